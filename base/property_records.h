@@ -1,0 +1,204 @@
+// The formatting records shared by element objects and editing nodes: font, colour, border and
+// background, block margins, inline margins, area size, line spacing and alignment, character
+// decoration, script position and underline numbering, with the page and points-label records.
+// Lengths are in 1/100 mm. The node archive stores most of these records as raw images, so their
+// field order and widths are a stored format: each such record's size is checked below.
+//
+// Style codes: 0 none, 1 solid, 2 double, 3 dotted, 4 dashed, 5 dot-dash, 6 dot-dot-dash, 7 wave.
+// Side widths: 1 normal, 3 thick.
+#pragma once
+
+#include "base/wide_string.h"
+#include "platform/win_types.h"
+
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+// Face names in code page 932: "ＭＳ Ｐ明朝", the default face of text and labels.
+inline constexpr const char kMsPMinchoFace[] = "\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9";
+
+// The face name held in a 32-byte array: the bytes before its terminator, or all 32 bytes when
+// it has none (a face read raw from a stream).
+std::string_view FaceNameView(const char (&face)[LF_FACESIZE]);
+// Copies a face name into a 32-byte array. A name longer than 31 bytes is cut at 31 bytes or,
+// when that would split a two-byte character, one byte earlier; the rest is zero-filled.
+// Bytes after a zero in source are ignored. face and source may overlap.
+void CopyFaceName(char (&face)[LF_FACESIZE], std::string_view source);
+
+class CFontProperties {
+public:
+    CFontProperties() { SetDefaults(); }
+    // Face "ＭＳ Ｐ明朝", 10.5 pt, normal width, upright, weight 400.
+    void SetDefaults();
+    CFontProperties& Copy(const CFontProperties& other);
+
+    char m_fontFace[LF_FACESIZE];  // code page 932, zero-terminated
+    int32_t m_fontSize;
+    int32_t m_fontWidth;   // 0 normal, 1 condensed, 2 expanded
+    int32_t m_fontItalic;  // 1 italic, 0 upright
+    int32_t m_fontWeight;  // 400 normal, 700 bold; other values pass through
+};
+
+class CColorRelatedProperties {
+public:
+    void Clear() { m_color = 0; }
+    CColorRelatedProperties& Copy(const CColorRelatedProperties& other);
+
+    COLORREF m_color = 0;  // text colour
+};
+
+class CBorderPaddingBackgroundProperties {
+public:
+    CBorderPaddingBackgroundProperties() { SetDefaults(); }
+    // No background, no pattern, every style 0 and every width 1.
+    void SetDefaults();
+    CBorderPaddingBackgroundProperties& Copy(const CBorderPaddingBackgroundProperties& other);
+
+    COLORREF m_backgroundColor;   // 0xFFFFFF: none
+    int32_t m_backgroundPattern;  // 0 none, 1 horizontal, 2 vertical, 3 fdiagonal, 4 bdiagonal, 5 cross, 6 diagcross
+    int32_t m_borderStyle;        // the frame round the area
+    int32_t m_borderWidth;        // a length when read from "border-width", else a side width
+    int32_t m_beforeStyle;        // top side in horizontal writing
+    int32_t m_beforeWidth;
+    int32_t m_afterStyle;         // bottom side in horizontal writing
+    int32_t m_afterWidth;
+};
+
+class CBlockMarginProperties {
+public:
+    void Clear() { *this = CBlockMarginProperties(); }
+
+    int32_t m_marginLeft = 0;
+    int32_t m_marginTop = 0;
+    int32_t m_marginRight = 0;
+    int32_t m_marginBottom = 0;
+};
+
+// No fields: in the classes that carry it, CAreaAlignmentProperties follows at the same place.
+class CInlineMarginProperties {};
+
+class CAreaDimensionProperties {
+public:
+    void Clear() { *this = CAreaDimensionProperties(); }
+    CAreaDimensionProperties& Copy(const CAreaDimensionProperties& other);
+
+    int32_t m_areaWidth = 0;
+    int32_t m_areaHeight = 0;
+};
+
+class CBlockLineRelatedProperties {
+public:
+    CBlockLineRelatedProperties() { SetDefaults(); }
+    // Line spacing 2 pt, left aligned.
+    void SetDefaults();
+    CBlockLineRelatedProperties& Copy(const CBlockLineRelatedProperties& other);
+
+    int32_t m_lineReserved1;
+    int32_t m_lineSpacing;  // "line-height.optimum"
+    int32_t m_lineReserved2;
+    int32_t m_textAlign;    // 0 left, 1 center, 2 right, 3 justify, 4 distribute
+};
+
+class CCharacterProperties {
+public:
+    void Clear() { *this = CCharacterProperties(); }
+    CCharacterProperties& Copy(const CCharacterProperties& other);
+
+    int32_t m_charReserved1 = 0;
+    int32_t m_letterSpacing = 0;  // "letter-spacing.optimum"
+    int32_t m_charReserved2 = 0;
+    int32_t m_underlineWidth = 0;    // side width
+    int32_t m_lineThroughWidth = 0;  // side width
+    int32_t m_underlineStyle = 0;    // style code
+    int32_t m_lineThroughStyle = 0;  // style code
+};
+
+class CAreaAlignmentProperties {
+public:
+    void SetDefaults() { *this = CAreaAlignmentProperties(); }
+    CAreaAlignmentProperties& Copy(const CAreaAlignmentProperties& other);
+
+    int32_t m_alignReserved = 1;
+    int32_t m_scriptPosition = 0;  // 0 normal, 1 subscript, 2 superscript
+};
+
+// Numbering of labelled underlines and the font of their labels.
+class CKasenRenbanProperties {
+public:
+    CKasenRenbanProperties() { SetDefaults(); }
+    // Automatic numbering, no label form, face "ＭＳ Ｐ明朝", 5 pt, empty label text.
+    void SetDefaults();
+    CKasenRenbanProperties& Copy(const CKasenRenbanProperties& other);
+
+    int32_t m_renbanForce;  // forced number; 0 or less numbers automatically
+    int32_t m_renbanType;   // 0 none, 1 maru, 2 kakko, 3 kana, 4 alpha, 5 alpha-cap, 6 string
+    char m_renbanFace[LF_FACESIZE];  // code page 932, zero-terminated
+    int32_t m_renbanSize;
+    CStringW m_renbanString;  // label text of type 6
+};
+
+struct PAGE_GEOMETRY {
+    void SetDefaults() { *this = PAGE_GEOMETRY(); }
+
+    int32_t height = 29700;  // A4 upright
+    int32_t width = 21000;
+    int32_t columnCount = 1;
+    int32_t columnGap = 500;
+    int32_t reserved1 = 0;
+    int32_t reserved2 = 0;
+};
+
+// The points label of a question part.
+struct HAITEN_INFO {
+    HAITEN_INFO() { SetDefaults(); }
+    // Style 1, the five ints 0 (so hidden), fence "（".
+    void SetDefaults();
+    HAITEN_INFO& Copy(const HAITEN_INFO& other);
+
+    int32_t style;       // display form 1 to 4
+    int32_t reserved;
+    int32_t p1;          // points per item
+    int32_t p2;          // item count
+    int32_t p3;          // total
+    int32_t visibility;  // 1 visible, 0 hidden
+    CStringW fence;      // "（" round brackets, "［" square brackets
+};
+
+// Part of every XSL-FO and MathML element object; nothing fills or reads it.
+class CFDraw {
+public:
+    void Clear() { *this = CFDraw(); }
+
+    int32_t m_draw[8] = {};
+};
+
+// Handed down while an editing tree is converted into output elements; the converters give
+// its ints their meaning (counters of what they write).
+struct XML_BUILD_CONTEXT {
+    void Clear() { *this = XML_BUILD_CONTEXT(); }
+
+    int32_t counters[12] = {};
+};
+
+// The records stored as raw images keep these sizes.
+static_assert(sizeof(CFontProperties) == 48);
+static_assert(sizeof(CColorRelatedProperties) == 4);
+static_assert(sizeof(CBorderPaddingBackgroundProperties) == 32);
+static_assert(sizeof(CBlockMarginProperties) == 16);
+static_assert(std::is_empty_v<CInlineMarginProperties>);
+static_assert(sizeof(CAreaDimensionProperties) == 8);
+static_assert(sizeof(CBlockLineRelatedProperties) == 16);
+static_assert(sizeof(CCharacterProperties) == 28);
+static_assert(sizeof(CAreaAlignmentProperties) == 8);
+static_assert(sizeof(PAGE_GEOMETRY) == 24);
+static_assert(sizeof(CFDraw) == 32);
+static_assert(sizeof(XML_BUILD_CONTEXT) == 48);
+static_assert(std::is_trivially_copyable_v<CFontProperties> && std::is_standard_layout_v<CFontProperties>);
+static_assert(std::is_trivially_copyable_v<CBorderPaddingBackgroundProperties>);
+static_assert(std::is_trivially_copyable_v<CBlockLineRelatedProperties>);
+static_assert(std::is_trivially_copyable_v<CCharacterProperties>);
+static_assert(std::is_trivially_copyable_v<CAreaAlignmentProperties>);
+static_assert(std::is_trivially_copyable_v<CAreaDimensionProperties>);
+static_assert(std::is_trivially_copyable_v<CBlockMarginProperties>);
+static_assert(std::is_trivially_copyable_v<CColorRelatedProperties>);
