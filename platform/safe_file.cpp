@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -17,8 +18,11 @@ int CreateTemporaryBeside(const std::string& path, std::string& temp, std::error
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const std::string prefix = (folder.empty() ? std::string() : folder + "/") + ".~tmp";
+    // A count of its own per process, so that many files staged in one folder each find a name
+    // at once.
+    static std::atomic<unsigned> next{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(next++);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;
@@ -103,4 +107,83 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
 std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes)
 {
     return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); });
+}
+
+FileReplacementGroup::~FileReplacementGroup() { RemoveStaged(); }
+
+std::string FileReplacementGroup::Stage(const std::string& target, std::error_code& error)
+{
+    ENTRY entry;
+    entry.target = target;
+    const int fd = CreateTemporaryBeside(target, entry.staged, error);
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    m_entries.push_back(entry);
+    return m_entries.back().staged;
+}
+
+std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
+{
+    std::error_code error;
+    for (ENTRY& entry : m_entries) {
+        struct stat former {};
+        const bool exists = ::lstat(entry.target.c_str(), &former) == 0;
+        if (exists && S_ISDIR(former.st_mode)) {
+            error = std::make_error_code(std::errc::is_a_directory);
+        } else if (exists) {
+            // The former file goes under a new name of its own, from which it can come back.
+            const int fd = CreateTemporaryBeside(entry.target, entry.aside, error);
+            if (fd >= 0) {
+                ::close(fd);
+                if (::rename(entry.target.c_str(), entry.aside.c_str()) != 0) {
+                    error = LastSystemError();
+                    ::unlink(entry.aside.c_str());
+                    entry.aside.clear();
+                } else if (S_ISREG(former.st_mode)) {
+                    ::chmod(entry.staged.c_str(), former.st_mode & 07777);
+                }
+            } else {
+                entry.aside.clear();
+            }
+        }
+        if (!error && ::rename(entry.staged.c_str(), entry.target.c_str()) != 0)
+            error = LastSystemError();
+        if (error) {
+            if (failedTarget != nullptr)
+                *failedTarget = entry.target;
+            RollBack();
+            return error;
+        }
+        entry.placed = true;
+    }
+    for (const ENTRY& entry : m_entries) {
+        if (!entry.aside.empty())
+            ::unlink(entry.aside.c_str());
+        SyncFolderOf(entry.target);
+    }
+    m_entries.clear();
+    return {};
+}
+
+void FileReplacementGroup::RollBack()
+{
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (entry->placed)
+            ::unlink(entry->target.c_str());
+        if (!entry->aside.empty())
+            ::rename(entry->aside.c_str(), entry->target.c_str());
+        entry->placed = false;
+        entry->aside.clear();
+    }
+    RemoveStaged();
+}
+
+void FileReplacementGroup::RemoveStaged()
+{
+    for (const ENTRY& entry : m_entries) {
+        if (!entry.placed)
+            ::unlink(entry.staged.c_str());
+    }
+    m_entries.clear();
 }
