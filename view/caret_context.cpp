@@ -15,6 +15,16 @@ bool IsInsideFlags(CEditNode* node, unsigned mask)
     return node != nullptr && node->FindAncestorWithFlags(static_cast<int>(mask), 1) != nullptr;
 }
 
+bool IsCaretInFormula(CEditNode* caretNode)
+{
+    return caretNode != nullptr && IsInsideFlags(caretNode->GetEditParent(), EditKind::kFormula);
+}
+
+bool IsCaretInKanbunCell(CEditNode* caretNode)
+{
+    return caretNode != nullptr && IsInsideKind(caretNode->GetEditParent(), EditKind::kKan);
+}
+
 bool CaretContextAllows(const CCaret& caret, CaretContext context)
 {
     CEditNode* node = caret.m_caretNode;
@@ -24,7 +34,10 @@ bool CaretContextAllows(const CCaret& caret, CaretContext context)
     switch (context) {
     case CaretContext::QuestionPart: return IsInsideKind(node, EditKind::kSentence);
     case CaretContext::InTextAnswer: return answerPlace;
-    case CaretContext::WrapInTextAnswer: return answerPlace && !IsInsideFlags(node, EditKind::kInTextAnswer);
+    case CaretContext::WrapInTextAnswer:
+        // The wrapping makes a text answer, which a formula cannot hold.
+        return answerPlace && !IsInsideFlags(node, EditKind::kInTextAnswer) && !IsCaretInFormula(node) &&
+               !IsCaretInFormula(caret.m_anchorNode);
     case CaretContext::UnderlineNumbering:
         return answerPlace && !IsInsideFlags(node, EditKind::kInTextAnswer) && !IsInsideKind(node, EditKind::kKasen) &&
                !IsInsideKind(node, EditKind::kKimeiran) && !IsInsideFlags(node, EditKind::kFormula) &&

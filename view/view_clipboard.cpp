@@ -320,7 +320,9 @@ void CEditViewController::PastePicture()
 {
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
-    if (parent == nullptr || parent->HasKindFlags(EditKind::kFormula))
+    // A picture gets a floating frame, which only a plain question part holds, as for the
+    // picture command and a pasted picture node.
+    if (parent == nullptr || !parent->IsKind(EditKind::kSentence))
         return;
     std::vector<BYTE> bytes;
     if (!GetClipboardDib(bytes) || bytes.empty())

@@ -1,6 +1,7 @@
 // Command routing with update handlers, the view's own commands, zoom and the page pane, and the
 // replay of undo and redo.
 #include "view/edit_view_controller.h"
+#include "view/caret_context.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/edit_kind.h"
@@ -108,9 +109,12 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
         break;
     case ViewCommand::kZoomBox:
     case ViewCommand::kEditPaste:
-    case ViewCommand::kInsertImageInline:
     case ViewCommand::kInsertImage:
         state->enabled = true;
+        break;
+    case ViewCommand::kInsertImageInline:
+        // Formulas and kanbun cells are saved without pictures in them.
+        state->enabled = !IsCaretInFormula(m_caret.m_caretNode) && !IsCaretInKanbunCell(m_caret.m_caretNode);
         break;
     case ViewCommand::kSelectAll:
         state->enabled = m_caret.m_caretNode != nullptr;

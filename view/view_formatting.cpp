@@ -123,7 +123,8 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
         state->check = InTextAnswersVisible != 0 ? 1 : 0;
         return true;
     case ViewCommand::kInTextAnswer:
-        state->enabled = true;
+        // A kanbun cell's box is saved as its text alone: an answer there would be lost.
+        state->enabled = !IsCaretInKanbunCell(const_cast<CEditNode*>(caretNode));
         state->check = IsInsideFlags(const_cast<CEditNode*>(caretNode), EditKind::kInTextAnswer) ? 1 : 0;
         return true;
     case ViewCommand::kParenConvert: {

@@ -74,7 +74,7 @@ void CEditViewController::OnViewInTextAnswers()
 
 void CEditViewController::OnInsertInTextAnswer()
 {
-    if (!CaretContextAllows(m_caret, CaretContext::InTextAnswer))
+    if (!CaretContextAllows(m_caret, CaretContext::InTextAnswer) || IsCaretInKanbunCell(CaretNode()))
         return;
     if (CEditNode* answer = CEditNode::FromNode(CaretNode()->FindAncestorWithFlags(EditKind::kInTextAnswer, 1))) {
         // A second press steps out behind the answer; the paper stays as it is.
@@ -93,7 +93,8 @@ void CEditViewController::OnInsertInTextAnswer()
         DeleteSelectionInto(group.get());
         CEditNode* node = CaretNode();
         std::unique_ptr<CEditNode> answer;
-        if (IsInsideFlags(node, EditKind::kFormula)) {
+        // Only a caret inside a formula gets the formula's answer; before a formula it is in the text.
+        if (IsCaretInFormula(node)) {
             auto formulaAnswer = std::make_unique<CEditMathCyukai>();
             formulaAnswer->AddLineBreak();
             answer = std::move(formulaAnswer);

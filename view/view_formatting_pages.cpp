@@ -108,7 +108,18 @@ bool CEditViewController::UnderlineNumberingAllowed() const
     if (m_caret.m_anchorNode == nullptr || !CaretContextAllows(m_caret, CaretContext::UnderlineNumbering))
         return false;
     CCaret caret = m_caret;
-    return CEditNode::GetSelectionRange(&caret, nullptr, nullptr) != FALSE;
+    int first = 0;
+    int last = 0;
+    if (!CEditNode::GetSelectionRange(&caret, &first, &last))
+        return false;
+    // The saved paper keeps no numbering or underline on a picture or an object.
+    const CEditNode* parent = m_caret.m_caretNode->GetEditParent();
+    for (int i = first; parent != nullptr && i <= last; ++i) {
+        const CEditNode* child = parent->GetEditChild(i);
+        if (child != nullptr && (child->IsKind(EditKind::kGraphic) || child->IsKind(EditKind::kObject)))
+            return false;
+    }
+    return true;
 }
 
 bool CEditViewController::UnderlineNumberingTest(bool forRemoval) const

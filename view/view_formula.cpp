@@ -43,7 +43,7 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
     CEditNode* node = m_caret.m_caretNode;
     switch (id) {
     case ViewCommand::kMathMode: {
-        state->enabled = node != nullptr;
+        state->enabled = node != nullptr && !IsCaretInKanbunCell(node);
         if (node == nullptr)
             break;
         state->check = InFormula(node) ? 1 : 0;
@@ -60,7 +60,7 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
         state->enabled = node != nullptr && (m_caret.m_anchorNode != nullptr || IsInsideKind(node, EditKind::kRuby));
         break;
     case ViewCommand::kInsertTable:
-        state->enabled = true;
+        state->enabled = !IsCaretInFormula(node) && !IsCaretInKanbunCell(node);
         break;
     case ViewCommand::kTableFormat:
         state->enabled = node != nullptr && IsInsideKind(node, EditKind::kCell) && IsInsideKind(node, EditKind::kTable);
@@ -68,8 +68,9 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
     default:
         if (!IsFormulaTemplateCommand(id))
             return false;
-        // The templates have no update handler of their own: they stay enabled.
-        state->enabled = true;
+        // The templates have no update handler of their own: they stay enabled, but where a
+        // formula cannot be saved.
+        state->enabled = !IsCaretInKanbunCell(node);
         break;
     }
     return true;
@@ -102,7 +103,7 @@ bool CEditViewController::CaretInPageBreak() const
 void CEditViewController::OnMathMode()
 {
     CEditNode* node = CaretNode();
-    if (node == nullptr || CaretInPageBreak())
+    if (node == nullptr || CaretInPageBreak() || IsCaretInKanbunCell(node))
         return;
 
     if (!InFormula(node)) {
@@ -185,7 +186,7 @@ void CEditViewController::FinishFormulaCommand(std::unique_ptr<CUndoGroup> group
 
 void CEditViewController::OnInsertTemplate(int id)
 {
-    if (CaretNode() == nullptr || CaretInPageBreak())
+    if (CaretNode() == nullptr || CaretInPageBreak() || IsCaretInKanbunCell(CaretNode()))
         return;
     auto group = std::make_unique<CUndoGroup>();
     // A command abandoned part-way keeps what it changed as one undoable group.

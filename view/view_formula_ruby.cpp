@@ -191,7 +191,8 @@ void CEditViewController::OnRemoveFurigana()
 
 void CEditViewController::OnInsertTable()
 {
-    if (CaretNode() == nullptr)
+    // Formulas and kanbun cells are saved without tables in them.
+    if (CaretNode() == nullptr || IsCaretInFormula(CaretNode()) || IsCaretInKanbunCell(CaretNode()))
         return;
     auto group = std::make_unique<CUndoGroup>();
     try {

@@ -1,6 +1,7 @@
 // The picture commands: a picture file into the line at the caret or into a floating frame on
 // its own line, and the switch into picture resizing.
 #include "view/edit_view_controller.h"
+#include "view/caret_context.h"
 
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
@@ -57,7 +58,7 @@ void CEditViewController::OnInsertImageInline()
 {
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
-    if (parent == nullptr || parent->HasKindFlags(EditKind::kFormula))
+    if (parent == nullptr || parent->HasKindFlags(EditKind::kFormula) || IsCaretInKanbunCell(node))
         return;
     std::unique_ptr<CEditGraphic> picture = LoadPictureFile();
     if (!picture)

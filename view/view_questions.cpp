@@ -2,6 +2,7 @@
 // sizing mode and the side of floating frames. The root does the work on the question parts; the
 // commands pick the question from the caret, keep the undo group and put the caret back.
 #include "view/edit_view_controller.h"
+#include "view/caret_context.h"
 
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
@@ -85,11 +86,14 @@ bool CEditViewController::UpdateQuestionCommand(int id, CMD_UI_STATE* state) con
         else
             state->text = m_displayMap.IsVertical() ? u"下に" : u"右に";
         break;
+    // A label inside a formula or a kanbun cell would not be saved.
     case ViewCommand::kInsertLargeNumber:
-        state->enabled = part != nullptr && part->m_subQuestionNumber == 0;
+        state->enabled = part != nullptr && part->m_subQuestionNumber == 0 && !IsCaretInFormula(node) &&
+                         !IsCaretInKanbunCell(node);
         break;
     case ViewCommand::kInsertSmallNumber:
-        state->enabled = part != nullptr && part->m_subQuestionNumber != 0;
+        state->enabled = part != nullptr && part->m_subQuestionNumber != 0 && !IsCaretInFormula(node) &&
+                         !IsCaretInKanbunCell(node);
         break;
     default:
         return false;

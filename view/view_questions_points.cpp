@@ -2,6 +2,7 @@
 // label, and the points table of all questions, run through the points dialog and written back
 // into the question parts and their points labels.
 #include "view/edit_view_controller.h"
+#include "view/caret_context.h"
 
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
@@ -88,7 +89,7 @@ void CEditViewController::InsertNumberLabel(bool major)
     const CEditSentence* part = CaretPart();
     if (CaretNode() == nullptr || Root() == nullptr || part == nullptr)
         return;
-    if ((part->m_subQuestionNumber == 0) != major)
+    if ((part->m_subQuestionNumber == 0) != major || IsCaretInFormula(CaretNode()) || IsCaretInKanbunCell(CaretNode()))
         return;
     auto group = std::make_unique<CUndoGroup>();
     DeleteSelectionInto(group.get());
