@@ -1,8 +1,11 @@
 #include "export/export_labels.h"
 
 #include "base/number_labels.h"
+#include "nodes/edit_switches.h"
 
 namespace {
+
+constexpr char16_t kFullWidthSpace = u'\u3000';
 
 bool IsQuestionPart(const EXPORT_PART* part) { return part != nullptr && part->kind != ExportPartKind::kLiteral; }
 
@@ -84,4 +87,29 @@ CStringW PointsLabelText(const POINTS_LABEL& label, const EXPORT_PART* part, boo
     default:
         return CStringW();
     }
+}
+
+bool IsHiddenAnswerContainer(std::u16string_view id)
+{
+    return InTextAnswersVisible == 0 && id.find(u"cyukai") != std::u16string_view::npos;
+}
+
+bool IsHiddenMathAnswer(const XmlNode& element)
+{
+    if (InTextAnswersVisible != 0 || element.nodeType() != XmlNodeType::Element)
+        return false;
+    const std::optional<std::u16string> type = element.getAttribute(u"qntype");
+    return type && *type == u"cyukai";
+}
+
+std::u16string AnswerBlanks(std::u16string_view text, char16_t halfBlank)
+{
+    std::u16string blanks;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        blanks += IsHalfWidthChar(unit) ? halfBlank : kFullWidthSpace;
+    }
+    return blanks;
 }

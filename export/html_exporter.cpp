@@ -19,6 +19,8 @@ constexpr char16_t kVerticalSkeleton[] =
     u"<?xml version='1.0' encoding='UTF-16'?><html><div style='writing-mode:vertical-rl;'/></html>";
 constexpr char16_t kHorizontalSkeleton[] = u"<?xml version='1.0' encoding='UTF-16'?><html/>";
 constexpr char16_t kVerticalLabelStyle[] = u"font-family:@ＭＳ 明朝; font-size:10.5pt;";
+// The blank of a half-width character in a hidden answer: a space that the browser keeps.
+constexpr char16_t kHalfWidthAnswerBlank = u'\u00A0';
 
 
 bool IsHidden(const XmlNode& node)
@@ -48,9 +50,9 @@ ELEMENT_FACTS ReadFacts(const XmlNode& element)
     for (const XmlNode& attribute : element.attributes()) {
         const std::u16string name = attribute.nodeName();
         const std::u16string value = attribute.nodeValue();
-        if (name == u"id")
+        if (name == u"id") {
             facts.id = value;
-        if (name == u"visibility") {
+        } else if (name == u"visibility") {
             if (value == u"collapse")
                 facts.hidden = true;
         } else if (name == u"baseline-shift") {
@@ -72,6 +74,11 @@ int LabelNumber(const XmlNode& element, const char16_t* name)
 CHtmlExporter::CHtmlExporter() : m_html(std::make_unique<XmlDocument>()) {}
 
 CHtmlExporter::~CHtmlExporter() = default;
+
+std::u16string CHtmlExporter::PageText(const std::u16string& text) const
+{
+    return m_maskingAnswer ? AnswerBlanks(text, kHalfWidthAnswerBlank) : text;
+}
 
 XmlNode CHtmlExporter::Append(XmlNode& parent, const char16_t* name)
 {
@@ -136,9 +143,9 @@ BOOL CHtmlExporter::ConvertChildren(const XmlNode& element, XmlNode& parent)
             if (child.nodeType() == XmlNodeType::Element)
                 ConvertNode(child, parent);
             else if (child.nodeType() == XmlNodeType::Text)
-                parent.appendChild(m_html->createTextNode(child.nodeValue()));
+                parent.appendChild(m_html->createTextNode(PageText(child.nodeValue())));
             else if (child.nodeType() == XmlNodeType::CDataSection)
-                parent.appendChild(m_html->createCDATASection(child.nodeValue()));
+                parent.appendChild(m_html->createCDATASection(PageText(child.nodeValue())));
         }
     } catch (const XmlError&) {
         return FALSE;
@@ -202,6 +209,7 @@ BOOL CHtmlExporter::ConvertNode(const XmlNode& element, XmlNode& parent)
                 return TRUE;
             }
             XmlNode span = Append(parent, u"span");
+            const ScopedFlag masking(m_maskingAnswer, IsHiddenAnswerContainer(facts.id));
             return ConvertChildren(element, span);
         }
         case XEC_FO_INLINE: {
@@ -315,7 +323,8 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
     if (pictureName.empty())
         return TRUE;
 
-    OBJECT_SIDE_FILE_STATE state = ReadObjectSideFile(sideFile);
+    const OBJECT_SIDE_FILE read = ReadObjectSideFile(sideFile);
+    const OBJECT_SIDE_FILE_STATE state = read.state;
     if (state == OBJECT_SIDE_FILE_STATE::Unopenable) {
         ShowMessage(u"ファイル " + Utf8ToUtf16(fs::path(sideFile).filename().string()) + u" を開けません。");
         *endInstream = true;
@@ -323,7 +332,8 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
     }
     if (state != OBJECT_SIDE_FILE_STATE::Readable)
         return FALSE;
-    const bool written = WriteObjectFramePng(ImagePath(pictureName), size);
+    // The object's cached picture; a record or picture that cannot be read leaves its frame.
+    const bool written = WriteObjectPicturePng(ImagePath(pictureName), size, read.item.get());
     if (m_deleteSource) {
         std::error_code error;
         fs::remove(sideFile, error);
@@ -341,7 +351,19 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
     image.setAttribute(u"src", ImageSource(name));
     image.setAttribute(u"style", u"vertical-align:middle;");
     CEditEditMath formula;
-    formula.LoadMathML(math);
+    if (m_maskingAnswer) {
+        // A formula inside a hidden answer is drawn as a hidden formula answer: blank, in its size.
+        XmlNode marked = math;
+        const std::optional<std::u16string> former = marked.getAttribute(u"qntype");
+        marked.setAttribute(u"qntype", u"cyukai");
+        formula.LoadMathML(math);
+        if (former)
+            marked.setAttribute(u"qntype", *former);
+        else
+            marked.removeAttribute(u"qntype");
+    } else {
+        formula.LoadMathML(math);
+    }
     const HBITMAP bitmap = formula.CreateBitmap();
     if (!bitmap)
         return TRUE;

@@ -31,6 +31,8 @@ private:
     BOOL ConvertFormula(const XmlNode& math, XmlNode& parent);
     BOOL ConvertPicture(const XmlNode& graphic, XmlNode& parent);
     XmlNode Append(XmlNode& parent, const char16_t* name);
+    // A text of the paper as the page shows it: blanks inside a hidden in-text answer.
+    std::u16string PageText(const std::u16string& text) const;
     // Makes the images folder when it is missing; false when it cannot be made.
     bool MakeImagesFolder();
     // The "src" text of a file in the images folder, relative to the page, and its real path.
@@ -43,4 +45,6 @@ private:
     std::string m_outputExtension;
     std::string m_imagesFolder;
     std::unique_ptr<XmlDocument> m_html;
+    // Set while the content of a hidden in-text answer is converted: its text becomes blanks.
+    bool m_maskingAnswer = false;
 };

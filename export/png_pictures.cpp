@@ -1,5 +1,8 @@
 #include "export/png_pictures.h"
 
+#include "platform/gdi.h"
+#include "platform/memory_file.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -37,21 +40,37 @@ bool SaveIndexedPng(const QImage& picture, const std::string& path)
     return indexed.save(QString::fromStdString(path), "PNG");
 }
 
+bool IsPictureSide(int pixels) { return pixels > 0 && pixels <= kMaxPictureSide; }
+
 }  // namespace
 
-OBJECT_SIDE_FILE_STATE ReadObjectSideFile(const std::string& path)
+OBJECT_SIDE_FILE ReadObjectSideFile(const std::string& path)
 {
+    OBJECT_SIDE_FILE result;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
-        return OBJECT_SIDE_FILE_STATE::Unopenable;
+        return result;
+    result.state = OBJECT_SIDE_FILE_STATE::Unreadable;
     const std::streamoff size = in.tellg();
     if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxObjectSideFile)
-        return OBJECT_SIDE_FILE_STATE::Unreadable;
-    char magic[sizeof kObjectMagic - 1] = {};
+        return result;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     in.seekg(0);
-    if (!in.read(magic, sizeof magic) || std::memcmp(magic, kObjectMagic, sizeof magic) != 0)
-        return OBJECT_SIDE_FILE_STATE::Unreadable;
-    return OBJECT_SIDE_FILE_STATE::Readable;
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size) || bytes.size() < sizeof kObjectMagic - 1 ||
+        std::memcmp(bytes.data(), kObjectMagic, sizeof kObjectMagic - 1) != 0)
+        return result;
+    result.state = OBJECT_SIDE_FILE_STATE::Readable;
+    // The record is untrusted: one that fails its checks leaves no object.
+    auto item = std::make_unique<COleClientItem>();
+    try {
+        CMemFile file(bytes);
+        CArchive ar(&file, CArchive::load);
+        item->Serialize(ar);
+        result.item = std::move(item);
+    } catch (const CArchiveException&) {
+    } catch (const CFileException&) {
+    }
+    return result;
 }
 
 bool WriteBitmapPng(const std::string& path, HBITMAP bitmap)
@@ -75,7 +94,7 @@ bool WriteObjectFramePng(const std::string& path, SIZE size)
 {
     const int width = MulDiv(size.cx, kPictureDpi, 2540);
     const int height = MulDiv(size.cy, kPictureDpi, 2540);
-    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+    if (!IsPictureSide(width) || !IsPictureSide(height))
         return false;
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -84,4 +103,24 @@ bool WriteObjectFramePng(const std::string& path, SIZE size)
     painter.drawRect(0, 0, width - 1, height - 1);
     painter.end();
     return SaveIndexedPng(picture, path);
+}
+
+bool WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item)
+{
+    if (item == nullptr || !Embedding::IsDrawablePicture(item->GetPictureKind(), item->GetPicture()))
+        return WriteObjectFramePng(path, size);
+    const int width = MulDiv(size.cx, kPictureDpi, 2540);
+    const int height = MulDiv(size.cy, kPictureDpi, 2540);
+    if (!IsPictureSide(width) || !IsPictureSide(height))
+        return false;
+    std::unique_ptr<CDC> screen = CreateScreenDC();
+    std::unique_ptr<CDC> memory = screen ? screen->CreateCompatibleDC() : nullptr;
+    CBitmap bitmap;
+    if (!memory || !bitmap.CreateCompatibleBitmap(memory.get(), width, height))
+        return false;
+    const HBITMAP previous = memory->SelectObject(HBITMAP(bitmap));
+    memory->PatBlt(0, 0, width, height, WHITENESS);
+    item->Draw(memory.get(), RECT{0, 0, width, height}, item->GetDrawAspect());
+    memory->SelectObject(previous);
+    return WriteBitmapPng(path, HBITMAP(bitmap));
 }

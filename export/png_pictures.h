@@ -1,10 +1,12 @@
 // The picture files of the HTML export: formula bitmaps and object pictures written as 8-bit
-// indexed PNG files, and the check of an object's side file before it is drawn.
+// indexed PNG files, and the reading of an object's side file before it is drawn.
 #pragma once
 
+#include "platform/embedding.h"
 #include "platform/gdi_objects.h"
 #include "platform/win_types.h"
 
+#include <memory>
 #include <string>
 
 enum class OBJECT_SIDE_FILE_STATE {
@@ -13,10 +15,19 @@ enum class OBJECT_SIDE_FILE_STATE {
     Unreadable,  // opens, but is no object side file or too large to be one
 };
 
-// What the side file of an embedded object at path holds.
-OBJECT_SIDE_FILE_STATE ReadObjectSideFile(const std::string& path);
+// What the side file of an embedded object at path holds: its state, and the object read from it
+// when the file is readable and its record whole (null for a cut or damaged record).
+struct OBJECT_SIDE_FILE {
+    OBJECT_SIDE_FILE_STATE state = OBJECT_SIDE_FILE_STATE::Unopenable;
+    std::unique_ptr<COleClientItem> item;
+};
+OBJECT_SIDE_FILE ReadObjectSideFile(const std::string& path);
 // The bitmap as an indexed PNG file at path; false when it cannot be written.
 bool WriteBitmapPng(const std::string& path, HBITMAP bitmap);
 // An object's picture: a plain frame of its size (1/100 mm, at 96 dots per inch) on white, as
 // an indexed PNG file at path; false for an empty or unreasonably large size.
 bool WriteObjectFramePng(const std::string& path, SIZE size);
+// An object's picture: the object draws its cached picture on white at its size (1/100 mm, at
+// 96 dots per inch) into an indexed PNG file at path. Without an object or a picture that can be
+// drawn, its frame. False for an empty or unreasonably large size.
+bool WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item);

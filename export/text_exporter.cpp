@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kGaijiMark[] = "\x81\xA1";  // ■
-constexpr char kRootMark[] = "\x81\xE3";   // √
+constexpr char16_t kRootMark[] = u"√";     // 0x81 0xE3 in the code page
 
 int ElementCode(const XmlNode& node) { return XMLElementCodeFromName(node.nodeName().c_str()); }
 
@@ -32,17 +32,6 @@ bool IsGaijiFont(const XmlNode& element)
 {
     const std::optional<std::u16string> family = element.getAttribute(u"font-family");
     return family && family->find(u"Orvellan") != std::u16string::npos;
-}
-
-// A text in the code page, or one "■" for every unit of it when it is set in the gaiji font.
-void AppendText(const std::u16string& text, bool gaiji, std::string& out)
-{
-    if (!gaiji) {
-        out += WideToCp932(text);
-        return;
-    }
-    for (size_t i = 0; i < text.size(); ++i)
-        out += kGaijiMark;
 }
 
 std::vector<XmlNode> ElementChildren(const XmlNode& node)
@@ -111,11 +100,12 @@ BOOL CTextExporter::WriteNode(const XmlNode& element, std::string& out)
                         WriteChildren(cell[1], out);
                 }
             } else {
+                const ScopedFlag masking(m_maskingAnswer, IsHiddenAnswerContainer(id));
                 for (const XmlNode& child : children) {
                     if (child.nodeType() == XmlNodeType::Element)
                         WriteChildren(child, out);
                     else if (IsText(child))
-                        out += WideToCp932(child.nodeValue());
+                        WriteText(child.nodeValue(), false, out);
                 }
             }
             break;
@@ -158,6 +148,18 @@ void CTextExporter::WriteInstreamChild(const XmlNode& child, std::string& out)
     out += WideToCp932(label.View());
 }
 
+void CTextExporter::WriteText(std::u16string_view text, bool gaiji, std::string& out) const
+{
+    if (m_maskingAnswer) {
+        out += WideToCp932(AnswerBlanks(text, u' '));
+    } else if (gaiji) {
+        for (size_t i = 0; i < text.size(); ++i)
+            out += kGaijiMark;
+    } else {
+        out += WideToCp932(text);
+    }
+}
+
 BOOL CTextExporter::WriteChildren(const XmlNode& element, std::string& out)
 {
     try {
@@ -166,7 +168,7 @@ BOOL CTextExporter::WriteChildren(const XmlNode& element, std::string& out)
             if (child.nodeType() == XmlNodeType::Element) {
                 WriteNode(child, out);
             } else if (IsText(child)) {
-                AppendText(child.nodeValue(), gaiji, out);
+                WriteText(child.nodeValue(), gaiji, out);
             }
         }
     } catch (const XmlError&) {
@@ -183,7 +185,7 @@ BOOL CTextExporter::WriteMathChildren(const XmlNode& element, std::string& out)
             if (child.nodeType() == XmlNodeType::Element)
                 WriteMath(child, out);
             else if (IsText(child))
-                AppendText(child.nodeValue(), gaiji, out);
+                WriteText(child.nodeValue(), gaiji, out);
         }
     } catch (const XmlError&) {
         return FALSE;
@@ -202,30 +204,33 @@ BOOL CTextExporter::WriteMath(const XmlNode& element, std::string& out)
             if (node)
                 WriteMathChildren(node, out);
         };
+        // A hidden formula answer keeps its width in blanks, its marks included.
+        const ScopedFlag masking(m_maskingAnswer, IsHiddenMathAnswer(element));
+        auto mark = [&](std::u16string_view text) { WriteText(text, false, out); };
         switch (ElementCode(element)) {
         case XEC_MFRAC:
             write(first);
-            out += "/";
+            mark(u"/");
             write(second);
             break;
         case XEC_MSQRT:
-            out += kRootMark;
+            mark(kRootMark);
             WriteMathChildren(element, out);
             break;
         case XEC_MROOT:
             write(second);
-            out += kRootMark;
+            mark(kRootMark);
             write(first);
             break;
         case XEC_MSUP:
             write(first);
-            out += "^";
+            mark(u"^");
             write(second);
             break;
         case XEC_MFENCED:
-            out += WideToCp932(element.getAttribute(u"open").value_or(u""));
+            mark(element.getAttribute(u"open").value_or(u""));
             WriteMathChildren(element, out);
-            out += WideToCp932(element.getAttribute(u"close").value_or(u""));
+            mark(element.getAttribute(u"close").value_or(u""));
             break;
         case XEC_MMULTISCRIPTS: {
             // Places A, B, C, D; with fewer than three children the second one moves to D.

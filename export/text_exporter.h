@@ -23,4 +23,10 @@ private:
     BOOL WriteMath(const XmlNode& element, std::string& out);
     BOOL WriteMathChildren(const XmlNode& element, std::string& out);
     void WriteInstreamChild(const XmlNode& child, std::string& out);
+    // A text of the paper in the code page: one "■" for every unit of it when it is set in the
+    // gaiji font, blanks inside a hidden in-text answer.
+    void WriteText(std::u16string_view text, bool gaiji, std::string& out) const;
+
+    // Set while the content of a hidden in-text answer is written.
+    bool m_maskingAnswer = false;
 };

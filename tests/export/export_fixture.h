@@ -3,6 +3,7 @@
 #pragma once
 
 #include "export/xsl_fo_reader.h"
+#include "nodes/edit_switches.h"
 
 #include <QTemporaryDir>
 
@@ -82,5 +83,17 @@ inline std::u16string Fo(const std::u16string& flow)
     return u"<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:page-sequence><fo:flow>" + flow +
            u"</fo:flow></fo:page-sequence></fo:root>";
 }
+
+// Shows or hides the in-text answers in the program for the lifetime of the object.
+class AnswersShown {
+public:
+    explicit AnswersShown(int shown) : m_former(InTextAnswersVisible) { InTextAnswersVisible = shown; }
+    ~AnswersShown() { InTextAnswersVisible = m_former; }
+    AnswersShown(const AnswersShown&) = delete;
+    AnswersShown& operator=(const AnswersShown&) = delete;
+
+private:
+    int m_former;
+};
 
 }  // namespace exporttest

@@ -5,7 +5,14 @@
 #include "export_fixture.h"
 #include "tests/editor/shell_answers.h"
 
+#include "platform/archive.h"
+#include "platform/embedding.h"
+#include "platform/memory_file.h"
 #include "platform/utf8.h"
+#include "printfile/template_emitters.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +59,62 @@ int PngColourType(const std::string& path)
     return bytes.size() > 25 && bytes.compare(1, 3, "PNG") == 0 ? static_cast<unsigned char>(bytes[25]) : -1;
 }
 
+// The side file of an object with the given picture, as the paper's package writes it.
+void WriteSideFile(const std::string& path, uint16_t kind, const std::vector<uint8_t>& picture, SIZE extent)
+{
+    Embedding::OBJECT_RECORD record;
+    record.className = "Vumat.Document";
+    record.state.extent = extent;
+    record.state.pictureKind = kind;
+    record.state.picture = picture;
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    Embedding::WriteObjectRecord(ar, record);
+    ar.Close();
+    const std::vector<BYTE> bytes = file.Detach();
+    WriteText(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// A PNG file's bytes of a picture whose left half is red and right half blue.
+std::vector<uint8_t> RedBluePng()
+{
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return std::vector<uint8_t>(png.begin(), png.end());
+}
+
+QImage ReadPng(const std::string& path)
+{
+    QImage image;
+    image.load(QString::fromStdString(path), "PNG");
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of one colour channel between two pictures of one size; -1 for sizes
+// that differ.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return -1;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
 }  // namespace
 
 TEST_F(HtmlTest, ElementsConvertToTheirHtml)
@@ -86,6 +149,8 @@ TEST_F(HtmlTest, ElementsConvertToTheirHtml)
          u"<html><ruby/></html>"},
         {"other inline containers are spans", u"<fo:inline-container><fo:inline>a</fo:inline></fo:inline-container>",
          u"<html><span><span>a</span></span></html>"},
+        {"an inline's id is no style", u"<fo:block><fo:inline id=\"s1\" font-size=\"9pt\">a</fo:inline></fo:block>",
+         u"<html><div><span style=\"font-size:9pt; \">a</span></div></html>"},
         {"float", u"<fo:float float=\"left\" id=\"f1\">x</fo:float>", u"<html><div align=\"left\" style=\"float:left; id:f1; \">x</div></html>"},
         {"labels", Instream(u"<dno/><no/><hai type=\"2\" p1=\"5\" p2=\"2\" p3=\"10\"/>"),
          u"<html><div><span>[3]</span><span>　(2)</span><span>(各5点×2=10点)</span></div></html>", {kMinor2}},
@@ -152,6 +217,131 @@ TEST_F(HtmlTest, ObjectsAndPicturesAreDrawnOrCopiedAndTheirSourcesDeleted)
     EXPECT_EQ(FolderEntries(Folder() + "/page.files"), (std::vector<std::string>{"paper-01.png", "paper-02o.png"}));
     EXPECT_EQ(ReadText(Folder() + "/page.files/paper-01.png"), "picture bytes");
     EXPECT_EQ(PngColourType(Folder() + "/page.files/paper-02o.png"), 3);
+}
+
+TEST_F(HtmlTest, AnObjectIsDrawnFromItsPictureAtItsSize)
+{
+    // The element's size, 20 mm by 10 mm, is 76 by 38 pixels at 96 dots per inch.
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20' viewBox='0 0 40 20'>"
+                            "<rect width='20' height='20' fill='#00ff00'/><circle cx='30' cy='10' r='8' fill='black'/></svg>";
+    struct Case {
+        const char* what;
+        uint16_t kind;
+        std::vector<uint8_t> picture;
+        SIZE extent;
+        QRgb left, right, corner;  // at (19, 19), (57, 19) and (0, 0)
+    } const cases[] = {
+        {"a PNG picture, stretched from its smaller extent", Embedding::kPngPicture, RedBluePng(), SIZE{1000, 500},
+         qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)},
+        {"an SVG picture", Embedding::kSvgPicture, Bytes(svg), SIZE{2000, 1000}, qRgb(0, 255, 0), qRgb(0, 0, 0),
+         qRgb(0, 255, 0)},
+        {"a picture that does not read keeps the frame", Embedding::kPngPicture, {1, 2, 3}, SIZE{2000, 1000},
+         qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(0, 0, 0)},
+        {"no picture keeps the frame", Embedding::kNoPicture, {}, SIZE{2000, 1000}, qRgb(255, 255, 255),
+         qRgb(255, 255, 255), qRgb(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        WriteSideFile(Folder() + "/paper-01.bin", c.kind, c.picture, c.extent);
+        Prepared<CHtmlExporter> exporter;
+        exporter.SetFo(Fo(u"<fo:instream-foreign-object><object data=\"paper-01.bin\" width=\"20mm\" height=\"10mm\"/>"
+                          u"</fo:instream-foreign-object>"));
+        exporter.SetSource(Folder() + "/paper.tmp");
+        Page(exporter);
+        const std::string written = Folder() + "/page.files/paper-01o.png";
+        EXPECT_EQ(PngColourType(written), 3) << c.what;
+        const QImage image = ReadPng(written);
+        ASSERT_EQ(image.size(), QSize(76, 38)) << c.what;
+        EXPECT_EQ(image.pixel(19, 19) & 0xFFFFFF, c.left & 0xFFFFFF) << c.what;
+        EXPECT_EQ(image.pixel(57, 19) & 0xFFFFFF, c.right & 0xFFFFFF) << c.what;
+        EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, c.corner & 0xFFFFFF) << c.what;
+    }
+    EXPECT_TRUE(shell.requests.empty());
+}
+
+TEST_F(HtmlTest, AFormulaObjectOfTheFormulaEditorComesOutAsItsFormula)
+{
+    // A formula typed in the formula editor ("y=2x+1"), as its side file keeps it.
+    const std::string data = QN_TEST_DATA_DIR "/printfile/horizontal_object-01.bin";
+    fs::copy_file(data, Folder() + "/paper-01.bin");
+    CMemFile file(Bytes(ReadText(data)));
+    CArchive ar(&file, CArchive::load);
+    COleClientItem item;
+    item.Serialize(ar);
+    ASSERT_EQ(item.GetPictureKind(), Embedding::kSvgPicture);
+    // The paper gives the object's size in whole millimetres; the picture is drawn at that size.
+    const SIZE extent = item.GetRecord().state.extent;
+    Embedding::OBJECT_RECORD atElementSize = item.GetRecord();
+    atElementSize.state.extent = SIZE{extent.cx / 100 * 100, extent.cy / 100 * 100};
+    COleClientItem reference;
+    reference.SetRecord(atElementSize);
+    const std::vector<uint8_t> own = reference.RenderPng();
+    QImage expected;
+    ASSERT_TRUE(expected.loadFromData(own.data(), int(own.size()), "PNG"));
+
+    Prepared<CHtmlExporter> exporter;
+    exporter.SetFo(Fo(u"<fo:instream-foreign-object><object data=\"paper-01.bin\" width=\"" +
+                      std::u16string(FormatMillimetres(extent.cx).View()) + u"\" height=\"" +
+                      std::u16string(FormatMillimetres(extent.cy).View()) + u"\"/></fo:instream-foreign-object>"));
+    exporter.SetSource(Folder() + "/paper.tmp");
+    Page(exporter);
+    const QImage image = ReadPng(Folder() + "/page.files/paper-01o.png");
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 30) << "the glyphs are drawn";
+    // The same pixels as the object's own picture, but for the 256 colours of the file.
+    const int difference = LargestDifference(image, expected.convertToFormat(QImage::Format_RGB32));
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, 40);
+}
+
+TEST_F(HtmlTest, HiddenInTextAnswersAreBlanksInTheirOwnFormat)
+{
+    const std::u16string flow =
+        u"<fo:block>答<fo:inline-container id=\"cyukai0011\"><fo:block><fo:inline color=\"Red\">かA1\U00020B9F</fo:inline>"
+        u"<fo:inline-container id=\"ruby1\"><fo:inline>よ</fo:inline><fo:inline>読</fo:inline></fo:inline-container>"
+        u"</fo:block></fo:inline-container>。</fo:block>";
+    {
+        const AnswersShown shown(1);
+        EXPECT_EQ(Utf16ToUtf8(Page(flow)),
+                  "<html><div>答<span><div><span style=\"color:Red; \">かA1\U00020B9F</span>"
+                  "<ruby><rb>読</rb><rt>よ</rt></ruby></div></span>。</div></html>");
+    }
+    const AnswersShown hidden(0);
+    // A full-width blank for every full-width character (the pair of surrogates is one), a
+    // space that the browser keeps for every half-width one.
+    EXPECT_EQ(Utf16ToUtf8(Page(flow)),
+              "<html><div>答<span><div><span style=\"color:Red; \">\u3000\u00A0\u00A0\u3000</span>"
+              "<ruby><rb>\u3000</rb><rt>\u3000</rt></ruby></div></span>。</div></html>");
+}
+
+TEST_F(HtmlTest, AFormulaInsideAHiddenAnswerIsDrawnBlank)
+{
+    const std::u16string formula =
+        u"<fo:instream-foreign-object><math><mfrac><mi>a</mi><mi>b</mi></mfrac></math></fo:instream-foreign-object>";
+    const std::u16string flow = u"<fo:block>" + formula + u"<fo:inline-container id=\"cyukai0011\"><fo:block>" +
+                                formula + u"</fo:block></fo:inline-container></fo:block>";
+    const AnswersShown hidden(0);
+    Prepared<CHtmlExporter> exporter;
+    exporter.SetFo(Fo(flow));
+    exporter.SetSource(Folder() + "/paper.tmp");
+    Page(exporter);
+    auto darkPixels = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    const QImage shownFormula = ReadPng(Folder() + "/page.files/01m.png");
+    const QImage answerFormula = ReadPng(Folder() + "/page.files/02m.png");
+    EXPECT_GT(darkPixels(shownFormula), 5);
+    EXPECT_EQ(darkPixels(answerFormula), 0);
+    // The answer keeps the formula's place: the same size, blank.
+    EXPECT_EQ(answerFormula.size(), shownFormula.size());
+    // The formula's element is left as it came.
+    EXPECT_EQ(exporter.GetDom().xml().find(u"qntype"), std::u16string::npos);
 }
 
 TEST_F(HtmlTest, APictureAlreadyInPlaceIsNeitherCopiedNorDeleted)

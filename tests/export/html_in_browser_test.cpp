@@ -1,15 +1,28 @@
 // Exported pages as a browser reads them: headless Chromium decodes the UTF-16 page and keeps
-// its vertical writing, ruby, formula pictures and table. Skipped where Chromium is missing.
+// its vertical writing, ruby, formula pictures and table; the papers show their objects'
+// pictures and none of their hidden answers. Skipped where Chromium is missing.
 #include "export/html_exporter.h"
 
 #include "export_fixture.h"
 #include "tests/editor/shell_answers.h"
 
+#include "platform/archive.h"
+#include "platform/embedding.h"
+#include "platform/memory_file.h"
+#include "platform/utf8.h"
+#include "platform/xml.h"
+
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace exporttest;
 
@@ -25,37 +38,50 @@ QString Chromium()
     return QString();
 }
 
+const QStringList kHeadless = {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                                "--virtual-time-budget=2000"};
+
+QString PageUrl(const std::string& page) { return "file://" + QString::fromStdString(page); }
+
+// A screenshot of the page as Chromium shows it, 800 by 600 pixels, into the file shot.
+bool Screenshot(const QString& chromium, const std::string& page, const QString& shot)
+{
+    QProcess process;
+    process.start(chromium, kHeadless + QStringList{"--window-size=800,600", "--force-device-scale-factor=1",
+                                                    "--hide-scrollbars", "--screenshot=" + shot, PageUrl(page)});
+    return process.waitForFinished(60000) && QFile::exists(shot);
+}
+
 // The page's DOM as Chromium builds it; a screenshot beside it when QN_KEEP_BROWSER_SHOTS names
 // a folder, for a person to look at.
 std::string BrowserDom(const QString& chromium, const std::string& page, const std::string& shotName)
 {
-    const QStringList common = {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
-                                "--virtual-time-budget=2000"};
-    const QString url = "file://" + QString::fromStdString(page);
-    if (const QByteArray keep = qgetenv("QN_KEEP_BROWSER_SHOTS"); !keep.isEmpty()) {
-        QProcess shot;
-        shot.start(chromium, common + QStringList{"--window-size=800,600",
-                                                  "--screenshot=" + QString::fromLocal8Bit(keep) + "/" +
-                                                      QString::fromStdString(shotName) + ".png",
-                                                  url});
-        shot.waitForFinished(60000);
-    }
+    const QString url = PageUrl(page);
+    if (const QByteArray keep = qgetenv("QN_KEEP_BROWSER_SHOTS"); !keep.isEmpty())
+        Screenshot(chromium, page, QString::fromLocal8Bit(keep) + "/" + QString::fromStdString(shotName) + ".png");
     QProcess process;
-    process.start(chromium, common + QStringList{"--dump-dom", url});
+    process.start(chromium, kHeadless + QStringList{"--dump-dom", url});
     if (!process.waitForFinished(60000))
         return std::string();
     return process.readAllStandardOutput().toStdString();
 }
 
-}  // namespace
-
-TEST(HtmlInBrowser, ChromiumReadsTheVerticalPageWithRubyFormulaAndTable)
-{
+class HtmlInBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (chromium.isEmpty())
+            GTEST_SKIP() << "Chromium is not installed";
+    }
     const QString chromium = Chromium();
-    if (chromium.isEmpty())
-        GTEST_SKIP() << "Chromium is not installed";
     QTemporaryDir dir;
     ShellAnswers shell;
+};
+
+}  // namespace
+
+TEST_F(HtmlInBrowser, ChromiumReadsTheVerticalPageWithRubyFormulaAndTable)
+{
     const std::u16string flow =
         u"<fo:block-container><fo:block>縦書きの<fo:inline-container id=\"ruby1\"><fo:inline>かんじ</fo:inline>"
         u"<fo:inline>漢字</fo:inline></fo:inline-container>と式<fo:instream-foreign-object><math><mfrac><mi>a</mi>"
@@ -78,4 +104,118 @@ TEST(HtmlInBrowser, ChromiumReadsTheVerticalPageWithRubyFormulaAndTable)
         else
             EXPECT_NE(dom.find("<td style=\"border:0.5pt solid black; \">"), std::string::npos) << dom;
     }
+}
+
+namespace {
+
+// The texts of the in-text answers in a print file's data.
+std::vector<std::string> AnswerTexts(const std::string& paper)
+{
+    XmlDocument document;
+    std::vector<std::string> texts;
+    if (!document.load(paper))
+        return texts;
+    for (const XmlNode& answer : document.node().selectNodes(u"//cyukai"))
+        if (const std::u16string text = answer.text(); !text.empty())
+            texts.push_back(Utf16ToUtf8(text));
+    return texts;
+}
+
+size_t Occurrences(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
+int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+// The picture of the object in a side file, drawn by the object at a size in 1/100 mm.
+QImage ObjectPicture(const std::string& sideFile, SIZE size)
+{
+    std::ifstream in(sideFile, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    COleClientItem item;
+    item.Serialize(ar);
+    Embedding::OBJECT_RECORD record = item.GetRecord();
+    record.state.extent = size;
+    item.SetRecord(record);
+    const std::vector<uint8_t> png = item.RenderPng();
+    QImage image;
+    image.loadFromData(png.data(), int(png.size()), "PNG");
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+TEST_F(HtmlInBrowser, ThePapersShowNoHiddenAnswerAndTheObjectsPicture)
+{
+    const std::string data = QN_TEST_DATA_DIR;
+    const std::string papers[] = {data + "/../../samples/sample_paper.xml", data + "/printfile/horizontal_object.xml",
+                                  data + "/printfile/horizontal_inline_nodes.xml", data + "/printfile/horizontal_formula.xml",
+                                  data + "/printfile/horizontal_one_column.xml", data + "/printfile/vertical_kanbun.xml",
+                                  data + "/printfile/vertical_two_columns.xml"};
+    size_t answersSeen = 0;
+    for (const std::string& paper : papers) {
+        SCOPED_TRACE(paper);
+        const std::string name = std::filesystem::path(paper).stem().string();
+        std::string shown;
+        for (const bool hide : {false, true}) {
+            const AnswersShown answers(hide ? 0 : 1);
+            CHtmlExporter exporter;
+            ASSERT_TRUE(exporter.Load(paper));
+            const std::string page = dir.path().toStdString() + "/" + name + (hide ? "_hidden" : "_shown") + ".htm";
+            ASSERT_TRUE(exporter.SaveHtml(page, FALSE));
+            const std::string dom = BrowserDom(chromium, page, name + (hide ? "_hidden" : "_shown"));
+            ASSERT_FALSE(dom.empty());
+            if (!hide) {
+                shown = dom;
+                continue;
+            }
+            // Each answer's text is gone from the page; the same text elsewhere in the paper stays.
+            for (const std::string& answer : AnswerTexts(paper)) {
+                ++answersSeen;
+                EXPECT_GT(Occurrences(shown, answer), Occurrences(dom, answer)) << answer;
+            }
+        }
+    }
+    EXPECT_GE(answersSeen, 2u);
+    EXPECT_TRUE(shell.requests.empty());
+
+    // The object's picture file is its formula as the object draws it at the paper's size of 15 by
+    // 4 mm, in 256 colours.
+    const std::string page = dir.path().toStdString() + "/horizontal_object_hidden.htm";
+    const QString picturePath = dir.path() + "/horizontal_object_hidden.files/horizontal_object-01o.png";
+    const QImage picture = QImage(picturePath).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    const QImage expected = ObjectPicture(data + "/printfile/horizontal_object-01.bin", SIZE{1500, 400});
+    ASSERT_EQ(picture.size(), expected.size());
+    int largest = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            largest = std::max(largest, std::abs(qGray(picture.pixel(x, y)) - qGray(expected.pixel(x, y))));
+    EXPECT_LE(largest, 40);
+    const int pictureDark = DarkPixels(picture);
+    EXPECT_GT(pictureDark, 30);
+
+    // On the screen: the page as shown, less the page with a blank picture in its place, leaves
+    // the dark pixels of the picture.
+    ASSERT_TRUE(Screenshot(chromium, page, dir.path() + "/with.png"));
+    QImage blank(picture.size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(blank.save(picturePath, "PNG"));
+    ASSERT_TRUE(Screenshot(chromium, page, dir.path() + "/without.png"));
+    const int drawn = DarkPixels(QImage(dir.path() + "/with.png")) - DarkPixels(QImage(dir.path() + "/without.png"));
+    EXPECT_GT(drawn, pictureDark * 3 / 4);
+    EXPECT_LT(drawn, pictureDark * 5 / 4);
 }

@@ -101,6 +101,35 @@ TEST(TextExport, WritesTheExactBytesOfEachConstruct)
         EXPECT_EQ(TextOf(c.flow, c.parts, c.vertical), c.bytes) << c.what;
 }
 
+TEST(TextExport, HiddenInTextAnswersAreBlanksOfTheirCharactersWidths)
+{
+    const std::u16string answer =
+        Block(u"答<fo:inline-container id=\"cyukai0011\"><fo:block><fo:inline color=\"Red\">かA1\U00020B9F</fo:inline>"
+              u"<fo:inline font-family=\"Orvellan Gaiji\">\uE000</fo:inline></fo:block></fo:inline-container>。");
+    const std::u16string formula =
+        Formula(u"<mi>x</mi><mo>=</mo><mrow qntype=\"cyukai\"><mfrac><mn>1</mn><mn>2</mn></mfrac></mrow>");
+    const std::u16string rootInAnswer = Block(u"<fo:inline-container id=\"cyukai0012\"><fo:block>" +
+                                              Formula(u"<msqrt><mi>y</mi></msqrt>") + u"</fo:block></fo:inline-container>");
+    struct Case {
+        const char* what;
+        std::u16string flow;
+        int answersVisible;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"shown: the answer's text", answer, 1, "\x93\x9A\x82\xA9" "A1?\x81\xA1\x81\x42\r\n"},
+        // Full-width characters, the surrogate pair and the gaiji character give U+3000, letters a space.
+        {"hidden: blanks", answer, 0, "\x93\x9A\x81\x40  \x81\x40\x81\x40\x81\x42\r\n"},
+        {"a formula answer, shown", formula, 1, "x=1/2"},
+        {"a formula answer, hidden: its marks too", formula, 0, "x=   "},
+        {"a formula inside a hidden answer", rootInAnswer, 0, "\x81\x40 \r\n"},
+    };
+    for (const Case& c : cases) {
+        const AnswersShown shown(c.answersVisible);
+        EXPECT_EQ(TextOf(c.flow), c.bytes) << c.what;
+    }
+}
+
 TEST(TextExport, TheSourceIsDeletedAndUnwritableOutputsFail)
 {
     QTemporaryDir dir;
