@@ -7,9 +7,11 @@
 #include "fake_print_files.h"
 #include "shell_answers.h"
 
+#include "nodes/edit_switches.h"
 #include "platform/utf8.h"
 #include "tests/printfile/printfile_fixture.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,3 +127,39 @@ TEST_F(PageExportTest, TheHtmlCommandAsksForThePageAndAFailedExportIsReported)
     EXPECT_FALSE(fs::exists(Path("missing")));
 }
 
+
+TEST_F(PageExportTest, WhileAnswersAreHiddenNeitherExportShowsThemAndTheObjectKeepsItsPicture)
+{
+    fs::copy_file(QN_TEST_DATA_DIR "/printfile/horizontal_object-01.bin", Path("horizontal_object-01.bin"));
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_object.xml");
+    const int former = InTextAnswersVisible;
+    InTextAnswersVisible = 0;
+    const bool pageWritten = doc->ExportHtml(Path("page.htm"));
+    const bool textWritten = doc->ExportText(Path("page.txt"));
+    InTextAnswersVisible = former;
+    ASSERT_TRUE(pageWritten);
+    ASSERT_TRUE(textWritten);
+    EXPECT_TRUE(TempIsEmpty());
+
+    const std::string page = ReadWholeFile(Path("page.htm"));
+    const std::u16string pageText(reinterpret_cast<const char16_t*>(page.data()), page.size() / 2);
+    EXPECT_NE(pageText.find(u"答え："), std::u16string::npos);
+    EXPECT_EQ(pageText.find(u"正解"), std::u16string::npos);
+    // "答え：", then the answer 正解A1 as two full-width and two half-width blanks, then "です".
+    const std::string text = ReadWholeFile(Path("page.txt"));
+    EXPECT_NE(text.find("\x93\x9A\x82\xA6\x81\x46\x81\x40\x81\x40  \x82\xC5"), std::string::npos) << text;
+
+    // The object went through the paper's side file and back, and is drawn from its picture.
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(Path("page.files")))
+        pictures.push_back(entry.path().string());
+    ASSERT_EQ(pictures.size(), 1u);
+    const QImage picture(QString::fromStdString(pictures.front()));
+    ASSERT_FALSE(picture.isNull());
+    // Dark pixels inside the border, where a frame has none.
+    int dark = 0;
+    for (int y = 1; y + 1 < picture.height(); ++y)
+        for (int x = 1; x + 1 < picture.width(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 30) << "the formula's glyphs, not a frame";
+}
