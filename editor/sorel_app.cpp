@@ -148,7 +148,7 @@ bool CSorelApp::InitInstance(const std::vector<std::string>& parameters)
 
     // A word processor counts as installed while an automation server answers its ProgID; Word's
     // is our own unless another server was registered first.
-    m_wordServer = RegisterWordServer();
+    m_wordServer = RegisterWordServer([this](const std::string& path) { m_document->ShowWordDocument(path); });
     m_wordInstalled = IsAutomationServerRegistered(kWordProgId);
     m_taroInstalled = IsAutomationServerRegistered(kIchitaroProgId);
 

@@ -42,6 +42,7 @@ inline constexpr char16_t kSaveIchitaroTitle[] = u"一太郎形式で保存";
 inline constexpr char16_t kWordFilter[] = u"Wordファイル(*.docx)";
 inline constexpr char16_t kIchitaroFilter[] = u"一太郎ファイル(*.jtd)";
 inline constexpr char16_t kWordStartFailed[] = u"ワードが起動できません。";
+inline constexpr char16_t kWordSavedAt[] = u"Word文書を開くプログラムがありません。文書は次の場所に保存しました。\n";
 inline constexpr char16_t kIchitaroStartFailed[] = u"一太郎が起動できません。";
 inline constexpr char16_t kWordProgress[] = u"ワードへ変換中です．．．\n\nしばらくお待ち下さい．．．";
 inline constexpr char16_t kIchitaroProgress[] = u"一太郎へ変換中です．．．\n\nしばらくお待ち下さい．．．";
@@ -174,6 +175,9 @@ public:
     void OnFileSaveIchitaro();
     bool ExportWord(const std::string& path);
     bool ExportIchitaro(const std::string& path);
+    // Shows a Word document the export wrote in the desktop's program for it; where there is
+    // none, tells the user where the document was written.
+    void ShowWordDocument(const std::string& path) const;
     // The document writers: each fills the new document through the writer of
     // WordProcessorWriters(); without one, the export fails and saves nothing.
     void WriteWordDocument(CEditPrint* root, CWordDispatch& document, XML_BUILD_CONTEXT& context,

@@ -6,6 +6,7 @@
 #include "editor/sorel_doc.h"
 #include "export/automation_wrappers.h"
 #include "export/taro_writer.h"
+#include "export/word_server.h"
 #include "export/word_writer.h"
 #include "nodes/edit_print.h"
 #include "platform/shell.h"
@@ -311,6 +312,12 @@ bool CSorelDoc::ExportWord(const std::string& path)
         });
     word.ReleaseDispatch();
     return result;
+}
+
+void CSorelDoc::ShowWordDocument(const std::string& path) const
+{
+    if (!OpenWithDesktop(path))
+        ExportMessage(SorelDocText::kWordSavedAt + Utf8ToUtf16(path), MB_OK | MB_ICONINFORMATION);
 }
 
 bool CSorelDoc::ExportIchitaro(const std::string& path)

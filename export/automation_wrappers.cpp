@@ -110,6 +110,8 @@ constexpr DISPATCH_MEMBER kWordMembers[] = {
     {"SetShapeWidth", u"Width", DISPID_UNKNOWN, DISPATCH_PROPERTYPUT, VT_EMPTY, "f"},
     {"InlineShapesItem", u"Item", DISPID_UNKNOWN, DISPATCH_METHOD, VT_DISPATCH, "l"},
     {"AddOLEObject", u"AddOLEObject", DISPID_UNKNOWN, DISPATCH_METHOD, VT_DISPATCH, "RRRRRRRR"},
+    // Our own Word server's: the paper's page n starts at the Selection. Word refuses the name.
+    {"MarkPageStart", u"TarselPageStart", DISPID_UNKNOWN, DISPATCH_METHOD, VT_EMPTY, "l"},
 };
 
 constexpr DISPATCH_MEMBER kTaroMembers[] = {
@@ -519,6 +521,8 @@ LONG CWordDispatch::MoveRight(VARIANT* unit, VARIANT* count, VARIANT* extend) co
 void CWordDispatch::TypeText(const char16_t* text) const { Call(WordMember::TypeText, {WideText(text)}); }
 
 void CWordDispatch::TypeParagraph() const { Call(WordMember::TypeParagraph); }
+
+void CWordDispatch::MarkPageStart(LONG page) const { Call(WordMember::MarkPageStart, {VARIANT::Long(page)}); }
 
 void CWordDispatch::TypeBackspace() const { Call(WordMember::TypeBackspace); }
 

@@ -47,7 +47,7 @@ enum class WordMember : int {
     GetLineNumbering, GetTextColumns, SetTwoPagesOnOne, SetDispId131, SetActive, SetCount, GetFont,
     GetParagraphFormat, GetColumns, GetRange, GetInformation, SetTextOrientation, GetInlineShapes, Move, MoveStart,
     Paste, InsertBreak, GoTo, MoveRight, TypeText, TypeParagraph, TypeBackspace, SelectColumn, SetShapeHeight,
-    SetShapeWidth, InlineShapesItem, AddOLEObject,
+    SetShapeWidth, InlineShapesItem, AddOLEObject, MarkPageStart,
     kCount
 };
 
@@ -178,6 +178,9 @@ public:
     void TypeParagraph() const;
     void TypeBackspace() const;
     void SelectColumn() const;
+    // Tells our own Word server that the paper's page starts at the Selection, so that GoTo finds
+    // that page as the paper has it; another server refuses the name.
+    void MarkPageStart(LONG page) const;
     // InlineShape and InlineShapes.
     void SetShapeHeight(float points) const;
     void SetShapeWidth(float points) const;

@@ -29,6 +29,7 @@ constexpr int kMaxTableColumns = 63;
 constexpr int kMaxTextColumns = 45;
 constexpr int kMaxFaceName = 64;
 constexpr int kMaxColorIndex = 16;
+constexpr int kMaxPages = 32767;
 // Selection.Information's horizontal position relative to the page: without a page layout the
 // server answers 0, so the export's loop after a vertical table adds no paragraph marks.
 constexpr int kHorizontalPositionRelativeToPage = 5;
@@ -630,6 +631,10 @@ const MEMBER kMembers[] = {
     MEMBER_METHOD(Selection, "InsertBreak", 1,
            [](CWordObject& self, Arguments& a, VARIANT*) { self.Selection().InsertBreak(LongOr(a, 0, kDefaultBreak)); }),
     MEMBER_METHOD(Selection, "GoTo", 4, GoTo),
+    // Our own: the export tells where each page of the paper starts, for GoTo to find it.
+    MEMBER_METHOD(Selection, "TarselPageStart", 1, [](CWordObject& self, Arguments& a, VARIANT*) {
+        self.Selection().MarkPageStart(LongIn(a, 0, 2, kMaxPages));
+    }),
     MEMBER_METHOD(Selection, "TypeText", 1, TypeText),
     MEMBER_METHOD(Selection, "TypeParagraph", 0, [](CWordObject& self, Arguments&, VARIANT*) { self.Selection().TypeParagraph(); }),
     MEMBER_METHOD(Selection, "TypeBackspace", 0, [](CWordObject& self, Arguments&, VARIANT*) { self.Selection().TypeBackspace(); }),
@@ -833,7 +838,7 @@ std::unique_ptr<CAutomationRegistration> RegisterWordServer(WordDocumentOpener o
     if (IsAutomationServerRegistered(kProgId))
         return nullptr;
     if (!opener)
-        opener = OpenWithDesktop;
+        opener = [](const std::string& path) { OpenWithDesktop(path); };
     return std::make_unique<CAutomationRegistration>(kProgId, [opener] { return NewWordServer(opener); });
 }
 
@@ -845,10 +850,10 @@ CWordDocumentModel* WordServerModel(const std::shared_ptr<IDispatch>& object)
     return word->State().model.get();
 }
 
-void OpenWithDesktop(const std::string& path)
+bool OpenWithDesktop(const std::string& path)
 {
     SHELL_REQUEST request;
     request.kind = ShellRequestKind::OpenDocument;
     request.file = path;
-    ShellRequest(request);
+    return ShellRequest(request) == IDOK;
 }

@@ -27,5 +27,6 @@ std::unique_ptr<CAutomationRegistration> RegisterWordServer(WordDocumentOpener o
 // The document model behind any object of the server, for looking at what the calls built;
 // null without a document or for an object of another server.
 CWordDocumentModel* WordServerModel(const std::shared_ptr<IDispatch>& object);
-// Asks the shell to open the file in the desktop's default program for it.
-void OpenWithDesktop(const std::string& path);
+// Asks the shell to open the file in the desktop's default program for it; false when no
+// program took it.
+bool OpenWithDesktop(const std::string& path);

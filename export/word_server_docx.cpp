@@ -75,6 +75,132 @@ std::string Value(const char* element, const char* value)
 
 std::string Value(const char* element, long long value) { return Value(element, Number(value).c_str()); }
 
+// WdAutoFitBehavior's fitting to the contents.
+constexpr int kAutoFitContent = 1;
+// The cell margin left and right of the default table style (108 twips), in points.
+constexpr float kDefaultCellMargin = 5.4f;
+// Room a column fitted to its contents gets beyond the text's own length, for faces a reader
+// sets a little wider than the sizes suggest.
+constexpr float kFitAllowance = 1.1f;
+
+// A table as the document lays it out. Our tables are built as they stand on the sheet, rows
+// down and columns across; in a section written vertically a reader turns tables with the text,
+// its rows becoming the strips that run down the sheet from the right. Such a table is written
+// turned back: strip k from the right is the built table's column k from the right, and its
+// cells run down as the built rows do, so that it stands on the sheet as it was built.
+struct TABLE_GRID {
+    int rows = 0;
+    int columns = 0;
+    bool vertical = false;
+    std::vector<const WORD_CELL*> cells;  // row-major
+    std::vector<float> rowHeights;        // points, -1 none set
+    std::vector<float> columnWidths;      // points, -1 none set
+
+    const WORD_CELL* At(int row, int column) const { return cells[static_cast<size_t>(row * columns + column)]; }
+};
+
+// The preferred width set on a built column, the largest of its cells'; -1 when none is.
+float BuiltColumnWidth(const WORD_TABLE& table, int column)
+{
+    float width = -1;
+    for (int row = 0; row < table.rows; ++row)
+        width = std::max(width, table.cells[static_cast<size_t>(row * table.columns + column)].preferredWidth);
+    return width;
+}
+
+TABLE_GRID TableGrid(const WORD_TABLE& table, bool verticalSection)
+{
+    TABLE_GRID grid;
+    grid.vertical = verticalSection;
+    if (!verticalSection) {
+        grid.rows = table.rows;
+        grid.columns = table.columns;
+        for (const WORD_CELL& cell : table.cells)
+            grid.cells.push_back(&cell);
+        grid.rowHeights = table.rowHeights;
+        grid.rowHeights.resize(static_cast<size_t>(grid.rows), -1.0f);
+        for (int column = 0; column < table.columns; ++column)
+            grid.columnWidths.push_back(BuiltColumnWidth(table, column));
+        return grid;
+    }
+    grid.rows = table.columns;
+    grid.columns = table.rows;
+    for (int strip = 0; strip < grid.rows; ++strip) {
+        const int builtColumn = table.columns - 1 - strip;
+        grid.rowHeights.push_back(BuiltColumnWidth(table, builtColumn));
+        for (int builtRow = 0; builtRow < table.rows; ++builtRow)
+            grid.cells.push_back(&table.cells[static_cast<size_t>(builtRow * table.columns + builtColumn)]);
+    }
+    for (int builtRow = 0; builtRow < table.rows; ++builtRow)
+        grid.columnWidths.push_back(static_cast<size_t>(builtRow) < table.rowHeights.size()
+                                        ? table.rowHeights[static_cast<size_t>(builtRow)]
+                                        : -1.0f);
+    return grid;
+}
+
+// Whether a character is set half as wide as it is high: Latin and the half-width forms.
+bool IsHalfWidth(std::u16string_view text)
+{
+    if (text.empty())
+        return false;
+    const char16_t c = text.front();
+    return c < 0x1100 || (c >= 0xFF61 && c <= 0xFFDC) || (c >= 0xFFE8 && c <= 0xFFEE);
+}
+
+float ItemsLength(const std::vector<WORD_ITEM>& items);
+
+float StoryLength(const WORD_STORY& story);
+
+// The length of a table along its rows, each column as wide as its widest cell.
+float TableLength(const WORD_TABLE& table)
+{
+    float length = 0;
+    for (int column = 0; column < table.columns; ++column) {
+        float width = BuiltColumnWidth(table, column);
+        for (int row = 0; row < table.rows && width < 0; ++row)
+            width = std::max(width, StoryLength(table.cells[static_cast<size_t>(row * table.columns + column)].story));
+        length += std::max(width, 0.0f) + 2 * kDefaultCellMargin;
+    }
+    return length;
+}
+
+// The length of a paragraph's items along its line, from their sizes: a character is as long as
+// its size (half of it when half-width) at its scaling.
+float ItemsLength(const std::vector<WORD_ITEM>& items)
+{
+    float length = 0;
+    for (const WORD_ITEM& item : items) {
+        switch (item.kind) {
+        case WordItemKind::Character:
+            length += item.format.size * (IsHalfWidth(item.text) ? 0.5f : 1.0f) *
+                      static_cast<float>(item.format.scaling) / 100.0f;
+            break;
+        case WordItemKind::Picture: length += item.picture->width; break;
+        case WordItemKind::Ruby:
+            length += std::max(ItemsLength(item.ruby->base),
+                               static_cast<float>(item.ruby->fontSize) * static_cast<float>(item.ruby->reading.size()));
+            break;
+        case WordItemKind::Break:
+        case WordItemKind::PageStart: break;
+        }
+    }
+    return length;
+}
+
+// The length of a story's longest paragraph or table, indents included.
+float StoryLength(const WORD_STORY& story)
+{
+    float length = 0;
+    for (const WORD_BLOCK& block : story) {
+        if (block.table)
+            length = std::max(length, TableLength(*block.table));
+        else
+            length = std::max(length, ItemsLength(block.paragraph.items) + std::max(block.paragraph.format.leftIndent, 0.0f) +
+                                          std::max(block.paragraph.format.rightIndent, 0.0f));
+    }
+    return length;
+}
+
 class DocumentWriter {
 public:
     explicit DocumentWriter(const CWordDocumentModel& model) : m_model(model) {}
@@ -104,7 +230,8 @@ private:
     void WriteParagraph(const WORD_PARAGRAPH& paragraph)
     {
         m_out += "<w:p>";
-        const std::string properties = ParagraphProperties(paragraph.format);
+        const std::string properties =
+            (paragraph.pageBreakBefore ? "<w:pageBreakBefore/>" : "") + ParagraphProperties(paragraph.format);
         if (!properties.empty())
             m_out += "<w:pPr>" + properties + "</w:pPr>";
         WriteItems(paragraph.items);
@@ -192,9 +319,14 @@ private:
             case WordItemKind::Character: {
                 size_t end = i;
                 std::u16string text;
-                while (end < items.size() && items[end].kind == WordItemKind::Character &&
-                       items[end].format == item.format)
-                    text += items[end++].text;
+                // A page-start mark between characters of one format leaves them one run.
+                for (; end < items.size(); ++end) {
+                    if (items[end].kind == WordItemKind::PageStart)
+                        continue;
+                    if (items[end].kind != WordItemKind::Character || !(items[end].format == item.format))
+                        break;
+                    text += items[end].text;
+                }
                 OpenRun(item.format);
                 WriteText(text);
                 m_out += "</w:r>";
@@ -216,6 +348,8 @@ private:
             case WordItemKind::Ruby:
                 WriteRuby(item);
                 break;
+            case WordItemKind::PageStart:
+                break;  // a place only; the paragraph it begins carries the page's start
             }
             ++i;
         }
@@ -288,7 +422,7 @@ private:
     float LineLength() const
     {
         const WORD_SECTION& section = m_model.Section();
-        const float length = section.textOrientation != 0
+        const float length = IsVerticalTextOrientation(section.textOrientation)
                                  ? section.pageHeight - section.topMargin - section.bottomMargin
                                  : section.pageWidth - section.leftMargin - section.rightMargin;
         return std::max(length / static_cast<float>(std::max(section.columns, 1)), 36.0f);
@@ -296,6 +430,7 @@ private:
 
     void WriteTable(const WORD_TABLE& table)
     {
+        const TABLE_GRID grid = TableGrid(table, IsVerticalTextOrientation(m_model.Section().textOrientation));
         m_out += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>";
         if (table.indent != 0)
             m_out += "<w:tblInd w:w=\"" + Number(Twips(table.indent)) + "\" w:type=\"dxa\"/>";
@@ -315,36 +450,69 @@ private:
         if (!margins.empty())
             m_out += "<w:tblCellMar>" + margins + "</w:tblCellMar>";
         m_out += "</w:tblPr><w:tblGrid>";
-        for (int column = 0; column < table.columns; ++column) {
-            float width = -1;
-            for (int row = 0; row < table.rows; ++row)
-                width = std::max(width, table.cells[static_cast<size_t>(row * table.columns + column)].preferredWidth);
-            if (width < 0)
-                width = LineLength() / static_cast<float>(table.columns);
+        for (float width : ColumnWidths(table, grid))
             m_out += "<w:gridCol w:w=\"" + Number(Twips(width)) + "\"/>";
-        }
         m_out += "</w:tblGrid>";
-        for (int row = 0; row < table.rows; ++row) {
+        for (int row = 0; row < grid.rows; ++row) {
             m_out += "<w:tr>";
-            const float height = row < static_cast<int>(table.rowHeights.size()) ? table.rowHeights[static_cast<size_t>(row)] : -1;
+            const float height = grid.rowHeights[static_cast<size_t>(row)];
             if (height >= 0)
                 m_out += "<w:trPr><w:trHeight w:val=\"" + Number(Twips(height)) + "\" w:hRule=\"atLeast\"/></w:trPr>";
-            for (int column = 0; column < table.columns; ++column)
-                WriteCell(table.cells[static_cast<size_t>(row * table.columns + column)]);
+            for (int column = 0; column < grid.columns; ++column)
+                WriteCell(*grid.At(row, column), grid.vertical);
             m_out += "</w:tr>";
         }
         m_out += "</w:tbl>";
     }
 
-    void WriteCell(const WORD_CELL& cell)
+    // The widths of the grid's columns: those set, else, fitting the table to its contents, the
+    // widest paragraph of the column's cells, else (a fixed table) an equal share of the line. A
+    // table fitted to its contents is narrowed to the line when wider.
+    std::vector<float> ColumnWidths(const WORD_TABLE& table, const TABLE_GRID& grid) const
+    {
+        const bool fitContents = table.autoFit == kAutoFitContent;
+        const float margins = (table.cellMargins[2] >= 0 ? table.cellMargins[2] : kDefaultCellMargin) +
+                              (table.cellMargins[3] >= 0 ? table.cellMargins[3] : kDefaultCellMargin);
+        std::vector<float> widths(static_cast<size_t>(grid.columns), -1.0f);
+        float fitted = 0, fixed = 0;
+        for (int column = 0; column < grid.columns; ++column) {
+            float& width = widths[static_cast<size_t>(column)];
+            width = grid.columnWidths[static_cast<size_t>(column)];
+            float content = 0;
+            for (int row = 0; row < grid.rows && fitContents; ++row)
+                content = std::max(content, StoryLength(grid.At(row, column)->story));
+            const float fit = content * kFitAllowance + margins;
+            if (width >= 0) {
+                // A width set narrower than the contents would break their characters apart.
+                width = fitContents ? std::max(width, fit) : width;
+                fixed += width;
+            } else if (fitContents) {
+                width = fit;
+                fitted += width;
+            } else {
+                width = LineLength() / static_cast<float>(grid.columns);
+            }
+        }
+        const float room = LineLength() - table.indent - fixed;
+        if (fitContents && fitted > room && room > 0)
+            for (int column = 0; column < grid.columns; ++column)
+                if (grid.columnWidths[static_cast<size_t>(column)] < 0)
+                    widths[static_cast<size_t>(column)] *= room / fitted;
+        return widths;
+    }
+
+    void WriteCell(const WORD_CELL& cell, bool verticalSection)
     {
         m_out += "<w:tc><w:tcPr>";
         const char* type = WordCodeValue(WordCodes::PreferredWidthType(), cell.preferredWidthType);
-        if (cell.preferredWidth >= 0 && type != nullptr && std::string(type) == "dxa")
+        if (cell.preferredWidth >= 0 && type != nullptr && std::string(type) == "dxa" && !verticalSection)
             m_out += "<w:tcW w:w=\"" + Number(Twips(cell.preferredWidth)) + "\" w:type=\"dxa\"/>";
         else
             m_out += "<w:tcW w:w=\"0\" w:type=\"auto\"/>";
-        if (cell.textOrientation != 0)
+        // A cell of a vertical section runs as the section does unless told otherwise.
+        const bool sameAsSection = verticalSection ? IsVerticalTextOrientation(cell.textOrientation)
+                                                   : cell.textOrientation == 0;
+        if (!sameAsSection)
             if (const char* direction = WordCodeValue(WordCodes::TextOrientation(), cell.textOrientation))
                 m_out += Value("w:textDirection", direction);
         m_out += "</w:tcPr>";

@@ -1,5 +1,7 @@
 #include "export/word_server_model.h"
 
+#include <utility>
+
 namespace {
 
 [[noreturn]] void Refuse(const char16_t* what) { throw WORD_MODEL_ERROR{what}; }
@@ -29,6 +31,35 @@ bool FindTableIn(const WORD_STORY& story, const WORD_TABLE* table, std::vector<W
 }
 
 }  // namespace
+
+bool IsVerticalTextOrientation(int orientation)
+{
+    // Far-east vertical, upward, downward and vertical; the others keep the lines across.
+    return orientation == 1 || orientation == 2 || orientation == 3 || orientation == 5;
+}
+
+void WORD_SECTION::SetTextOrientation(int orientation)
+{
+    const bool turn = IsVerticalTextOrientation(orientation) != IsVerticalTextOrientation(textOrientation);
+    textOrientation = orientation;
+    if (!turn)
+        return;
+    std::swap(pageWidth, pageHeight);
+    const float top = topMargin, right = rightMargin, bottom = bottomMargin, left = leftMargin;
+    if (IsVerticalTextOrientation(orientation)) {
+        // A quarter clockwise: the left edge comes to the top, the top to the right.
+        topMargin = left;
+        rightMargin = top;
+        bottomMargin = right;
+        leftMargin = bottom;
+    } else {
+        topMargin = right;
+        rightMargin = bottom;
+        bottomMargin = left;
+        leftMargin = top;
+    }
+    this->orientation = pageWidth > pageHeight ? 1 : 0;
+}
 
 WORD_STORY EmptyStory(const WORD_PARA_FORMAT& format)
 {

@@ -49,13 +49,15 @@ struct WORD_PICTURE {
 
 struct WORD_RUBY;
 
-enum class WordItemKind { Character, Break, Picture, Ruby };
+enum class WordItemKind { Character, Break, Picture, Ruby, PageStart };
 
-// One item of a paragraph: a character (one code point), a break, a picture or a ruby.
+// One item of a paragraph: a character (one code point), a break, a picture, a ruby, or the
+// mark of where a page of the paper starts (nothing of its own in the document).
 struct WORD_ITEM {
     WordItemKind kind = WordItemKind::Character;
     std::u16string text;   // the character
     int breakType = 0;     // WdBreakType of a break
+    int page = 0;          // the page a page-start mark starts
     WORD_CHAR_FORMAT format;
     std::shared_ptr<WORD_PICTURE> picture;
     std::shared_ptr<WORD_RUBY> ruby;
@@ -74,6 +76,9 @@ struct WORD_RUBY {
 struct WORD_PARAGRAPH {
     WORD_PARA_FORMAT format;
     std::vector<WORD_ITEM> items;
+    // The paragraph begins a page. It belongs to the paragraph's start, so a paragraph split off
+    // its end does not take it.
+    bool pageBreakBefore = false;
 };
 
 struct WORD_TABLE;
@@ -130,7 +135,16 @@ struct WORD_SECTION {
     int twoPagesOnOne = 0;
     int columns = 1;
     int textOrientation = 0;  // WdTextOrientation of the section
+
+    // Sets the text orientation. Lines turned from across the sheet to down it turn the sheet a
+    // quarter clockwise, as Word turns the page of a section written vertically: the page set up
+    // with its lines across becomes the sheet the vertical text is printed on (its top margin
+    // on the right, its width down the sheet); turning back undoes it.
+    void SetTextOrientation(int orientation);
 };
+
+// Whether text of the orientation runs down the page.
+bool IsVerticalTextOrientation(int orientation);
 
 // One step down into a table: the table's block in the story above and the cell's index.
 struct WORD_CELL_STEP {

@@ -12,6 +12,7 @@ constexpr char16_t kNotInTable[] = u"表の中ではありません。";
 constexpr char16_t kBadBreak[] = u"この種類の区切りは挿入できません。";
 constexpr char16_t kStartOutside[] = u"範囲の先頭が段落の外に出ます。";
 constexpr char16_t kNoRubyText[] = u"ルビを付ける文字が選択されていません。";
+constexpr char16_t kNotInBody[] = u"ページの先頭は本文の中にしか置けません。";
 constexpr char16_t kLineBreak = 6;
 
 // Word's break types that become a break item; the others would need sections of their own.
@@ -60,6 +61,24 @@ void ChangeItems(std::vector<WORD_ITEM>& items, size_t from, size_t to,
             ChangeItems(items[i].ruby->base, 0, items[i].ruby->base.size(), change);
     }
 }
+
+// The body's mark of the page, as the position just before it.
+bool FindPageStart(const WORD_STORY& body, int page, WORD_POSITION* at)
+{
+    for (size_t b = 0; b < body.size(); ++b) {
+        if (body[b].table)
+            continue;
+        const std::vector<WORD_ITEM>& items = body[b].paragraph.items;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].kind == WordItemKind::PageStart && items[i].page == page) {
+                *at = WORD_POSITION{{}, static_cast<int>(b), static_cast<int>(i)};
+                return true;
+            }
+    }
+    return false;
+}
+
+bool IsPageBreak(const WORD_ITEM& item) { return item.kind == WordItemKind::Break && item.breakType == 7; }
 
 }  // namespace
 
@@ -273,9 +292,7 @@ void CWordSelection::InsertBreak(int type)
     WORD_ITEM item;
     item.kind = WordItemKind::Break;
     item.breakType = type;
-    item.format = m_format;
-    m_model->InsertItem(m_extent.start, std::move(item));
-    m_extent.end = m_extent.start;
+    InsertAtStart(std::move(item));
 }
 
 void CWordSelection::InsertPicture(std::shared_ptr<WORD_PICTURE> picture)
@@ -284,6 +301,11 @@ void CWordSelection::InsertPicture(std::shared_ptr<WORD_PICTURE> picture)
     WORD_ITEM item;
     item.kind = WordItemKind::Picture;
     item.picture = std::move(picture);
+    InsertAtStart(std::move(item));
+}
+
+void CWordSelection::InsertAtStart(WORD_ITEM item)
+{
     item.format = m_format;
     m_model->InsertItem(m_extent.start, std::move(item));
     m_extent.end = m_extent.start;
@@ -352,33 +374,46 @@ void CWordSelection::SelectColumn()
     Select(extent);
 }
 
+void CWordSelection::MarkPageStart(int page)
+{
+    Collapse(false);
+    if (!m_extent.start.cells.empty())
+        Refuse(kNotInBody);
+    WORD_ITEM item;
+    item.kind = WordItemKind::PageStart;
+    item.page = page;
+    InsertAtStart(std::move(item));
+}
+
+// Makes the body position the start of a paragraph that begins a page. An explicit page break
+// ending the paragraph before goes, as the new paragraph's own break replaces it: readers would
+// otherwise start the page with that paragraph's empty end.
+void CWordSelection::BeginPageAt(WORD_POSITION& position)
+{
+    if (position.offset > 0)
+        m_model->SplitParagraph(position);
+    WORD_STORY& body = m_model->Body();
+    if (position.block > 0 && !body[static_cast<size_t>(position.block - 1)].table) {
+        std::vector<WORD_ITEM>& before = body[static_cast<size_t>(position.block - 1)].paragraph.items;
+        auto last = std::find_if(before.rbegin(), before.rend(),
+                                 [](const WORD_ITEM& item) { return item.kind != WordItemKind::PageStart; });
+        if (last != before.rend() && IsPageBreak(*last))
+            before.erase(std::next(last).base());
+    }
+    if (position.block > 0)
+        body[static_cast<size_t>(position.block)].paragraph.pageBreakBefore = true;
+}
+
 void CWordSelection::GoToPage(int page)
 {
-    WORD_POSITION target;
-    if (page == 1) {
-        target = m_model->StartOf({});
-    } else {
-        int breaks = 0;
-        bool found = false;
-        const WORD_STORY& body = m_model->Body();
-        for (size_t b = 0; b < body.size() && !found; ++b) {
-            if (body[b].table)
-                continue;
-            const std::vector<WORD_ITEM>& items = body[b].paragraph.items;
-            for (size_t i = 0; i < items.size(); ++i) {
-                if (items[i].kind == WordItemKind::Break && items[i].breakType == 7 && ++breaks == page - 1) {
-                    target = WORD_POSITION{{}, static_cast<int>(b), static_cast<int>(i) + 1};
-                    found = true;
-                    break;
-                }
-            }
-        }
-        if (!found) {
-            // Without Word's page layout only pages that a page break starts can be found.
+    WORD_POSITION target = m_model->StartOf({});
+    if (page != 1) {
+        if (!FindPageStart(m_model->Body(), page, &target)) {
             const std::string number = std::to_string(page);
             throw WORD_MODEL_ERROR{u"ページ " + std::u16string(number.begin(), number.end()) +
                                    u" の先頭が見つかりません。"};
         }
+        BeginPageAt(target);
     }
     m_extent = WORD_EXTENT{};
     m_extent.start = m_extent.end = target;
@@ -442,5 +477,5 @@ void CWordSelection::SetTextOrientation(int orientation)
             cell->textOrientation = orientation;
         return;
     }
-    m_model->Section().textOrientation = orientation;
+    m_model->Section().SetTextOrientation(orientation);
 }

@@ -57,8 +57,12 @@ public:
     int MoveStart(int count);
     // The column of the table cell the Selection lies in; throws outside a table.
     void SelectColumn();
-    // The start of the page'th page counted by explicit page breaks of the body; throws when no
-    // break starts that page.
+    // Marks the place where the paper's page starts: the Selection collapses to its start, which
+    // must lie in the body, not in a table.
+    void MarkPageStart(int page);
+    // The start of the page'th page: the document's start for page 1, else the place its mark
+    // names, made the start of a paragraph that begins a page in any reader (an explicit page
+    // break just before it gives way to that). Throws when no mark names the page.
     void GoToPage(int page);
     // Puts the reading over the extent's characters as one ruby; throws for an extent that is
     // empty or holds anything but characters. The Selection then covers the ruby.
@@ -74,6 +78,9 @@ public:
 private:
     void DeleteExtent();
     void Collapse(bool toEnd);
+    void BeginPageAt(WORD_POSITION& position);
+    // Puts the item, in the typing format, at the collapsed Selection, which moves past it.
+    void InsertAtStart(WORD_ITEM item);
 
     CWordDocumentModel* m_model;
     WORD_EXTENT m_extent;

@@ -7,7 +7,9 @@
 #include "export/convert_progress.h"
 #include "export/gaiji_pass.h"
 #include "export/word_steps.h"
+#include "nodes/edit_box.h"
 #include "nodes/edit_char.h"
+#include "nodes/edit_container.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
@@ -226,6 +228,8 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
         format.SetBaseLineAlignment(kBaseLineCenter);
     });
 
+    if (m_root.m_geometry.columnCount <= 1)
+        FindPageStarts();
     ForEachVisibleBlock(m_root, progress, [&](CEditNode* block) {
         if (block->IsKind(EditKind::kSentence)) {
             auto* part = static_cast<CEditSentence*>(block);
@@ -239,6 +243,7 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
             WriteWordNode(block, EXPORT_NODE_CONTEXT{0, 0, 1, 0});
             selection.TypeParagraph();
         } else if (block->IsKind(EditKind::kKaiPage)) {
+            MarkPageStart(block, 0, selection);
             VARIANT type = VARIANT::Long(kPageBreak);
             selection.InsertBreak(&type);
         }
@@ -249,19 +254,70 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
         format.SetLeftIndent(0.0f);
         format.SetRightIndent(0.0f);
     }
-    if (m_root.m_geometry.columnCount <= 1) {
-        const int pages = std::min(m_root.GetPageCount(), CEditPrint::kMaxPages);
-        for (int page = 1; page <= pages; ++page) {
-            if (!m_root.IsPageFlagged(page))
-                continue;
+    if (m_root.m_geometry.columnCount <= 1)
+        WriteNameFields(selection);
+}
+
+void CWordDocumentWriter::WriteNameFields(const CWordDispatch& selection)
+{
+    // A page Word cannot find gets no name field, and the others still do; the export then fails
+    // naming the pages left without one, rather than placing a name field on another page.
+    std::vector<int> missing;
+    const int pages = std::min(m_root.GetPageCount(), CEditPrint::kMaxPages);
+    for (int page = 1; page <= pages; ++page) {
+        if (!m_root.IsPageFlagged(page))
+            continue;
+        const bool found = WordStep([&] {
             VARIANT what = VARIANT::Long(kGoToPage);
             VARIANT which = VARIANT::Long(kGoToAbsolute);
             VARIANT count = VARIANT::Missing();
             VARIANT name = VARIANT::Long(page);
             CWordDispatch(selection.GoTo(&what, &which, &count, &name));
+        });
+        if (found)
             WriteWordNode(m_root.GetNameFieldTemplate(), EXPORT_NODE_CONTEXT{0, 0, 1, 0});
+        else
+            missing.push_back(page);
+    }
+    if (missing.empty())
+        return;
+    std::u16string list;
+    for (int page : missing)
+        list += (list.empty() ? u"" : u", ") + Utf8ToUtf16(std::to_string(page));
+    throw COleDispatchException(u"記名欄 (ページ " + list + u") は書き出せませんでした。", 0, E_FAIL);
+}
+
+void CWordDocumentWriter::FindPageStarts()
+{
+    // The paper's own pagination: each page from the second starts with the first line of the
+    // first box placed on it.
+    int lastPage = 1;
+    for (int i = 0; i < m_root.GetChildCount(); ++i) {
+        const auto* block = dynamic_cast<const CEditContainer*>(m_root.GetEditChild(i));
+        if (block == nullptr || !block->IsVisible())
+            continue;
+        for (int b = 0; b < block->GetBoxCount(); ++b) {
+            const CEditBox* box = block->GetBox(b);
+            if (box == nullptr || box->m_page <= lastPage)
+                continue;
+            const int first = box->HasLine(0) ? box->GetLine(0).m_first : -1;
+            if (first < 0 && b > 0)
+                continue;
+            m_pageStarts[{block, std::max(first, 0)}] = box->m_page;
+            lastPage = box->m_page;
         }
     }
+}
+
+void CWordDocumentWriter::MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection)
+{
+    const auto start = m_pageStarts.find({block, child});
+    if (start == m_pageStarts.end())
+        return;
+    const int page = start->second;
+    m_pageStarts.erase(start);
+    // Only our own Word server knows the member; another one's refusal changes nothing.
+    WordStep([&] { selection.MarkPageStart(page); });
 }
 
 // --- nodes
@@ -337,6 +393,10 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
         CEditNode* child = container->GetEditChild(i);
         if (child == nullptr)
             return;  // a missing slot ends the node
+        if (m_pageStarts.count({container, i}) != 0) {
+            FlushRun(run, selection, context);
+            MarkPageStart(container, i, selection);
+        }
         if (!child->IsVisible()) {
             ++i;
             continue;
@@ -471,8 +531,12 @@ void CWordDocumentWriter::WritePicture(CEditNode* picture, const CWordDispatch& 
     WordStep([&] {
         CWordDispatch shapes(m_document.GetInlineShapes());
         CWordDispatch shape(shapes.InlineShapesItem(shapes.GetCount()));
-        shape.SetShapeWidth(HmmToWordPoints(picture->m_width));
-        shape.SetShapeHeight(HmmToWordPoints(picture->m_height));
+        // A vertical paper keeps its pictures turned with the page: the measured width runs down
+        // the sheet, while Word's shape sizes are those of the upright picture.
+        const int width = m_vertical ? picture->m_height : picture->m_width;
+        const int height = m_vertical ? picture->m_width : picture->m_height;
+        shape.SetShapeWidth(HmmToWordPoints(width));
+        shape.SetShapeHeight(HmmToWordPoints(height));
     });
     WordStep([&] { SetBaseLineAlignment(selection); });
 }

@@ -13,7 +13,9 @@
 #include "platform/clipboard.h"
 #include "platform/win_types.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CEditNode;
@@ -85,12 +87,19 @@ private:
     void InsertFragment(CEditNode* container, const std::vector<int>& indexes, int width, int height,
                         bool formula, const CWordDispatch& selection);
     void PrepareClipboard();
+    // The name field at the head of each flagged page; throws naming the pages Word could not find.
+    void WriteNameFields(const CWordDispatch& selection);
+    // Where each page of the paper's layout starts: a top-level block and its child.
+    void FindPageStarts();
+    // Tells the server the page that starts at this child of the block, if one does.
+    void MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection);
 
     CEditPrint& m_root;
     CWordDispatch& m_document;
     bool m_vertical;
     CExportTempFolder m_temp;
     CClipboardContents m_clipboard;
+    std::map<std::pair<const CEditNode*, int>, int> m_pageStarts;
 };
 
 // The writer the Word export driver calls: one CWordDocumentWriter for the document.

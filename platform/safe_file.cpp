@@ -108,6 +108,21 @@ std::error_code ReplaceFileSafely(const std::string& path, std::string_view byte
     return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); });
 }
 
+std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return LastSystemError();
+    SafeFileSink sink(fd);
+    sink.Write(bytes);
+    std::error_code error = sink.Error();
+    if (::close(fd) != 0 && !error)
+        error = LastSystemError();
+    if (error)
+        ::unlink(path.c_str());
+    return error;
+}
+
 FileReplacementGroup::~FileReplacementGroup() { RemoveStaged(); }
 
 std::string FileReplacementGroup::Stage(const std::string& target, std::error_code& error)

@@ -18,6 +18,7 @@ public:
 
 private:
     friend std::error_code ReplaceFileSafely(const std::string&, const std::function<bool(SafeFileSink&)>&);
+    friend std::error_code WriteTemporaryFile(const std::string&, std::string_view);
     explicit SafeFileSink(int fd) : m_fd(fd) {}
     int m_fd;
     std::error_code m_error;
@@ -31,6 +32,11 @@ void SyncFolderOf(const std::string& path);
 // replacement (operation_canceled). Returns no error when the target holds the new content.
 std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer);
 std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes);
+
+// Writes a file that lives only for the rest of one operation (a temporary file of the program's
+// own): straight to path, with no flush to disk, as losing it in a crash loses nothing. A file
+// that could not be written whole is removed.
+std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes);
 
 // Files replaced together, so that a failure part way leaves every one of them as it was: each
 // new content is first written under a temporary name beside its target (Stage), and Commit then

@@ -6,6 +6,7 @@
 #include "base/element_vocabulary.h"
 #include "base/length_units.h"
 #include "nodes/edit_switches.h"
+#include "platform/safe_file.h"
 #include "printfile/fo_keywords.h"
 #include "printfile/template_emitters.h"
 
@@ -472,7 +473,9 @@ BOOL ExportFragment(CFoBlockContainer* container, const char* path, FoFragmentVa
         XmlDocument document;
         if (!BuildFragment(container, variant, document))
             return FALSE;
-        return document.save(path) ? TRUE : FALSE;
+        // Fragment files are temporary: written straight, with no flush to disk.
+        std::string bytes;
+        return document.saveToBytes(&bytes) && !WriteTemporaryFile(path, bytes) ? TRUE : FALSE;
     } catch (const XmlError&) {
         return FALSE;
     } catch (const std::bad_alloc&) {

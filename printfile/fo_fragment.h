@@ -63,7 +63,8 @@ void WriteKanbunFoBlockContainer(XmlDocument& document, CFoBlockContainer* conta
 
 // Writes the formula fragment of container to the file at path (a file-system path): TRUE when
 // the file was saved. The root carries "id" = "cyukaiinvisible" while in-text answers are
-// hidden. The file is written beside path and renamed over it only when complete.
+// hidden. The file is a temporary one of the caller's: it is written straight to path, without
+// a flush to disk, and removed when it cannot be written whole.
 BOOL ExportMathFo(CFoBlockContainer* container, const char* path);
 // The same for a kanbun passage: formulas are left out and the root never carries an "id".
 BOOL ExportKanbunFo(CFoBlockContainer* container, const char* path);

@@ -12,6 +12,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -25,6 +27,18 @@
 #include <cstdio>
 
 namespace {
+
+// Whether the desktop names a program for the file's type: the opener itself starts and reports
+// success before it finds there is none.
+bool DesktopHasProgramFor(const QString& file)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(10000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -204,11 +218,14 @@ int AnswerWithWindows(QWidget* owner, SHELL_REQUEST& request)
         if (QFileInfo::exists(QString::fromStdString(request.helpFile)))
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(request.helpFile)));
         return IDOK;
-    case ShellRequestKind::OpenDocument:
-        // A document the program wrote opens in the desktop's program for it, when there is one.
-        if (QFileInfo::exists(QString::fromStdString(request.file)))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(request.file)));
-        return IDOK;
+    case ShellRequestKind::OpenDocument: {
+        // A document the program wrote opens in the desktop's program for it, when there is one;
+        // IDOK says it did.
+        const QString file = QString::fromStdString(request.file);
+        const bool opened = QFileInfo::exists(file) && DesktopHasProgramFor(file) &&
+                            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        return opened ? IDOK : IDCANCEL;
+    }
     }
     return IDCANCEL;
 }

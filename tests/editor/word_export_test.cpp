@@ -424,4 +424,24 @@ TEST_F(WordExportTest, ACommandLineRunWarnsOfLostNameFieldsOnTheErrorStream)
     }
 }
 
+TEST_F(WordExportTest, ASavedDocumentNoProgramOpensIsReportedWithItsPlace)
+{
+    const std::string path = Path("paper.docx");
+    // A desktop program took the file: nothing more is said.
+    m_shell.Answer(IDOK);
+    m_doc.ShowWordDocument(path);
+    ASSERT_EQ(m_shell.requests.size(), 1u);
+    EXPECT_EQ(m_shell.requests[0].kind, ShellRequestKind::OpenDocument);
+    EXPECT_EQ(m_shell.requests[0].file, path);
+    // None did: the user learns where the document is.
+    m_shell.requests.clear();
+    m_shell.Answer(IDCANCEL);
+    m_doc.ShowWordDocument(path);
+    ASSERT_EQ(m_shell.requests.size(), 2u);
+    EXPECT_EQ(m_shell.requests[1].kind, ShellRequestKind::MessageBox);
+    EXPECT_EQ(m_shell.requests[1].text, u"Word文書を開くプログラムがありません。文書は次の場所に保存しました。\n" +
+                                            Utf8ToUtf16(path));
+    EXPECT_EQ(m_shell.requests[1].style, MB_OK | MB_ICONINFORMATION);
+}
+
 }  // namespace

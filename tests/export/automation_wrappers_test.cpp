@@ -162,6 +162,7 @@ TEST(AutomationWrappers, TheMemberTablesHoldEveryMembersNameKindAndArgumentTypes
         {"SetShapeWidth", "Width", "put", "f", "-"},
         {"InlineShapesItem", "Item", "method", "l", "o"},
         {"AddOLEObject", "AddOLEObject", "method", "RRRRRRRR", "o"},
+        {"MarkPageStart", "TarselPageStart", "method", "l", "-"},
     };
     ExpectTable(WordMembers(), word);
     const std::vector<MEMBER_ROW> taro = {
@@ -396,6 +397,7 @@ TEST_F(WrapperCalls, EveryWordMemberMakesOneCallWithItsTypedArguments)
                        nullptr);
          },
          "X.AddOLEObject call(&\"a.doc\", &missing, &missing, &missing, &missing, &missing, &missing, &missing)"},
+        {[](CWordDispatch& d) { d.MarkPageStart(3); }, "X.TarselPageStart call(3)"},
     };
     ASSERT_EQ(cases.size(), WordMembers().size());
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -1,20 +1,48 @@
 // The .docx of our Word server as an office program reads it: LibreOffice converts it to PDF
 // headless and pdftotext finds its text, the ruby's base and reading, the table's cells and the
-// text after a page break. Skipped where LibreOffice or pdftotext is missing.
+// text after a page break. Then every paper of the repository, each also turned vertical, is
+// exported and LibreOffice's PDF of it is set beside the PDF the paper prints to: the sheets,
+// the text in reading order, the pages a break or a name field starts, the pictures' shapes and
+// the name fields. Skipped where LibreOffice or poppler's tools are missing.
 #include "export/word_server.h"
 
 #include "export/automation_wrappers.h"
+#include "export/convert_progress.h"
+#include "export/word_writer.h"
+#include "math/formula_family.h"
+#include "nodes/display_map.h"
+#include "nodes/edit_box.h"
+#include "nodes/edit_container.h"
+#include "nodes/edit_kind.h"
+#include "nodes/edit_print.h"
+#include "nodes/edit_switches.h"
+#include "nodes/node_archive.h"
+#include "nodes/page_furniture.h"
 #include "platform/clipboard.h"
+#include "platform/gdi_qt.h"
 #include "platform/packed_dib.h"
+#include "platform/printer.h"
+#include "platform/utf8.h"
+#include "printfile/print_reader.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,22 +60,32 @@ QString Program(std::initializer_list<const char*> names)
     return QString();
 }
 
-// The text of the document as LibreOffice prints it, or empty when the conversion fails. Each
-// run has a profile of its own, so that parallel runs do not wait for each other's lock.
+QString Run(const QString& program, const QStringList& arguments, int timeout = 60000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeout))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Converts the documents to PDF in one LibreOffice run (its start is the slow part), with a
+// profile of its own, so that parallel runs do not wait for each other's lock.
+bool ConvertToPdf(const QString& office, const QString& folder, const QStringList& documents)
+{
+    QProcess convert;
+    convert.start(office, QStringList{"-env:UserInstallation=file://" + folder + "/profile", "--headless",
+                                      "--convert-to", "pdf", "--outdir", folder} + documents);
+    return convert.waitForFinished(600000) && convert.exitStatus() == QProcess::NormalExit;
+}
+
+// The text of the document as LibreOffice prints it, or empty when the conversion fails.
 std::string PrintedText(const QString& office, const QString& pdfToText, const QTemporaryDir& folder,
                         const QString& docx)
 {
-    QProcess convert;
-    convert.start(office, {"-env:UserInstallation=file://" + folder.filePath("profile"), "--headless",
-                           "--convert-to", "pdf", "--outdir", folder.path(), docx});
-    if (!convert.waitForFinished(120000))
+    if (!ConvertToPdf(office, folder.path(), {docx}))
         return std::string();
-    const QString pdf = folder.filePath("paper.pdf");
-    QProcess text;
-    text.start(pdfToText, {"-enc", "UTF-8", pdf, "-"});
-    if (!text.waitForFinished(60000))
-        return std::string();
-    return text.readAllStandardOutput().toStdString();
+    return Run(pdfToText, {"-enc", "UTF-8", folder.filePath("paper.pdf"), "-"}).toStdString();
 }
 
 std::vector<BYTE> GreyDib(int width, int height)
@@ -64,6 +102,25 @@ std::vector<BYTE> GreyDib(int width, int height)
     return dib;
 }
 
+// A new document of the server's application.
+Object AddDocument(const Object& app)
+{
+    Object documents(app.GetDocuments());
+    VARIANT templateName = VARIANT::Missing();
+    VARIANT newTemplate = VARIANT::Missing();
+    return Object(documents.AddDocument(&templateName, &newTemplate));
+}
+
+void SaveDocument(const Object& document, const QString& path)
+{
+    VARIANT name = VARIANT::String(path.toStdU16String());
+    VARIANT missing[10];
+    for (VARIANT& argument : missing)
+        argument = VARIANT::Missing();
+    document.SaveAs({&name, &missing[0], &missing[1], &missing[2], &missing[3], &missing[4], &missing[5], &missing[6],
+                     &missing[7], &missing[8], &missing[9]});
+}
+
 }  // namespace
 
 TEST(WordServerInOffice, LibreOfficePrintsTheTextRubyTableAndPages)
@@ -75,11 +132,7 @@ TEST(WordServerInOffice, LibreOfficePrintsTheTextRubyTableAndPages)
     QTemporaryDir folder;
 
     Object app(NewWordServer());
-    Object documents(app.GetDocuments());
-    VARIANT missing[10];
-    for (VARIANT& argument : missing)
-        argument = VARIANT::Missing();
-    Object document(documents.AddDocument(&missing[0], &missing[1]));
+    Object document = AddDocument(app);
     Object selection(Object(Object(document.GetActiveWindow()).GetActivePane()).GetSelection());
     Object font(selection.GetFont());
     font.SetName("\x82\x6c\x82\x72 \x96\xbe\x92\xa9");
@@ -107,9 +160,7 @@ TEST(WordServerInOffice, LibreOfficePrintsTheTextRubyTableAndPages)
     selection.InsertBreak(&pageBreak);
     selection.TypeText(u"次のページ");
     const QString docx = folder.filePath("paper.docx");
-    VARIANT name = VARIANT::String(docx.toStdU16String());
-    document.SaveAs({&name, &missing[0], &missing[1], &missing[2], &missing[3], &missing[4], &missing[5], &missing[6],
-                     &missing[7], &missing[8], &missing[9]});
+    SaveDocument(document, docx);
 
     const std::string text = PrintedText(office, pdfToText, folder, docx);
     ASSERT_FALSE(text.empty()) << "LibreOffice did not convert the document";
@@ -117,4 +168,526 @@ TEST(WordServerInOffice, LibreOfficePrintsTheTextRubyTableAndPages)
         EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
     // The page break starts a second page: pdftotext separates pages with a form feed.
     EXPECT_NE(text.find('\f'), text.rfind('\f')) << text;
+}
+
+// --- the papers of the repository, exported and printed
+
+namespace {
+
+class NoProgress : public IConvertProgress {
+public:
+    void SetMessage(const std::u16string&) override {}
+    void SetRange32(int, int) override {}
+    void SetPos(int) override {}
+};
+
+// How a case changes the paper before it is exported and printed.
+struct PAPER_CASE {
+    const char* name;
+    const char* file;               // under the repository
+    bool turnVertical;              // a horizontal paper set vertical
+    std::vector<int> breaksBefore;  // page breaks put before these blocks of the root
+    std::vector<int> ticked;        // name-field pages; 0 ticks every page, -1 the pages breaks start
+};
+
+// Each horizontal paper also turned vertical with the same changes: its text in reading order is
+// then read against the horizontal print.
+const PAPER_CASE kPaperCases[] = {
+    {"Sample", "samples/sample_paper.xml", false, {}, {}},
+    {"SampleVertical", "samples/sample_paper.xml", true, {}, {}},
+    // The answer sheet on the page after three pages of questions, behind one break.
+    {"SampleAnswerSheet", "samples/sample_paper.xml", false, {40}, {1, -1}},
+    {"SampleAnswerSheetVertical", "samples/sample_paper.xml", true, {40}, {1, -1}},
+    {"SampleVerticalEveryPage", "samples/sample_paper.xml", true, {25}, {0}},
+    {"Formula", "tests/data/printfile/horizontal_formula.xml", false, {}, {1}},
+    {"FormulaVertical", "tests/data/printfile/horizontal_formula.xml", true, {}, {1}},
+    // A table, a picture and name fields on pages 1 and 3.
+    {"InlineNodes", "tests/data/printfile/horizontal_inline_nodes.xml", false, {1, 2}, {1, 3}},
+    {"InlineNodesVertical", "tests/data/printfile/horizontal_inline_nodes.xml", true, {1, 2}, {1, 3}},
+    {"OneColumn", "tests/data/printfile/horizontal_one_column.xml", false, {}, {1}},
+    {"OneColumnVertical", "tests/data/printfile/horizontal_one_column.xml", true, {}, {1}},
+    {"OneColumnUtf16", "tests/data/printfile/horizontal_one_column_utf16.xml", false, {}, {}},
+    {"OneColumnUtf16Vertical", "tests/data/printfile/horizontal_one_column_utf16.xml", true, {}, {}},
+    {"Kanbun", "tests/data/printfile/vertical_kanbun.xml", false, {}, {}},
+    {"TwoColumns", "tests/data/printfile/vertical_two_columns.xml", false, {}, {}},
+};
+
+QString RepositoryFile(const char* path) { return QStringLiteral(QN_TEST_DATA_DIR "/../../") + path; }
+
+// The print file as text, whatever its encoding (its byte-order mark says).
+QString PrintFileText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    auto encoding = QStringConverter::encodingForData(bytes);
+    QStringDecoder decode(encoding.value_or(QStringConverter::Utf8));
+    return decode(bytes);
+}
+
+// A horizontal print file written vertically: its page masters run top to bottom, right to left;
+// a file stores a vertical paper turned, so the sheet keeps its width and height.
+QString TurnedVertical(QString text)
+{
+    text.replace(QRegularExpression("<fo:simple-page-master "), "<fo:simple-page-master writing-mode=\"tb-rl\" ");
+    return text;
+}
+
+// The case's paper, written beside copies of the pictures it names, and loaded.
+std::unique_ptr<CEditPrint> LoadCase(const PAPER_CASE& paper, const QTemporaryDir& folder)
+{
+    const QString source = RepositoryFile(paper.file);
+    QString text = PrintFileText(source);
+    if (paper.turnVertical)
+        text = TurnedVertical(text);
+    text.replace(QRegularExpression("encoding=\"UTF-16\""), "encoding=\"UTF-8\"");
+    const QString target = folder.filePath(QString(paper.name) + ".xml");
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
+        return nullptr;
+    out.close();
+    for (const QString& picture : QDir(QFileInfo(source).path()).entryList({"*.png"}))
+        QFile::copy(QFileInfo(source).path() + "/" + picture, folder.filePath(picture));
+    auto root = std::make_unique<CEditPrint>();
+    if (!LoadXmlFile(root.get(), target.toStdString()))
+        return nullptr;
+    return root;
+}
+
+// Measured on a screen context and laid out, as the editor shows the paper.
+void Paginate(CEditPrint& root)
+{
+    std::unique_ptr<CDC> screen = CQtDC::WithImage(16, 16);
+    screen->SetMapMode(MM_ANISOTROPIC);
+    screen->SetWindowExt(2540, 2540);
+    screen->SetViewportExt(96, 96);
+    CDisplayMap map;
+    map.SetVertical(root.m_vertical);
+    root.SetDirtyAll(1);
+    LAYOUT_CONTEXT measure;
+    root.Measure(screen.get(), &map, &measure);
+    LAYOUT_CONTEXT layout;
+    root.Layout(&layout, root.m_vertical);
+    root.FinishPagination();
+}
+
+void PutPageBreaks(CEditPrint& root, const std::vector<int>& blocks)
+{
+    // From the last, so that each index names a block of the paper as read.
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        if (*block < 0 || *block >= root.GetChildCount())
+            continue;
+        auto* pageBreak = new CEditKaiPage();
+        pageBreak->Fill();
+        root.InsertChildAt(*block, pageBreak);
+    }
+}
+
+// The pages an explicit page break starts: those of the first block after each break.
+std::vector<int> BreakPages(CEditPrint& root)
+{
+    std::vector<int> pages;
+    bool afterBreak = false;
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        auto* block = dynamic_cast<CEditContainer*>(root.GetEditChild(i));
+        if (block == nullptr || !block->IsVisible())
+            continue;
+        if (block->IsKind(EditKind::kKaiPage)) {
+            afterBreak = true;
+        } else if (afterBreak && block->GetBoxCount() > 0) {
+            pages.push_back(block->GetBox(0)->m_page);
+            afterBreak = false;
+        }
+    }
+    return pages;
+}
+
+// Ticks the name field of the pages, as the name-field dialog does: 0 ticks every page, -1 the
+// pages a break starts.
+void TickNameFields(CEditPrint& root, const std::vector<int>& ticked)
+{
+    std::vector<int> pages;
+    for (int page : ticked) {
+        if (page == 0) {
+            for (int p = 1; p <= root.GetPageCount(); ++p)
+                pages.push_back(p);
+        } else if (page < 0) {
+            const std::vector<int> breaks = BreakPages(root);
+            pages.insert(pages.end(), breaks.begin(), breaks.end());
+        } else {
+            pages.push_back(page);
+        }
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    CEditNode* nameField = root.GetNameFieldTemplate();
+    const std::vector<BYTE> bytes = NodeListToBytes(std::span<CEditNode* const>(&nameField, 1));
+    for (int page : pages) {
+        if (page > root.GetPageCount() || !root.SetPageFlagged(page, true))
+            continue;
+        auto copies = NodeListFromBytes(bytes, &ProblemEditorNodeClasses());
+        ASSERT_EQ(copies.size(), 1u);
+        root.GetNameFieldLayer()->AppendChild(copies.front().release());
+    }
+}
+
+// The sheet the paper prints on (1/100 mm, as it stands), and the printer's paper for it.
+SIZE Sheet(const CEditPrint& root)
+{
+    return root.m_vertical != 0 ? SIZE{root.m_geometry.height, root.m_geometry.width}
+                                : SIZE{root.m_geometry.width, root.m_geometry.height};
+}
+
+PRINTER_SETTINGS PrinterFor(const CEditPrint& root, const QString& pdf)
+{
+    PRINTER_SETTINGS settings;
+    settings.outputFile = pdf.toStdString();
+    const SIZE sheet = Sheet(root);
+    for (int code : {PrinterPaper::kA4, PrinterPaper::kB4, PrinterPaper::kB5}) {
+        SIZE size{};
+        if (!PaperCodeSize(code, &size))
+            continue;
+        if (size.cx == sheet.cx && size.cy == sheet.cy)
+            settings.paperCode = code, settings.orientation = PrinterOrientation::kPortrait;
+        else if (size.cx == sheet.cy && size.cy == sheet.cx)
+            settings.paperCode = code, settings.orientation = PrinterOrientation::kLandscape;
+    }
+    return settings;
+}
+
+// Prints every page into the PDF as the print command does: each page laid out on its own, at
+// the printer's resolution, a vertical page's first column at the sheet's right edge.
+bool PrintToPdf(CEditPrint& root, const QString& pdf)
+{
+    std::unique_ptr<CPrintJob> job = CPrintJob::Start(PrinterFor(root, pdf), u"paper");
+    if (!job)
+        return false;
+    const int pages = root.GetPageCount();
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1 && !job->NewPage())
+            return false;
+        CDC* dc = job->DC();
+        LAYOUT_CONTEXT context;
+        context.page = page;
+        root.LayoutPage(&context, root.m_vertical);
+        CDisplayMap map;
+        map.SetVertical(root.m_vertical);
+        map.SetOrigin(0, 0);
+        map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);
+        dc->SetMapMode(MM_TEXT);
+        SIZE size{root.m_geometry.width, root.m_geometry.height};
+        map.DocToDeviceSize(&size);
+        dc->SetWindowOrg(root.m_vertical != 0 ? -size.cx : 0, 0);
+        context = LAYOUT_CONTEXT();
+        context.page = page;
+        root.DrawPage(dc, &map, &context);
+    }
+    return job->End();
+}
+
+bool ExportDocx(CEditPrint& root, const QString& docx, std::u16string* failure)
+{
+    Object app(NewWordServer());
+    Object document = AddDocument(app);
+    NoProgress progress;
+    XML_BUILD_CONTEXT context{};
+    try {
+        ExportWordDocument(root, document, context, progress);
+    } catch (const COleDispatchException& error) {
+        *failure = error.m_strDescription;
+    }
+    SaveDocument(document, docx);
+    return QFileInfo::exists(docx);
+}
+
+// One PDF read with poppler's tools: each page's sheet in points and text in content order.
+struct PDF_PAGES {
+    std::vector<QSizeF> sheets;
+    QStringList texts;
+};
+
+PDF_PAGES ReadPdf(const QString& pdf)
+{
+    PDF_PAGES read;
+    const QString info = Run(Program({"pdfinfo"}), {"-f", "1", "-l", "9999", pdf});
+    const QRegularExpression size("Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+) pts");
+    for (auto match = size.globalMatch(info); match.hasNext();) {
+        const auto m = match.next();
+        read.sheets.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    const QString text = Run(Program({"pdftotext"}), {"-raw", "-enc", "UTF-8", pdf, "-"});
+    read.texts = text.split('\f');
+    if (!read.texts.isEmpty() && read.texts.back().trimmed().isEmpty())
+        read.texts.pop_back();
+    return read;
+}
+
+// Text compared across the two: the characters only, without white space; half-width and
+// full-width forms are told apart by neither reader reliably, so both are folded.
+QString Letters(const QString& text)
+{
+    QString letters;
+    for (QChar c : text.normalized(QString::NormalizationForm_KC))
+        if (!c.isSpace())
+            letters += c;
+    return letters;
+}
+
+// The name field's first words, as the default name field prints them.
+const QString kNameFieldHead = QStringLiteral("テスト");
+
+// The longest common subsequence of two texts, in characters: how much of each reads in the
+// other in the same order.
+int CommonSubsequence(const QString& a, const QString& b)
+{
+    std::vector<int> previous(static_cast<size_t>(b.size()) + 1, 0), current(previous.size(), 0);
+    for (int i = 1; i <= a.size(); ++i) {
+        for (int j = 1; j <= b.size(); ++j)
+            current[static_cast<size_t>(j)] = a[i - 1] == b[j - 1]
+                                                  ? previous[static_cast<size_t>(j - 1)] + 1
+                                                  : std::max(previous[static_cast<size_t>(j)], current[static_cast<size_t>(j - 1)]);
+        std::swap(previous, current);
+    }
+    return previous.back();
+}
+
+// The text of a node's characters and question numbers, in document order, without what readers
+// set apart (rubies' readings, formulas, tables) and what is no text there (page breaks, kanbun).
+void CollectPlainText(CEditNode* node, QString* text)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        CEditNode* child = node->GetEditChild(i);
+        // Page breaks print nothing; kanbun passages go to the document as pictures.
+        if (child == nullptr || !child->IsVisible() || child->IsKind(EditKind::kTable) ||
+            child->IsKind(EditKind::kRuby) || child->HasKindFlags(EditKind::kFormula) ||
+            child->IsKind(EditKind::kKaiPage) || child->HasKindFlags(EditKind::kKanbun))
+            continue;
+        if (child->HasKindFlags(EditKind::kCharacter) || child->HasKindFlags(EditKind::kQuestionNumber))
+            *text += QString::fromStdU16String(std::u16string(child->GetText().View()));
+        else
+            CollectPlainText(child, text);
+    }
+}
+
+// The first letters of each page in the paper's own layout: from the first line of the first box
+// placed on the page.
+std::vector<QString> PageHeads(CEditPrint& root)
+{
+    std::vector<QString> heads(static_cast<size_t>(root.GetPageCount()));
+    std::vector<bool> found(heads.size(), false);
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        auto* block = dynamic_cast<CEditContainer*>(root.GetEditChild(i));
+        if (block == nullptr || !block->IsVisible() || block->IsKind(EditKind::kKaiPage))
+            continue;
+        for (int b = 0; b < block->GetBoxCount(); ++b) {
+            const CEditBox* box = block->GetBox(b);
+            if (box == nullptr || box->m_page < 1 || box->m_page > root.GetPageCount() ||
+                found[static_cast<size_t>(box->m_page - 1)])
+                continue;
+            found[static_cast<size_t>(box->m_page - 1)] = true;
+            QString head;
+            const int first = box->HasLine(0) ? std::max(box->GetLine(0).m_first, 0) : 0;
+            for (int c = first; c < block->GetChildCount() && Letters(head).size() < 8; ++c) {
+                CEditNode* child = block->GetEditChild(c);
+                if (child == nullptr || !child->IsVisible())
+                    continue;
+                if (child->IsKind(EditKind::kTable))
+                    CollectPlainText(child, &head);  // a page may begin with a table's cells
+                else if (child->HasKindFlags(EditKind::kCharacter) || child->HasKindFlags(EditKind::kQuestionNumber))
+                    head += QString::fromStdU16String(std::u16string(child->GetText().View()));
+                else if (!child->HasKindFlags(EditKind::kLineBreak))
+                    break;  // a ruby or a formula: the head ends before it
+            }
+            heads[static_cast<size_t>(box->m_page - 1)] = Letters(head).left(8);
+        }
+    }
+    return heads;
+}
+
+// The texts of every table's cells in the paper, each table's cells in row order.
+void CollectTables(CEditNode* node, std::vector<std::vector<QString>>* tables)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        CEditNode* child = node->GetEditChild(i);
+        if (child == nullptr || !child->IsVisible())
+            continue;
+        if (child->IsKind(EditKind::kTable)) {
+            std::vector<QString> cells;
+            for (int c = 0; c < child->GetChildCount(); ++c) {
+                QString text;
+                if (CEditNode* cell = child->GetEditChild(c))
+                    CollectPlainText(cell, &text);
+                if (!Letters(text).isEmpty())
+                    cells.push_back(Letters(text));
+            }
+            tables->push_back(cells);
+        } else {
+            CollectTables(child, tables);
+        }
+    }
+}
+
+// The shape of each picture of a PDF: its width over its height as placed on the sheet.
+std::vector<double> PictureShapes(const QString& pdf)
+{
+    std::vector<double> shapes;
+    const QStringList images = Run(Program({"pdfimages"}), {"-list", pdf}).split('\n');
+    for (int i = 2; i < images.size(); ++i) {
+        const QStringList fields = images[i].simplified().split(' ');
+        if (fields.size() < 14 || fields[2] != "image")
+            continue;
+        const double width = fields[3].toDouble() / std::max(fields[12].toDouble(), 1.0);
+        const double height = fields[4].toDouble() / std::max(fields[13].toDouble(), 1.0);
+        shapes.push_back(width / std::max(height, 1e-9));
+    }
+    return shapes;
+}
+
+}  // namespace
+
+TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
+{
+    const QString office = Program({"soffice", "libreoffice"});
+    if (office.isEmpty() || Program({"pdftotext"}).isEmpty() || Program({"pdfinfo"}).isEmpty() ||
+        Program({"pdfimages"}).isEmpty())
+        GTEST_SKIP() << "LibreOffice or poppler's tools are not installed";
+    // The classes the problem editor reads, as it registers them at its start; reading vertical
+    // papers sets the writing direction new nodes take, which goes back afterwards.
+    struct KeepDirection {
+        int former = CurrentWritingVertical;
+        ~KeepDirection() { CurrentWritingVertical = former; }
+    } keepDirection;
+    RegisterNodeClasses(ProgramClassRegistry(), NODE_PROGRAM::ProblemEditor);
+    RegisterMathClasses(ProgramClassRegistry());
+    QTemporaryDir folder;
+    const QString keep = qEnvironmentVariable("QN_TEST_OUTPUT_DIR");
+
+    struct RESULT {
+        std::unique_ptr<CEditPrint> root;
+        std::u16string failure;
+        std::vector<int> ticked;      // the pages whose name field is on
+        std::vector<int> breakPages;  // the pages an explicit break starts
+        std::vector<QString> heads;   // each page's first letters in the paper's layout
+    };
+    std::vector<RESULT> results;
+    QStringList documents;
+    for (const PAPER_CASE& paper : kPaperCases) {
+        RESULT result;
+        result.root = LoadCase(paper, folder);
+        ASSERT_NE(result.root, nullptr) << paper.name;
+        CEditPrint& root = *result.root;
+        PutPageBreaks(root, paper.breaksBefore);
+        Paginate(root);
+        TickNameFields(root, paper.ticked);
+        Paginate(root);
+        for (int page = 1; page <= root.GetPageCount(); ++page)
+            if (root.IsPageFlagged(page) && root.m_geometry.columnCount <= 1)
+                result.ticked.push_back(page);
+        result.breakPages = BreakPages(root);
+        result.heads = PageHeads(root);
+        const QString docx = folder.filePath(QString(paper.name) + ".docx");
+        ASSERT_TRUE(ExportDocx(root, docx, &result.failure)) << paper.name;
+        documents << docx;
+        Paginate(root);
+        ASSERT_TRUE(PrintToPdf(root, folder.filePath(QString(paper.name) + "-tarsel.pdf"))) << paper.name;
+        results.push_back(std::move(result));
+    }
+    ASSERT_TRUE(ConvertToPdf(office, folder.path(), documents)) << "LibreOffice did not convert the documents";
+
+    for (size_t i = 0; i < results.size(); ++i) {
+        const PAPER_CASE& paper = kPaperCases[i];
+        SCOPED_TRACE(paper.name);
+        const RESULT& result = results[i];
+        const QString tarselPdf = folder.filePath(QString(paper.name) + "-tarsel.pdf");
+        const QString officePdf = folder.filePath(QString(paper.name) + ".pdf");
+        if (!keep.isEmpty())
+            for (const QString& file : {tarselPdf, officePdf, folder.filePath(QString(paper.name) + ".docx")})
+                QFile::copy(file, keep + "/" + QFileInfo(file).fileName());
+        const PDF_PAGES tarsel = ReadPdf(tarselPdf);
+        const PDF_PAGES printed = ReadPdf(officePdf);
+        ASSERT_FALSE(tarsel.sheets.empty());
+        ASSERT_FALSE(printed.sheets.empty()) << "LibreOffice did not convert " << paper.name;
+        EXPECT_TRUE(result.failure.empty()) << Utf16ToUtf8(result.failure);
+        QString printedText;
+        for (const QString& page : printed.texts)
+            printedText += Letters(page);
+
+        // Every page on the sheet the paper prints on, turned as it is.
+        for (size_t page = 0; page < printed.sheets.size(); ++page) {
+            EXPECT_NEAR(printed.sheets[page].width(), tarsel.sheets.front().width(), 1.5) << "page " << page + 1;
+            EXPECT_NEAR(printed.sheets[page].height(), tarsel.sheets.front().height(), 1.5) << "page " << page + 1;
+        }
+
+        // The whole text in reading order: every character of the paper's print stands in the
+        // document in the same order, and the document holds nothing else. Vertical lines print as
+        // shaped glyphs without their characters, so a vertical paper's own text is read in the
+        // document instead. Rubies' readings and underline labels may stand elsewhere in their
+        // line, and the name field's score cell, which the print leaves out, is not compared.
+        QString paperText;
+        if (result.root->m_vertical != 0) {
+            CollectPlainText(result.root.get(), &paperText);
+            paperText = Letters(paperText);
+        } else {
+            for (const QString& page : tarsel.texts)
+                paperText += Letters(page);
+        }
+        QString documentText = printedText;
+        documentText.remove(Letters(QStringLiteral("得点／１００")));
+        const int common = CommonSubsequence(documentText, paperText);
+        EXPECT_GE(common, paperText.size() - paperText.size() * 3 / 100 - 8)
+            << "document " << documentText.toStdString() << "\npaper " << paperText.toStdString();
+        if (result.root->m_vertical == 0) {
+            EXPECT_GE(common, documentText.size() - documentText.size() * 3 / 100 - 8)
+                << "document " << documentText.toStdString() << "\npaper " << paperText.toStdString();
+        }
+
+        // Each table's cells read in the paper's order: by its rows, in vertical writing the strips
+        // from the right.
+        std::vector<std::vector<QString>> tables;
+        CollectTables(result.root.get(), &tables);
+        qsizetype at = 0;
+        for (const std::vector<QString>& cells : tables) {
+            for (const QString& cell : cells) {
+                const qsizetype found = printedText.indexOf(cell, at);
+                EXPECT_GE(found, 0) << "cell " << cell.toStdString() << " after " << printedText.mid(at, 40).toStdString();
+                if (found >= 0)
+                    at = found + cell.size();
+            }
+        }
+
+        // The name fields ticked, each at the head of a page of its own, and the pages that a name
+        // field or an explicit break starts begin with what begins them in the paper: page
+        // starts that other layouts move are not compared.
+        int nameFields = 0;
+        for (const QString& page : printed.texts)
+            nameFields += Letters(page).startsWith(kNameFieldHead) ? 1 : 0;
+        EXPECT_EQ(nameFields, static_cast<int>(result.ticked.size()));
+        std::vector<int> fixed = result.ticked;
+        fixed.insert(fixed.end(), result.breakPages.begin(), result.breakPages.end());
+        for (int page : fixed) {
+            ASSERT_LE(static_cast<size_t>(page), result.heads.size());
+            const QString& head = result.heads[static_cast<size_t>(page - 1)];
+            const bool named = std::find(result.ticked.begin(), result.ticked.end(), page) != result.ticked.end();
+            bool begins = false;
+            for (const QString& printedPage : printed.texts) {
+                const QString letters = Letters(printedPage);
+                const qsizetype found = letters.indexOf(head);
+                begins = begins || (found >= 0 && (named ? letters.startsWith(kNameFieldHead) && found < 40 : found < 4));
+            }
+            EXPECT_TRUE(begins) << "page " << page << " begins with " << head.toStdString();
+        }
+
+        // Pictures keep the shape they print with; the formulas LibreOffice shows as pictures too
+        // stand between them.
+        const std::vector<double> tarselShapes = PictureShapes(tarselPdf);
+        const std::vector<double> printedShapes = PictureShapes(officePdf);
+        size_t next = 0;
+        for (double shape : tarselShapes) {
+            while (next < printedShapes.size() && std::abs(printedShapes[next] / shape - 1.0) > 0.05)
+                ++next;
+            EXPECT_LT(next, printedShapes.size()) << "no picture of shape " << shape;
+            ++next;
+        }
+    }
 }

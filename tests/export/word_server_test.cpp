@@ -309,11 +309,23 @@ TEST_F(WordServerTest, PageSetupAndTextDirectionBecomeTheSectionProperties)
     page.SetSectionStart(2);
     page.SetDispId131(0);
     Object(page.GetTextColumns()).SetCount(2);
-    m_selection.SetTextOrientation(1);
     EXPECT_TRUE(Holds(Xml(), "<w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
                              "<w:pgMar w:top=\"720\" w:right=\"360\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"0\""
-                             " w:footer=\"0\" w:gutter=\"0\"/><w:cols w:num=\"2\" w:space=\"425\"/>"
-                             "<w:textDirection w:val=\"tbRl\"/></w:sectPr>"));
+                             " w:footer=\"0\" w:gutter=\"0\"/><w:cols w:num=\"2\" w:space=\"425\"/></w:sectPr>"));
+    // Vertical text turns the sheet a quarter clockwise, as Word turns a vertical section's page:
+    // the A4 set up with its lines across becomes A4 landscape, its left margin at the top, its
+    // top margin on the right.
+    m_selection.SetTextOrientation(1);
+    const std::string turned = "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+                               "<w:pgMar w:top=\"1440\" w:right=\"720\" w:bottom=\"360\" w:left=\"1440\" w:header=\"0\""
+                               " w:footer=\"0\" w:gutter=\"0\"/><w:cols w:num=\"2\" w:space=\"425\"/>"
+                               "<w:textDirection w:val=\"tbRl\"/></w:sectPr>";
+    EXPECT_TRUE(Holds(Xml(), turned));
+    m_selection.SetTextOrientation(5);  // still vertical: no further turn
+    EXPECT_TRUE(Holds(Xml(), "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"));
+    m_selection.SetTextOrientation(0);  // back across: the sheet as set up
+    EXPECT_TRUE(Holds(Xml(), "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"720\" w:right=\"360\""
+                             " w:bottom=\"1440\" w:left=\"1440\""));
 }
 
 TEST_F(WordServerTest, TypingReplacesTheExtentAndBackspaceJoinsParagraphsAndStepsThroughCells)
@@ -408,45 +420,94 @@ TEST_F(WordServerTest, AVerticalTwoByThreeTableIsWrittenTransposedWithVerticalCe
     EXPECT_EQ(position.lVal, 0);
     Type(u"後");
 
+    // The section turns tables with its text: the table is written turned back, so that it stands
+    // on the sheet as built. Each built column from the right becomes a strip running down from
+    // the right, its width the strip's height; each built row's height a grid column's width,
+    // widened to its contents where they are longer (甲: 10.5 points and a tenth). The cells
+    // take the section's vertical text without a direction of their own.
     const std::string xml = Xml();
-    const std::string vertical = "<w:textDirection w:val=\"tbRl\"/>";
-    const auto cell = [&](int width, const std::string& text) {
+    const auto cell = [&](const std::string& text) {
         const std::string content = text.empty() ? "<w:p></w:p>"
                                                  : "<w:p><w:r><w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/></w:rPr>"
                                                    "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
-        return "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>" + vertical +
-               "</w:tcPr>" + content + "</w:tc>";
+        return "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr>" + content + "</w:tc>";
     };
-    const auto row = [&](int height, const std::string& second) {
-        return "<w:tr><w:trPr><w:trHeight w:val=\"" + std::to_string(height) + "\" w:hRule=\"atLeast\"/></w:trPr>" +
-               cell(1000, "") + cell(2000, second) + "</w:tr>";
+    const auto strip = [&](int width, const std::string& first) {
+        return "<w:tr><w:trPr><w:trHeight w:val=\"" + std::to_string(width) + "\" w:hRule=\"atLeast\"/></w:trPr>" +
+               cell(first) + cell("") + cell("") + "</w:tr>";
     };
     EXPECT_TRUE(Holds(xml, "<w:p></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>"
                            "<w:tblInd w:w=\"720\" w:type=\"dxa\"/>"));
     EXPECT_TRUE(Holds(xml, "<w:tblLayout w:type=\"autofit\"/><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/>"
                            "<w:left w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" w:type=\"dxa\"/>"
                            "<w:right w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr>"
-                           "<w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>" +
-                               row(200, "甲") + row(400, "") + row(600, "") + "</w:tbl><w:p><w:r>"));
+                           "<w:tblGrid><w:gridCol w:w=\"231\"/><w:gridCol w:w=\"400\"/><w:gridCol w:w=\"600\"/></w:tblGrid>" +
+                               strip(2000, "甲") + strip(1000, "") + "</w:tbl><w:p><w:r>"));
     EXPECT_TRUE(Holds(xml, "<w:t xml:space=\"preserve\">後</w:t></w:r></w:p><w:sectPr>")) << "typed after the table";
 }
 
-TEST_F(WordServerTest, GoToFindsAPageThatAPageBreakStartsAndRefusesOneItCannotFind)
+TEST_F(WordServerTest, AHorizontalTableFittedToItsContentsGetsColumnsAsWideAsTheirLongestText)
 {
+    Font().SetSize(10);
+    Object table = AddTable(2, 2);
+    for (auto set : {&Object::SetDispId113, &Object::SetDispId114, &Object::SetDispId115, &Object::SetDispId116})
+        (table.*set)(0);
+    table.AutoFitBehavior(1);
+    const auto write = [&](int row, int column, const char16_t* text) {
+        Object(Object(table.Cell(row, column)).GetRange()).Select();
+        Type(text);
+    };
+    write(1, 1, u"条件");         // 2 full-width characters of 10 points
+    write(2, 1, u"ab");           // 2 half-width ones: shorter
+    write(1, 2, u"結果を書く");   // 5 full-width
+    write(2, 2, u"x");
+    // Each column the length of its longest text with a tenth more, the cells' margins being 0:
+    // 22 and 55 points. Without fitting, both would share the line equally.
+    EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"440\"/><w:gridCol w:w=\"1100\"/></w:tblGrid>"));
+    // Contents longer than the line are narrowed to it, in proportion.
+    Object page = PageSetup();
+    page.SetPageWidth(200);
+    page.SetLeftMargin(50);
+    page.SetRightMargin(80);  // 70 points of line for 77 of columns
+    EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"400\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>"));
+    table.AutoFitBehavior(0);  // fixed: the equal shares of the line
+    EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"700\"/><w:gridCol w:w=\"700\"/></w:tblGrid>"));
+}
+
+TEST_F(WordServerTest, GoToFindsThePagesTheExportMarkedAndMakesEachBeginAParagraphOnANewPage)
+{
+    const std::string run = "<w:r><w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/></w:rPr>";
+    const auto text = [&](const std::string& t) { return run + "<w:t xml:space=\"preserve\">" + t + "</w:t></w:r>"; };
+    // Page 2 starts in the middle of a paragraph (overflow), page 3 after an explicit break, and
+    // a break further on starts page 4 without a mark.
     Type(u"一");
-    PageBreak();
+    m_selection.MarkPageStart(2);
     Type(u"二");
-    GoToPage(2);
+    PageBreak();
+    m_selection.MarkPageStart(3);
+    Type(u"三");
+    PageBreak();
+    Type(u"四");
+    // Until the name field comes, the marks change nothing in the document.
+    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("一二") + run + "<w:br w:type=\"page\"/></w:r>" + text("三") +
+                                 run + "<w:br w:type=\"page\"/></w:r>" + text("四") + "</w:p><w:sectPr>"));
+    GoToPage(3);
     Type(u"名");
+    GoToPage(2);
+    Type(u"記");
     GoToPage(1);
     Type(u"頭");
-    const std::string run = "<w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/></w:rPr>";
-    EXPECT_TRUE(Holds(Xml(), "<w:p><w:r>" + run + "<w:t xml:space=\"preserve\">頭一</w:t></w:r><w:r>" + run +
-                                 "<w:br w:type=\"page\"/></w:r><w:r>" + run +
-                                 "<w:t xml:space=\"preserve\">名二</w:t></w:r></w:p>"));
-    // Without Word's page layout a third page is not known: the name-field pass ends there.
-    EXPECT_THROW(GoToPage(3), COleDispatchException);
+    // Page 2's text begins a paragraph of its own that begins a page; page 3's break gives way to
+    // its paragraph's own, which readers set without an empty line at the page's head.
+    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("頭一") + "</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>" +
+                                 text("記二") + "</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>" + text("名三") + run +
+                                 "<w:br w:type=\"page\"/></w:r>" + text("四") + "</w:p><w:sectPr>"));
+    // A page no mark names is not guessed from the breaks: the fourth page is refused.
+    EXPECT_THROW(GoToPage(4), COleDispatchException);
     EXPECT_THROW(GoToPage(0), COleDispatchException);
+    // Marks belong in the body.
+    Object table = AddTable(1, 1);
+    EXPECT_THROW(m_selection.MarkPageStart(5), COleDispatchException);
 }
 
 TEST_F(WordServerTest, APastedPictureIsSizedThroughTheLastInlineShapeOfTheDocument)

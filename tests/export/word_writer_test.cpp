@@ -26,6 +26,8 @@
 #include "platform/global_memory.h"
 #include "platform/utf8.h"
 #include "nodes/display_map.h"
+#include "nodes/edit_container.h"
+#include "platform/gdi_qt.h"
 #include "tests/export/export_fixture.h"
 #include "tests/export/writer_fixture.h"
 #include "tests/support/recording_server.h"
@@ -285,6 +287,82 @@ TEST_F(WordWriterTest, BlocksAreCountedForProgressHiddenOnesSkippedAndAlignmentF
     EXPECT_EQ(alignments, expected);
     EXPECT_EQ(breaks, 1) << "a hidden page break writes none";
     EXPECT_EQ(typed, 0) << "a hidden part writes nothing";
+}
+
+TEST_F(WordWriterTest, EachPageStartIsMarkedAndAPageWordCannotFindIsNamedWhileTheOthersGetTheirNameField)
+{
+    // Parts of 10, 25 and 5 lines of 10 mm characters, each line's its own: the second part,
+    // longer than a page, runs onto page 2 part way, and a page break starts page 3 before the
+    // third.
+    const int lines[] = {10, 25, 5};
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2)
+            Add(&m_root, new CEditKaiPage())->Fill();
+        auto* part = Part();
+        for (int line = 0; line < lines[i]; ++line) {
+            const char16_t text[] = {static_cast<char16_t>(u'\u4e00' + 50 * i + line), 0};
+            Char(part, text)->m_lf.lfHeight = -1000;
+            LineEnd(part)->m_lf.lfHeight = -1000;
+        }
+    }
+    m_root.SetPaperSize(21000, 29700);
+    m_root.SetMargins(2000, 2000, 2000, 2000);
+    std::unique_ptr<CDC> screen = CQtDC::WithImage(16, 16);
+    screen->SetMapMode(MM_ANISOTROPIC);
+    screen->SetWindowExt(2540, 2540);
+    screen->SetViewportExt(96, 96);
+    CDisplayMap map;
+    LAYOUT_CONTEXT measure;
+    m_root.Measure(screen.get(), &map, &measure);
+    LAYOUT_CONTEXT layout;
+    m_root.Layout(&layout, 0);
+    ASSERT_EQ(m_root.GetPageCount(), 3);
+    const auto* second = static_cast<const CEditContainer*>(m_root.GetEditChild(1));
+    ASSERT_EQ(second->GetBoxCount(), 2) << "the second part runs onto page 2";
+    const int firstOnPage2 = second->GetBox(1)->GetLine(0).m_first;
+    ASSERT_GT(firstOnPage2, 0);
+    const std::string startOfPage2 = Utf16ToUtf8(std::u16string(second->GetEditChild(firstOnPage2)->GetText().View()));
+
+    auto* nameField = new CEditKimeiran();
+    Char(nameField, u"名");
+    LineEnd(nameField);
+    m_root.SetNameFieldTemplate(std::unique_ptr<CEditNode>(nameField));
+    for (int page : {1, 2, 3})
+        ASSERT_TRUE(m_root.SetPageFlagged(page, true));
+    m_server->Fails("GoTo", u"ページ 2 の先頭が見つかりません。", 2);
+    RecordingProgress progress;
+    std::u16string failure;
+    try {
+        CWordDocumentWriter writer(m_root, m_document);
+        writer.WriteWordDocument(progress);
+    } catch (const COleDispatchException& error) {
+        failure = error.m_strDescription;
+    }
+    EXPECT_EQ(failure, u"記名欄 (ページ 2) は書き出せませんでした。");
+    // Page 2's start is told before the character it starts with, page 3's before the part
+    // after the break; each flagged page is then looked for, and the name field written on
+    // pages 1 and 3.
+    Lines marks, gotos;
+    int written = 0;
+    size_t pending = 0;
+    for (const std::string& line : m_server->Transcript()) {
+        if (line.rfind("Selection.TarselPageStart", 0) == 0) {
+            marks.push_back(line);
+            ++pending;
+        }
+        if (line.rfind("Selection.GoTo", 0) == 0)
+            gotos.push_back(line);
+        written += line == "Selection.TypeText call(\"名\")" ? 1 : 0;
+        if (pending > 0 && (line.rfind("Selection.TypeText", 0) == 0 || line.rfind("Selection.InsertBreak", 0) == 0)) {
+            marks.back() += " before " + line;
+            pending = 0;
+        }
+    }
+    EXPECT_EQ(marks, (Lines{"Selection.TarselPageStart call(2) before Selection.TypeText call(\"" + startOfPage2 + "\")",
+                            "Selection.TarselPageStart call(3) before Selection.TypeText call(\"\u4e64\")"}));
+    EXPECT_EQ(gotos, (Lines{"Selection.GoTo call(&1, &2, &missing, &1)", "Selection.GoTo call(&1, &2, &missing, &2)",
+                            "Selection.GoTo call(&1, &2, &missing, &3)"}));
+    EXPECT_EQ(written, 2);
 }
 
 TEST_F(WordWriterTest, ARefusedLayoutCallEndsTheLayoutOnlyAndARefusedBlockCallEndsTheWriter)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -346,6 +348,25 @@ TEST_F(FoFragmentTest, APathInAMissingFolderGivesFalseAndNoFile)
     EXPECT_FALSE(ExportMathFo(&container, dir.File("missing/fragment.qni").c_str()));
     EXPECT_FALSE(ExportKanbunFo(&container, dir.File("missing/fragment.qnh").c_str()));
     EXPECT_TRUE(cabtest::Listing(dir.Path()).empty());
+}
+
+// A fragment file lives only until the export has inserted it: it is written where it is named,
+// in place, not through a temporary file renamed over it (with the disk flushes that takes).
+TEST_F(FoFragmentTest, AFragmentFileIsWrittenInPlace)
+{
+    CFoBlockContainer container;
+    AddRun(Block(&container), u"x");
+    const std::string path = dir.File("fragment.qni");
+    cabtest::WriteFile(path, cabtest::Bytes{'o', 'l', 'd'});
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(ExportMathFo(&container, path.c_str()));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    const cabtest::Bytes written = ReadFile(path);
+    EXPECT_NE(std::string(written.begin(), written.end()).find("fo:block-container"), std::string::npos);
+    EXPECT_EQ(cabtest::Listing(dir.Path()).size(), 1u) << "nothing beside it";
 }
 
 // Ruby counts apart from kanbun cells and writes its after side; a labelled underline gets
