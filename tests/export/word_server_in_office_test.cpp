@@ -206,6 +206,8 @@ const PAPER_CASE kPaperCases[] = {
     {"InlineNodesVertical", "tests/data/printfile/horizontal_inline_nodes.xml", true, {1, 2}, {1, 3}},
     {"OneColumn", "tests/data/printfile/horizontal_one_column.xml", false, {}, {1}},
     {"OneColumnVertical", "tests/data/printfile/horizontal_one_column.xml", true, {}, {1}},
+    {"Object", "tests/data/printfile/horizontal_object.xml", false, {}, {}},
+    {"ObjectVertical", "tests/data/printfile/horizontal_object.xml", true, {}, {}},
     {"OneColumnUtf16", "tests/data/printfile/horizontal_one_column_utf16.xml", false, {}, {}},
     {"OneColumnUtf16Vertical", "tests/data/printfile/horizontal_one_column_utf16.xml", true, {}, {}},
     {"Kanbun", "tests/data/printfile/vertical_kanbun.xml", false, {}, {}},
@@ -247,8 +249,9 @@ std::unique_ptr<CEditPrint> LoadCase(const PAPER_CASE& paper, const QTemporaryDi
     if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
         return nullptr;
     out.close();
-    for (const QString& picture : QDir(QFileInfo(source).path()).entryList({"*.png"}))
-        QFile::copy(QFileInfo(source).path() + "/" + picture, folder.filePath(picture));
+    // Its pictures and objects' side files.
+    for (const QString& side : QDir(QFileInfo(source).path()).entryList({"*.png", "*.bin"}))
+        QFile::copy(QFileInfo(source).path() + "/" + side, folder.filePath(side));
     auto root = std::make_unique<CEditPrint>();
     if (!LoadXmlFile(root.get(), target.toStdString()))
         return nullptr;
@@ -528,6 +531,15 @@ void CollectTables(CEditNode* node, std::vector<std::vector<QString>>* tables)
     }
 }
 
+int CountOfKind(CEditNode* node, uint32_t kind)
+{
+    int count = 0;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (CEditNode* child = node->GetEditChild(i))
+            count += (child->IsKind(kind) ? 1 : 0) + CountOfKind(child, kind);
+    return count;
+}
+
 // The shape of each picture of a PDF: its width over its height as placed on the sheet.
 std::vector<double> PictureShapes(const QString& pdf)
 {
@@ -571,6 +583,11 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         std::vector<QString> heads;   // each page's first letters in the paper's layout
     };
     std::vector<RESULT> results;
+    // Every paper of the test data has its case.
+    for (const QString& file : QDir(QStringLiteral(QN_TEST_DATA_DIR "/printfile")).entryList({"*.xml"}))
+        EXPECT_TRUE(std::any_of(std::begin(kPaperCases), std::end(kPaperCases), [&](const PAPER_CASE& paper) {
+            return QFileInfo(paper.file).fileName() == file;
+        })) << file.toStdString() << " has no case";
     QStringList documents;
     for (const PAPER_CASE& paper : kPaperCases) {
         RESULT result;
@@ -679,7 +696,11 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         }
 
         // Pictures keep the shape they print with; the formulas LibreOffice shows as pictures too
-        // stand between them.
+        // stand between them. An embedded object goes to the document at its own extent, not at
+        // its place in the paper (upright in a vertical one, where the paper draws it turned):
+        // papers with objects are not compared here.
+        if (CountOfKind(result.root.get(), EditKind::kObject) > 0)
+            continue;
         const std::vector<double> tarselShapes = PictureShapes(tarselPdf);
         const std::vector<double> printedShapes = PictureShapes(officePdf);
         size_t next = 0;
