@@ -149,6 +149,11 @@ void CKuntenEditor::SetCellMode(int mode)
     CEditKan* cell = GetCurrentCell();
     if (cell == nullptr)
         return;
+    if (mode != cell->GetHyphenMode()) {
+        // The hyphen form deletes the trail-bracket and punctuation boxes without an undo step.
+        ForgetHistoryOf(cell->GetTrailBracketBox());
+        ForgetHistoryOf(cell->GetPunctuationBox());
+    }
     cell->SetMode(mode, &m_caret, nullptr);
     m_caret.ClearSelection();
     m_caret.m_caretNode = m_root.GetFirstInner();
@@ -192,6 +197,8 @@ void CKuntenEditor::SetBoxMark(KuntenMarkBox box, const std::u16string& text, co
     CEditKan* cell = GetCurrentCell();
     if (cell == nullptr)
         return;
+    // The box's characters are replaced without an undo step.
+    ForgetHistoryOf(GetMarkBox(box));
     LOGFONTA font{};
     const LOGFONTA* chosen = FindInstalledFont(face.c_str(), &font) ? &font : nullptr;
     const CStringW mark{std::u16string_view(text)};
@@ -210,6 +217,25 @@ void CKuntenEditor::MoveCaretToBox(KuntenMarkBox box)
         m_caret.ClearSelection();
         m_caret.m_caretNode = node->GetFirstInner();
         m_caret.m_caretAfter = 0;
+    }
+}
+
+void CKuntenEditor::ForgetHistoryOf(const CEditNode* doomed)
+{
+    if (doomed == nullptr)
+        return;
+    auto within = [doomed](const CEditNode* node) {
+        return node != nullptr && (node == doomed || doomed->IsAncestorOf(node));
+    };
+    for (int g = 0; g < m_history.GetCount(); ++g) {
+        const CUndoGroup* group = m_history.GetAt(g);
+        for (int a = 0; group != nullptr && a < group->GetCount(); ++a) {
+            const CUndoAction* action = group->GetAt(a);
+            if (within(action->m_pNode) || within(action->m_pSecondNode) || within(action->m_pContainer)) {
+                m_history.ClearUndo();
+                return;
+            }
+        }
     }
 }
 

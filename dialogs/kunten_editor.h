@@ -163,6 +163,10 @@ private:
     RECT DrawnBounds() const;
     void PlaceOrigin();
     void DrawBoxFrames(CDC* dc);
+    // A change about to delete the node with everything in it, without an undo step: when an
+    // action of the history refers to any of them, the history is emptied, as loading another
+    // cell does, so that no undo or redo reaches a deleted node.
+    void ForgetHistoryOf(const CEditNode* doomed);
 
     IKuntenEditorHost& m_host;
     CUndoHistory m_history;

@@ -3,6 +3,7 @@
 // the next cell and closes, and the paper shows the marks written back. The dialog's steps run
 // without its event loop. Set QN_TEST_OUTPUT_DIR to keep the screenshots (under an X server also
 // the whole screen's, with the dialog and its palette over the paper).
+#include "dialogs/dialog_template.h"
 #include "dialogs/kunten_session.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/kunten_box.h"
@@ -145,4 +146,113 @@ TEST(KanbunWindowTest, TheDialogMarksACellStepsToTheNextAndThePaperShowsTheMarks
     Keep(view, "kanbun_5_after");
     CEditViewController::s_kuntenPaletteShown = 0;
     document.groups.clear();
+}
+
+namespace {
+
+std::u16string BoxText(CEditNode* box)
+{
+    std::u16string text;
+    for (int i = 0; box != nullptr && i < box->GetChildCount(); ++i)
+        text += std::u16string(box->GetEditChild(i)->GetText().View());
+    return text;
+}
+
+// A click on the box's first character (or its line break), as the user clicks into the
+// enlarged cell.
+void ClickInto(CKuntenEditWnd* window, CEditNode* box)
+{
+    window->Editor().Relayout();
+    const RECT& r = box->GetFirstInner()->m_rcLayout;
+    POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    window->Editor().DocToClient(&middle);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(middle.x, middle.y));
+    ASSERT_EQ(window->Editor().m_caret.m_caretNode->GetEditParent(), box);
+}
+
+class KanbunEditingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        printfiletest::RegisterPaperFaces();
+        ASSERT_TRUE(LoadXmlFile(document.root.get(), printfiletest::DataPath("vertical_kanbun.xml")));
+        CEditKan* cell = CellsOf(document.root.get())[0];
+        ASSERT_EQ(BoxText(cell->GetBaseBox()), u"学");
+        CDisplayMap map;
+        map.SetVertical(1);
+        session = std::make_unique<CKuntenSession>(
+            cell, map, 370, 0, [this](std::unique_ptr<CUndoGroup> group) { document.groups.push_back(std::move(group)); },
+            nullptr);
+        ASSERT_TRUE(session->Begin(nullptr));
+        dialog = session->Dialog();
+        window = dialog->EditWindow();
+        window->resize(200, 240);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        document.groups.clear();
+    }
+
+    void Choose(int listId, int index)
+    {
+        dialog->List(listId)->setCurrentIndex(index);
+        dialog->OnSelectMark(listId);
+        session->Step();
+    }
+    void Undo() { QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier); }
+    CEditKan* Cell() { return window->Editor().GetCurrentCell(); }
+
+    TestDocument document;
+    std::unique_ptr<CKuntenSession> session;
+    CKuntenDlg* dialog = nullptr;
+    CKuntenEditWnd* window = nullptr;
+};
+
+}  // namespace
+
+// A mark replaces what was typed into its box without an undo step: the typing can no longer be
+// undone, and undoing touches nothing the replacement deleted.
+TEST_F(KanbunEditingWindowTest, AMarkChosenAfterTypingIntoItsBoxLeavesNothingToUndoThere)
+{
+    Choose(CKuntenDlg::kReturnMarkList, 2);  // "一"
+    ClickInto(window, Cell()->GetReturnMarkBox());
+    QTest::keyClicks(window, QStringLiteral("x"));
+    EXPECT_EQ(BoxText(Cell()->GetReturnMarkBox()).size(), 2u);
+    EXPECT_EQ(window->Editor().History().GetCount(), 1);
+    Choose(CKuntenDlg::kReturnMarkList, 5);  // "四"
+    EXPECT_EQ(window->Editor().History().GetCount(), 0);
+    ClickInto(window, Cell()->GetReturnMarkBox());
+    Undo();
+    Undo();
+    EXPECT_EQ(BoxText(Cell()->GetReturnMarkBox()), u"四");
+    // Typing into another box stays undoable across a mark chosen elsewhere.
+    const std::u16string kana = BoxText(Cell()->GetLeftKanaBox());
+    ClickInto(window, Cell()->GetLeftKanaBox());
+    QTest::keyClicks(window, QStringLiteral("y"));
+    Choose(CKuntenDlg::kLeadBracketList, 2);
+    EXPECT_EQ(window->Editor().History().GetCount(), 1);
+    Undo();
+    EXPECT_EQ(BoxText(Cell()->GetLeftKanaBox()), kana);
+    EXPECT_EQ(BoxText(Cell()->GetReturnMarkBox()), u"四");
+}
+
+TEST_F(KanbunEditingWindowTest, TheHyphenFormAfterTypingIntoTheTrailBracketLeavesNothingToUndoThere)
+{
+    ClickInto(window, Cell()->GetTrailBracketBox());
+    QTest::keyClicks(window, QStringLiteral("x"));
+    EXPECT_EQ(window->Editor().History().GetCount(), 1);
+    FindControl<QAbstractButton>(dialog, CKuntenDlg::kWithHyphen)->click();
+    session->Step();
+    ASSERT_EQ(Cell()->GetHyphenMode(), 1);
+    EXPECT_EQ(window->Editor().History().GetCount(), 0);
+    Undo();
+    Undo();
+    EXPECT_EQ(Cell()->GetHyphenMode(), 1);
+    EXPECT_EQ(Cell()->GetTrailBracketBox(), nullptr);
+    // Back to the seven boxes: empty new ones, and still nothing to undo.
+    FindControl<QAbstractButton>(dialog, CKuntenDlg::kWithoutHyphen)->click();
+    session->Step();
+    Undo();
+    EXPECT_EQ(BoxText(Cell()->GetTrailBracketBox()), u"");
 }
