@@ -163,7 +163,10 @@ bool CKuntenSession::Step()
             goOn = false;
         } else {
             CKuntenEditor& editor = m_dialog->Editor();
-            editor.SetScaleFromSize(height);
+            // The editor shows its own copy of the cell, whose base size the manual sizes may
+            // have changed since; the paper's cell keeps the old size until it is written back.
+            const int shown = BaseHeight(editor.GetCurrentCell());
+            editor.SetScaleFromSize(shown > 0 ? shown : height);
             switch (m_dialog->m_command) {
             case KuntenCommand::kClose: {
                 editor.ClearUndo();

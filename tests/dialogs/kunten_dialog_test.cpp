@@ -14,6 +14,7 @@
 #include "ui/char_palette.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <cstring>
@@ -258,6 +259,37 @@ TEST_F(KuntenDialogTest, ManualSizesGoToTheBoxesWithoutAnUndoStep)
     EXPECT_EQ(std::abs(cell->GetRightKanaBox()->GetEditChild(0)->m_lf.lfHeight), 194);
     EXPECT_EQ(dialog.Editor().m_displayMap.m_zoom, 250);
     EXPECT_EQ(dialog.Editor().History().GetCount(), 0);
+}
+
+// The dialog's next step scales the editing window by the cell it shows, not by the paper's
+// cell, which keeps the former size until the cell is written back.
+TEST_F(KuntenDialogTest, ALargerBaseSizeShowsTheCellAtItsNewSizeAfterTheNextStep)
+{
+    auto session = Open(0);
+    CKuntenDlg& dialog = *session->Dialog();
+    CKuntenEditWnd* window = dialog.EditWindow();
+    window->resize(200, 240);
+    auto ink = [window] {
+        const QImage image = window->Render();
+        int count = 0;
+        // Inside the sunken border only.
+        for (int y = 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return count;
+    };
+    const int before = ink();
+    const int paperSize = Cell(0)->GetBaseBox()->GetEditChild(0)->m_lf.lfHeight;
+    dialog.runSizeDialog = [](CFontSizeDlg& sizes) {
+        sizes.m_baseSize = 2540;  // 72 pt
+        return 1;
+    };
+    dialog.OnFontSize();
+    EXPECT_TRUE(session->Step());
+    EXPECT_EQ(dialog.Editor().m_displayMap.m_zoom, 73);
+    EXPECT_GT(ink(), before / 2);
+    // The paper's cell keeps its size until the cell is written back.
+    EXPECT_EQ(Cell(0)->GetBaseBox()->GetEditChild(0)->m_lf.lfHeight, paperSize);
 }
 
 TEST_F(KuntenDialogTest, ClosingThePaletteUnchecksItsButtonForTheNextRun)
