@@ -196,6 +196,8 @@ bool CGridPaintedChild::EnsureImage()
 
 void CGridPaintedChild::PaintInvalid()
 {
+    if (Grid()->IsDestroying())
+        return;
     if (m_painting || !Sheet()) {
         // Asked again from inside a painting (an owner's notification): all of it next time.
         m_fullPending = true;
@@ -622,6 +624,8 @@ void CGridArea::keyPressEvent(QKeyEvent* event)
 void CGridArea::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    if (Grid()->IsDestroying())
+        return;
     m_focus = true;
     m_handledPress = false;
     Grid()->OnGridSetFocus(1);
@@ -632,6 +636,8 @@ void CGridArea::focusInEvent(QFocusEvent* event)
 void CGridArea::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    if (Grid()->IsDestroying())
+        return;
     m_focus = false;
     // A drag ends with the focus: no release may come back to stop the timer.
     if (event->reason() != Qt::PopupFocusReason) {

@@ -71,7 +71,15 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QWidget(parent)
     RegisterCellType(&m_checkBoxType);
 }
 
-CGridCtrl::~CGridCtrl() = default;
+CGridCtrl::~CGridCtrl()
+{
+    // The area goes while the grid is still whole: an area that loses the focus as it goes must
+    // not paint cells through a grid whose owner's part is already destroyed.
+    m_destroying = true;
+    setFocusProxy(nullptr);
+    delete m_area;
+    m_area = nullptr;
+}
 
 std::unique_ptr<CGridSheetInfo> CGridCtrl::MakeSheet()
 {

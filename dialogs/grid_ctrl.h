@@ -165,6 +165,8 @@ public:
     void RedrawAll() { UpdateChildren(); }
     const RECT& ChildRect(GridRect which) const { return m_sheet->rects[which]; }
     CGridArea* Area() const { return m_area; }
+    // The grid's destruction has begun: its children paint nothing more.
+    bool IsDestroying() const { return m_destroying; }
     CGridTopHeading* TopHeading() const { return m_topHeading; }
     CGridSideHeading* SideHeading() const { return m_sideHeading; }
     CGridCornerButton* Corner() const { return m_corner; }
@@ -253,6 +255,7 @@ private:
     std::vector<std::unique_ptr<CGridSheetInfo>> m_sheets;
     int m_sheetIndex = 0;
     bool m_redraw = true;
+    bool m_destroying = false;
     CGridSheetInfo* m_sheet = nullptr;
     CGridArea* m_area = nullptr;
     CGridTopHeading* m_topHeading = nullptr;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <string>
 #include <vector>
 
@@ -235,3 +238,24 @@ TEST(GridCtrl, CellsOutsideTheSheetAreNeitherStoredNorRead)
 }
 
 }  // namespace
+
+// An owner that deletes its grid while the cell area has the focus: the area loses the focus as
+// the grid goes and paints nothing through the grid's parts already destroyed.
+TEST(GridCtrl, ADeletedGridWhoseAreaHasTheFocusPaintsNothingMore)
+{
+    QWidget window;
+    window.resize(320, 220);
+    auto* grid = new RecordingGrid;
+    grid->setParent(&window);
+    grid->resize(300, 200);
+    grid->SetColumnCount(3, false);
+    grid->SetRowCount(5, false);
+    grid->Relayout();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->Area()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(grid->Area()->hasFocus());
+    delete grid;  // the sanitizer build reports any cell painted through the destroyed grid
+    EXPECT_TRUE(window.children().isEmpty());
+}
