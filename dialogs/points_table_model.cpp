@@ -43,6 +43,24 @@ FORM_CONTROLS ControlsOf(int form)
 
 int DivideOrKeep(int value, int divisor) { return divisor != 0 ? value / divisor : value; }
 
+// A product or a sum of values, within the values' range.
+int Bounded(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, 0, CPointsTableModel::kMaxPoints));
+}
+
+// The edits whose values each form reads; the totals it works out are only shown.
+std::vector<int> ReadEditsOf(int form)
+{
+    switch (form) {
+    case PointsForm::kTotal: return {E1};
+    case PointsForm::kEach: return {E2, E3};
+    case PointsForm::kEachTotal: return {E5};
+    case PointsForm::kSum: return {E7};
+    default: return {};
+    }
+}
+
 }  // namespace
 
 class CPointsTableModel::BusyScope {
@@ -62,6 +80,11 @@ void CPointsTableModel::SetRows(const HAITEN_ROW* rows, int count)
         m_rows.assign(rows, rows + count);
     else
         m_rows.clear();
+    // A paper may hold any number: negative points and counts count as none.
+    for (HAITEN_ROW& row : m_rows) {
+        for (int32_t* value : {&row.perItem, &row.count, &row.total, &row.subQuestions})
+            *value = Bounded(*value);
+    }
     m_count = static_cast<int>(m_rows.size());
     m_firstVisible = 1;
 }
@@ -205,14 +228,14 @@ bool CPointsTableModel::OnValueChanged(int visibleRow,
 {
     if (m_busy || RecordAt(visibleRow) == nullptr)
         return false;
+    const size_t index = static_cast<size_t>(IndexOf(visibleRow));
+    HAITEN_ROW& row = m_rows[index];
     std::array<int, POINTS_ROW_VIEW::kEdits> values{};
-    for (size_t e = 0; e < edits.size(); ++e) {
-        if (!ReadValue(edits[e], &values[e]))
+    for (int e : ReadEditsOf(row.form)) {
+        if (!ReadValue(edits[static_cast<size_t>(e)], &values[static_cast<size_t>(e)]))
             return false;
     }
     BusyScope busy(m_busy);
-    const size_t index = static_cast<size_t>(IndexOf(visibleRow));
-    HAITEN_ROW& row = m_rows[index];
     const int n = row.subQuestions;
     auto show = [&](int atIndex, int edit, int value) {
         const int visible = atIndex - m_firstVisible + 2;
@@ -229,13 +252,13 @@ bool CPointsTableModel::OnValueChanged(int visibleRow,
         row.perItem = values[E2];
         // A count typed is kept; without one the sub-questions count, and at least one item.
         row.count = values[E3] > 0 ? values[E3] : (n > 0 ? n : 1);
-        row.total = row.count * row.perItem;
+        row.total = Bounded(int64_t(row.count) * row.perItem);
         show(static_cast<int>(index), E4 + 1, row.total);
         break;
     case PointsForm::kEachTotal:
         row.perItem = values[E5];
         row.count = n;
-        row.total = row.count != 0 ? row.count * row.perItem : row.perItem;
+        row.total = row.count != 0 ? Bounded(int64_t(row.count) * row.perItem) : row.perItem;
         show(static_cast<int>(index), E6 + 1, row.total);
         break;
     case PointsForm::kSum:
@@ -249,12 +272,12 @@ bool CPointsTableModel::OnValueChanged(int visibleRow,
                 --major;
             if (m_rows[major].subQuestion != 0)
                 break;
-            int sum = 0;
+            int64_t sum = 0;
             for (size_t k = major + 1; k < m_rows.size() && m_rows[k].subQuestion != 0; ++k)
                 sum += m_rows[k].total;
-            if (m_rows[major].total != sum) {
-                m_rows[major].total = sum;
-                show(static_cast<int>(major), E7 + 1, sum);
+            if (m_rows[major].total != Bounded(sum)) {
+                m_rows[major].total = Bounded(sum);
+                show(static_cast<int>(major), E7 + 1, m_rows[major].total);
             }
         } else if (n > 0) {
             for (size_t k = index + 1; k <= index + static_cast<size_t>(n) && k < m_rows.size(); ++k) {

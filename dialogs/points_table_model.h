@@ -63,10 +63,14 @@ constexpr int kBottom = 7;
 class CPointsTableModel {
 public:
     static constexpr int kVisibleRows = 7;
-    // Digits an edit takes: products and sums of such values stay within an int.
-    static constexpr int kMaxDigits = 4;
+    // The largest number of points a value holds: values from the paper are cut to 0 … this
+    // when the rows come in, and products and sums stop there, so that every value shows whole
+    // in an edit of kMaxDigits and no arithmetic leaves an int.
+    static constexpr int kMaxPoints = 99999999;
+    static constexpr int kMaxDigits = 8;
 
-    // Copies the rows in place of the former ones; none when the count is not positive.
+    // Copies the rows in place of the former ones, each value within 0 … kMaxPoints; none when the
+    // count is not positive.
     void SetRows(const HAITEN_ROW* rows, int count);
     // Copies the rows out; false when there is no row.
     bool GetRows(HAITEN_ROW* rows, int count) const;
@@ -92,8 +96,9 @@ public:
     // the same form, or while a change is under way).
     bool OnFormClicked(int visibleRow, int form);
     // The user typed into an edit of visible row r; `edits` are the row's seven edit texts. The
-    // record and its neighbours follow the typed values; `writes` gets the values to show in
-    // other edits. False, with nothing changed, when a value is not a number the edit accepts.
+    // record and its neighbours follow the values of the edits the row's form reads; `writes`
+    // gets the values to show in other edits. False, with nothing changed, when one of those
+    // edits holds no number it accepts.
     bool OnValueChanged(int visibleRow, const std::array<std::u16string, POINTS_ROW_VIEW::kEdits>& edits,
                         std::vector<POINTS_EDIT_WRITE>* writes);
     // While a change runs, the notices its own writes cause are ignored.

@@ -1,16 +1,19 @@
 // The points dialog: its seven reused rows over the questions, typing, scrolling, the show and
-// bracket choices, and the rows it gives back.
+// bracket choices, and the rows it gives back. Set QN_TEST_OUTPUT_DIR to keep a picture of it.
 #include "dialogs/points_dialog.h"
 
 #include "dialog_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace {
 
@@ -111,6 +114,33 @@ TEST(PointsDialog, ShowsTheRowsTypesAndGivesThemBack)
     EXPECT_EQ(back[4].form, 2);
     EXPECT_EQ(back[4].count, 3);
     EXPECT_EQ(back[4].total, 18);
+}
+
+// Totals of five digits and more show whole, those worked out and those from the paper.
+TEST(PointsDialog, TotalsOfFiveDigitsShowWhole)
+{
+    std::vector<HAITEN_ROW> rows{{1, 0, 2, 1, 3, 3, 9, 0}, {2, 0, 1, 1, 0, 0, 12345, 0}, {3, 0, 4, 1, 0, 0, -4, 0}};
+    CPointsDlg dialog;
+    dialog.m_showPoints = 1;
+    dialog.SetRows(rows.data(), static_cast<int>(rows.size()));
+    dialog.show();
+    CPointsTableDlg* table = dialog.Table();
+    EXPECT_EQ(table->Edit(2, 1)->text(), "12345");
+    EXPECT_EQ(table->Edit(3, 7)->text(), "0");
+    Type(table->Edit(1, 2), "2500");
+    Type(table->Edit(1, 3), "4");
+    EXPECT_EQ(table->Edit(1, 4)->text(), "10000");
+    EXPECT_EQ(ControlText(&dialog, CPointsDlg::kTotal), "22345");
+    // A row that held a negative value takes what is typed into it.
+    Type(table->Edit(3, 7), "15");
+    EXPECT_EQ(table->Model().Rows()[2].total, 15);
+    EXPECT_EQ(ControlText(&dialog, CPointsDlg::kTotal), "22360");
+    if (const char* keep = std::getenv("QN_TEST_OUTPUT_DIR"))
+        dialog.grab().save(QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("points_dialog_totals.png")));
+    std::vector<HAITEN_ROW> back(rows.size());
+    ASSERT_TRUE(dialog.GetRows(back.data(), static_cast<int>(back.size())));
+    EXPECT_EQ(back[0].total, 10000);
+    EXPECT_EQ(back[1].total, 12345);
 }
 
 TEST(PointsDialog, WithoutPointsNothingCanBeChosenButValuesStay)

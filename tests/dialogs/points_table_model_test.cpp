@@ -189,7 +189,7 @@ TEST(PointsTableModel, OtherFormsFollowTypedValues)
 
 TEST(PointsTableModel, BadValuesAreRefused)
 {
-    for (const char16_t* text : {u"12345", u"-1", u"1a", u"１", u"99999999999"}) {
+    for (const char16_t* text : {u"123456789", u"-1", u"1a", u"１", u"99999999999"}) {
         CPointsTableModel model = Model({Row(1, 0, PointsForm::kTotal, 1, 10, 1, 10, 0)});
         EXPECT_FALSE(model.OnValueChanged(1, Edits{text, u"", u"", u"", u"", u"", u""}, nullptr));
         EXPECT_EQ(model.Rows()[0].total, 10);
@@ -199,6 +199,48 @@ TEST(PointsTableModel, BadValuesAreRefused)
     EXPECT_EQ(value, 0);
     EXPECT_TRUE(CPointsTableModel::ReadValue(u"9999", &value));
     EXPECT_EQ(value, 9999);
+}
+
+// A paper may hold any value: what comes in is cut to 0 … kMaxPoints, sums and products stay
+// there, and a row's own edit takes effect whatever the row held.
+TEST(PointsTableModel, PaperValuesAreBoundedAndTheRowsEditAlwaysCounts)
+{
+    constexpr int kMax = CPointsTableModel::kMaxPoints;
+    CPointsTableModel model = Model({Row(1, 0, PointsForm::kEach, 1, -5, -2, 12345, 2),
+                                     Row(1, 1, PointsForm::kSum, 1, 0, 1, 2000000000, 0),
+                                     Row(1, 2, PointsForm::kSum, 1, 0, 1, 2000000000, 0),
+                                     Row(2, 0, PointsForm::kTotal, 1, 0, 0, -7, -3)});
+    const std::vector<HAITEN_ROW>& rows = model.Rows();
+    EXPECT_EQ(rows[0].perItem, 0);
+    EXPECT_EQ(rows[0].count, 0);
+    EXPECT_EQ(rows[0].total, 12345);
+    EXPECT_EQ(rows[1].total, kMax);
+    EXPECT_EQ(rows[3].total, 0);
+    EXPECT_EQ(rows[3].subQuestions, 0);
+    // Every value shows whole.
+    EXPECT_EQ(model.FillRow(1).editText[3], u"12345");
+    EXPECT_EQ(model.FillRow(2).editText[6], u"99999999");
+
+    // Per item typed on the row: the total follows, in spite of the other values it held.
+    std::vector<POINTS_EDIT_WRITE> writes;
+    Edits edits = EditsOf(model.FillRow(1));
+    edits[1] = u"2500";
+    edits[2] = u"4";
+    ASSERT_TRUE(model.OnValueChanged(1, edits, &writes));
+    EXPECT_EQ(rows[0].total, 10000);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].value, 10000);
+    edits[1] = u"99999999";
+    edits[2] = u"99999999";
+    ASSERT_TRUE(model.OnValueChanged(1, edits, nullptr));
+    EXPECT_EQ(rows[0].total, kMax);
+
+    // The sum of two sub-questions' totals stops at the bound rather than turning negative.
+    edits = EditsOf(model.FillRow(3));
+    edits[6] = u"99999999";
+    ASSERT_TRUE(model.OnValueChanged(3, edits, nullptr));
+    EXPECT_EQ(rows[0].total, kMax);
+    EXPECT_EQ(model.GrandTotal(), int64_t(kMax));
 }
 
 TEST(PointsTableModel, ScrollingStaysWithinTheLastSevenRows)
