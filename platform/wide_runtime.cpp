@@ -217,7 +217,8 @@ int ParseLeadingInt(const Unit* p, const Unit* end)
         value = std::min<int64_t>(value * 10 + (*p - '0'), int64_t(1) << 40);
     if (negative)
         value = -value;
-    return static_cast<int>(static_cast<uint32_t>(value));
+    // Beyond the int range the runtime gives its nearest end, never a wrapped value.
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
 } // namespace

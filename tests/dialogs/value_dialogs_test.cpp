@@ -17,7 +17,10 @@ struct TypedCase {
 
 TEST(SpacingDialogs, ReadTypedTextsByTheTenthsRuleAndNameTheFieldWhenRefusing)
 {
-    const TypedCase cases[] = {{"10.5", 371}, {".5", 18}, {"abc", 0}, {"0", 0}, {"-1", -1}, {"11", -1}};
+    // Digits beyond the int range are out of range too, however their low bits read.
+    const TypedCase cases[] = {{"10.5", 371},       {".5", 18},          {"abc", 0},          {"0", 0},
+                               {"-1", -1},          {"11", -1},          {"4294967306", -1}, {"4294967296", -1},
+                               {"2147483648", -1}};
     for (bool line : {true, false}) {
         for (const TypedCase& c : cases) {
             MessageRecorder recorder;

@@ -1,5 +1,7 @@
 #include "platform/wide_runtime.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +49,12 @@ TEST(WideRuntime, AtoiAndCharacterClasses)
     EXPECT_EQ(WideAtoi(u"  -12ab"), -12);
     EXPECT_EQ(WideAtoi(u"abc"), 0);
     EXPECT_EQ(NarrowAtoi("+34.5"), 34);
+    // Beyond the int range: its nearest end, not the low 32 bits.
+    EXPECT_EQ(NarrowAtoi("2147483647"), INT_MAX);
+    EXPECT_EQ(NarrowAtoi("4294967306"), INT_MAX);
+    EXPECT_EQ(WideAtoi(u"4294967296"), INT_MAX);
+    EXPECT_EQ(WideAtoi(u"-4294967297"), INT_MIN);
+    EXPECT_EQ(NarrowAtoi("99999999999999999999999"), INT_MAX);
     EXPECT_TRUE(IsWideSpace(u'\u3000'));
     EXPECT_TRUE(IsWideSpace(u'\t'));
     EXPECT_FALSE(IsWideSpace(u'\u00A0'));
