@@ -8,6 +8,7 @@
 #include "editor/word_export.h"
 #include "export/word_server.h"
 #include "math/formula_family.h"
+#include "nodes/kanbun_cell.h"
 #include "nodes/node_archive.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
@@ -117,6 +118,9 @@ bool CSorelApp::InitInstance(const std::vector<std::string>& parameters)
     RegisterNodeClasses(ProgramClassRegistry(), NODE_PROGRAM::ProblemEditor);
     RegisterMathClasses(ProgramClassRegistry());
     RegisterFormulaFamily();
+    // Typing into a kanbun cell's boxes makes kanbun characters, in the paper as in the
+    // reading-mark dialog, whether or not the dialog has run.
+    RegisterKanbunFamily();
 
     CClassRegistry& registry = CClassRegistry::Instance();
     RegisterFigureEditorServer(registry, ProgramFolder());

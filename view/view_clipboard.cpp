@@ -2,6 +2,7 @@
 // Select All, and Paste of node lists, text and pictures, each pasted node turned into what the
 // place at the caret can hold.
 #include "view/edit_view_controller.h"
+#include "view/caret_context.h"
 
 #include "base/dib_helpers.h"
 #include "math/formula.h"
@@ -273,7 +274,9 @@ void CEditViewController::PlaceInNewFrame()
 
 void CEditViewController::PasteText(const std::u16string& text)
 {
-    if (text.empty())
+    // The paper saves a kanbun cell's box as its characters in the first one's format, which
+    // text put in at the caret need not have; the reading-mark dialog edits the boxes.
+    if (text.empty() || IsCaretInKanbunCell(CaretNode()))
         return;
     auto group = std::make_unique<CUndoGroup>();
     try {

@@ -5,8 +5,10 @@
 #include "tests/view/view_fixture.h"
 
 #include "math/formula.h"
+#include "math/formula_family.h"
 #include "math/math_char.h"
 #include "nodes/edit_kind.h"
+#include "nodes/kanbun_cell.h"
 #include "nodes/node_archive.h"
 #include "platform/clipboard.h"
 #include "platform/shell.h"
@@ -247,6 +249,9 @@ protected:
     void MakePaper(int vertical)
     {
         printfiletest::RegisterPaperFaces();
+        // Typing makes formula and kanbun characters from the start, as in the program.
+        RegisterFormulaFamily();
+        RegisterKanbunFamily();
         CEditPrint paper;
         ASSERT_TRUE(LoadXmlFile(&paper, DataPath("vertical_two_columns.xml")));
         CEditPrint inlineNodes;
