@@ -494,11 +494,31 @@ private:
             }
         }
         const float room = LineLength() - table.indent - fixed;
-        if (fitContents && fitted > room && room > 0)
+        if (fitContents && fitted > room && room > 0) {
+            std::vector<float*> fitting;
             for (int column = 0; column < grid.columns; ++column)
                 if (grid.columnWidths[static_cast<size_t>(column)] < 0)
-                    widths[static_cast<size_t>(column)] *= room / fitted;
+                    fitting.push_back(&widths[static_cast<size_t>(column)]);
+            ShareRoom(fitting, room);
+        }
         return widths;
+    }
+
+    // Narrows the widths to the room as a reader fits a table to the line: a column no wider
+    // than an equal share keeps its width, and the wider ones share what is left equally, so
+    // that short cells do not break their text.
+    static void ShareRoom(std::vector<float*> widths, float room)
+    {
+        std::sort(widths.begin(), widths.end(), [](const float* a, const float* b) { return *a < *b; });
+        for (size_t i = 0; i < widths.size(); ++i) {
+            const float share = room / static_cast<float>(widths.size() - i);
+            if (*widths[i] > share) {
+                for (size_t j = i; j < widths.size(); ++j)
+                    *widths[j] = share;
+                return;
+            }
+            room -= *widths[i];
+        }
     }
 
     void WriteCell(const WORD_CELL& cell, bool verticalSection)

@@ -464,13 +464,18 @@ TEST_F(WordServerTest, AHorizontalTableFittedToItsContentsGetsColumnsAsWideAsThe
     // Each column the length of its longest text with a tenth more, the cells' margins being 0:
     // 22 and 55 points. Without fitting, both would share the line equally.
     EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"440\"/><w:gridCol w:w=\"1100\"/></w:tblGrid>"));
-    // Contents longer than the line are narrowed to it, in proportion.
+    // Contents longer than the line are narrowed to it: a column within an equal share keeps its
+    // width, the wider one takes what is left.
     Object page = PageSetup();
     page.SetPageWidth(200);
     page.SetLeftMargin(50);
     page.SetRightMargin(80);  // 70 points of line for 77 of columns
-    EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"400\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>"));
+    EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"440\"/><w:gridCol w:w=\"960\"/></w:tblGrid>"));
+    page.SetRightMargin(110);  // 40 points: both wider than their share of 20
+    EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"400\"/><w:gridCol w:w=\"400\"/></w:tblGrid>"));
     table.AutoFitBehavior(0);  // fixed: the equal shares of the line
+    EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"400\"/><w:gridCol w:w=\"400\"/></w:tblGrid>"));
+    page.SetRightMargin(80);
     EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"700\"/><w:gridCol w:w=\"700\"/></w:tblGrid>"));
 }
 
