@@ -140,7 +140,8 @@ FileMetrics ReadFileMetrics(const std::string& path, int index)
     if (const unsigned char* os2 = table("OS/2", 78)) {
         m.avgWidth = static_cast<int16_t>(Be16(os2 + 2));
         m.weightClass = Be16(os2 + 4);
-        m.italic = (Be16(os2 + 62) & 1) != 0;
+        // fsSelection: italic (bit 0) or oblique (bit 9).
+        m.italic = (Be16(os2 + 62) & 0x201) != 0;
         m.winAscent = Be16(os2 + 74);
         m.winDescent = Be16(os2 + 76);
     }
@@ -193,11 +194,14 @@ bool MatchFamily(const std::string& family, int weight, bool italic, bool japane
     out->file = PatternString(match.get(), FC_FILE);
     out->index = PatternInt(match.get(), FC_INDEX, 0);
     out->family = PatternString(match.get(), FC_FAMILY);
-    const int matchedWeight = PatternInt(match.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
-    const int matchedSlant = PatternInt(match.get(), FC_SLANT, FC_SLANT_ROMAN);
-    out->syntheticBold = weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD;
-    out->syntheticItalic = italic && matchedSlant == FC_SLANT_ROMAN;
-    return !out->file.empty();
+    if (out->file.empty())
+        return false;
+    // What the file itself holds: fontconfig's own rules for synthetic styles report the weight and
+    // slant asked for on a font that lacks them.
+    const FileMetrics file = ReadFileMetrics(out->file, out->index);
+    out->syntheticBold = weight >= 600 && file.weightClass < 600;
+    out->syntheticItalic = italic && !file.italic;
+    return true;
 }
 
 std::string ToUtf8Face(std::string_view cp932) { return Utf16ToUtf8(Cp932ToWide(cp932)); }

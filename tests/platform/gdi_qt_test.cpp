@@ -574,3 +574,78 @@ TEST(QtDC, PrinterAndPictureContexts)
     painter.end();
     EXPECT_EQ(qGray(replay.pixel(5, 5)), 0);
 }
+
+// The Japanese faces have no bold or italic member: bold text is drawn emboldened in both writing
+// directions and italic text slanted, on screen and on paper (a PDF read back as pixels).
+TEST(QtDC, BoldAndItalicOfFacesWithoutThoseMembersAreSynthesised)
+{
+    const bool pdfReadable = !QStandardPaths::findExecutable("pdftoppm").isEmpty();
+    QTemporaryDir dir;
+    const int em = 48;
+    const std::u16string text = u"日本語の太字";
+    struct Style { const char* name; LONG weight; BYTE italic; };
+    const Style styles[] = {{"regular", FW_NORMAL, 0}, {"bold", FW_BOLD, 0}, {"italic", FW_NORMAL, 1}};
+    struct Direction { const char* name; std::u16string face; LONG escapement; int x; int y; QRect region; };
+    const Direction directions[] = {
+        {"horizontal", u"ＭＳ 明朝", 0, 20, 70, QRect(0, 0, 400, 100)},
+        {"vertical", u"@ＭＳ 明朝", 2700, 60, 20, QRect(0, 0, 120, 340)},
+    };
+    // One picture per direction and device: the three styles side by side, each in a cell of its own.
+    auto draw = [&](CDC* dc, const Direction& d) {
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextAlign(TA_BASELINE);
+        for (size_t s = 0; s < std::size(styles); ++s) {
+            LOGFONTA lf = Font(d.face, -em, d.escapement);
+            lf.lfWeight = styles[s].weight;
+            lf.lfItalic = styles[s].italic;
+            CFont font;
+            font.CreateFontIndirect(&lf);
+            dc->SelectObject(&font);
+            const QPoint cell = d.escapement == 0 ? QPoint(0, 110 * int(s)) : QPoint(130 * int(s), 0);
+            EXPECT_TRUE(dc->TextOutW(d.x + cell.x(), d.y + cell.y(), text));
+            dc->SelectStockObject(SYSTEM_FONT);
+        }
+    };
+    auto cellOf = [&](const Direction& d, size_t s) {
+        return d.region.translated(d.escapement == 0 ? QPoint(0, 110 * int(s)) : QPoint(130 * int(s), 0));
+    };
+    for (const Direction& d : directions) {
+        std::vector<std::pair<std::string, QImage>> pictures;
+        auto screen = CQtDC::WithImage(420, 360);
+        draw(screen.get(), d);
+        pictures.emplace_back("screen", *screen->Image());
+        if (pdfReadable) {
+            const QString pdf = dir.filePath(QString::fromLatin1(d.name) + ".pdf");
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setResolution(96);
+            {
+                auto paper = CQtDC::ForPrinter(&printer);
+                draw(paper.get(), d);
+            }
+            QProcess tool;
+            tool.start("pdftoppm", {"-r", "96", "-png", "-singlefile", pdf, dir.filePath(d.name)});
+            ASSERT_TRUE(tool.waitForFinished(30000));
+            QImage printed(dir.filePath(QString::fromLatin1(d.name) + ".png"));
+            ASSERT_FALSE(printed.isNull());
+            pictures.emplace_back("pdf", printed);
+        }
+        for (const auto& [device, image] : pictures) {
+            const QString name = QString("gdi_synthetic_styles_%1_%2.png").arg(d.name, device.c_str());
+            image.copy(0, 0, 420, 360).save(OutputPath(name.toLatin1().constData()));
+            const Ink regular = InkIn(image, cellOf(d, 0));
+            const Ink bold = InkIn(image, cellOf(d, 1));
+            const Ink italic = InkIn(image, cellOf(d, 2));
+            SCOPED_TRACE(std::string(d.name) + " on " + device);
+            ASSERT_GT(regular.count, 0);
+            // Emboldened strokes: clearly more ink over the same place.
+            EXPECT_GT(bold.count, regular.count * 115 / 100);
+            EXPECT_NEAR(bold.Height(), regular.Height(), 3);
+            // Slanted horizontal text: its ink is wider across the characters' height.
+            if (d.escapement == 0) {
+                EXPECT_GT(italic.Width(), regular.Width() + em / 8);
+            }
+        }
+    }
+}
