@@ -146,6 +146,11 @@ CStandardToolBar::CStandardToolBar(QWidget* parent) : CBarBase(0xE800, QString::
     m_zoom->setCompleter(nullptr);  // typed text stays as typed
     m_zoom->installEventFilter(this);
     m_zoom->lineEdit()->installEventFilter(this);
+    // A zoom picked from the list is the box's command, as its selection change.
+    connect(m_zoom, &QComboBox::activated, this, [this] {
+        if (command)
+            command(BoxId::kZoom);
+    });
 }
 
 QWidget* CStandardToolBar::BoxWidget(unsigned id)

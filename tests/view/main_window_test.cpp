@@ -19,6 +19,7 @@
 #include "platform/profile.h"
 #include "nodes/rect_tracker.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -272,6 +273,17 @@ TEST_P(MainWindowTest, TheZoomBoxShowsTheZoomTheZoomCommandSet)
     standard->ZoomBox()->setEditText("75%");
     Program().Frame()->ActiveView()->OnBarNotify(BAR_NOTIFY{standard->ZoomBox(), BoxId::kZoom, NM_ZOOMCOMBO_RETURN});
     EXPECT_EQ(view->Controller().GetDisplayMap().m_zoom, 75);
+
+    // An entry clicked in the box's list applies at once.
+    QComboBox* box = standard->ZoomBox();
+    const int entry = box->findText("200%");
+    ASSERT_GE(entry, 0);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(box->model()->index(entry, 0)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->Controller().GetDisplayMap().m_zoom, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, MainWindowTest, ::testing::Values("horizontal_one_column.xml", "vertical_two_columns.xml"),
