@@ -357,17 +357,25 @@ void CEditSentence::MeasureChildren(CDC* dc, CDisplayMap* map, const LAYOUT_CONT
     const CEditPrint* root = RootParent();
     CRunFont runFont;
     CEditNode* previous = nullptr;
+    // Tables and pictures stand on lines that hang under the number label: their room ends at
+    // the paragraph's edge, so it is the available width less the hanging indent.
+    int indent = m_partKind == PART_QUESTION ? 0 : m_savedIndent;
     for (int i = 0; i < GetChildCount(); ++i) {
         CEditNode* child = GetEditChild(i);
         if (child == nullptr)
             continue;
-        if (IsQuestionNumberLabel(child))
+        const bool label = IsQuestionNumberLabel(child);
+        if (label)
             child->m_hidden = m_partKind != PART_QUESTION && root != nullptr && root->m_partLayoutMode == 0 ? 2 : 0;
         MarkRunBoundary(previous, child);
 
-        LAYOUT_CONTEXT childContext = ChildMeasureContext(context, available, remaining);
+        const bool sized = child->IsKind(EditKind::kTable) || child->IsKind(EditKind::kGraphic);
+        const int room = sized && indent > 0 && indent < available ? available - indent : available;
+        LAYOUT_CONTEXT childContext = ChildMeasureContext(context, room, remaining);
         runFont.Give(child, &childContext);
         child->Measure(dc, map, &childContext);
+        if (label)
+            indent = child->m_width;
         previous = child;
     }
 }

@@ -189,20 +189,42 @@ void CEditTable::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (!HasGridShape() || context == nullptr)
         return;
-    for (int i = 0; i < GetChildCount(); ++i) {
-        CEditNode* cell = GetEditChild(i);
-        if (cell == nullptr)
-            continue;
+    auto at = [this](int row, int column) { return GetEditChild(row * m_columns + column); };
+    auto measureCell = [&](CEditNode* cell, int available) {
         LAYOUT_CONTEXT cellContext;
-        cellContext.availableWidth = context->availableWidth;
-        cellContext.fullWidth = context->fullWidth;
+        cellContext.availableWidth = available;
+        cellContext.fullWidth = available == context->availableWidth ? context->fullWidth : available;
         cellContext.remainingHeight = context->remainingHeight;
         cellContext.lineSpacing = context->lineSpacing;
         cellContext.letterSpacing = context->letterSpacing;
         cell->Measure(dc, map, &cellContext);
+    };
+    for (int i = 0; i < GetChildCount(); ++i) {
+        if (CEditNode* cell = GetEditChild(i))
+            measureCell(cell, context->availableWidth);
+    }
+    auto columnWidth = [&](int c) {
+        int width = 0;
+        for (int r = 0; r < m_rows; ++r)
+            width = std::max(width, at(r, c)->m_width);
+        return width;
+    };
+    std::vector<int> widths(static_cast<size_t>(m_columns));
+    for (int c = 0; c < m_columns; ++c)
+        widths[static_cast<size_t>(c)] = columnWidth(c);
+
+    // A table wider than the room it stands in keeps inside it: the columns too wide for their
+    // share are measured again at that share, so that their lines wrap and their pictures shrink.
+    const std::vector<int> fitted = FitColumnWidths(widths, context->availableWidth);
+    for (int c = 0; c < m_columns; ++c) {
+        const int share = fitted[static_cast<size_t>(c)];
+        if (share >= widths[static_cast<size_t>(c)])
+            continue;
+        for (int r = 0; r < m_rows; ++r)
+            measureCell(at(r, c), share);
+        widths[static_cast<size_t>(c)] = std::min(share, columnWidth(c));
     }
 
-    auto at = [this](int row, int column) { return GetEditChild(row * m_columns + column); };
     m_height = 0;
     m_ascent = 0;
     m_axis = 0;
@@ -230,14 +252,34 @@ void CEditTable::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 
     m_width = 0;
     for (int c = 0; c < m_columns; ++c) {
-        int columnWidth = 0;
         for (int r = 0; r < m_rows; ++r)
-            columnWidth = std::max(columnWidth, at(r, c)->m_width);
-        for (int r = 0; r < m_rows; ++r)
-            at(r, c)->m_extra[0] = columnWidth;
-        m_width += columnWidth;
+            at(r, c)->m_extra[0] = widths[static_cast<size_t>(c)];
+        m_width += widths[static_cast<size_t>(c)];
     }
     m_dirty = 0;
+}
+
+std::vector<int> CEditTable::FitColumnWidths(const std::vector<int>& widths, int available)
+{
+    int64_t total = 0;
+    for (int width : widths)
+        total += width;
+    if (available <= 0 || total <= available)
+        return widths;
+    // Narrowest first: a column within an even share of what is left keeps its width, and the
+    // wider ones share the rest evenly.
+    std::vector<size_t> order(widths.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return widths[a] < widths[b]; });
+    std::vector<int> fitted(widths.size());
+    int remaining = available;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int share = remaining / static_cast<int>(order.size() - k);
+        fitted[order[k]] = std::min(widths[order[k]], share);
+        remaining -= fitted[order[k]];
+    }
+    return fitted;
 }
 
 void CEditTable::Layout(LAYOUT_CONTEXT* context, int vertical)

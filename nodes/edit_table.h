@@ -1,10 +1,12 @@
 // Tables: an inline grid of rows × columns of cells, each cell a small paragraph container with a
 // thin frame. The table measures its cells, gives every cell of a row the row's height and every
-// cell of a column the column's width, and places them; each cell draws its own frame. The caret
-// moves of a cell keep a selection inside it.
+// cell of a column the column's width, and places them; each cell draws its own frame. A table
+// keeps within the width it is given. The caret moves of a cell keep a selection inside it.
 #pragma once
 
 #include "nodes/edit_container.h"
+
+#include <vector>
 
 class CEditCell : public CEditContainer {
     DECLARE_SERIAL(CEditCell)
@@ -57,6 +59,10 @@ public:
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     // The first child of the first cell.
     CEditNode* GetFirstInner() override;
+    // Column widths whose sum fits the available width: unchanged when they fit (or nothing is
+    // available); otherwise each column within an even share of the width left to the columns
+    // not narrower than it keeps its width and the wider ones share the rest evenly.
+    static std::vector<int> FitColumnWidths(const std::vector<int>& widths, int available);
     // Rows and columns, then the node part (not the container's): the cells come back as the
     // node's children.
     void Serialize(CArchive& ar) override;

@@ -270,8 +270,18 @@ bool CEditGraphic::SaveFile(const char* path)
     return WriteWholeFileReplacing(path, file);
 }
 
-void CEditGraphic::Measure(CDC*, CDisplayMap*, LAYOUT_CONTEXT*)
+void CEditGraphic::Measure(CDC*, CDisplayMap*, LAYOUT_CONTEXT* context)
 {
+    if (m_width != m_fittedSize.cx || m_height != m_fittedSize.cy)
+        m_ownSize = SIZE{m_width, m_height};
+    m_width = m_ownSize.cx;
+    m_height = m_ownSize.cy;
+    const int available = context != nullptr ? context->availableWidth : 0;
+    if (available > 0 && m_width > available) {
+        m_height = MulDiv(m_height, available, m_width);
+        m_width = available;
+    }
+    m_fittedSize = SIZE{m_width, m_height};
     m_ascent = m_height / 2;
     m_axis = m_height / 2;
     m_dirty = 0;

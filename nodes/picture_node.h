@@ -55,6 +55,9 @@ public:
     // in the picture's format. The former file stays when writing fails.
     bool SaveFile(const char* path);
 
+    // A picture wider than the available width is shown at that width, its height in proportion;
+    // it comes back to its own size where there is room. A size set on the node from outside
+    // (loading, resizing) becomes its own size.
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
@@ -90,4 +93,7 @@ private:
     std::vector<uint8_t> m_fileBytes;
     // The name a placeholder was given by its paper; empty for a picture the node holds.
     std::string m_reference;
+    // The picture's own size, and the size the last Measure gave it to fit its room.
+    SIZE m_ownSize{0, 0};
+    SIZE m_fittedSize{-1, -1};
 };

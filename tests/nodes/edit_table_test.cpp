@@ -2,6 +2,7 @@
 
 #include "nodes/caret.h"
 #include "nodes/edit_table.h"
+#include "nodes/picture_node.h"
 
 using namespace nodetest;
 
@@ -221,4 +222,65 @@ TEST_F(EditTableTest, ATableAfterTextStandsAfterItsLastCharacterInBothDirections
         EXPECT_EQ(text->m_rcLayout.top, cell->m_rcLayout.top) << vertical;
         EXPECT_EQ(cell->GetColumnWidth(), 2 * kEm) << vertical;
     }
+}
+
+TEST(EditTableFit, ColumnsTooWideShareTheAvailableWidthAndNarrowOnesKeepTheirs)
+{
+    struct Case {
+        std::vector<int> widths;
+        int available;
+        std::vector<int> fitted;
+    };
+    const Case cases[] = {
+        {{700, 600, 500}, 1800, {700, 600, 500}},   // fits exactly
+        {{700, 600, 500}, 0, {700, 600, 500}},      // no width given: nothing to fit
+        {{400, 3000}, 2000, {400, 1600}},           // the narrow column keeps its width
+        {{3000, 400, 3000}, 2000, {800, 400, 800}}, // the wide ones share the rest evenly
+        {{1000, 1000, 1000}, 1000, {333, 333, 334}},// the last one takes the odd units
+        {{4800, 19200, 3300}, 23200, {4800, 15100, 3300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.available);
+        EXPECT_EQ(CEditTable::FitColumnWidths(c.widths, c.available), c.fitted);
+    }
+}
+
+TEST_F(EditTableTest, ATableWiderThanItsRoomWrapsItsTextAndShrinksItsPicturesToFit)
+{
+    CEditTable table;
+    table.Create(1, 3);
+    Fill(table.GetCell(0, 0), 4, 100);
+    Fill(table.GetCell(0, 1), 30, 100);
+    auto* picture = new CEditGraphic();
+    picture->m_width = 3000;
+    picture->m_height = 1500;
+    CEditCell* pictureCell = table.GetCell(0, 2);
+    pictureCell->InsertChildAt(0, picture);
+
+    auto measureAt = [&](int available) {
+        LAYOUT_CONTEXT measure = MeasureContext(available);
+        table.Measure(&dc, &map, &measure);
+    };
+    // 400 + 3000 + 3000 in 4000: the first column keeps 400, the others get 1800 each; the
+    // text wraps onto two lines and the picture keeps its proportions.
+    measureAt(4000);
+    EXPECT_EQ(table.m_width, 4000);
+    EXPECT_EQ(table.GetCell(0, 0)->GetColumnWidth(), 400);
+    EXPECT_EQ(table.GetCell(0, 1)->GetColumnWidth(), 1800);
+    EXPECT_EQ(pictureCell->GetColumnWidth(), 1800);
+    EXPECT_EQ(table.GetCell(0, 1)->GetBox(0)->GetLineCount(), 2);
+    EXPECT_EQ(picture->m_width, 1800);
+    EXPECT_EQ(picture->m_height, 900);
+    // With room again the picture is its own size.
+    measureAt(100000);
+    EXPECT_EQ(table.m_width, 400 + 3000 + 3000);
+    EXPECT_EQ(picture->m_width, 3000);
+    EXPECT_EQ(picture->m_height, 1500);
+    // A size given to the picture from outside is its own size from then on.
+    picture->m_width = 1000;
+    picture->m_height = 2000;
+    measureAt(4000);
+    EXPECT_EQ(picture->m_width, 1000);
+    EXPECT_EQ(picture->m_height, 2000);
+    EXPECT_EQ(table.m_width, 400 + 2600 + 1000);
 }
