@@ -191,7 +191,7 @@ void CPointsTableDlg::BuildRow(int row)
             edit->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(CPointsTableModel::kMaxDigits)), edit));
             edit->setFixedWidth(editWidth);
-            edit->setReadOnly(item.index == 3 || item.index == 5);
+            edit->setReadOnly(CPointsTableModel::IsWorkedOutTotal(item.index));
             edit->setObjectName(QString::number(GetRowControlId('E', row, item.index + 1)));
             controls.edits[static_cast<size_t>(item.index)] = edit;
             connect(edit, &QLineEdit::textEdited, this, [this, row] { OnValueEdited(row); });

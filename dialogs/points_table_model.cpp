@@ -49,17 +49,6 @@ int Bounded(int64_t value)
     return static_cast<int>(std::clamp<int64_t>(value, 0, CPointsTableModel::kMaxPoints));
 }
 
-// The edits whose values each form reads; the totals it works out are only shown.
-std::vector<int> ReadEditsOf(int form)
-{
-    switch (form) {
-    case PointsForm::kTotal: return {E1};
-    case PointsForm::kEach: return {E2, E3};
-    case PointsForm::kEachTotal: return {E5};
-    case PointsForm::kSum: return {E7};
-    default: return {};
-    }
-}
 
 }  // namespace
 
@@ -231,8 +220,8 @@ bool CPointsTableModel::OnValueChanged(int visibleRow,
     const size_t index = static_cast<size_t>(IndexOf(visibleRow));
     HAITEN_ROW& row = m_rows[index];
     std::array<int, POINTS_ROW_VIEW::kEdits> values{};
-    for (int e : ReadEditsOf(row.form)) {
-        if (!ReadValue(edits[static_cast<size_t>(e)], &values[static_cast<size_t>(e)]))
+    for (int e : ControlsOf(row.form).edits) {
+        if (!IsWorkedOutTotal(e) && !ReadValue(edits[static_cast<size_t>(e)], &values[static_cast<size_t>(e)]))
             return false;
     }
     BusyScope busy(m_busy);

@@ -112,6 +112,8 @@ public:
     // The sum of the major questions' totals.
     int64_t GrandTotal() const;
 
+    // E4 and E6 (edits from 0): the totals forms 2 and 3 work out, shown but never typed or read.
+    static bool IsWorkedOutTotal(int edit) { return edit == 3 || edit == 5; }
     // An edit's text as a value: empty is 0; digits only, at most kMaxDigits of them.
     static bool ReadValue(std::u16string_view text, int* value);
 
