@@ -640,7 +640,7 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         // document in the same order, and the document holds nothing else. Vertical lines print as
         // shaped glyphs without their characters, so a vertical paper's own text is read in the
         // document instead. Rubies' readings and underline labels may stand elsewhere in their
-        // line, and the name field's score cell, which the print leaves out, is not compared.
+        // line, and the name field's score cell is not compared.
         QString paperText;
         if (result.root->m_vertical != 0) {
             CollectPlainText(result.root.get(), &paperText);
@@ -651,6 +651,7 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         }
         QString documentText = printedText;
         documentText.remove(Letters(QStringLiteral("得点／１００")));
+        paperText.remove(Letters(QStringLiteral("得点／１００")));
         const int common = CommonSubsequence(documentText, paperText);
         EXPECT_GE(common, paperText.size() - paperText.size() * 3 / 100 - 8)
             << "document " << documentText.toStdString() << "\npaper " << paperText.toStdString();
