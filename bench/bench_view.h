@@ -49,4 +49,16 @@ public:
     std::unique_ptr<CDC> measuring = CQtDC::WithImage(16, 16);
 };
 
+// Puts the caret before the node, without a selection, and scrolls it into sight.
+inline void PlaceCaretBefore(CEditViewController& view, CEditNode* node)
+{
+    CCaret caret = view.GetCaret();
+    caret.m_caretNode = node;
+    caret.m_anchorNode = nullptr;
+    caret.m_caretAfter = 0;
+    view.SetCaret(caret);
+    view.UpdateCaret(FALSE);
+    view.EnsureCaretVisible();
+}
+
 }  // namespace benchpaper

@@ -3,7 +3,13 @@
 // asked for, in either writing direction, written by the print-file writer. Needs QN_SAMPLE_PAPER.
 #pragma once
 
+#include "nodes/edit_char.h"
+#include "nodes/edit_kind.h"
 #include "nodes/edit_print.h"
+#include "nodes/edit_sentence.h"
+#include "nodes/in_text_answer.h"
+#include "nodes/kanbun_cell.h"
+#include "nodes/picture_node.h"
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
 
@@ -14,6 +20,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -128,6 +135,119 @@ inline bool WriteBenchPaperApart(int pages, int vertical, const std::string& pat
         _exit(WriteBenchPaper(pages, vertical, path) ? 0 : 1);
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// --- the node kinds the sample's questions lack
+
+// Puts into the first line of every question text what the sample's questions do not hold: an
+// in-text answer, a kanbun cell and a picture (a placeholder frame of 15 × 10 mm), so that the
+// paper has every kind of node a real paper has.
+inline void AddEveryNodeKind(CEditPrint* root)
+{
+    CurrentWritingVertical = root->m_vertical;
+    for (int block = 0; block < root->GetChildCount(); ++block) {
+        auto* part = dynamic_cast<CEditSentence*>(root->GetEditChild(block));
+        if (part == nullptr || part->m_partKind != PART_QUESTION || part->GetChildCount() < 8)
+            continue;
+        auto answer = std::make_unique<CEditCyukai>();
+        for (char16_t ch : std::u16string_view(u"解答"))
+            answer->AppendChild(new CEditChar(ch));
+        answer->AddLineBreak();
+        auto kanbun = std::make_unique<CEditKan>();
+        kanbun->BuildFromText(CStringW(u"学"), 0, nullptr);
+        auto picture = std::make_unique<CEditGraphic>();
+        picture->MakePlaceholder("picture.png", 1500, 1000);
+        for (CEditNode* node : {static_cast<CEditNode*>(picture.get()), static_cast<CEditNode*>(kanbun.get()),
+                                static_cast<CEditNode*>(answer.get())}) {
+            if (part->InsertChildAt(4, node) < 0)
+                return;
+        }
+        picture.release();
+        kanbun.release();
+        answer.release();
+    }
+}
+
+// --- places for the caret in a paper read from the print file
+
+enum class Place { kStart, kMiddle, kEnd, kFormula, kTableCell };
+
+inline const char* PlaceName(Place place)
+{
+    switch (place) {
+    case Place::kStart: return "start";
+    case Place::kMiddle: return "middle";
+    case Place::kEnd: return "end";
+    case Place::kFormula: return "formula";
+    case Place::kTableCell: return "table_cell";
+    }
+    return "";
+}
+
+inline bool IsWithin(const CEditNode* node, uint32_t kind)
+{
+    for (const CEditNode* up = node->GetEditParent(); up != nullptr; up = up->GetEditParent()) {
+        if (up->IsKind(kind))
+            return true;
+    }
+    return false;
+}
+
+// The first node below `node`, depth first, that the test accepts.
+inline CEditNode* FindBelow(CEditNode* node, const std::function<bool(CEditNode*)>& accepts)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        CEditNode* child = node->GetEditChild(i);
+        if (child == nullptr)
+            continue;
+        if (accepts(child))
+            return child;
+        if (CEditNode* found = FindBelow(child, accepts))
+            return found;
+    }
+    return nullptr;
+}
+
+// A character of a question part's own text that starts a line: the one after its part's first
+// line break that another character follows.
+inline bool StartsTextLine(CEditNode* node)
+{
+    CEditNode* part = node->GetEditParent();
+    if (part == nullptr || !part->IsKind(EditKind::kSentence) || !node->IsKind(EditKind::kChar))
+        return false;
+    const int index = node->GetIndexInParent();
+    return index > 0 && IsLineBreak(part->GetEditChild(index - 1)) && index + 1 < part->GetChildCount() &&
+           part->GetEditChild(index + 1)->IsKind(EditKind::kChar);
+}
+
+// Where the caret goes: a line start of a question part's text near the place in the paper, or a
+// character inside the formula or the table cell of the question in the middle.
+inline CEditNode* CaretPlace(CEditPrint* root, Place place)
+{
+    std::function<bool(CEditNode*)> accepts = StartsTextLine;
+    double fraction = 0.5;
+    if (place == Place::kStart)
+        fraction = 0.0;
+    else if (place == Place::kEnd)
+        fraction = 0.97;
+    else if (place == Place::kFormula)
+        accepts = [](CEditNode* node) { return node->IsKind(EditKind::kMathChar) && IsWithin(node, EditKind::kMath); };
+    else if (place == Place::kTableCell)
+        accepts = [](CEditNode* node) {
+            return node->IsKind(EditKind::kChar) && node->GetEditParent()->IsKind(EditKind::kCell);
+        };
+    // The first such node at or after the block at the fraction, else the last before it.
+    const int count = root->GetChildCount();
+    const int from = std::min(count - 1, static_cast<int>(count * fraction));
+    for (int block = from; block < count; ++block) {
+        if (CEditNode* found = FindBelow(root->GetEditChild(block), accepts))
+            return found;
+    }
+    for (int block = from - 1; block >= 0; --block) {
+        if (CEditNode* found = FindBelow(root->GetEditChild(block), accepts))
+            return found;
+    }
+    return nullptr;
 }
 
 }  // namespace bigpaper

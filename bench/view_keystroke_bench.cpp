@@ -57,12 +57,7 @@ void ViewEnterAtLineStart(benchmark::State& state)
     VIEW_SETTINGS settings;
     CEditViewController view(document, host, settings);
     view.OnInitialUpdate();
-    CCaret caret = view.GetCaret();
-    caret.m_caretNode = LineStartAt(document.root.get(), 0.5);
-    caret.m_caretAfter = 0;
-    view.SetCaret(caret);
-    view.UpdateCaret(FALSE);
-    view.EnsureCaretVisible();
+    PlaceCaretBefore(view, LineStartAt(document.root.get(), 0.5));
     const RECT client{0, 0, 1200, 900};
     view.Paint(client);
     for (auto _ : state) {

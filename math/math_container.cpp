@@ -147,6 +147,9 @@ void CEditMathContainer::MeasureRows(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* 
         m_axis = first->m_axis;
     }
     SetBoxAtGrow(0, std::move(box));
+    // Measured with every child: until something below changes, the question text around the
+    // formula may keep its lines.
+    m_dirty = 0;
 }
 
 void CEditMathContainer::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -154,6 +157,7 @@ void CEditMathContainer::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* cont
     if (!IsVisible()) {
         m_width = m_height = m_ascent = m_axis = 0;
         DeleteBoxes();
+        m_dirty = 0;
         return;
     }
     MeasureRows(dc, map, context, true);

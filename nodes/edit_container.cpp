@@ -202,15 +202,15 @@ bool CEditContainer::KeepsMeasure(const MEASURE_INPUTS& inputs, int remaining) c
     if (!m_measured || m_dirty != 0 || !(inputs == m_measuredWith) || remaining < m_remainingLow ||
         remaining >= m_remainingHigh || m_boxes.empty())
         return false;
-    // Children of other kinds may have been marked directly: they are asked one by one.
-    return m_leavesTracked ? !MayHaveDirtyBelow() : !HasDirtySubtree();
+    // Every change below marks this container's hint on its way up to the root.
+    return !MayHaveDirtyBelow();
 }
 
 bool CEditContainer::KeepsChildMeasure(const MEASURE_INPUTS& inputs) const
 {
-    if (!m_measured || m_dirty != 0 || !(inputs == m_measuredWith) || m_boxes.empty() || m_hasFrames)
+    if (!m_measured || m_dirty != 0 || !(inputs == m_measuredWith) || m_boxes.empty() || HasFrameChild())
         return false;
-    return m_leavesTracked ? !MayHaveDirtyBelow() : !HasDirtySubtree();
+    return !MayHaveDirtyBelow();
 }
 
 void CEditContainer::RememberMeasure(const MEASURE_INPUTS& inputs, const LINES_BUILT& built, bool childrenKept)
@@ -219,9 +219,6 @@ void CEditContainer::RememberMeasure(const MEASURE_INPUTS& inputs, const LINES_B
         m_leavesTracked = true;
         for (int i = 0; i < GetChildCount() && m_leavesTracked; ++i)
             m_leavesTracked = IsTrackedLeaf(GetEditChild(i));
-        m_hasFrames = false;
-        for (int i = 0; i < GetChildCount() && !m_leavesTracked && !m_hasFrames; ++i)
-            m_hasFrames = IsFloatingFrame(GetEditChild(i));
     }
     ClearDirtyBelow();
     m_measured = true;
@@ -234,6 +231,17 @@ void CEditContainer::ChildrenChanged()
 {
     CEditNode::ChildrenChanged();
     m_measured = false;
+    m_frameChild = -1;
+}
+
+bool CEditContainer::HasFrameChild() const
+{
+    if (m_frameChild < 0) {
+        m_frameChild = 0;
+        for (int i = 0; i < GetChildCount() && m_frameChild == 0; ++i)
+            m_frameChild = IsFloatingFrame(GetEditChild(i)) ? 1 : 0;
+    }
+    return m_frameChild != 0;
 }
 
 bool CEditContainer::MoveBox(int, int, int, int)

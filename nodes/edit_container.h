@@ -78,10 +78,9 @@ public:
     static LAYOUT_CONTEXT RowContext(const LAYOUT_CONTEXT& parent, int x, int y, int ascent, int axis);
 
     // Whether the last measuring holds for the subtree: it was made, and nothing below changed since.
-    bool IsMeasureCurrent() const
-    {
-        return m_measured && m_dirty == 0 && (m_leavesTracked ? !MayHaveDirtyBelow() : !HasDirtySubtree());
-    }
+    bool IsMeasureCurrent() const { return m_measured && m_dirty == 0 && !MayHaveDirtyBelow(); }
+    // Whether a child is a floating frame; the children are looked at once after each change.
+    bool HasFrameChild() const;
     // Forgets what the last measuring depended on, so that the next one measures in full.
     void ForgetMeasure() { m_measured = false; }
     // Forgets where the boxes were placed, so that the next layout places each of them again.
@@ -144,12 +143,12 @@ private:
 
     std::vector<std::unique_ptr<CEditBox>> m_boxes;
     bool m_measured = false;
-    // The children at the last measuring were leaves whose every change marks this container
-    // through MarkDirty, so its hint answers for them without a walk.
+    // The children at the last measuring were plain leaves (characters, line breaks, labels),
+    // each an editing node.
     bool m_leavesTracked = false;
-    // A child at the last measuring was a floating frame, which the split into boxes places.
-    bool m_hasFrames = false;
     MEASURE_INPUTS m_measuredWith;
+    // Whether a child is a floating frame: -1 until looked at since the children last changed.
+    mutable int8_t m_frameChild = -1;
     int64_t m_remainingLow = 0;
     int64_t m_remainingHigh = 0;
 };

@@ -166,7 +166,9 @@ void CEditNode::ChildrenChanged()
 void CEditNode::MarkDirty()
 {
     m_dirty = 1;
-    for (CEditNode* node = GetEditParent(); node != nullptr && !node->m_dirtyBelow; node = node->GetEditParent())
+    // Every ancestor up to the root hears of it, whatever it heard before: each one's hint then
+    // answers for its whole subtree until that ancestor is measured again and clears it.
+    for (CEditNode* node = GetEditParent(); node != nullptr; node = node->GetEditParent())
         node->m_dirtyBelow = true;
 }
 

@@ -510,7 +510,8 @@ void CEditPrint::WALK::PlaceBlock(int index)
 {
     CEditNode* child = root->GetEditChild(index);
     CEditContainer* container = child != nullptr && child->IsVisible() ? AsContainer(child) : nullptr;
-    if (container == nullptr || container->GetBoxCount() == 0)
+    // A hidden block neither draws nor answers a click: only shown ones without boxes are kept.
+    if (child != nullptr && child->IsVisible() && (container == nullptr || container->GetBoxCount() == 0))
         root->m_blocksWithoutBox.push_back(index);
     if (container == nullptr)
         return;
@@ -1340,6 +1341,8 @@ CEditNode* CEditPrint::FindEmptyFloat()
     for (int i = 0; i < GetChildCount(); ++i) {
         CEditNode* part = GetEditChild(i);
         if (part == nullptr || !part->IsKind(EditKind::kSentence))
+            continue;
+        if (!PlainPartOf(part)->HasFrameChild())
             continue;
         for (int j = 0; j < part->GetChildCount(); ++j) {
             CEditNode* child = part->GetEditChild(j);

@@ -412,7 +412,7 @@ void CEditKan::SetSatelliteSizes(CUndoGroup* group)
     SetChildrenSize(GetReturnMarkBox(), w, h / 2, group);
     SetChildrenSize(GetRightKanaBox(), w, h / 2, group);
     SetChildrenSize(GetLeftKanaBox(), w, h / 2, group);
-    m_dirty = 1;
+    MarkDirty();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,7 +479,7 @@ void CEditKan::SetMode(int mode, CCaret* caret, CUndoGroup* group)
         m_hyphenAnchor.m_lf.lfHeight /= 2;
         m_hyphenAnchor.m_dirty = 1;
     }
-    m_dirty = 1;
+    MarkDirty();
 }
 
 // ---------------------------------------------------------------------------------------------

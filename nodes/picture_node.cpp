@@ -200,7 +200,7 @@ bool CEditGraphic::LoadFromBytes(std::vector<uint8_t> bytes, const char* path, C
     (map != nullptr ? map : &defaultMap)->DeviceToDocSize(&size);
     m_width = size.cx;
     m_height = size.cy;
-    m_dirty = 1;
+    MarkDirty();
     m_path = path;
     m_fileBytes = std::move(bytes);
     m_reference.clear();
@@ -227,7 +227,7 @@ bool CEditGraphic::TakePastedDib(HGLOBAL dib, const CDisplayMap& map)
     map.DeviceToDocSize(&size);
     m_width = size.cx;
     m_height = size.cy;
-    m_dirty = 1;
+    MarkDirty();
     m_path.clear();
     m_fileBytes.clear();
     m_reference.clear();
@@ -243,7 +243,7 @@ void CEditGraphic::MakePlaceholder(const std::string& reference, int width, int 
     m_path = reference;
     m_areaWidth = m_width = width > 0 ? width : kPlaceholderSide;
     m_areaHeight = m_height = height > 0 ? height : kPlaceholderSide;
-    m_dirty = 1;
+    MarkDirty();
 }
 
 void CEditGraphic::GetFileExtension(std::string& extension)

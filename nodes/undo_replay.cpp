@@ -268,7 +268,7 @@ UndoStep ReplayMove(CUndoAction& action, bool undo)
         return UndoStep::Abandoned;
     container->RemoveChild(node);
     container->InsertChildAt(undo ? action.m_oldValue : action.m_index, node);
-    node->m_dirty = 1;
+    node->MarkDirty();
     return UndoStep::Applied;
 }
 

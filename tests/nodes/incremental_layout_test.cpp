@@ -4,6 +4,16 @@
 // by node: sizes, rectangles, lines, boxes, pages and the page count.
 #include "paper_fixture.h"
 
+#include "tests/printfile/printfile_fixture.h"
+
+// The benchmarks' papers built like the sample paper, read from the repository's copy. GCC
+// warns falsely of uninitialised members inside std::regex when sanitizing.
+#define QN_SAMPLE_PAPER QN_TEST_DATA_DIR "/../../samples/sample_paper.xml"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "bench/big_paper.h"
+#pragma GCC diagnostic pop
+
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"
 #include "nodes/in_text_answer.h"
@@ -260,6 +270,17 @@ protected:
             ExpectSameNode(a->GetEditChild(i), b->GetEditChild(i), path + "/" + std::to_string(i));
     }
 
+    // Takes the last edit back in both papers.
+    static void UndoInBoth(std::vector<std::unique_ptr<CUndoGroup>>& editedGroups,
+                           std::vector<std::unique_ptr<CUndoGroup>>& freshGroups)
+    {
+        ASSERT_FALSE(editedGroups.empty());
+        ASSERT_FALSE(ReplayUndoGroup(*editedGroups.back(), UndoDirection::Undo).abandoned);
+        ASSERT_FALSE(ReplayUndoGroup(*freshGroups.back(), UndoDirection::Undo).abandoned);
+        editedGroups.pop_back();
+        freshGroups.pop_back();
+    }
+
     static void ExpectSamePaper(Paper& edited, Paper& fresh)
     {
         EXPECT_EQ(edited.root.GetPageCount(), fresh.root.GetPageCount());
@@ -325,11 +346,9 @@ TEST_P(IncrementalLayoutTest, EveryEditLaysOutAsAWholeLayoutDoes)
     for (const EDIT_STEP& step : steps) {
         SCOPED_TRACE(step.name);
         if (step.apply == nullptr) {
-            ASSERT_FALSE(editedGroups.empty());
-            ASSERT_FALSE(ReplayUndoGroup(*editedGroups.back(), UndoDirection::Undo).abandoned);
-            ASSERT_FALSE(ReplayUndoGroup(*freshGroups.back(), UndoDirection::Undo).abandoned);
-            editedGroups.pop_back();
-            freshGroups.pop_back();
+            UndoInBoth(editedGroups, freshGroups);
+            if (HasFatalFailure())
+                return;
         } else {
             editedGroups.push_back(std::make_unique<CUndoGroup>());
             freshGroups.push_back(std::make_unique<CUndoGroup>());
@@ -370,10 +389,9 @@ TEST_P(IncrementalLayoutTest, LazyLayoutSettlesAsAWholeLayoutLaysOut)
     for (const EDIT_STEP& step : steps) {
         SCOPED_TRACE(step.name);
         if (step.apply == nullptr) {
-            ASSERT_FALSE(ReplayUndoGroup(*editedGroups.back(), UndoDirection::Undo).abandoned);
-            ASSERT_FALSE(ReplayUndoGroup(*freshGroups.back(), UndoDirection::Undo).abandoned);
-            editedGroups.pop_back();
-            freshGroups.pop_back();
+            UndoInBoth(editedGroups, freshGroups);
+            if (HasFatalFailure())
+                return;
         } else {
             editedGroups.push_back(std::make_unique<CUndoGroup>());
             freshGroups.push_back(std::make_unique<CUndoGroup>());
@@ -455,10 +473,9 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
     for (const auto& [step, reach] : steps) {
         SCOPED_TRACE(step.name);
         if (step.apply == nullptr) {
-            ASSERT_FALSE(ReplayUndoGroup(*editedGroups.back(), UndoDirection::Undo).abandoned);
-            ASSERT_FALSE(ReplayUndoGroup(*freshGroups.back(), UndoDirection::Undo).abandoned);
-            editedGroups.pop_back();
-            freshGroups.pop_back();
+            UndoInBoth(editedGroups, freshGroups);
+            if (HasFatalFailure())
+                return;
         } else {
             editedGroups.push_back(std::make_unique<CUndoGroup>());
             freshGroups.push_back(std::make_unique<CUndoGroup>());
@@ -531,6 +548,114 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
             return;
     }
     EXPECT_EQ(waited, static_cast<int>(steps.size()));
+}
+
+// One edit at a caret place of a paper built like the sample paper (question numbers, points,
+// ruby, a table, a formula, an in-text answer, a kanbun cell and a picture in every question):
+// the place is found anew in each paper.
+struct SAMPLE_STEP {
+    std::string name;
+    bigpaper::Place place;
+    std::function<void(CCaret&, CUndoGroup&)> apply;  // null: undo the last step
+};
+
+SAMPLE_STEP SampleTyping(bigpaper::Place place)
+{
+    return {std::string("type at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
+                CStringW typed(u"字");
+                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+            }};
+}
+
+SAMPLE_STEP SampleEnter(bigpaper::Place place)
+{
+    return {std::string("enter at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
+                ASSERT_TRUE(caret.m_caretNode->InsertLineBreak(&caret, &group));
+            }};
+}
+
+SAMPLE_STEP SampleBackspace(bigpaper::Place place)
+{
+    return {std::string("backspace at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
+                ASSERT_TRUE(caret.m_caretNode->DeleteBackward(&caret, &group));
+            }};
+}
+
+// A line of text with its line break, as pasted.
+SAMPLE_STEP SamplePasteLine(bigpaper::Place place)
+{
+    return {std::string("paste at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
+                CStringW line(u"貼り付けた一行");
+                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &line, &group));
+                ASSERT_TRUE(caret.m_caretNode->InsertLineBreak(&caret, &group));
+            }};
+}
+
+SAMPLE_STEP SampleUndo()
+{
+    return {"undo", bigpaper::Place::kStart, nullptr};
+}
+
+// Papers read from print files built like the sample paper, edited at the text's start, middle
+// and end and inside a formula and a table cell, each edit laid out as the editor does it (the
+// later blocks waiting, then reached), agree node by node with a whole layout.
+TEST_P(IncrementalLayoutTest, SamplePaperEditsLayOutAsAWholeLayoutDoes)
+{
+    using bigpaper::Place;
+    const auto [columns, vertical] = GetParam();
+    printfiletest::RegisterPaperFaces();
+    CurrentWritingVertical = vertical;
+    map.SetVertical(vertical);
+    const std::u16string text = bigpaper::Utf8ToUtf16Text(bigpaper::RepeatedPaper(12, vertical));
+    Paper edited;
+    Paper fresh;
+    for (Paper* paper : {&edited, &fresh}) {
+        ASSERT_TRUE(LoadXmlString(&paper->root, text));
+        bigpaper::AddEveryNodeKind(&paper->root);
+        paper->root.m_geometry.columnCount = columns;
+    }
+    LayOut(edited, false);
+    LayOut(fresh, true);
+    ExpectSamePaper(edited, fresh);
+
+    const std::vector<SAMPLE_STEP> steps = {
+        SampleTyping(Place::kMiddle),    SampleTyping(Place::kFormula), SampleTyping(Place::kFormula),
+        SampleUndo(),                    SampleTyping(Place::kTableCell), SampleEnter(Place::kStart),
+        SampleTyping(Place::kStart),     SampleBackspace(Place::kMiddle), SampleUndo(),
+        SampleEnter(Place::kMiddle),     SampleBackspace(Place::kEnd),  SamplePasteLine(Place::kMiddle),
+        SampleTyping(Place::kEnd),       SampleUndo(),                  SampleUndo(),
+        SampleTyping(Place::kTableCell), SampleTyping(Place::kMiddle),
+    };
+    std::vector<std::unique_ptr<CUndoGroup>> editedGroups;
+    std::vector<std::unique_ptr<CUndoGroup>> freshGroups;
+    for (const SAMPLE_STEP& step : steps) {
+        SCOPED_TRACE(step.name);
+        int caretBlock = 0;
+        if (step.apply == nullptr) {
+            UndoInBoth(editedGroups, freshGroups);
+            if (HasFatalFailure())
+                return;
+        } else {
+            for (Paper* paper : {&edited, &fresh}) {
+                auto& groups = paper == &edited ? editedGroups : freshGroups;
+                groups.push_back(std::make_unique<CUndoGroup>());
+                CCaret caret;
+                caret.m_caretNode = bigpaper::CaretPlace(&paper->root, step.place);
+                ASSERT_NE(caret.m_caretNode, nullptr);
+                caret.m_logFont = caret.m_caretNode->m_lf;
+                caretBlock = paper->root.BlockIndexOf(caret.m_caretNode);
+                step.apply(caret, *groups.back());
+            }
+        }
+        // Shown: the first page and the caret's block; the later blocks are reached afterwards.
+        edited.root.RelayoutAfterEdit(&dc, &map, edited.root.m_vertical, 1, caretBlock + 1);
+        edited.root.FinishPagination();
+        edited.root.SettleAll();
+        LayOut(fresh, true);
+        ExpectSamePaper(edited, fresh);
+        if (HasFailure())
+            return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, IncrementalLayoutTest,

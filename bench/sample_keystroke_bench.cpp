@@ -1,0 +1,144 @@
+// Editing a paper built like the sample paper (name field, question numbers, points, ruby, a
+// table and a formula in every question, and an in-text answer, a kanbun cell and a picture put
+// into each question text) through the editing view's controller: a typed
+// character, Enter, Backspace over a line start and the paste of one line, each with the repaint
+// of the visible area, at the start, the middle and the end of papers of 40, 160 and 640 pages in
+// both writing directions; a character typed inside a formula and inside a table cell too. The
+// edit is taken back by the view's Undo between iterations, outside the timing.
+//
+// Making a big paper takes seconds: the benchmarks of one paper run one after the other on one
+// copy of it, read once.
+#include "bench_view.h"
+#include "big_paper.h"
+
+#include <QClipboard>
+
+#include <functional>
+#include <string>
+
+using namespace benchpaper;
+using namespace bigpaper;
+
+namespace {
+
+// The paper of the benchmarks that run now, kept while the next one asks for the same.
+struct CachedPaper {
+    int pages = 0;
+    int vertical = -1;
+    std::unique_ptr<CEditPrint> root;
+};
+
+CachedPaper& Cache()
+{
+    static CachedPaper cache;
+    return cache;
+}
+
+std::unique_ptr<CEditPrint> TakePaper(int pages, int vertical)
+{
+    CachedPaper& cache = Cache();
+    if (cache.root == nullptr || cache.pages != pages || cache.vertical != vertical) {
+        cache.root.reset();
+        const int questions = std::max(1, static_cast<int>(pages * kSampleQuestionsPerPage));
+        auto root = std::make_unique<CEditPrint>();
+        CurrentWritingVertical = vertical;
+        if (!LoadXmlString(root.get(), Utf8ToUtf16Text(RepeatedPaper(questions, vertical))))
+            return nullptr;
+        AddEveryNodeKind(root.get());
+        cache.pages = pages;
+        cache.vertical = vertical;
+        cache.root = std::move(root);
+    }
+    return std::move(cache.root);
+}
+
+void GiveBack(std::unique_ptr<CEditPrint> root)
+{
+    Cache().root = std::move(root);
+}
+
+using Edit = std::function<void(CEditViewController&)>;
+
+void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, const Edit& edit)
+{
+    std::unique_ptr<CEditPrint> paper = TakePaper(pages, vertical);
+    if (paper == nullptr) {
+        state.SkipWithError("the benchmark paper could not be made");
+        return;
+    }
+    CEditNode* caretNode = CaretPlace(paper.get(), place);
+    if (caretNode == nullptr) {
+        GiveBack(std::move(paper));
+        state.SkipWithError("the paper has no such place");
+        return;
+    }
+    BenchDocument document(std::move(paper));
+    {
+        BenchHost host;
+        VIEW_SETTINGS settings;
+        CEditViewController view(document, host, settings);
+        view.OnInitialUpdate();
+        PlaceCaretBefore(view, caretNode);
+        const RECT client{0, 0, 1200, 900};
+        view.Paint(client);
+        for (auto _ : state) {
+            edit(view);
+            view.Paint(client);
+
+            state.PauseTiming();
+            view.OnEditUndo();
+            view.Paint(client);
+            state.ResumeTiming();
+        }
+        state.counters["pages"] = document.root->GetPageCount();
+        state.counters["paper_pages"] = pages;
+        state.counters["vertical"] = vertical;
+    }
+    document.groups.clear();
+    GiveBack(std::move(document.root));
+}
+
+struct EDIT_KIND {
+    const char* name;
+    Edit edit;
+};
+
+// The benchmarks in the order that keeps one paper for all that use it.
+int RegisterSampleEdits()
+{
+    const std::vector<EDIT_KIND> edits = {
+        {"Keystroke", [](CEditViewController& view) { view.OnChar(u'字'); }},
+        {"Enter", [](CEditViewController& view) { view.OnChar(13); }},
+        {"BackspaceOverLineStart", [](CEditViewController& view) { view.OnChar(8); }},
+        {"PasteOneLine",
+         [](CEditViewController& view) {
+             QGuiApplication::clipboard()->setText(QString::fromUtf16(u"貼り付けた一行の文字\r\n"));
+             view.OnEditPaste();
+         }},
+    };
+    for (int pages : {40, 160, 640}) {
+        for (int vertical : {0, 1}) {
+            std::vector<std::pair<const EDIT_KIND*, Place>> runs;
+            for (const EDIT_KIND& edit : edits) {
+                for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd})
+                    runs.emplace_back(&edit, place);
+            }
+            runs.emplace_back(&edits[0], Place::kFormula);
+            runs.emplace_back(&edits[0], Place::kTableCell);
+            for (const auto& [edit, place] : runs) {
+                const std::string name = std::string("Sample") + edit->name + "/pages:" + std::to_string(pages) +
+                                         "/vertical:" + std::to_string(vertical) + "/at:" + PlaceName(place);
+                benchmark::RegisterBenchmark(name.c_str(), [pages, vertical, place = place, run = edit->edit](benchmark::State& state) {
+                    SampleEdit(state, pages, vertical, place, run);
+                })->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    return 0;
+}
+
+[[maybe_unused]] const int registered = RegisterSampleEdits();
+
+}  // namespace
+
+QN_BENCHMARK_MAIN()
