@@ -6,7 +6,8 @@
 //
 // Each phase is a counter in milliseconds, of the clock ("open_ms") and of the process's processor
 // time ("open_cpu_ms", steadier on a loaded machine); "peak_MiB" is the process's peak resident memory so
-// far and "bytes_per_char" the heap and node pool the opened paper holds per character node. The
+// far, "resident_after_open_MiB" what it holds once the paper is open, and "bytes_per_char" the heap
+// and node pool the opened paper holds per character node. The
 // paper is made in a child process, which leaves this one's heap as a fresh program's. For the peak of
 // one size alone, run one size per process: --benchmark_filter=BigPaper/pages:160/vertical:0
 #include "bench_paper.h"
@@ -25,6 +26,8 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <ctime>
+#include <fstream>
+#include <unistd.h>
 
 using namespace benchpaper;
 using namespace bigpaper;
@@ -45,6 +48,16 @@ double PeakMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The process's resident memory now: what the open leaves held, the heap it gave back not counted.
+double ResidentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // The bytes the allocator and the node pool have handed out and not had back: the heap's, mapped
@@ -106,7 +119,7 @@ void BigPaper(benchmark::State& state)
         state.SkipWithError("the benchmark paper could not be made");
         return;
     }
-    double openMs = 0, layoutMs = 0, printMs = 0, bytesPerChar = 0;
+    double openMs = 0, layoutMs = 0, printMs = 0, bytesPerChar = 0, residentAfterOpen = 0;
     double openCpu = 0, layoutCpu = 0, printCpu = 0;
     int pageCount = 0;
     for (auto _ : state) {
@@ -123,6 +136,7 @@ void BigPaper(benchmark::State& state)
             return;
         }
         bytesPerChar = (AllocatedBytes() - before) / std::max(1, CountCharacters(root.get()));
+        residentAfterOpen = ResidentMiB();
 
         cpu = CpuMs();
         clock.restart();
@@ -148,6 +162,7 @@ void BigPaper(benchmark::State& state)
     state.counters["print_cpu_ms"] = printCpu;
     state.counters["peak_MiB"] = PeakMiB();
     state.counters["bytes_per_char"] = bytesPerChar;
+    state.counters["resident_after_open_MiB"] = residentAfterOpen;
     const QString kept = QString("-%1-%2").arg(vertical ? "v" : "h").arg(pages);
     if (const QByteArray keep = qgetenv("QN_BENCH_KEEP_PDF"); !keep.isEmpty())
         QFile::copy(pdfFile, QString::fromLocal8Bit(keep) + kept + ".pdf");
@@ -159,7 +174,7 @@ void BigPaper(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BigPaper)
-    ->ArgsProduct({{10, 40, 160, 640}, {0, 1}})
+    ->ArgsProduct({{10, 40, 160, 640, 1280}, {0, 1}})
     ->ArgNames({"pages", "vertical"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "platform/utf8.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -123,4 +124,9 @@ std::vector<FoundFile> FindFiles(const char* pattern)
     }
     closedir(entries);
     return found;
+}
+
+void ReturnFreeHeapToSystem()
+{
+    malloc_trim(0);
 }

@@ -1,5 +1,6 @@
 // What the programs ask of the operating system beyond drawing: the version record, the text of
-// a system error code and the search for files matching a wildcard pattern.
+// a system error code, the search for files matching a wildcard pattern, and giving the heap
+// freed by a large job back.
 #pragma once
 
 #include "platform/win_types.h"
@@ -54,3 +55,7 @@ struct FoundFile {
 // text; the path is looked up as UTF-8). The folder parts are names as they stand, also when
 // they hold * or ?. Empty when nothing matches, also for a path that ends at a "/".
 std::vector<FoundFile> FindFiles(const char* pattern);
+
+// Gives the memory the heap holds free back to the system, as after opening a paper, whose
+// documents and trees of the conversion are freed once the editing tree stands.
+void ReturnFreeHeapToSystem();

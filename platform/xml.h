@@ -152,6 +152,8 @@ public:
     bool load(const std::string& path);
     bool loadXML(std::u16string_view text);
     const XmlParseError& parseError() const;
+    // Frees the content: the document is empty, as a new one, and its former nodes are gone.
+    void clear();
 
     // Writes the document to path through a temporary file beside it, so that a failure leaves
     // any previous file as it was. In code page 932, characters it cannot hold are written as

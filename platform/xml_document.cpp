@@ -406,6 +406,13 @@ XmlDocument::XmlDocument() : m_impl(std::make_unique<Impl>())
 
 XmlDocument::~XmlDocument() { m_impl->FreeContent(); }
 
+void XmlDocument::clear()
+{
+    m_impl->ReplaceContent(xmlNewDoc(BAD_CAST "1.0"));
+    if (!m_impl->doc)
+        throw std::bad_alloc();
+}
+
 bool XmlDocument::load(const std::string& path)
 {
     XmlParseError& error = m_impl->parseError;

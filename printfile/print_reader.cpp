@@ -13,6 +13,7 @@
 #include "printfile/mondai_id_parsers.h"
 #include "printfile/print_messages.h"
 #include "printfile/print_resources.h"
+#include "platform/system.h"
 
 #include <cstdint>
 #include <memory>
@@ -248,38 +249,43 @@ bool LoadNewTemplate(CEditPrint* root, bool vertical)
     return LoadXmlString(root, text);
 }
 
-bool LoadXmlFile(CEditPrint* root, const std::string& path)
+namespace {
+
+// Reads the document that load puts in place; the heap the conversion freed goes back to the
+// system afterwards, whatever the outcome.
+template <typename Load>
+bool LoadAndRead(CEditPrint* root, const std::string& pathName, Load load)
 {
     if (root == nullptr)
         return false;
+    bool loaded = false;
     try {
         XmlDocument document;
-        if (!document.load(path)) {
+        if (!load(document)) {
             ReportParseError(u"XML Parsing Error", document.parseError());
-            return false;
+        } else {
+            root->SetPathName(pathName.c_str());
+            loaded = ReadPrintXml(root, document);
         }
-        root->SetPathName(path.c_str());
-        return ReadPrintXml(root, document);
     } catch (...) {
-        return false;
+        loaded = false;
     }
+    ReturnFreeHeapToSystem();
+    return loaded;
+}
+
+}  // namespace
+
+bool LoadXmlFile(CEditPrint* root, const std::string& path)
+{
+    return LoadAndRead(root, path, [&](XmlDocument& document) { return document.load(path); });
 }
 
 bool LoadXmlString(CEditPrint* root, std::u16string_view text)
 {
-    if (root == nullptr)
-        return false;
-    try {
-        XmlDocument document;
-        if (!document.loadXML(WithoutByteOrderMark(text))) {
-            ReportParseError(u"XML Parsing Error", document.parseError());
-            return false;
-        }
-        root->SetPathName(root->m_pathName.c_str());
-        return ReadPrintXml(root, document);
-    } catch (...) {
-        return false;
-    }
+    const std::string pathName = root != nullptr ? root->m_pathName : std::string();
+    return LoadAndRead(root, pathName,
+                       [&](XmlDocument& document) { return document.loadXML(WithoutByteOrderMark(text)); });
 }
 
 bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
@@ -314,6 +320,8 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
         document.setProperty(u"SelectionLanguage", u"XPath");
         if (IsVerticalResult(document))
             root->m_vertical = 1;
+        // The result document is read: its memory goes before the editing tree is built.
+        document.clear();
         CurrentWritingVertical = root->m_vertical;
         GiveDefaultNameField(root);
         if (tree->m_typeCode != XEC_FO_ROOT)
