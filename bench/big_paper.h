@@ -184,15 +184,6 @@ inline const char* PlaceName(Place place)
     return "";
 }
 
-inline bool IsWithin(const CEditNode* node, uint32_t kind)
-{
-    for (const CEditNode* up = node->GetEditParent(); up != nullptr; up = up->GetEditParent()) {
-        if (up->IsKind(kind))
-            return true;
-    }
-    return false;
-}
-
 // The first node below `node`, depth first, that the test accepts.
 inline CEditNode* FindBelow(CEditNode* node, const std::function<bool(CEditNode*)>& accepts)
 {
@@ -231,7 +222,9 @@ inline CEditNode* CaretPlace(CEditPrint* root, Place place)
     else if (place == Place::kEnd)
         fraction = 0.97;
     else if (place == Place::kFormula)
-        accepts = [](CEditNode* node) { return node->IsKind(EditKind::kMathChar) && IsWithin(node, EditKind::kMath); };
+        accepts = [](CEditNode* node) {
+            return node->IsKind(EditKind::kMathChar) && node->GetEditParent()->IsKind(EditKind::kMath);
+        };
     else if (place == Place::kTableCell)
         accepts = [](CEditNode* node) {
             return node->IsKind(EditKind::kChar) && node->GetEditParent()->IsKind(EditKind::kCell);

@@ -3,7 +3,8 @@
 // into each question text) through the editing view's controller: a typed
 // character, Enter, Backspace over a line start and the paste of one line, each with the repaint
 // of the visible area, at the start, the middle and the end of papers of 40, 160 and 640 pages in
-// both writing directions; a character typed inside a formula and inside a table cell too. The
+// both writing directions; a character typed inside a table cell and a letter put into a formula
+// too (through the node's typing operation, the view laying out and repainting after it). The
 // edit is taken back by the view's Undo between iterations, outside the timing.
 //
 // Making a big paper takes seconds: the benchmarks of one paper run one after the other on one
@@ -57,7 +58,7 @@ void GiveBack(std::unique_ptr<CEditPrint> root)
     Cache().root = std::move(root);
 }
 
-using Edit = std::function<void(CEditViewController&)>;
+using Edit = std::function<void(CEditViewController&, BenchDocument&)>;
 
 void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, const Edit& edit)
 {
@@ -82,10 +83,14 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
         const RECT client{0, 0, 1200, 900};
         view.Paint(client);
         for (auto _ : state) {
-            edit(view);
+            edit(view, document);
             view.Paint(client);
 
             state.PauseTiming();
+            if (document.groups.size() <= document.undone) {
+                state.SkipWithError("the edit changed nothing");
+                break;
+            }
             view.OnEditUndo();
             view.Paint(client);
             state.ResumeTiming();
@@ -107,15 +112,26 @@ struct EDIT_KIND {
 int RegisterSampleEdits()
 {
     const std::vector<EDIT_KIND> edits = {
-        {"Keystroke", [](CEditViewController& view) { view.OnChar(u'字'); }},
-        {"Enter", [](CEditViewController& view) { view.OnChar(13); }},
-        {"BackspaceOverLineStart", [](CEditViewController& view) { view.OnChar(8); }},
+        {"Keystroke", [](CEditViewController& view, BenchDocument&) { view.OnChar(u'字'); }},
+        {"Enter", [](CEditViewController& view, BenchDocument&) { view.OnChar(13); }},
+        {"BackspaceOverLineStart", [](CEditViewController& view, BenchDocument&) { view.OnChar(8); }},
         {"PasteOneLine",
-         [](CEditViewController& view) {
+         [](CEditViewController& view, BenchDocument&) {
              QGuiApplication::clipboard()->setText(QString::fromUtf16(u"貼り付けた一行の文字\r\n"));
              view.OnEditPaste();
          }},
     };
+    // A letter typed into a formula read from the paper, as the formula's own editing operation
+    // does it, with its undo record; the view then lays the paper out again and repaints.
+    static const EDIT_KIND formulaKeystroke{"Keystroke", [](CEditViewController& view, BenchDocument& document) {
+                                                auto group = std::make_unique<CUndoGroup>();
+                                                CCaret caret = view.GetCaret();
+                                                CStringW typed(u"x");
+                                                caret.m_caretNode->InsertChars(&caret, &typed, group.get());
+                                                view.SetCaret(caret);
+                                                document.PushUndo(std::move(group));
+                                                view.OnUpdate(UpdateHint::kAll);
+                                            }};
     for (int pages : {40, 160, 640}) {
         for (int vertical : {0, 1}) {
             std::vector<std::pair<const EDIT_KIND*, Place>> runs;
@@ -123,7 +139,7 @@ int RegisterSampleEdits()
                 for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd})
                     runs.emplace_back(&edit, place);
             }
-            runs.emplace_back(&edits[0], Place::kFormula);
+            runs.emplace_back(&formulaKeystroke, Place::kFormula);
             runs.emplace_back(&edits[0], Place::kTableCell);
             for (const auto& [edit, place] : runs) {
                 const std::string name = std::string("Sample") + edit->name + "/pages:" + std::to_string(pages) +
