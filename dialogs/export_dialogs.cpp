@@ -73,9 +73,6 @@ CFileInUseDlg::CFileInUseDlg(QWidget* parent) : CValueDialog(460, parent)
 {
     if (auto* rename = Control<QAbstractButton>(kRenameFile))
         connect(rename, &QAbstractButton::clicked, this, [this] { done(kRenameFile); });
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QString::number(kIcon));
-    CoverPlaceholder(this, kIcon, icon);
 }
 
 int CFileInUseDlg::DoModal()

@@ -5,6 +5,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
+#include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
 
@@ -161,6 +162,9 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
     // paper in place of the one before.
     m_modified = true;
 
+    // A save of this paper that a crash cut short is completed (or undone) first, so that the
+    // paper never reads as a mix of two saves.
+    FinishInterruptedReplacement(path);
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         Report(std::u16string(SorelDocText::kOpenFailed) + u"\n" + Utf8ToUtf16(path));
@@ -258,6 +262,13 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
 {
     ShellMessageGroup oneBox;
     WaitCursor wait(m_host);
+    // What a crash left of an earlier save of this file is settled before anything else.
+    FinishInterruptedReplacement(path);
+    // A file its owner made read-only is never replaced.
+    if (IsReadOnlyFile(path)) {
+        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + SorelDocText::kReadOnlyTarget);
+        return false;
+    }
     bool saved = false;
     try {
         saved = m_package ? SavePackage(path) : WriteFile(path);
@@ -357,9 +368,23 @@ bool CSorelDoc::ExportHtml(const std::string& path) { return ExportPage(path, tr
 
 bool CSorelDoc::ExportText(const std::string& path) { return ExportPage(path, false); }
 
+std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
+{
+    std::error_code error;
+    if (!m_pathName.empty() && fs::equivalent(path, m_pathName, error))
+        return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+    if (IsReadOnlyFile(path))
+        return Utf8ToUtf16(path) + SorelDocText::kReadOnlyTarget;
+    return {};
+}
+
 bool CSorelDoc::ExportPage(const std::string& path, bool html)
 {
     WaitCursor wait(m_host);
+    if (const std::u16string refusal = ExportTargetRefusal(path); !refusal.empty()) {
+        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal);
+        return false;
+    }
     bool exported = false;
     try {
         if (m_root) {

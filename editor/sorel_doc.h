@@ -24,6 +24,9 @@ namespace SorelDocText {
 inline constexpr char16_t kNewFailed[] = u"空のプリント作成に失敗しました。";
 inline constexpr char16_t kLoadFailed[] = u"ファイルの読込に失敗しました。";
 inline constexpr char16_t kSaveFailed[] = u"ファイルの保存に失敗しました。";
+// The reasons a target is refused, after its path.
+inline constexpr char16_t kReadOnlyTarget[] = u" は読み取り専用のファイルです。";
+inline constexpr char16_t kTargetIsThePaper[] = u" はこのプリントのファイルです。";
 inline constexpr char16_t kOpenFailed[] = u"ドキュメントを開くことができませんでした。";
 inline constexpr char16_t kExtractFailed[] = u"パッケージの展開に失敗しました。";
 inline constexpr char16_t kAskToSave[] = u"%1 への変更を保存しますか?";
@@ -220,10 +223,16 @@ public:
     void ClearUndo() { m_history.ClearUndo(); }
     CUndoHistory& History() { return m_history; }
 
+    // Why an export may not write path: a read-only file, or the paper's own file (which the
+    // export would destroy); empty when it may.
+    std::u16string ExportTargetRefusal(const std::string& path) const;
+
 private:
     bool SavePackage(const std::string& path);
     // The save dialog of a word-processor export with its in-use check; empty when cancelled.
     std::string AskExportTarget(bool word);
+    // Tells why an export may not write path, if it may not.
+    bool RefusesExportTarget(const std::string& path) const;
     // A message of the word-processor exports: a box captioned with the application title, or
     // in a command-line export, where nobody could answer, a line on the standard error stream.
     void ExportMessage(const std::u16string& text, unsigned style) const;

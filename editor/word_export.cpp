@@ -188,16 +188,27 @@ std::string CSorelDoc::AskExportTarget(bool word)
         dialog.filters = {{words.filter, std::string("*.") + words.extension}, {SorelDocText::kAllFiles, "*.*"}};
         if (!ShellFileDialog(dialog))
             return {};
-        std::error_code error;
-        if (!fs::exists(dialog.file, error) || !IsFileInUse(dialog.file))
-            return dialog.file;
-        const int choice = m_host.FileInUseDialog(SorelDocText::kApplicationTitle);
-        if (choice == kFileInUseRetry)
-            return dialog.file;  // the export tries the file anyway and reports its own failure
+        // A file in use, read-only or the paper's own counts as in use until the user gives up,
+        // chooses another name or frees it and tries again.
+        int choice = kFileInUseRetry;
+        while (choice == kFileInUseRetry) {
+            if (ExportTargetRefusal(dialog.file).empty() && !IsFileInUse(dialog.file))
+                return dialog.file;
+            choice = m_host.FileInUseDialog(SorelDocText::kApplicationTitle);
+        }
         if (choice == IDCANCEL)
             return {};
         proposed = dialog.file;  // rename: the dialog again
     }
+}
+
+bool CSorelDoc::RefusesExportTarget(const std::string& path) const
+{
+    const std::u16string refusal = ExportTargetRefusal(path);
+    if (refusal.empty())
+        return false;
+    ExportMessage(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal, MB_OK | MB_ICONEXCLAMATION);
+    return true;
 }
 
 void CSorelDoc::OnFileSaveWord()
@@ -243,7 +254,7 @@ void CSorelDoc::WriteIchitaroDocument(CEditPrint* root, CTaroDispatch& library, 
 bool CSorelDoc::ExportWord(const std::string& path)
 {
     ExportScope scope(m_host, kWordWords);
-    if (!m_root)
+    if (!m_root || RefusesExportTarget(path))
         return false;
     // A command-line run calls the driver without the command's warning, and shows no box: the
     // warning goes to the error stream.
@@ -323,7 +334,7 @@ void CSorelDoc::ShowWordDocument(const std::string& path) const
 bool CSorelDoc::ExportIchitaro(const std::string& path)
 {
     ExportScope scope(m_host, kIchitaroWords);
-    if (!m_root)
+    if (!m_root || RefusesExportTarget(path))
         return false;
     // A command-line run calls the driver without the command's warning, and shows no box: the
     // warning goes to the error stream.

@@ -267,8 +267,9 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         root->ClearSideFiles();
         ResetSideFileCounters();
         // The side files and the print file are written under temporary names first and put in
-        // place together, so a save that fails leaves every earlier file as it was.
-        FileReplacementGroup group;
+        // place together, so a save that fails leaves every earlier file as it was, and one a
+        // crash cuts short is completed when the paper is next opened or saved.
+        FileReplacementGroup group(path);
         SideFileCounters().root = root;
         SideFileCounters().group = &group;
         CollectPlaceholderNames(root, SideFileCounters().keptReferences);

@@ -40,6 +40,9 @@ TEST(FileInUseDialog, ShowsTheInformationIconAndTheInUseText)
     auto* icon = FindControl<QLabel>(&dialog, CFileInUseDlg::kIcon);
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
+    EXPECT_TRUE(icon->isVisible()) << "the icon is on the label the user sees";
+    QApplication::processEvents();  // the layout settles around the icon
+    EXPECT_GE(icon->width(), 32);
     bool textFound = false;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         textFound = textFound || label->text() == QString::fromUtf16(u"ファイルが使用中です。");

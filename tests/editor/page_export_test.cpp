@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -127,7 +129,6 @@ TEST_F(PageExportTest, TheHtmlCommandAsksForThePageAndAFailedExportIsReported)
     EXPECT_FALSE(fs::exists(Path("missing")));
 }
 
-
 TEST_F(PageExportTest, WhileAnswersAreHiddenNeitherExportShowsThemAndTheObjectKeepsItsPicture)
 {
     fs::copy_file(QN_TEST_DATA_DIR "/printfile/horizontal_object-01.bin", Path("horizontal_object-01.bin"));
@@ -162,4 +163,30 @@ TEST_F(PageExportTest, WhileAnswersAreHiddenNeitherExportShowsThemAndTheObjectKe
         for (int x = 1; x + 1 < picture.width(); ++x)
             dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
     EXPECT_GT(dark, 30) << "the formula's glyphs, not a frame";
+}
+
+TEST_F(PageExportTest, AnExportNeverReplacesThePaperItselfOrAReadOnlyFile)
+{
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_formula.xml");
+    const std::string paper = doc->GetPathName();
+    const std::string readOnly = Path("read-only.htm");
+    WriteWholeFile(readOnly, "kept");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string paperBytes = ReadWholeFile(paper);
+    for (const std::string& target : {paper, readOnly}) {
+        for (const int filter : {kSaveAsHtmlFilter, kSaveAsTextFilter}) {
+            SCOPED_TRACE(target + " " + std::to_string(filter));
+            m_shell.requests.clear();
+            m_shell.ChooseFile(target, filter);
+            EXPECT_FALSE(doc->DoSave(""));
+            ASSERT_EQ(m_shell.Messages().size(), 1u);
+            const std::u16string message = m_shell.Messages()[0];
+            EXPECT_EQ(message.substr(0, 16), u"ファイルの保存に失敗しました。\n");
+            EXPECT_NE(message.find(Utf8ToUtf16(target)), std::u16string::npos);
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(paper), paperBytes);
+    EXPECT_EQ(ReadWholeFile(readOnly), "kept");
+    EXPECT_EQ(doc->GetPathName(), paper);
+    EXPECT_TRUE(TempIsEmpty());
 }

@@ -11,6 +11,7 @@
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
 #include "platform/embedding.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 
 #include <QBuffer>
@@ -19,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -263,4 +268,170 @@ TEST(RealPrintFiles, APrintFileThatDoesNotParseGivesOneBoxWithTheFileAndThePosit
     EXPECT_EQ(text.rfind(lead, 0), 0u) << Utf16ToUtf8(text);
     // The parser's words follow on the next line, once.
     EXPECT_NE(text.find(u"Line:", lead.size()), std::u16string::npos) << Utf16ToUtf8(text);
+}
+
+namespace {
+
+// A plain print file with three objects whose storages are "A", "B" and "C", in that order.
+class PlainPaperWithObjects {
+public:
+    explicit PlainPaperWithObjects(const std::string& path)
+        : files(CreatePrintFileAccess()), doc(*files, host), m_path(path)
+    {
+        EXPECT_TRUE(doc.OnFileNew());
+        CEditNode* part = nullptr;
+        for (int i = 0; part == nullptr && doc.GetRoot()->GetEditChild(i) != nullptr; ++i)
+            if (doc.GetRoot()->GetEditChild(i)->IsKind(EditKind::kSentence))
+                part = doc.GetRoot()->GetEditChild(i);
+        for (const char* storage : {"C", "B", "A"}) {
+            Embedding::OBJECT_RECORD record;
+            record.className = "Vumat.Document";
+            record.state.storage.assign(storage, storage + 1);
+            record.state.extent = SIZE{1000, 500};
+            auto item = std::make_unique<COleClientItem>();
+            item->SetRecord(std::move(record));
+            auto object = std::make_unique<CEditObject>();
+            object->SetClientItem(std::move(item));
+            object->m_width = 1000;
+            object->m_height = 500;
+            part->InsertChildAt(0, object.release());
+        }
+        shell.ChooseFile(path, kSaveAsPlainFilter);
+        EXPECT_TRUE(doc.OnFileSaveAs());
+        EXPECT_FALSE(doc.IsPackage());
+    }
+
+    // The storages of the objects of the paper at path, in their order; "unreadable" when it
+    // does not open.
+    std::string StoragesAt(const std::string& path)
+    {
+        CSorelDoc reopened(*files, host);
+        if (!reopened.OpenDocumentFile(path))
+            return "unreadable";
+        std::string storages;
+        for (CEditObject* object : ObjectsOf(reopened.GetRoot()))
+            storages.append(object->GetClientItem()->GetStorage().begin(), object->GetClientItem()->GetStorage().end());
+        return storages;
+    }
+
+    std::unique_ptr<IPrintFileAccess> files;
+    CSorelDocHost host;
+    ShellAnswers shell;
+    CSorelDoc doc;
+
+private:
+    std::string m_path;
+};
+
+// Hidden files beside a paper: temporary files and journals.
+std::vector<std::string> HiddenEntriesOf(const std::string& folder)
+{
+    std::vector<std::string> hidden;
+    for (const std::string& name : EntriesOf(folder))
+        if (name[0] == '.')
+            hidden.push_back(name);
+    return hidden;
+}
+
+}  // namespace
+
+TEST(RealPrintFiles, ASaveACrashCutsShortOpensAsOneSaveOrTheOtherNeverAMix)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/paper";
+    fs::create_directory(folder);
+    PlainPaperWithObjects paper(folder + "/paper.xml");
+    ASSERT_EQ(paper.StoragesAt(folder + "/paper.xml"), "ABC");
+    const std::string former = dir.path().toStdString() + "/former";
+    fs::copy(folder, former);
+
+    // The first object goes, and the save is stopped at each of its renames in turn: the folder
+    // as it stands before the first rename and after each one is what a crash would leave.
+    CEditObject* first = ObjectsOf(paper.doc.GetRoot()).front();
+    first->Detach();
+    delete first;
+    paper.doc.SetModifiedFlag();
+    int renames = 0;
+    std::vector<std::string> crashes;
+    auto keepCrash = [&] {
+        const std::string copy = dir.path().toStdString() + "/crash-" + std::to_string(crashes.size());
+        fs::copy(folder, copy);
+        crashes.push_back(copy);
+    };
+    FILE_REPLACEMENT_STEPS steps;
+    steps.rename = [&](const std::string& from, const std::string& to) {
+        if (renames++ == 0)
+            keepCrash();
+        const int error = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        keepCrash();
+        return error;
+    };
+    const FILE_REPLACEMENT_STEPS systemSteps = SetFileReplacementSteps(steps);
+    const bool saved = paper.doc.OnFileSave();
+    SetFileReplacementSteps(systemSteps);
+    ASSERT_TRUE(saved);
+    // The print file and the two side files, each put in place of a former one.
+    EXPECT_EQ(renames, 6);
+    EXPECT_TRUE(HiddenEntriesOf(folder).empty());
+    EXPECT_EQ(paper.StoragesAt(folder + "/paper.xml"), "BC");
+
+    for (const std::string& crash : crashes) {
+        SCOPED_TRACE(crash);
+        const std::string storages = paper.StoragesAt(crash + "/paper.xml");
+        EXPECT_TRUE(storages == "ABC" || storages == "BC") << storages;
+        EXPECT_TRUE(HiddenEntriesOf(crash).empty()) << "the open clears what the save left";
+    }
+    EXPECT_TRUE(paper.shell.Messages().empty());
+
+    // A rename that fails at any point leaves the paper as it was, with nothing beside it.
+    for (int failing = 0; failing < 6; ++failing) {
+        SCOPED_TRACE(failing);
+        const std::string copy = dir.path().toStdString() + "/failing-" + std::to_string(failing);
+        fs::copy(former, copy);
+        ASSERT_EQ(paper.StoragesAt(copy + "/paper.xml"), "ABC");
+        CSorelDoc doc(*paper.files, paper.host);
+        ASSERT_TRUE(doc.OpenDocumentFile(copy + "/paper.xml"));
+        CEditObject* object = ObjectsOf(doc.GetRoot()).front();
+        object->Detach();
+        delete object;
+        doc.SetModifiedFlag();
+        int call = 0;
+        steps.rename = [&](const std::string& from, const std::string& to) {
+            return call++ == failing ? EIO : (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+        };
+        SetFileReplacementSteps(steps);
+        EXPECT_FALSE(doc.OnFileSave());
+        SetFileReplacementSteps(systemSteps);
+        EXPECT_EQ(paper.StoragesAt(copy + "/paper.xml"), "ABC");
+        EXPECT_TRUE(HiddenEntriesOf(copy).empty());
+    }
+}
+
+TEST(RealPrintFiles, AReadOnlyPaperIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    for (const int filter : {kSaveAsPlainFilter, kSaveAsPackageFilter}) {
+        for (const bool saveAs : {false, true}) {
+            SCOPED_TRACE(std::to_string(filter) + (saveAs ? " Save As" : " Save"));
+            const std::string path = folder + "/paper-" + std::to_string(filter) + (saveAs ? "a" : "s") + ".qns";
+            PlainPaperWithObjects paper(path);
+            paper.shell.ChooseFile(path, filter);
+            ASSERT_TRUE(paper.doc.OnFileSaveAs());
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            const std::string before = ReadWholeFile(path);
+            const std::vector<std::string> entries = EntriesOf(folder);
+            paper.doc.SetModifiedFlag();
+            paper.shell.requests.clear();
+            if (saveAs)
+                paper.shell.ChooseFile(path, filter);
+            EXPECT_FALSE(saveAs ? paper.doc.OnFileSaveAs() : paper.doc.OnFileSave());
+            EXPECT_EQ(ReadWholeFile(path), before);
+            EXPECT_EQ(EntriesOf(folder), entries);
+            ASSERT_EQ(paper.shell.Messages().size(), 1u);
+            EXPECT_EQ(paper.shell.Messages()[0].substr(0, 16), u"ファイルの保存に失敗しました。\n");
+            EXPECT_NE(paper.shell.Messages()[0].find(u"読み取り専用"), std::u16string::npos);
+            EXPECT_TRUE(paper.doc.IsModified());
+        }
+    }
 }

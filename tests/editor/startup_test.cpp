@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -287,6 +289,50 @@ TEST_F(StartupTest, HtmlAndTextRunsExportWithoutWindowAndTheExitCodeSaysWhetherT
         EXPECT_EQ(app.ExitInstance(), c.exitCode) << c.parameters[0];
         EXPECT_EQ(errors.empty(), c.exitCode == 0) << errors;
     }
+}
+
+TEST_F(StartupTest, ARunNeverExportsOntoItsInputOrAReadOnlyFile)
+{
+    auto server = std::make_shared<CRecordingServer>();
+    server->ReturnsObject("Documents");
+    server->ReturnsObject("Add");
+    CAutomationRegistration registration(kWordProgId, server->Factory());
+    const WORD_PROCESSOR_WRITERS formerWriters = WordProcessorWriters();
+    WordProcessorWriters().word = [](CEditPrint&, CWordDispatch&, XML_BUILD_CONTEXT&, IConvertProgress&) {};
+    const std::string readOnly = Path("read-only.out");
+    WriteWholeFile(readOnly, "kept");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    struct Case {
+        const char* sw;
+        unsigned message;
+        int exitCode;
+    } const cases[] = {
+        {"-html", WM_BATCH_HTML, kExitHtmlFailed},
+        {"-text", WM_BATCH_TEXT, kExitTextFailed},
+        {"-wq", WM_BATCH_WORD, 10},
+    };
+    for (const Case& c : cases) {
+        for (const bool ontoInput : {true, false}) {
+            SCOPED_TRACE(std::string(c.sw) + (ontoInput ? " onto the input" : " onto a read-only file"));
+            const std::string input = Paper("in.qnp");
+            const std::string output = ontoInput ? input : readOnly;
+            RecordingWindows windows;
+            FakePrintFiles files;
+            CSorelApp app(files, windows, m_environment);
+            ASSERT_TRUE(app.InitInstance({c.sw, input, output}));
+            server->ClearTranscript();
+            testing::internal::CaptureStderr();
+            app.RunBatchExport(c.message);
+            const std::string errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(app.ExitInstance(), c.exitCode);
+            EXPECT_NE(errors.find("could not be made"), std::string::npos) << errors;
+            EXPECT_TRUE(files.exported.empty());
+            EXPECT_TRUE(server->Transcript().empty());
+            EXPECT_EQ(ReadWholeFile(input), "QNPRINT\npaper\n\n");
+            EXPECT_EQ(ReadWholeFile(readOnly), "kept");
+        }
+    }
+    WordProcessorWriters() = formerWriters;
 }
 
 TEST_F(StartupTest, AnInputThatCannotBeOpenedEndsTheRunWithAnError)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <filesystem>
 
@@ -330,24 +332,36 @@ TEST_F(WordExportTest, TheCommandProposesTheDocumentsNameAndAsksAgainOnRename)
     ASSERT_TRUE(IsFileInUse(busy));
     EXPECT_FALSE(IsFileInUse(Path("missing.doc"))) << "a file that is not there is not in use";
 
+    // A read-only file and the paper's own file count as in use too, whoever asks.
+    const std::string readOnly = Path("read-only.doc");
+    WriteWholeFile(readOnly, "kept");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string paper = Path("paper.qns");
+    WriteWholeFile(paper, "paper");
+    m_doc.SetPathName(paper, false);
+
     struct Case {
         const char* name;
-        std::vector<int> inUse;   // the answers of the in-use choice
+        std::string target;       // the file chosen first
+        std::vector<int> inUse;   // the answers of the in-use choice, then Cancel
         int dialogs;              // file dialogs shown
+        size_t inUseDialogs;      // in-use choices shown
         std::string exportedTo;   // empty: no export
     };
     const std::string free = Path("free.doc");
     const Case cases[] = {
-        {"retry", {kFileInUseRetry}, 1, busy},
-        {"rename", {kFileInUseRename}, 2, free},
-        {"cancel", {IDCANCEL}, 1, ""},
+        {"retry while it is still in use", busy, {kFileInUseRetry}, 1, 2, ""},
+        {"rename", busy, {kFileInUseRename}, 2, 1, free},
+        {"cancel", busy, {IDCANCEL}, 1, 1, ""},
+        {"retry on a read-only file", readOnly, {kFileInUseRetry}, 1, 2, ""},
+        {"retry on the paper itself", paper, {kFileInUseRetry}, 1, 2, ""},
     };
     for (const Case& c : cases) {
         m_server->ClearTranscript();
         m_shell.requests.clear();
         m_host.inUseAnswers.assign(c.inUse.begin(), c.inUse.end());
         m_host.inUseCaptions.clear();
-        m_shell.ChooseFile(busy);
+        m_shell.ChooseFile(c.target);
         if (c.dialogs == 2)
             m_shell.ChooseFile(free);
         m_doc.OnFileSaveWord();
@@ -355,7 +369,8 @@ TEST_F(WordExportTest, TheCommandProposesTheDocumentsNameAndAsksAgainOnRename)
         for (const SHELL_REQUEST& request : m_shell.requests)
             dialogs += request.kind == ShellRequestKind::SaveFile ? 1 : 0;
         EXPECT_EQ(dialogs, c.dialogs) << c.name;
-        EXPECT_EQ(m_host.inUseCaptions, std::vector<std::u16string>{u"Lumetra　生物 - 問題作成エディタ"}) << c.name;
+        EXPECT_EQ(m_host.inUseCaptions,
+                  std::vector<std::u16string>(c.inUseDialogs, u"Lumetra　生物 - 問題作成エディタ")) << c.name;
         std::string savedTo;
         for (const std::string& line : m_server->Transcript())
             if (line.find("SaveAs") != std::string::npos)
@@ -365,6 +380,8 @@ TEST_F(WordExportTest, TheCommandProposesTheDocumentsNameAndAsksAgainOnRename)
             EXPECT_EQ(m_shell.requests[1].file, busy) << "the dialog comes back with the name chosen";
         }
     }
+    EXPECT_EQ(ReadWholeFile(readOnly), "kept");
+    EXPECT_EQ(ReadWholeFile(paper), "paper");
 
     // The first dialog: the export's title and filter, the paper's name with the new extension.
     m_shell.requests.clear();
