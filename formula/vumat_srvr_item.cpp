@@ -5,6 +5,22 @@
 #include "platform/embedding.h"
 #include "platform/gdi.h"
 
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The formula's size with the margin on each axis, within the sides an object may have.
+SIZE ExtentOf(const CEditMathSentence& root)
+{
+    auto side = [](int measured) {
+        return static_cast<LONG>(std::clamp<int64_t>(int64_t(measured) + CVumatDoc::kExtentMargin, 0, Embedding::kMaxExtent));
+    };
+    return SIZE{side(root.m_width), side(root.m_height)};
+}
+
+}  // namespace
+
 CVumatSrvrItem::CVumatSrvrItem(CVumatDoc* document) : COleServerItem(document, TRUE) {}
 
 CVumatDoc* CVumatSrvrItem::GetDocument() const { return static_cast<CVumatDoc*>(COleServerItem::GetDocument()); }
@@ -25,8 +41,7 @@ BOOL CVumatSrvrItem::OnGetExtent(DWORD aspect, SIZE& size)
     const CEditMathSentence* root = document != nullptr ? document->GetRoot() : nullptr;
     if (root == nullptr)
         return FALSE;
-    size.cx = root->m_width + CVumatDoc::kExtentMargin;
-    size.cy = root->m_height + CVumatDoc::kExtentMargin;
+    size = ExtentOf(*root);
     // A save with the stored size written gives the size last reported.
     document->m_storedWidth = size.cx;
     document->m_storedHeight = size.cy;
@@ -39,7 +54,7 @@ BOOL CVumatSrvrItem::OnDraw(CDC* dc, SIZE&)
     CEditMathSentence* root = document != nullptr ? document->GetRoot() : nullptr;
     if (root == nullptr || dc == nullptr)
         return TRUE;
-    SIZE size{root->m_width + CVumatDoc::kExtentMargin, root->m_height + CVumatDoc::kExtentMargin};
+    SIZE size = ExtentOf(*root);
     CDisplayMap map;
     map.DocToDeviceSize(&size);
     dc->SetMapMode(MM_ANISOTROPIC);

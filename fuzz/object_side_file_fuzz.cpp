@@ -22,12 +22,15 @@ std::vector<BYTE> Write(const COleClientItem& item, bool sideFile)
     return file.Detach();
 }
 
-bool Read(std::span<const BYTE> bytes, COleClientItem* item)
+bool Read(std::span<const BYTE> bytes, COleClientItem* item, bool sideFile)
 {
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load);
     try {
-        item->Serialize(ar);
+        if (sideFile)
+            item->ReadSideFile(ar);
+        else
+            item->Serialize(ar);
     } catch (const CArchiveException&) {
         return false;
     } catch (const CFileException&) {
@@ -41,12 +44,14 @@ bool Read(std::span<const BYTE> bytes, COleClientItem* item)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     COleClientItem item;
-    if (!Read(std::span<const BYTE>(data, size), &item))
+    if (!Read(std::span<const BYTE>(data, size), &item, true))
         return 0;
     for (bool sideFile : {true, false}) {
         COleClientItem again;
-        if (!Read(Write(item, sideFile), &again) || again.GetStorage() != item.GetStorage() ||
-            again.GetPicture() != item.GetPicture() || again.IsForeign() != item.IsForeign())
+        if (!Read(Write(item, sideFile), &again, sideFile) || again.GetStorage() != item.GetStorage() ||
+            again.GetPicture() != item.GetPicture() || again.IsForeign() != item.IsForeign() ||
+            again.GetPictureKind() != item.GetPictureKind() || again.GetDrawAspect() != item.GetDrawAspect() ||
+            again.GetObjectClassName() != item.GetObjectClassName())
             std::abort();
     }
     // Drawing checks the picture's bytes before it decodes them.

@@ -85,6 +85,9 @@ void CEditObject::Serialize(CArchive& ar)
     item->Serialize(ar);
     CEditNode::Serialize(ar);
     m_strFile = std::move(path);
+    // The empty foreign object of a node without one stands for no object.
+    if (item->IsForeign() && item->GetStorage().empty())
+        item.reset();
     SetClientItem(std::move(item));
 }
 

@@ -13,9 +13,12 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -32,6 +35,36 @@ int g_firstFrameTimeout = 10000;
 int g_closeTimeout = 5000;
 // Pictures are drawn at most this many pixels a side.
 constexpr int kMaxDrawSide = 8192;
+// While a server is awaited, the windows are repainted at least this often (milliseconds).
+constexpr qint64 kPaintSliceMs = 20;
+
+// The wait cursor over the program's windows while it lasts; nothing without a window system.
+class WaitCursor {
+public:
+    WaitCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
+// The class a foreign object's storage names through the registry; empty when none.
+std::string ForeignClassName(const std::vector<uint8_t>& storage)
+{
+    const auto clsid = Embedding::StorageClassId(storage);
+    std::string name = clsid ? Embedding::ClassNameForClassId(*clsid) : std::string();
+    return Embedding::IsValidClassName(name) ? name : std::string();
+}
 
 COleClientItem::Factory& FactorySlot()
 {
@@ -86,18 +119,23 @@ public:
     }
 
     // Processes events of the process until done() holds or the time is up; false on time-out.
+    // The windows keep painting meanwhile: every event but the user's input is processed, under
+    // the wait cursor.
     template <typename Done>
     bool WaitUntil(Done done, int timeoutMs)
     {
+        WaitCursor cursor;
         QDeadlineTimer deadline(timeoutMs);
         while (!done()) {
             if (m_ended || deadline.hasExpired())
                 return done();
             m_process.waitForBytesWritten(0);
-            if (!m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
+            const qint64 slice = std::clamp<qint64>(deadline.remainingTime(), 1, kPaintSliceMs);
+            if (!m_process.waitForReadyRead(static_cast<int>(slice))) {
                 if (m_process.state() != QProcess::Running)
                     Ended();
             }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         return true;
     }
@@ -139,12 +177,16 @@ private:
         // A frame the container does not take from a server breaks the link too.
         switch (frame.code) {
         case Embedding::kChanged:
-        case Embedding::kSaved:
-            if (!Embedding::DecodeState(frame.payload)) {
+        case Embedding::kSaved: {
+            // A server that cannot store its data must send FAILED: a state without storage
+            // would lose the object's data at the next save.
+            const auto state = Embedding::DecodeState(frame.payload);
+            if (!state || state->storage.empty()) {
                 Break();
                 return false;
             }
             break;
+        }
         case Embedding::kClosed:
             if (!frame.payload.empty()) {
                 Break();
@@ -355,7 +397,7 @@ void COleClientItem::OnFrame(const Embedding::FRAME& frame)
     case Embedding::kChanged:
     case Embedding::kSaved: {
         auto state = Embedding::DecodeState(frame.payload);
-        if (!state)
+        if (!state || state->storage.empty())
             return;
         TakeState(std::move(*state));
         const bool first = !m_gotState;
@@ -413,18 +455,31 @@ void COleClientItem::Serialize(CArchive& ar)
     }
     Embedding::OBJECT_RECORD record;
     Embedding::ReadObjectRecord(ar, &record);
-    if (record.foreign && record.className.empty()) {
-        if (auto clsid = Embedding::StorageClassId(record.state.storage))
-            record.className = Embedding::ClassNameForClassId(*clsid);
-        if (!Embedding::IsValidClassName(record.className))
-            record.className.clear();
-    }
+    if (record.foreign && record.className.empty())
+        record.className = ForeignClassName(record.state.storage);
     m_link.reset();
     m_state = emptyState;
     SetRecord(std::move(record));
 }
 
-void COleClientItem::WriteSideFile(CArchive& ar) const { Embedding::WriteObjectRecord(ar, m_record); }
+void COleClientItem::ReadSideFile(CArchive& ar)
+{
+    Serialize(ar);
+    if (m_record.foreign && m_record.state.storage.empty())
+        ar.ThrowException(CArchiveException::genericException);
+}
+
+void COleClientItem::WriteSideFile(CArchive& ar) const
+{
+    // A class name that reading the bare storage gives again is no reason for the tagged form.
+    if (m_record.foreign && m_record.className == ForeignClassName(m_record.state.storage)) {
+        Embedding::OBJECT_RECORD bare = m_record;
+        bare.className.clear();
+        Embedding::WriteObjectRecord(ar, bare);
+        return;
+    }
+    Embedding::WriteObjectRecord(ar, m_record);
+}
 
 namespace {
 

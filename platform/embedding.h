@@ -105,8 +105,11 @@ public:
 
     // The item's archive stream: the tagged object record (an end is always known).
     void Serialize(CArchive& ar) override;
-    // The side file: as Serialize, but a foreign object is written back as it came.
+    // The side file: as Serialize, but a foreign object is written back as it came. Reading
+    // also refuses (CArchiveException) a foreign object without storage, which no side file can
+    // keep: a node stream writes one only to stand for a node without an object.
     void WriteSideFile(CArchive& ar) const;
+    void ReadSideFile(CArchive& ar);
 
     // Draws the cached picture into the rectangle (logical units of the context), or a frame
     // with the class name when there is no picture that can be drawn.

@@ -367,11 +367,20 @@ void WriteTaggedObjectRecord(CArchive& ar, const OBJECT_RECORD& record)
     WriteArchiveBytes(ar, record.state.picture);
 }
 
+bool StorageAloneReadsBack(const OBJECT_RECORD& record)
+{
+    const std::vector<uint8_t>& storage = record.state.storage;
+    const bool beginsWithTag = storage.size() >= sizeof kObjectRecordTag &&
+                               std::memcmp(storage.data(), kObjectRecordTag, sizeof kObjectRecordTag) == 0;
+    return record.foreign && !storage.empty() && !beginsWithTag && record.className.empty() &&
+           record.aspect == OBJECT_RECORD{}.aspect && record.state.pictureKind == kNoPicture &&
+           record.state.picture.empty();
+}
+
 void WriteObjectRecord(CArchive& ar, const OBJECT_RECORD& record)
 {
-    if (record.foreign) {
-        if (!record.state.storage.empty())
-            ar.Write(record.state.storage.data(), record.state.storage.size());
+    if (StorageAloneReadsBack(record)) {
+        ar.Write(record.state.storage.data(), record.state.storage.size());
         return;
     }
     WriteTaggedObjectRecord(ar, record);

@@ -160,8 +160,11 @@ std::optional<std::string> DecodeFailed(std::span<const uint8_t> payload);
 // Whether the picture's bytes are of its kind and can be drawn (checked before the picture is kept).
 bool IsDrawablePicture(uint16_t kind, std::span<const uint8_t> bytes);
 
+// Whether a foreign record reads back whole from its storage alone (no class name, picture or
+// other aspect to lose, and bytes that cannot pass for a tagged record).
+bool StorageAloneReadsBack(const OBJECT_RECORD& record);
 // The side-file record through an archive. Writing a foreign record writes its storage alone,
-// as it came. Reading: a stream that does not begin with the tag is a foreign object whose bytes
+// as it came, when that reads back as the same record, and the tagged form otherwise. Reading: a stream that does not begin with the tag is a foreign object whose bytes
 // (the whole rest of the archive) are its storage; a tagged record that fails a check raises
 // CArchiveException (badSchema or genericException), and an empty stream endOfFile.
 void WriteObjectRecord(CArchive& ar, const OBJECT_RECORD& record);

@@ -31,6 +31,8 @@
 
 namespace {
 
+int BoundedObjectSide(int side) { return std::clamp(side, 0, Embedding::kMaxExtent); }
+
 // Paper sizes beyond a metre, and margins that leave no printable area, are no paper's.
 constexpr int kMaxPaperLength = 100000;
 constexpr int kMaxColumns = 16;
@@ -118,9 +120,10 @@ void CFoToEditBuilder::BuildFromFo(CQNXMLNode* element, CEditNode* target)
     case XEC_FO_BLOCK_CONTAINER:
         // The formula root takes the size its object keeps.
         if (ForFormula() && target->IsKind(EditKind::kMathSentence)) {
+            // A stored size is untrusted: it is kept within the sides an object may have.
             if (const auto* container = NodeAs<const CFoBlockContainer>(element)) {
-                target->m_width = container->m_width;
-                target->m_height = container->m_height;
+                target->m_width = BoundedObjectSide(container->m_width);
+                target->m_height = BoundedObjectSide(container->m_height);
             }
         }
         BuildContainer(element, target);
@@ -156,7 +159,7 @@ void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
             CMemFile file(bytes);
             CArchive ar(&file, CArchive::load);
             ar.m_pDocument = m_document;
-            item->Serialize(ar);
+            item->ReadSideFile(ar);
         } catch (const CArchiveException&) {
             item.reset();
         } catch (const CFileException&) {

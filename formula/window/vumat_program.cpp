@@ -4,6 +4,7 @@
 #include "formula/window/view_window.h"
 #include "platform/embedding_server.h"
 #include "platform/fonts.h"
+#include "platform/image_files.h"
 #include "platform/profile.h"
 #include "platform/safe_file.h"
 #include "platform/shell.h"
@@ -23,15 +24,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 // How long a container has to say HELLO before the program gives up on it.
 constexpr int kHelloTimeoutMs = 30000;
-// A ".qni" file larger than the object data may be is not read.
-constexpr std::streamoff kMaxFileSize = std::streamoff(CVumatDoc::kMaxObjectData);
 
 QWidget* g_mainWindow = nullptr;
 QWidget* MainWindow() { return g_mainWindow; }
@@ -115,17 +112,14 @@ bool CVumatProgram::StartOnFile()
     m_document->OnNewDocument();
     std::error_code error;
     if (std::filesystem::exists(m_file, error)) {
-        std::ifstream in(m_file, std::ios::binary);
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-        in.seekg(0);
-        if (!in || size < 0 || size > kMaxFileSize) {
+        // Only a regular file of a formula's size is read: a device or pipe never ends.
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(m_file.c_str(), &bytes, CVumatDoc::kMaxObjectData)) {
             ShellMessageBox(u"ファイルを読み込めません。\n" + Utf8ToUtf16(m_file), CVumatApp::kCaption,
                             MB_OK | MB_ICONEXCLAMATION);
             m_exitCode = VumatExit::kUnreadableFile;
             return false;
         }
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         m_document->DeleteContents();
         // Text that is no formula gives the parser's message and an empty formula.
         m_document->LoadObjectData(bytes);

@@ -50,6 +50,28 @@ TEST_F(ServerItemTest, ExtentIsTheFormulaWithItsMargin)
     EXPECT_EQ(document.m_storedWidth, 2050);
 }
 
+TEST_F(ServerItemTest, AStoredSizeBeyondAnyObjectsGivesTheLargestExtentAndKeepsItsWidth)
+{
+    // 21474836 mm is the largest whole-millimetre width an int holds in 1/100 mm; a formula
+    // without lines measures as wide as its stored size.
+    CVumatDoc stored;
+    Load(stored, Fragment(" width=\"21474836mm\" height=\"10mm\"", ""));
+    COleServerItem* storedItem = stored.GetEmbeddedItem();
+    ASSERT_NE(storedItem, nullptr);
+    SIZE extent{};
+    ASSERT_TRUE(storedItem->OnGetExtent(DVASPECT_CONTENT, extent));
+    EXPECT_EQ(extent.cx, Embedding::kMaxExtent);
+    EXPECT_GT(extent.cy, 0);
+    const Embedding::OBJECT_STATE state = stored.CaptureState();
+    EXPECT_EQ(state.extent.cx, Embedding::kMaxExtent);
+    const std::string data(state.storage.begin(), state.storage.end());
+    EXPECT_NE(data.find("width=\"10000mm\""), std::string::npos) << data;
+
+    CRecordingDC dc;
+    EXPECT_TRUE(storedItem->OnDraw(&dc, extent));
+    EXPECT_GT(dc.GetWindowExt().cx, 0);
+}
+
 TEST_F(ServerItemTest, PictureWindowIsTheExtentAtScreenResolution)
 {
     document.GetRoot()->m_width = 2000;

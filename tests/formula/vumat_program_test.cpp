@@ -28,6 +28,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -343,12 +344,21 @@ TEST_F(FileProgramTest, TextThatIsNoFormulaGivesTheMessageAndAnEmptyFormula)
 
 TEST_F(FileProgramTest, AFileThatCannotBeReadIsToldAndEndsTheProgram)
 {
-    program = std::make_unique<CVumatProgram>(std::vector<std::string>{Path("")}, 0, -1, Path("Vumat.ini"));
-    EXPECT_FALSE(program->Start());
-    EXPECT_EQ(program->ExitCode(), VumatExit::kUnreadableFile);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(u"読み込めません"), std::u16string::npos);
-    EXPECT_EQ(program->Frame(), nullptr);
+    // A file larger than any formula's data, without taking the disk space.
+    const std::string large = Path("large.qni");
+    Write(large, "<");
+    std::filesystem::resize_file(large, CVumatDoc::kMaxObjectData + 1);
+    // A device that never ends is not read at all.
+    for (const std::string& path : {Path(""), std::string("/dev/zero"), large}) {
+        SCOPED_TRACE(path);
+        messages.clear();
+        program = std::make_unique<CVumatProgram>(std::vector<std::string>{path}, 0, -1, Path("Vumat.ini"));
+        EXPECT_FALSE(program->Start());
+        EXPECT_EQ(program->ExitCode(), VumatExit::kUnreadableFile);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(u"読み込めません"), std::u16string::npos);
+        EXPECT_EQ(program->Frame(), nullptr);
+    }
 }
 
 TEST_F(FileProgramTest, ClosingWithChangesAsksAndCancelKeepsTheWindow)

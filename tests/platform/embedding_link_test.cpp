@@ -4,6 +4,10 @@
 #include "platform/memory_file.h"
 #include "tests/support/embedding_server.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,7 +88,7 @@ TEST_F(EmbeddingLinkTest, ReopeningLoadsTheStorageAndFollowsTheServersChanges)
 
 TEST_F(EmbeddingLinkTest, ACrashOrBadDataKeepsTheLastGoodStateAndTellsTheUser)
 {
-    for (const char* ending : {"crash", "garbage"}) {
+    for (const char* ending : {"crash", "garbage", "empty"}) {
         SCOPED_TRACE(ending);
         server.linkLostNotices = 0;
         server.Script(std::string("change 4000 2500 ") + ending + "\n");
@@ -121,6 +125,26 @@ TEST_F(EmbeddingLinkTest, ServersThatCannotBeStartedOrDoNotAnswerChangeNothing)
     EXPECT_FALSE(item.GetCachedExtent(nullptr));
     EXPECT_TRUE(item.GetObjectClassName().empty());
     EXPECT_EQ(item.GetItemState(), COleClientItem::emptyState);
+}
+
+TEST_F(EmbeddingLinkTest, WaitingForAServerKeepsTheWindowsPaintingUnderTheWaitCursor)
+{
+    COleClientItem::SetTimeouts(600, 600);
+    server.StartMode("silent");
+    // A repaint or any other queued work stands for the window's events.
+    bool ranWhileWaiting = false;
+    bool waitCursor = false;
+    QTimer::singleShot(50, [&] {
+        ranWhileWaiting = true;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waitCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    });
+    COleClientItem item;
+    EXPECT_FALSE(item.CreateNewItem("Test.Object"));
+    EXPECT_EQ(item.GetLastFailure(), EmbeddingFailure::NoAnswer);
+    EXPECT_TRUE(ranWhileWaiting);
+    EXPECT_TRUE(waitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor ends with the wait";
 }
 
 TEST_F(EmbeddingLinkTest, TheRegistryListsInsertableClassesWithAServer)

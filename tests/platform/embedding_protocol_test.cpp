@@ -248,6 +248,52 @@ TEST(ObjectSideFile, HostileFilesAreRefused)
         EXPECT_THROW(ReadRecord(c.bytes), CArchiveException) << c.name;
 }
 
+TEST(ObjectSideFile, AForeignObjectWithoutStorageIsNoSideFile)
+{
+    // What a node stream writes for a node without an object; as a side file no save could
+    // write it back.
+    const Bytes empty = Cat({Ascii("QNOBJ"), U16(1), U16(1), Counted({}), U32(1), Int32(1), Int32(1), Counted({}),
+                             U16(0), Counted({})});
+    COleClientItem item;
+    CMemFile file(empty);
+    CArchive ar(&file, CArchive::load);
+    EXPECT_THROW(item.ReadSideFile(ar), CArchiveException);
+}
+
+TEST(ObjectSideFile, ForeignRecordsThatTheirBytesAloneWouldNotGiveBackAreWrittenTagged)
+{
+    auto foreignRecord = [](const Bytes& storage, uint16_t kind, const Bytes& picture) {
+        return Cat({Ascii("QNOBJ"), U16(1), U16(1), Counted({}), U32(1), Int32(3000), Int32(2000), Counted(storage),
+                    U16(kind), Counted(picture)});
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"storage that begins with the tag", foreignRecord(Ascii("QNOBJ and more"), kNoPicture, {})},
+        {"storage with a picture", foreignRecord(Ascii("foreign"), kSvgPicture, kSvg)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        COleClientItem item;
+        {
+            CMemFile file(c.file);
+            CArchive ar(&file, CArchive::load);
+            item.ReadSideFile(ar);
+        }
+        ASSERT_TRUE(item.IsForeign());
+        const Bytes written = StoreBytes([&](CArchive& ar) { item.WriteSideFile(ar); });
+        COleClientItem again;
+        CMemFile file(written);
+        CArchive ar(&file, CArchive::load);
+        again.ReadSideFile(ar);
+        EXPECT_TRUE(again.IsForeign());
+        EXPECT_EQ(again.GetStorage(), item.GetStorage());
+        EXPECT_EQ(again.GetPictureKind(), item.GetPictureKind());
+        EXPECT_EQ(again.GetPicture(), item.GetPicture());
+    }
+}
+
 TEST(ObjectSideFile, TheItemStreamRoundTripsAndDrawsNothingFromBadPictureBytes)
 {
     COleClientItem item;

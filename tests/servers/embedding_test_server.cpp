@@ -3,7 +3,8 @@
 // DOVERB comes from a script, so that a test can change the object's extent, send the same one
 // again, crash or send bad data at the moment it wants.
 //   QN_TEST_SERVER_SCRIPT  a file; line n holds the commands run on the n-th DOVERB:
-//                          "change CX CY", "same", "save", "crash", "garbage", "exit"
+//                          "change CX CY", "same", "save", "crash", "garbage", "empty",
+//                          "exit"
 //   QN_TEST_SERVER_START   "silent" (never answers), "fail" (answers FAILED), "crash"
 //   QN_TEST_SERVER_EXTENT  "CXxCY", the extent of a new object (default 3000x2000)
 #include "platform/embedding_protocol.h"
@@ -222,6 +223,11 @@ private:
                 SendRaw(EncodeState(kSaved, m_object.State()));
             } else if (word == "crash") {
                 std::abort();
+            } else if (word == "empty") {
+                // A changed state without storage, which the protocol forbids.
+                OBJECT_STATE state = m_object.State();
+                state.storage.clear();
+                SendRaw(EncodeState(kChanged, state));
             } else if (word == "garbage") {
                 // A frame header claiming more than any frame may hold.
                 SendRaw({0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x00});
