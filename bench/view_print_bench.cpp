@@ -6,7 +6,7 @@
 #include "bench_view.h"
 
 #include "platform/shell.h"
-#include "view/sorel_pv_view.h"
+#include "ui/sorel_pv_view.h"
 
 #include <QApplication>
 #include <QFile>

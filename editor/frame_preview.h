@@ -3,13 +3,13 @@
 // view's commands do not reach the hidden view meanwhile.
 #pragma once
 
-#include "view/sorel_pv_view.h"
+#include "ui/preview_in_frame.h"
+#include "ui/sorel_pv_view.h"
 #include "view/sorel_view.h"
 
 #include <QPointer>
 
 #include <functional>
-#include <vector>
 
 #include "editor/frame_view.h"
 
@@ -35,7 +35,7 @@ private:
 
 class CFramePreview {
 public:
-    explicit CFramePreview(CMainFrame& frame) : m_frame(frame) {}
+    explicit CFramePreview(CMainFrame& frame);
     ~CFramePreview();
     CFramePreview(const CFramePreview&) = delete;
     CFramePreview& operator=(const CFramePreview&) = delete;
@@ -45,7 +45,7 @@ public:
     bool Open(CSorelView* view, IFrameView* forFrame, const CPrintInfo& info);
     // Puts the view back with the frame's bars as they were.
     void Close();
-    CSorelPvView* Preview() const { return m_preview; }
+    CSorelPvView* Preview() const { return m_inFrame.Preview(); }
     // The frame is going: nothing of it is touched any more.
     void Detach();
 
@@ -56,9 +56,8 @@ private:
     friend class CPreviewFrameView;
     CMainFrame& m_frame;
     CPreviewFrameView m_forFrameWhileOpen{*this};
-    QPointer<CSorelPvView> m_preview;
+    CPreviewInFrame m_inFrame;
     QPointer<CSorelView> m_view;
     IFrameView* m_forFrame = nullptr;
-    std::vector<QPointer<QWidget>> m_hiddenBars;
     bool m_detached = false;
 };

@@ -250,24 +250,14 @@ void CSorelApp::OnOpenRecentFile(int index)
 
 void CSorelApp::WinHelp(unsigned, unsigned command)
 {
-    SHELL_REQUEST request;
-    request.kind = ShellRequestKind::Help;
-    request.helpFile = m_helpFilePath;
+    UINT helpCommand = HH_DISPLAY_TOPIC;
     switch (command) {
-    case HELP_CONTENTS:
-        request.helpCommand = HH_DISPLAY_TOC;
-        break;
-    case HELP_HELPONHELP:
-        request.helpCommand = HH_DISPLAY_SEARCH;
-        break;
-    case HELP_FINDER:
-        request.helpCommand = HH_DISPLAY_INDEX;
-        break;
-    default:
-        request.helpCommand = HH_DISPLAY_TOPIC;
-        break;
+    case HELP_CONTENTS: helpCommand = HH_DISPLAY_TOC; break;
+    case HELP_HELPONHELP: helpCommand = HH_DISPLAY_SEARCH; break;
+    case HELP_FINDER: helpCommand = HH_DISPLAY_INDEX; break;
+    default: break;
     }
-    ShellRequest(request);
+    ShellShowHelp(m_helpFilePath, helpCommand, SorelDocText::kApplicationTitle);
 }
 
 void CSorelApp::RunBatchExport(unsigned message)

@@ -7,6 +7,7 @@
 #include "dialogs/point_text.h"
 #include "platform/codepage.h"
 #include "platform/fonts.h"
+#include "ui/key_indicators.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -393,8 +394,7 @@ CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent)
     m_page->setMinimumWidth(m_page->sizeHint().width());
     m_page->clear();
     addPermanentWidget(m_page);
-    for (const char16_t* indicator : {u"ｶﾅ", u"CAP", u"NUM", u"SCRL"})
-        addPermanentWidget(new QLabel(QString::fromUtf16(indicator), this));
+    m_indicators = new CKeyIndicatorPanes(this);
 }
 
 void CMainStatusBar::SetPageText(const QString& text)

@@ -16,6 +16,7 @@
 #include <string>
 
 class QComboBox;
+class CKeyIndicatorPanes;
 class QLabel;
 
 // The zoom box's Enter notice (the font boxes send those of ui/toolbars.h).
@@ -121,7 +122,9 @@ public:
     explicit CMainStatusBar(QWidget* parent = nullptr);
     void SetPageText(const QString& text);
     QLabel* PagePane() const { return m_page; }
+    CKeyIndicatorPanes* KeyIndicators() const { return m_indicators; }
 
 private:
     QLabel* m_page = nullptr;
+    CKeyIndicatorPanes* m_indicators = nullptr;
 };

@@ -112,10 +112,6 @@ bool CVumatApp::SaveSettings()
 
 void CVumatApp::WinHelp()
 {
-    SHELL_REQUEST request;
-    request.kind = ShellRequestKind::Help;
     const std::filesystem::path folder = std::filesystem::path(m_programPath).parent_path();
-    request.helpFile = (folder / kHelpFile).string();
-    request.helpCommand = kHelpDisplayTopic;
-    ShellRequest(request);
+    ShellShowHelp((folder / kHelpFile).string(), kHelpDisplayTopic, kCaption);
 }

@@ -1,6 +1,7 @@
 #include "formula/vumat_doc.h"
 
 #include "base/element_classes.h"
+#include "formula/vumat_app.h"
 #include "formula/vumat_srvr_item.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_switches.h"
@@ -164,7 +165,7 @@ int CVumatDoc::LoadXmlString(CEditMathSentence* root, const CStringW& text)
             message.Format(u"XML Parsing Error: Code=0x%x Source=Line:%ld; Char:%ld Error Description=%s",
                            static_cast<int>(error.errorCode), static_cast<int>(error.line),
                            static_cast<int>(error.linepos), CStringW(error.reason));
-            ShellMessageBox(message.View().data(), u"", MB_OK);
+            ShellMessageBox(message.View().data(), CVumatApp::kCaption, MB_OK);
             return 0;
         }
         return ReadFoDocument(root, document);

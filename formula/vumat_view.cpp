@@ -277,6 +277,11 @@ VUMAT_COMMAND_STATE CVumatView::OnUpdateCommand(int id) const
 bool CVumatView::UpdateCoreCommand(int id, VUMAT_COMMAND_STATE* state) const
 {
     switch (id) {
+    case PrintCommand::kFilePrint:
+    case PrintCommand::kFilePrintDirect:
+    case PrintCommand::kFilePrintPreview:
+        state->enabled = Root() != nullptr;
+        return true;
     case VumatCommand::kEditClear:
     case VumatCommand::kReserved250:
     case VumatCommand::kReserved251:
@@ -290,6 +295,9 @@ bool CVumatView::UpdateCoreCommand(int id, VUMAT_COMMAND_STATE* state) const
 bool CVumatView::RunCoreCommand(int id)
 {
     switch (id) {
+    case PrintCommand::kFilePrint: OnFilePrint(true); return true;
+    case PrintCommand::kFilePrintDirect: OnFilePrint(false); return true;
+    case PrintCommand::kFilePrintPreview: OnFilePrintPreview(); return true;
     case VumatCommand::kEditClear: OnEditClear(); return true;
     // Two commands of the bars that stay enabled and do nothing.
     case VumatCommand::kReserved250:

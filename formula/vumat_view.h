@@ -11,6 +11,7 @@
 #include "nodes/drag_selection.h"
 #include "nodes/rect_tracker.h"
 #include "nodes/underline_numbering.h"
+#include "platform/printer.h"
 #include "platform/win_types.h"
 
 #include <functional>
@@ -158,9 +159,11 @@ public:
     virtual POINT ClientToScreen(POINT point) const { return point; }
     // Pops up menu resource N at a screen point; the chosen command comes back through OnCommand.
     virtual void PopupMenu(int /*menuId*/, POINT /*screenPoint*/) {}
+    // Shows the print preview of the view in place of the window; false when it cannot.
+    virtual bool ShowPrintPreview(const CPrintInfo& /*info*/) { return false; }
 };
 
-class CVumatView {
+class CVumatView : public IPrintView {
 public:
     static constexpr COLORREF kBackColor = 0xFFFFFF;
     static constexpr int kBitmapMargin = 256;
@@ -248,6 +251,20 @@ public:
     void OnHScroll(int code, int trackPos = 0);
     // Positive delta: up.
     void OnMouseWheel(int delta);
+
+    // --- printing and preview: the formula at its size, a margin in from the sheet's corner
+    static constexpr int kPrintMargin = 1000;
+    // One page; the print dialog unless previewing or printing direct. False without a formula
+    // or when the dialog was cancelled.
+    bool OnPreparePrinting(CPrintInfo* info);
+    // 57607 with the print dialog, 57608 straight to the default printer.
+    void OnFilePrint(bool withDialog);
+    void OnFilePrintPreview();
+    // The printer's paper (A4 while the printer keeps its own), 0 × 0 without a formula.
+    SIZE GetPrintSheet() const override;
+    // Draws the formula at the context's resolution, without selection or container frame.
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrintPreview() override;
 
     // --- commands
     // Runs the command when its update handler enables it; false when dropped or unknown.

@@ -137,7 +137,9 @@ void CVumatView::OnItalic()
 void CVumatView::ApplyUnderline(int id)
 {
     const LINE_KIND kind = kLineKinds[id - VumatCommand::kUnderlineFirst];
-    FormatSelectionDirect([kind](CEditNode* child) { SetRunUnderline(child, kind.style, kind.width, nullptr); });
+    FormatSelectionDirect([kind](CEditNode* child) {
+        SetRunUnderline(child, kind.style, kind.width, nullptr, RunUnderlineScope::Formatting);
+    });
 }
 
 void CVumatView::OnStrikeKind(int id)
@@ -399,7 +401,7 @@ void CVumatView::InsertUnderlineNumbers(const CKasenRenbanProperties* numbering,
         child->SetBangoFontSize(values.m_renbanSize, nullptr);
         child->SetBangoForce(force, nullptr);
         child->SetBangoString(values.m_renbanType == RenbanType::kString ? values.m_renbanString : empty, nullptr);
-        SetRunUnderline(child, line.m_underlineStyle, line.m_underlineWidth, nullptr, false);
+        SetRunUnderline(child, line.m_underlineStyle, line.m_underlineWidth, nullptr, RunUnderlineScope::Numbering);
     });
 }
 
@@ -409,7 +411,7 @@ void CVumatView::OnRemoveUnderlineNumber()
         return;
     ChangeNumbering([](CEditNode* child) {
         child->SetBangoType(0, nullptr);
-        SetRunUnderline(child, 0, 0, nullptr, false);
+        SetRunUnderline(child, 0, 0, nullptr, RunUnderlineScope::Numbering);
     });
 }
 
@@ -524,8 +526,9 @@ bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
         return true;
     }
     case kStrikeButton: {
+        // The button shows the state only: no drop-down carries out the command, so it stays disabled.
         const CEditNode* node = shown();
-        state->enabled = true;
+        state->enabled = false;
         state->check = node != nullptr && node->CharacterRecord().m_lineThroughStyle != 0 ? 1 : 0;
         return true;
     }

@@ -83,12 +83,12 @@ void CNumberingDefaults::SetNumberingDefaults(const CKasenRenbanProperties& numb
     m_underline.Copy(underline);
 }
 
-void SetRunUnderline(CEditNode* node, int style, int width, CUndoGroup* group, bool boxes)
+void SetRunUnderline(CEditNode* node, int style, int width, CUndoGroup* group, RunUnderlineScope scope)
 {
     if (node->IsKind(EditKind::kKan)) {
         node->SetKanUnderlineStyle(style, group);
         node->SetKanUnderlineWidth(width, group);
-    } else if (node->IsKind(EditKind::kRuby)) {
+    } else if (node->IsKind(EditKind::kRuby) && scope != RunUnderlineScope::Formatting) {
         node->SetBoxUnderlineStyle(style, group);
         node->SetBoxUnderlineWidth(width, group);
         if (CEditNode* base = node->GetEditChild(0)) {
@@ -100,7 +100,7 @@ void SetRunUnderline(CEditNode* node, int style, int width, CUndoGroup* group, b
     } else if (IsCharacter(node)) {
         node->SetUnderlineStyle(style, group);
         node->SetUnderlineWidth(width, group);
-    } else if (boxes && node->HasKindFlags(EditKind::kContainer | EditKind::kFormula)) {
+    } else if (scope != RunUnderlineScope::Numbering && node->HasKindFlags(EditKind::kContainer | EditKind::kFormula)) {
         node->SetBoxUnderlineStyle(style, group);
         node->SetBoxUnderlineWidth(width, group);
     }

@@ -57,11 +57,19 @@ private:
     CCharacterProperties m_underline;
 };
 
-// Gives a node the underline of its kind: a kanbun cell its cell underline, a ruby the box
-// underline and its base characters the character underline, a character the character
-// underline, and, when boxes is set, any other container or formula the box underline. The
-// group records the changes, or none is given and nothing is recorded.
-void SetRunUnderline(CEditNode* node, int style, int width, CUndoGroup* group, bool boxes = true);
+// Which nodes take an underline besides characters (their character underline) and kanbun cells
+// (their cell underline). A numbered underline runs under a ruby's box and its base characters;
+// the underline command puts it on a ruby's box alone, as on any other container or formula.
+enum class RunUnderlineScope {
+    NumberingWithBoxes,  // a ruby's box and base characters, any other container or formula its box
+    Numbering,           // a ruby's box and base characters, nothing else
+    Formatting,          // any container or formula (a ruby among them) its box
+};
+
+// Gives a node the underline of its kind within the scope. The group records the changes, or
+// none is given and nothing is recorded.
+void SetRunUnderline(CEditNode* node, int style, int width, CUndoGroup* group,
+                     RunUnderlineScope scope = RunUnderlineScope::NumberingWithBoxes);
 
 // The numbering of a node where a numbered underline comes from: its record and its underline
 // (a kanbun cell's cell underline, else the character underline).

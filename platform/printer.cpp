@@ -1,6 +1,7 @@
 #include "platform/printer.h"
 
 #include "platform/gdi_qt.h"
+#include "platform/shell.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
@@ -11,6 +12,9 @@
 #include <algorithm>
 
 namespace {
+
+constexpr char16_t kPrintFailed[] = u"印刷を開始できませんでした。";
+constexpr char16_t kPrintCaption[] = u"印刷";
 
 // The Qt page size of a paper code: A4, and the JIS B sizes that the codes name (not ISO B).
 bool PageSizeOf(int paperCode, QPageSize::PageSizeId* id)
@@ -100,4 +104,48 @@ bool CPrintJob::End()
     m_impl->dc->End();
     m_impl->dc.reset();
     return m_impl->printer.printerState() != QPrinter::Error && m_impl->printer.printerState() != QPrinter::Aborted;
+}
+
+bool RunPrintDialog(CPrintInfo* info)
+{
+    SHELL_REQUEST request;
+    request.title = kPrintCaption;
+    request.minPage = info->m_nMinPage;
+    request.maxPage = info->m_nMaxPage;
+    request.printerName = info->m_settings.printerName;
+    request.copies = info->m_settings.copies;
+    if (!ShellPrintDialog(request))
+        return false;
+    info->m_settings.printerName = request.printerName;
+    info->m_settings.outputFile = request.file;
+    info->m_settings.copies = std::max(request.copies, 1);
+    info->m_nFromPage = request.fromPage;
+    info->m_nToPage = request.toPage;
+    ApplicationPrinter().printerName = request.printerName;
+    return true;
+}
+
+bool PrintPages(IPrintView& view, CPrintInfo& info, const std::u16string& caption)
+{
+    const int first = info.m_nFromPage > 0 ? std::clamp(info.m_nFromPage, info.m_nMinPage, info.m_nMaxPage) : info.m_nMinPage;
+    const int last = info.m_nToPage > 0 ? std::clamp(info.m_nToPage, first, info.m_nMaxPage) : info.m_nMaxPage;
+    std::unique_ptr<CPrintJob> job = CPrintJob::Start(info.m_settings, std::u16string());
+    if (!job) {
+        ShellMessageBox(kPrintFailed, caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    bool printed = true;
+    for (int page = first; page <= last && printed; ++page) {
+        if (page > first && !job->NewPage()) {
+            printed = false;
+            break;
+        }
+        info.m_nCurPage = page;
+        view.OnPrint(job->DC(), &info);
+    }
+    printed = job->End() && printed;
+    view.OnEndPrinting();
+    if (!printed)
+        ShellMessageBox(kPrintFailed, caption, MB_OK | MB_ICONEXCLAMATION);
+    return printed;
 }

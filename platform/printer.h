@@ -1,6 +1,7 @@
 // Printing: the application's printer settings (the paper and orientation the program asks of
-// the printer, as the framework's DEVMODE holds them) and a print job that draws its pages on a
-// printer or into a PDF file through a device context at the printer's resolution.
+// the printer, as the framework's DEVMODE holds them), a print job that draws its pages on a
+// printer or into a PDF file through a device context at the printer's resolution, and the
+// framework's printing protocol between a view and its print and preview commands.
 #pragma once
 
 #include "platform/win_types.h"
@@ -61,3 +62,55 @@ private:
     explicit CPrintJob(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
+
+// The framework's print and preview commands.
+namespace PrintCommand {
+constexpr int kFilePrint = 57607;
+constexpr int kFilePrintDirect = 57608;
+constexpr int kFilePrintPreview = 57609;
+}  // namespace PrintCommand
+
+// One print or preview run: the pages the document has, the page being drawn, the pages the
+// preview shows side by side, and for printing the pages chosen and where they go.
+struct CPrintInfo {
+    int m_nMinPage = 1;
+    int m_nMaxPage = 1;
+    int m_nCurPage = 1;
+    int m_nNumPreviewPages = 1;
+    bool m_bPreview = false;
+    bool m_bDirect = false;    // printing without the dialog, on the default printer
+    int m_nFromPage = 0;       // the pages chosen in the dialog; 0: all
+    int m_nToPage = 0;
+    PRINTER_SETTINGS m_settings;
+};
+
+// The page and page count a preview reopens on after page setup from inside it.
+struct PREVIEW_REOPEN_STATE {
+    int reopen = 0;
+    int page = 1;
+    int pages = 1;
+};
+
+// A view as printing and its preview reach it.
+class IPrintView {
+public:
+    virtual ~IPrintView() = default;
+    // The sheet a page is drawn on, as it lies on the printer, in 1/100 mm; 0 × 0: nothing to print.
+    virtual SIZE GetPrintSheet() const = 0;
+    // Draws page m_nCurPage at the context's resolution, the sheet's top-left at (0, 0).
+    virtual void OnPrint(CDC* dc, CPrintInfo* info) = 0;
+    // The screen's own layout comes back after printing and after the preview.
+    virtual void OnEndPrinting() {}
+    virtual void OnEndPrintPreview() {}
+    // Page setup from inside the preview: the page and count the next preview opens on.
+    virtual void SetPreviewReopen(const PREVIEW_REOPEN_STATE&) {}
+};
+
+// The print dialog over the info's pages, starting on its printer and copies: true, with the
+// printer (or PDF file), pages and copies chosen in the info, unless cancelled. The next dialog
+// starts on the printer chosen.
+bool RunPrintDialog(CPrintInfo* info);
+
+// Prints the pages chosen (all by default) of the view; a printer that cannot start or fails is
+// told in a box with the caption. False when not everything was printed.
+bool PrintPages(IPrintView& view, CPrintInfo& info, const std::u16string& caption);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,21 @@ bool ShellPrintDialog(SHELL_REQUEST& request)
 {
     request.kind = ShellRequestKind::Print;
     return ShellRequest(request) == IDOK;
+}
+
+void ShellShowHelp(const std::string& helpFile, UINT helpCommand, const std::u16string& caption)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(helpFile, error)) {
+        ShellMessageBox(std::u16string(kHelpFileMissing) + u"\n" + Utf8ToUtf16(helpFile), caption,
+                        MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    SHELL_REQUEST request;
+    request.kind = ShellRequestKind::Help;
+    request.helpFile = helpFile;
+    request.helpCommand = helpCommand;
+    ShellRequest(request);
 }
 
 void ShellNotice(const std::u16string& text, const std::u16string& caption, UINT style)

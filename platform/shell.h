@@ -90,6 +90,11 @@ void ShellNotice(const std::u16string& text, const std::u16string& caption, UINT
 bool ShellFileDialog(SHELL_REQUEST& request);
 // The print dialog: true when the user chose to print (printer or file, pages, copies).
 bool ShellPrintDialog(SHELL_REQUEST& request);
+// Opens the help file with the help command; a help file that is not there is said in one box
+// with the caption, never passed over in silence.
+void ShellShowHelp(const std::string& helpFile, UINT helpCommand, const std::u16string& caption);
+// The text of that box.
+inline constexpr char16_t kHelpFileMissing[] = u"ヘルプファイルが見つかりません。";
 
 // The answer a request gets when nobody is asked: OK for an OK box, else Cancel (No for a box
 // without Cancel); a file dialog is cancelled.

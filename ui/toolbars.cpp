@@ -135,12 +135,16 @@ CFormulaToolBar::CFormulaToolBar(QWidget* parent) : CBarBase(kBarId, QString::fr
     setIconSize(QSize(24, 23));
 }
 
-bool CFormulaToolBar::LoadLayout(TOOLBAR_LAYOUT* layout)
+bool CFormulaToolBar::LoadLayout(TOOLBAR_LAYOUT* layout, bool templatesOnly)
 {
     InitUiResources();
     *layout = {kBarId, u"数式", {}};
     QFile file(QStringLiteral(":/ui/toolbar_131.txt"));
-    return file.open(QIODevice::ReadOnly) && ParseToolbarTable(file.readAll().toStdString(), layout);
+    if (!file.open(QIODevice::ReadOnly) || !ParseToolbarTable(file.readAll().toStdString(), layout))
+        return false;
+    if (templatesOnly)
+        std::erase_if(layout->buttons, [](const TOOLBAR_BUTTON& button) { return !IsFormulaDropDown(button.id); });
+    return true;
 }
 
 // --- picker drop-downs

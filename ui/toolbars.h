@@ -62,8 +62,9 @@ class CFormulaToolBar : public CBarBase {
 public:
     static constexpr unsigned kBarId = 131;
     explicit CFormulaToolBar(QWidget* parent = nullptr);
-    // The bar's table from the shared resources; false when it is missing or malformed.
-    static bool LoadLayout(TOOLBAR_LAYOUT* layout);
+    // The bar's table from the shared resources; false when it is missing or malformed. With
+    // templatesOnly the bar holds the template drop-downs alone (the formula editor's bar).
+    static bool LoadLayout(TOOLBAR_LAYOUT* layout, bool templatesOnly = false);
 };
 
 // --- picker drop-downs

@@ -228,9 +228,9 @@ using TableFormatDialogFunction = std::function<bool(int* frame, int* width)>;
 // Printing and print preview.
 namespace ViewCommand {
 constexpr int kFilePageSetup = 57605;
-constexpr int kFilePrint = 57607;
-constexpr int kFilePrintDirect = 57608;
-constexpr int kFilePrintPreview = 57609;
+constexpr int kFilePrint = PrintCommand::kFilePrint;
+constexpr int kFilePrintDirect = PrintCommand::kFilePrintDirect;
+constexpr int kFilePrintPreview = PrintCommand::kFilePrintPreview;
 }  // namespace ViewCommand
 
 // The printer's paper code and orientation that a paper asks for (PrinterPaper, PrinterOrientation).
@@ -238,27 +238,6 @@ struct PRINTER_PAPER {
     int paperCode = 0;
     int orientation = 0;
     friend bool operator==(const PRINTER_PAPER&, const PRINTER_PAPER&) = default;
-};
-
-// One print or preview run: the pages the paper has, the page being drawn, the pages the preview
-// shows side by side, and for printing the pages chosen and where they go.
-struct CPrintInfo {
-    int m_nMinPage = 1;
-    int m_nMaxPage = 1;
-    int m_nCurPage = 1;
-    int m_nNumPreviewPages = 1;
-    bool m_bPreview = false;
-    bool m_bDirect = false;    // printing without the dialog, on the default printer
-    int m_nFromPage = 0;       // the pages chosen in the dialog; 0: all
-    int m_nToPage = 0;
-    PRINTER_SETTINGS m_settings;
-};
-
-// The page and page count a preview reopens on after page setup from inside it.
-struct PREVIEW_REOPEN_STATE {
-    int reopen = 0;
-    int page = 1;
-    int pages = 1;
 };
 
 // The question-bank search.
@@ -316,7 +295,7 @@ class COleClientItem;
 class COleDocument;
 class CEditObject;
 
-class CEditViewController {
+class CEditViewController : public IPrintView {
 public:
     static constexpr COLORREF kBackColor = 0xA0A0A0;
     static constexpr int kBufferMargin = 256;
@@ -621,7 +600,7 @@ public:
     // The sheet in 1/100 mm as it lies on the printer (width across, height down).
     static SIZE PhysicalSheet(const CEditPrint& root);
     // The open paper's sheet; 0 × 0 without a paper.
-    SIZE GetPrintSheet() const;
+    SIZE GetPrintSheet() const override;
     // 57607 with the print dialog, 57608 straight to the default printer.
     void OnFilePrint(bool withDialog);
     void OnFilePrintPreview();
@@ -629,12 +608,12 @@ public:
     // False without a paper or when the dialog was cancelled.
     bool OnPreparePrinting(CPrintInfo* info);
     // Lays the page m_nCurPage out at the sheet's top-left and draws it at the context's resolution.
-    void OnPrint(CDC* dc, CPrintInfo* info);
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
     // The screen lays the paper out again after printing and after the preview.
-    void OnEndPrinting();
-    void OnEndPrintPreview();
+    void OnEndPrinting() override;
+    void OnEndPrintPreview() override;
     // Page setup from inside the preview: the page and count the next preview opens on.
-    void SetPreviewReopen(const PREVIEW_REOPEN_STATE& state) { m_previewReopen = state; }
+    void SetPreviewReopen(const PREVIEW_REOPEN_STATE& state) override { m_previewReopen = state; }
     const PREVIEW_REOPEN_STATE& GetPreviewReopen() const { return m_previewReopen; }
 
 private:

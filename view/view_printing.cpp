@@ -11,8 +11,6 @@
 namespace {
 
 constexpr char16_t kCommandFailed[] = u"コマンドの実行に失敗しました。";
-constexpr char16_t kPrintFailed[] = u"印刷を開始できませんでした。";
-constexpr char16_t kPrintCaption[] = u"印刷";
 
 // The sheets the printer is asked for, portrait, in 1/100 mm.
 struct PAPER_ROW {
@@ -95,25 +93,7 @@ bool CEditViewController::OnPreparePrinting(CPrintInfo* info)
     info->m_nMaxPage = pages;
     info->m_settings = ApplicationPrinter();
     info->m_settings.outputFile.clear();
-    if (info->m_bPreview || info->m_bDirect)
-        return true;
-
-    SHELL_REQUEST request;
-    request.title = kPrintCaption;
-    request.minPage = info->m_nMinPage;
-    request.maxPage = info->m_nMaxPage;
-    request.printerName = info->m_settings.printerName;
-    request.copies = info->m_settings.copies;
-    if (!ShellPrintDialog(request))
-        return false;
-    info->m_settings.printerName = request.printerName;
-    info->m_settings.outputFile = request.file;
-    info->m_settings.copies = std::max(request.copies, 1);
-    info->m_nFromPage = request.fromPage;
-    info->m_nToPage = request.toPage;
-    // The next print dialog starts on the printer chosen now.
-    ApplicationPrinter().printerName = request.printerName;
-    return true;
+    return info->m_bPreview || info->m_bDirect || RunPrintDialog(info);
 }
 
 void CEditViewController::SetPrintOrigin(CDC* dc, const CDisplayMap& map, const RECT& page)
@@ -156,28 +136,8 @@ void CEditViewController::OnFilePrint(bool withDialog)
 {
     CPrintInfo info;
     info.m_bDirect = !withDialog;
-    if (!OnPreparePrinting(&info))
-        return;
-    const int first = info.m_nFromPage > 0 ? std::clamp(info.m_nFromPage, info.m_nMinPage, info.m_nMaxPage) : info.m_nMinPage;
-    const int last = info.m_nToPage > 0 ? std::clamp(info.m_nToPage, first, info.m_nMaxPage) : info.m_nMaxPage;
-    std::unique_ptr<CPrintJob> job = CPrintJob::Start(info.m_settings, std::u16string());
-    if (!job) {
-        ShellMessageBox(kPrintFailed, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    bool printed = true;
-    for (int page = first; page <= last && printed; ++page) {
-        if (page > first && !job->NewPage()) {
-            printed = false;
-            break;
-        }
-        info.m_nCurPage = page;
-        OnPrint(job->DC(), &info);
-    }
-    printed = job->End() && printed;
-    OnEndPrinting();
-    if (!printed)
-        ShellMessageBox(kPrintFailed, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+    if (OnPreparePrinting(&info))
+        PrintPages(*this, info, kMessageCaption);
 }
 
 void CEditViewController::OnFilePrintPreview()

@@ -4,13 +4,14 @@
 #include "formula/window/format_bar.h"
 #include "platform/shell.h"
 #include "ui/char_palette.h"
+#include "ui/key_indicators.h"
+#include "ui/sorel_pv_view.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
 #include <QKeySequence>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -74,7 +75,7 @@ bool CMainFrame::LoadTables(TOOLBAR_LAYOUT* standard, TOOLBAR_LAYOUT* format, TO
     return ParseMenuTable(LoadVumatResource("menu_5.txt"), &m_menuBar) && m_menuBar.size() == 6 &&
            ParseAcceleratorTable(LoadVumatResource("accel_5.txt"), &m_accelerators) &&
            ParseToolbarTable(LoadVumatResource("toolbar_128.txt"), standard) &&
-           ParseToolbarTable(LoadVumatResource("toolbar_135.txt"), format) && CFormulaToolBar::LoadLayout(formula);
+           ParseToolbarTable(LoadVumatResource("toolbar_135.txt"), format) && CFormulaToolBar::LoadLayout(formula, true);
 }
 
 void CMainFrame::WireBar(CBarBase* bar)
@@ -100,8 +101,7 @@ bool CMainFrame::Create()
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QString("bar_%1").arg(0xE801));
-    for (const char16_t* indicator : {u"ｶﾅ", u"CAP", u"NUM", u"SCRL"})
-        status->addPermanentWidget(new QLabel(QString::fromUtf16(indicator), status));
+    m_indicators = new CKeyIndicatorPanes(status);
     setStatusBar(status);
 
     m_format = new CVumatFormatBar(this);
@@ -239,11 +239,21 @@ bool CMainFrame::HandlesCommand(unsigned id)
     }
 }
 
+bool CMainFrame::PassesDuringPreview(unsigned id)
+{
+    return id == PrintCommand::kFilePrint || id == PrintCommand::kFilePrintDirect ||
+           id == PrintCommand::kFilePrintPreview;
+}
+
 void CMainFrame::UpdateCommandUI(unsigned id, bool* enabled, bool* checked) const
 {
     using namespace VumatCmd;
     *enabled = true;
     *checked = false;
+    if (Preview() != nullptr && !PassesDuringPreview(id)) {
+        *enabled = false;
+        return;
+    }
     switch (id) {
     case kViewToolbar: *checked = m_standard && m_standard->isVisible(); return;
     case kViewStatusBar: *checked = statusBar()->isVisible(); return;
@@ -252,10 +262,12 @@ void CMainFrame::UpdateCommandUI(unsigned id, bool* enabled, bool* checked) cons
     case kCharPalette: *checked = m_paletteDock && m_paletteDock->isVisible(); return;
     default: break;
     }
+    // The view's update handler goes first (a drop-down the frame opens shows the view's check);
+    // a command that neither the view nor the frame carries out is disabled, never silent.
+    const bool viewKnows = m_view && m_view->OnUpdateCommand(id, enabled, checked);
     if (HandlesCommand(id))
-        return;
-    // A command that neither the view nor the frame carries out is disabled, never silent.
-    if (!m_view || !m_view->OnUpdateCommand(id, enabled, checked))
+        *enabled = true;
+    else if (!viewKnows)
         *enabled = false;
 }
 
@@ -319,6 +331,13 @@ void CMainFrame::OnDropDown(unsigned id)
 void CMainFrame::OnCommand(unsigned id)
 {
     using namespace VumatCmd;
+    if (Preview() != nullptr) {
+        if (!PassesDuringPreview(id))
+            return;
+        // Printing from the preview closes it first, as its own print button does.
+        if (id != static_cast<unsigned>(PrintCommand::kFilePrintPreview))
+            ClosePrintPreview();
+    }
     switch (id) {
     case kFileSave:
     case kFileUpdate: m_site.OnFileUpdate(); return;
@@ -353,6 +372,19 @@ void CMainFrame::OnCommand(unsigned id)
         m_view->OnCommand(id);
     }
 }
+
+bool CMainFrame::ShowPrintPreview(IPrintView& view, const CPrintInfo& info)
+{
+    if (Preview() != nullptr)
+        return true;
+    auto* preview = new CSorelPvView(view, info);
+    preview->closePreview = [this] { ClosePrintPreview(); };
+    preview->sendCommand = [this](unsigned id) { OnCommand(id); };
+    m_preview.Show(preview);
+    return true;
+}
+
+void CMainFrame::ClosePrintPreview() { m_preview.Restore(); }
 
 void CMainFrame::SetActiveView(IVumatFrameView* view) { m_view = view; }
 

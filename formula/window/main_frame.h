@@ -9,6 +9,7 @@
 #include "ui/char_map.h"
 #include "ui/menus.h"
 #include "ui/palette_target.h"
+#include "ui/preview_in_frame.h"
 #include "ui/toolbars.h"
 
 #include <QMainWindow>
@@ -19,6 +20,10 @@
 #include <vector>
 
 class CCharPaletteBar;
+class CSorelPvView;
+class IPrintView;
+struct CPrintInfo;
+class CKeyIndicatorPanes;
 class CVumatFormatBar;
 class QDockWidget;
 
@@ -82,6 +87,13 @@ public:
     // handler; the chosen command is routed as a menu's is.
     void PopupContextMenu(int menuId, QPoint globalPoint);
 
+    // The print preview of the view in place of the view, the bars and the menu hidden; while it
+    // shows, only printing and preview reach the view. A preview already shown stays.
+    bool ShowPrintPreview(IPrintView& view, const CPrintInfo& info);
+    // Puts the view back with the bars as they were.
+    void ClosePrintPreview();
+    CSorelPvView* Preview() const { return m_preview.Preview(); }
+
     // The view that gets what the frame does not handle; null while there is none.
     void SetActiveView(IVumatFrameView* view);
     IVumatFrameView* ActiveView() const { return m_view; }
@@ -93,6 +105,7 @@ public:
     CFormulaToolBar* FormulaBar() const { return m_formula; }
     QDockWidget* PaletteDock() const { return m_paletteDock; }
     CCharPaletteBar* Palette() const { return m_palette; }
+    CKeyIndicatorPanes* KeyIndicators() const { return m_indicators; }
     // The menu action of a command id, or null.
     QAction* MenuAction(unsigned id) const;
     const std::vector<MENU_ITEM>& MenuModel() const { return m_menuBar; }
@@ -110,6 +123,8 @@ private:
     void OnDropDown(unsigned id);
     // Whether the frame itself carries out the command.
     static bool HandlesCommand(unsigned id);
+    // While the preview shows: whether the command may pass to the view.
+    static bool PassesDuringPreview(unsigned id);
 
     IVumatDocumentSite& m_site;
     IVumatFrameView* m_view = nullptr;
@@ -121,6 +136,8 @@ private:
     CFormulaToolBar* m_formula = nullptr;
     QDockWidget* m_paletteDock = nullptr;
     CCharPaletteBar* m_palette = nullptr;
+    CKeyIndicatorPanes* m_indicators = nullptr;
+    CPreviewInFrame m_preview{*this};
     CMenuIconTable m_menuIcons;
     CCharMapLauncher m_charMap;
     bool m_closing = false;

@@ -111,6 +111,8 @@ void CVumatViewWindow::PopupMenu(int menuId, POINT screenPoint)
     m_frame.PopupContextMenu(menuId, QPoint(screenPoint.x, screenPoint.y));
 }
 
+bool CVumatViewWindow::ShowPrintPreview(const CPrintInfo& info) { return m_frame.ShowPrintPreview(*m_controller, info); }
+
 bool CVumatViewWindow::OnCommand(unsigned id) { return m_controller->OnCommand(static_cast<int>(id)); }
 
 bool CVumatViewWindow::OnUpdateCommand(unsigned id, bool* enabled, bool* checked)

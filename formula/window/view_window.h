@@ -30,6 +30,7 @@ public:
     void CaretChanged() override;
     POINT ClientToScreen(POINT point) const override;
     void PopupMenu(int menuId, POINT screenPoint) override;
+    bool ShowPrintPreview(const CPrintInfo& info) override;
 
     // IVumatFrameView
     bool OnCommand(unsigned id) override;

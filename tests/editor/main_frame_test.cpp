@@ -3,11 +3,15 @@
 // window as a person sees it.
 #include "main_frame_fixture.h"
 
+#include "editor/toolbars.h"
 #include "editor/word_export.h"
+#include "platform/keyboard_state.h"
+#include "ui/key_indicators.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QDockWidget>
 #include <QMenu>
@@ -321,4 +325,39 @@ TEST_F(MainFrameTest, AnExportMessageClosesTheProgramEvenWhenTheExportFails)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(m_app->GetExitCode(), kExitWordFailed);
     EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(MainFrameTest, HelpWithoutItsFileIsToldInOneBox)
+{
+    CMainFrame& frame = Start();
+    for (unsigned id : {57666u, 57670u, 57669u}) {
+        SCOPED_TRACE(id);
+        m_shell.requests.clear();
+        frame.OnCommand(id);
+        ASSERT_EQ(m_shell.requests.size(), 1u);
+        EXPECT_EQ(m_shell.requests[0].kind, ShellRequestKind::MessageBox);
+        EXPECT_EQ(m_shell.requests[0].text.rfind(kHelpFileMissing, 0), 0u);
+    }
+}
+
+TEST_F(MainFrameTest, KeyIndicatorsShowTheirTextOnlyWhileTheKeyIsOn)
+{
+    KEY_LOCK_STATE keys;
+    const KeyLockReader former = SetKeyLockReader([&keys] { return keys; });
+    CMainFrame& frame = Start();
+    auto& bar = static_cast<CMainStatusBar&>(*frame.statusBar());
+    auto texts = [&bar] {
+        QStringList shown;
+        for (unsigned id : {0xE706u, 0xE701u, 0xE702u, 0xE703u})
+            shown << bar.KeyIndicators()->Pane(id)->text();
+        return shown.join("|");
+    };
+    EXPECT_EQ(texts(), "|||");
+    keys.caps = keys.scroll = true;
+    bar.KeyIndicators()->Update();
+    EXPECT_EQ(texts(), "|CAP||SCRL");
+    keys = KEY_LOCK_STATE{true, false, true, false};
+    bar.KeyIndicators()->Update();
+    EXPECT_EQ(texts(), QString::fromUtf16(u"ｶﾅ||NUM|"));
+    SetKeyLockReader(former);
 }

@@ -10,6 +10,7 @@
 #include "nodes/edit_print.h"
 #include "tests/support/recording_server.h"
 #include "platform/profile.h"
+#include "platform/utf8.h"
 
 #include <QTemporaryDir>
 
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -383,6 +385,15 @@ TEST_F(StartupTest, HelpCommandsMapToTheHelpFile)
 {
     CSorelApp app(m_files, m_windows, m_environment);
     ASSERT_TRUE(app.InitInstance({}));
+    // Without the help file the user is told so in one box, and no viewer is asked.
+    const size_t before = m_shell.requests.size();
+    app.WinHelp(57666, HELP_CONTENTS);
+    ASSERT_EQ(m_shell.requests.size(), before + 1);
+    EXPECT_EQ(m_shell.requests.back().kind, ShellRequestKind::MessageBox);
+    EXPECT_EQ(m_shell.requests.back().text, std::u16string(kHelpFileMissing) + u"\n" + Utf8ToUtf16(Path("bin/Tarsel.CHM")));
+    EXPECT_EQ(m_shell.requests.back().caption, u"Lumetra　生物 - 問題作成エディタ");
+
+    std::ofstream(Path("bin/Tarsel.CHM")) << "help";
     const std::pair<unsigned, unsigned> cases[] = {
         {HELP_CONTENTS, HH_DISPLAY_TOC}, {HELP_HELPONHELP, HH_DISPLAY_SEARCH},
         {HELP_FINDER, HH_DISPLAY_INDEX}, {HELP_CONTEXT, HH_DISPLAY_TOPIC}};

@@ -7,6 +7,7 @@
 #include "math/math_char.h"
 #include "nodes/edit_char.h"
 #include "nodes/kanbun_cell.h"
+#include "nodes/ruby.h"
 #include "platform/shell.h"
 
 #include <cstring>
@@ -199,6 +200,39 @@ TEST_F(VumatFormatTest, FontDefaultsChangeTheTypingFontAndAreSaved)
     // The formula keeps its fonts.
     EXPECT_NE(Char(0)->m_lf.lfHeight, -529);
     CDefaultFontTable::Instance() = kept;
+}
+
+TEST_F(VumatFormatTest, UnderlineOnARubyGoesUnderItsBoxAloneWhileNumberingAlsoUnderlinesItsBase)
+{
+    // A ruby over "ab" reading "c" stands between x and y.
+    auto* ruby = new CEditRuby();
+    auto* base = new CEditRubyBase();
+    auto* reading = new CEditRubyText();
+    ruby->AppendChild(base);
+    ruby->AppendChild(reading);
+    for (char16_t ch : std::u16string(u"ab"))
+        base->AppendChild(new CEditChar(ch));
+    reading->AppendChild(new CEditChar(u'c'));
+    Char(1)->InsertBefore(ruby);
+    auto baseUnderlines = [base] {
+        std::vector<int> styles;
+        for (int i = 0; i < base->GetChildCount(); ++i)
+            if (base->GetEditChild(i)->HasKindFlags(EditKind::kChar))
+                styles.push_back(base->GetEditChild(i)->CharacterRecord().m_underlineStyle);
+        return styles;
+    };
+
+    Select(Formula(), 1, 1);
+    ASSERT_TRUE(view.OnCommand(32940));  // "太線"
+    EXPECT_EQ(ruby->BorderRecord().m_afterStyle, 1);
+    EXPECT_EQ(ruby->BorderRecord().m_afterWidth, 3);
+    EXPECT_EQ(baseUnderlines(), (std::vector<int>{0, 0}));
+
+    Select(Formula(), 1, 1);
+    ASSERT_TRUE(view.OnCommand(VumatCommand::kInsertUnderlineNumber));
+    EXPECT_EQ(ruby->BorderRecord().m_afterStyle, 1);
+    EXPECT_EQ(ruby->BorderRecord().m_afterWidth, 1);
+    EXPECT_EQ(baseUnderlines(), (std::vector<int>{1, 1}));
 }
 
 // ---------------------------------------------------------------------------------------------

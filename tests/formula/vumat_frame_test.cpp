@@ -128,8 +128,8 @@ TEST_F(VumatFrameTest, CommandsGoToTheirHandlersAndUnhandledOnesAreDisabled)
     bool enabled = false, checked = false;
     frame.UpdateCommandUI(32997, &enabled, &checked);
     EXPECT_TRUE(enabled);
-    // Nobody carries out these: the strike-out drop-down, printing, a new file.
-    for (unsigned id : {32855u, 57607u, 57600u, 57635u}) {
+    // Nobody carries out these here: a new file, cutting, printing.
+    for (unsigned id : {57600u, 57635u, 57607u}) {
         frame.UpdateCommandUI(id, &enabled, &checked);
         EXPECT_FALSE(enabled) << id;
     }

@@ -10,7 +10,7 @@
 #include "tests/editor/program_fixture.h"
 #include "tests/printfile/printfile_fixture.h"
 
-#include "view/sorel_pv_view.h"
+#include "ui/sorel_pv_view.h"
 
 #include <QApplication>
 #include <QDir>

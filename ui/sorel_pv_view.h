@@ -4,7 +4,7 @@
 // pages, zoom in and out, close. Page setup reopens the preview on the same page.
 #pragma once
 
-#include "view/edit_view_controller.h"
+#include "platform/printer.h"
 
 #include <QImage>
 #include <QWidget>
@@ -35,7 +35,7 @@ public:
     // The zoom steps: the pages fitted into the window, then 100 % and 200 % of their size.
     enum Zoom { kZoomFit = 0, kZoom100 = 1, kZoom200 = 2 };
 
-    CSorelPvView(CEditViewController& view, const CPrintInfo& info, QWidget* parent = nullptr);
+    CSorelPvView(IPrintView& view, const CPrintInfo& info, QWidget* parent = nullptr);
     ~CSorelPvView() override;
 
     // The frame takes the preview away and shows the editing view again.
@@ -81,7 +81,7 @@ private:
     void ShowPages();
     void UpdateButtons();
 
-    CEditViewController& m_view;
+    IPrintView& m_view;
     CPrintInfo m_info;
     int m_zoom = kZoomFit;
     QToolBar* m_toolbar = nullptr;

@@ -1,5 +1,5 @@
 // The print preview's window.
-#include "view/sorel_pv_view.h"
+#include "ui/sorel_pv_view.h"
 
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
@@ -64,7 +64,7 @@ private:
     CSorelPvView& m_owner;
 };
 
-CSorelPvView::CSorelPvView(CEditViewController& view, const CPrintInfo& info, QWidget* parent)
+CSorelPvView::CSorelPvView(IPrintView& view, const CPrintInfo& info, QWidget* parent)
     : QWidget(parent), m_view(view), m_info(info)
 {
     m_info.m_bPreview = true;
@@ -283,7 +283,7 @@ void CSorelPvView::OnPreviewPrint()
     const auto send = sendCommand;
     OnPreviewClose();
     if (send)
-        send(static_cast<unsigned>(ViewCommand::kFilePrint));
+        send(static_cast<unsigned>(PrintCommand::kFilePrint));
 }
 
 void CSorelPvView::OnFilePageSetup()
@@ -298,7 +298,7 @@ void CSorelPvView::OnFilePageSetup()
     OnPreviewClose();
     frame->setUpdatesEnabled(true);
     if (send)
-        send(static_cast<unsigned>(ViewCommand::kFilePrintPreview));
+        send(static_cast<unsigned>(PrintCommand::kFilePrintPreview));
     m_view.SetPreviewReopen(PREVIEW_REOPEN_STATE{});
 }
 
