@@ -2,6 +2,7 @@
 
 #include "base/default_fonts.h"
 #include "base/element_classes.h"
+#include "nodes/edit_print.h"
 #include "nodes/node_pool.h"
 
 #include <array>
@@ -167,9 +168,15 @@ void CEditNode::MarkDirty()
 {
     m_dirty = 1;
     // Every ancestor up to the root hears of it, whatever it heard before: each one's hint then
-    // answers for its whole subtree until that ancestor is measured again and clears it.
-    for (CEditNode* node = GetEditParent(); node != nullptr; node = node->GetEditParent())
+    // answers for its whole subtree until that ancestor is measured again and clears it. The
+    // paper's root also notes which of its blocks it was.
+    CEditNode* block = this;
+    for (CEditNode* node = GetEditParent(); node != nullptr; node = node->GetEditParent()) {
         node->m_dirtyBelow = true;
+        if (node->GetEditParent() == nullptr && node->IsKind(EditKind::kPrint))
+            NodeAs<CEditPrint>(node)->NoteChangedBlock(block);
+        block = node;
+    }
 }
 
 CEditNode::~CEditNode() = default;

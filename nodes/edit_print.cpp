@@ -347,6 +347,10 @@ struct CEditPrint::WALK_MEMO {
     static PAPER_INPUTS InputsOf(const CEditPrint& root, int vertical);
     PAPER_INPUTS inputs;
     std::vector<BLOCK_START> starts;
+    // Every block from this index on could wait at the last look (-1: none known), in this
+    // writing direction.
+    int waitingFrom = -1;
+    int waitingVertical = 0;
 };
 
 void CEditPrint::WALK::StartEstimate()
@@ -594,6 +598,7 @@ void CEditPrint::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
 {
     m_pendingWalk.reset();
     m_memo.reset();
+    ForgetChangedBlocks();
     MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
     try {
         // Name fields shown again change the estimate, which is made once more; a second pass
@@ -635,9 +640,12 @@ void CEditPrint::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOU
         if (shared != m_sharedIndents.end())
             part->m_savedIndent = shared->second;
     }
+    const int32_t indentBefore = part != nullptr ? part->m_savedIndent : 0;
     child->Measure(dc, map, context);
-    if (part != nullptr && part->m_partKind == PART_QUESTION)
+    if (part != nullptr && part->m_partKind == PART_QUESTION) {
         m_sharedIndents[QuestionKey(part)] = part->m_savedIndent;
+        m_indentChanged = m_indentChanged || part->m_savedIndent != indentBefore;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -665,6 +673,12 @@ void CEditPrint::Layout(LAYOUT_CONTEXT*, int vertical)
 void CEditPrint::RelayoutAfterEdit(CDC* dc, CDisplayMap* map, int vertical, int throughPage, int throughBlock)
 {
     m_pendingWalk.reset();
+    m_indentChanged = false;
+    // Whatever way the walk ends, the changes noted so far are taken in by it.
+    struct FORGET_NOTES {
+        CEditPrint* root;
+        ~FORGET_NOTES() { root->ForgetChangedBlocks(); }
+    } forgetNotes{this};
     bool whole = false;
     {
         MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
@@ -680,8 +694,15 @@ void CEditPrint::RelayoutAfterEdit(CDC* dc, CDisplayMap* map, int vertical, int 
             if (first > 0) {
                 ResumeWalk(*walk, first);
             } else {
-                m_memo = std::make_unique<WALK_MEMO>();
-                m_memo->inputs = inputs;
+                // The first block changed: the walk starts anew, and what is known of the later
+                // blocks holds while the paper's inputs do.
+                auto memo = std::make_unique<WALK_MEMO>();
+                memo->inputs = inputs;
+                if (m_memo != nullptr && m_memo->inputs == inputs) {
+                    memo->waitingFrom = m_memo->waitingFrom;
+                    memo->waitingVertical = m_memo->waitingVertical;
+                }
+                m_memo = std::move(memo);
                 walk->StartPlacement();
             }
             bool mayWait = true;
@@ -754,12 +775,49 @@ CEditPrint::WALK_MEMO::PAPER_INPUTS CEditPrint::WALK_MEMO::InputsOf(const CEditP
     return inputs;
 }
 
+void CEditPrint::NoteChangedBlock(const CEditNode* block)
+{
+    // Nodes marked while the root measures are measured by that walk.
+    if (m_measuring || (!m_changedBlocks.empty() && m_changedBlocks.back() == block))
+        return;
+    // Past a few dozen blocks, comparing every block with the walk costs no more.
+    constexpr size_t kMostNoted = 64;
+    if (m_changedBlocks.size() >= kMostNoted) {
+        m_blocksMoved = true;
+        m_changedBlocks.clear();
+    }
+    if (!m_blocksMoved)
+        m_changedBlocks.push_back(block);
+}
+
+void CEditPrint::ChildrenChanged()
+{
+    CEditContainer::ChildrenChanged();
+    m_blocksMoved = true;
+    m_changedBlocks.clear();
+}
+
+void CEditPrint::ForgetChangedBlocks()
+{
+    m_changedBlocks.clear();
+    m_blocksMoved = false;
+}
+
 int CEditPrint::FirstChangedBlock() const
 {
+    const int noted = static_cast<int>(m_memo->starts.size());
+    // With the same children as the last walk, only the blocks noted as changed since differ.
+    if (!m_blocksMoved) {
+        int first = std::max(0, std::min(noted - 1, GetChildCount()));
+        for (const CEditNode* block : m_changedBlocks) {
+            if (block->GetParent() == this)
+                first = std::min(first, block->GetIndexInParent());
+        }
+        return first;
+    }
     // A block stands as it stood when it is the same node, as visible as it was, and measuring
     // it again would keep its measure.
     int first = 0;
-    const int noted = static_cast<int>(m_memo->starts.size());
     while (first + 1 < noted && first < GetChildCount()) {
         const WALK_MEMO::BLOCK_START& start = m_memo->starts[static_cast<size_t>(first)];
         CEditNode* block = GetEditChild(first);
@@ -812,7 +870,7 @@ void CEditPrint::ResumeWalk(WALK& walk, int index)
     m_pageSpans[static_cast<size_t>(std::max(start.state.page, 1) - 1)] = start.span;
 }
 
-bool CEditPrint::LaterBlocksCanWait(const WALK& walk, int vertical) const
+bool CEditPrint::LaterBlocksCanWait(const WALK& walk, int vertical)
 {
     // Name fields are measured with the device: every one must be shown already, and stay so.
     const int layerCount = m_nameFieldLayer.GetChildCount();
@@ -828,22 +886,50 @@ bool CEditPrint::LaterBlocksCanWait(const WALK& walk, int vertical) const
     context.pageHeight = walk.printableHeight;
     context.lineSpacing = m_lineSpacing;
     context.letterSpacing = CharacterRecord().m_letterSpacing;
-    for (int i = walk.next; i < GetChildCount(); ++i) {
-        CEditNode* child = GetEditChild(i);
-        if (child == nullptr || !child->IsVisible())
-            continue;
-        const CEditSentence* part = PlainPartOf(child);
-        if (part == nullptr)
-            return false;
-        if (part->m_partKind != PART_QUESTION) {
-            const auto shared = m_sharedIndents.find(QuestionKey(part));
-            if (shared != m_sharedIndents.end() && shared->second != part->m_savedIndent)
+    // Known from the last look: the blocks from waitingFrom on, unless one changed since or a
+    // question's indent changed; only the changed ones and those before waitingFrom are looked at.
+    int lookedFrom = walk.next;
+    int lookedTo = GetChildCount();
+    const bool known = m_memo != nullptr && m_memo->waitingFrom >= 0 && m_memo->waitingVertical == vertical &&
+                       !m_blocksMoved && !m_indentChanged;
+    if (known) {
+        lookedTo = std::min(lookedTo, std::max(m_memo->waitingFrom, lookedFrom));
+        for (const CEditNode* block : m_changedBlocks) {
+            const int index = block->GetParent() == this ? block->GetIndexInParent() : -1;
+            if (index >= lookedTo && !BlockCanWait(index, context, vertical)) {
+                m_memo->waitingFrom = -1;
                 return false;
+            }
         }
-        if (!part->RemeasuresWithoutDevice(context, vertical))
+    }
+    for (int i = lookedFrom; i < lookedTo; ++i) {
+        if (!BlockCanWait(i, context, vertical)) {
+            if (m_memo != nullptr)
+                m_memo->waitingFrom = -1;
             return false;
+        }
+    }
+    if (m_memo != nullptr) {
+        m_memo->waitingFrom = known ? std::min(m_memo->waitingFrom, lookedFrom) : lookedFrom;
+        m_memo->waitingVertical = vertical;
     }
     return true;
+}
+
+bool CEditPrint::BlockCanWait(int index, const LAYOUT_CONTEXT& context, int vertical) const
+{
+    CEditNode* child = GetEditChild(index);
+    if (child == nullptr || !child->IsVisible())
+        return true;
+    const CEditSentence* part = PlainPartOf(child);
+    if (part == nullptr)
+        return false;
+    if (part->m_partKind != PART_QUESTION) {
+        const auto shared = m_sharedIndents.find(QuestionKey(part));
+        if (shared != m_sharedIndents.end() && shared->second != part->m_savedIndent)
+            return false;
+    }
+    return part->RemeasuresWithoutDevice(context, vertical);
 }
 
 void CEditPrint::FinishPagination()

@@ -75,6 +75,12 @@ public:
     // hanging indents with the question's other parts to it.
     bool IsMeasuring() const { return m_measuring; }
 
+    // Notes a block below which a node was marked for measuring (by an edit, not while the root
+    // measures), so that the editor's next relayout looks at the blocks that changed only.
+    void NoteChangedBlock(const CEditNode* block);
+    // Children added or taken out: the next relayout compares every block with the last walk.
+    void ChildrenChanged() override;
+
     // --- the passes
     CEditNode* HitTest(int x, int y, int* after) override;
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
@@ -250,8 +256,13 @@ private:
     // The paginator's walk over the blocks: the estimate and the placement, with their places.
     struct WALK;
     // The blocks after where the walk stands can wait: each is a plain part that measuring again
-    // leaves with its children's sizes and lines, and every name field is shown already.
-    bool LaterBlocksCanWait(const WALK& walk, int vertical) const;
+    // leaves with its children's sizes and lines, and every name field is shown already. The
+    // blocks found so last time are not looked at again unless they changed since.
+    bool LaterBlocksCanWait(const WALK& walk, int vertical);
+    // Whether the block at index could wait, on its own.
+    bool BlockCanWait(int index, const LAYOUT_CONTEXT& context, int vertical) const;
+    // Forgets the blocks noted as changed, once a relayout has taken them in.
+    void ForgetChangedBlocks();
     // What the editor's walk noted at each block, for the next edit's walk to resume from.
     struct WALK_MEMO;
     // The first block that changed since the memo was made, or the first the memo does not reach.
@@ -275,6 +286,12 @@ private:
 
     int32_t m_pageCount = 1;
     bool m_measuring = false;
+    // The blocks noted as changed since the last relayout, in the order noted; when too many were
+    // noted, or the children changed, every block is compared with the last walk instead.
+    std::vector<const CEditNode*> m_changedBlocks;
+    bool m_blocksMoved = true;
+    // A question text's hanging indent changed in the current walk: its other parts may not wait.
+    bool m_indentChanged = false;
     bool m_placingLazily = false;
     // The hanging indents of the question texts measured so far in a pass, by major and sub number.
     std::unordered_map<int64_t, int32_t> m_sharedIndents;

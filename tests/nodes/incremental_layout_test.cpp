@@ -591,6 +591,22 @@ SAMPLE_STEP SamplePasteLine(bigpaper::Place place)
             }};
 }
 
+// A character typed at the place and a line break at the end of the paper, as one step: the block
+// at the end changed too, so it may not wait when the blocks after the first page do.
+SAMPLE_STEP SampleTypingAndEnterAtEnd(bigpaper::Place place)
+{
+    return {std::string("type at ") + bigpaper::PlaceName(place) + " and enter at end", place,
+            [](CCaret& caret, CUndoGroup& group) {
+                CStringW typed(u"字");
+                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+                CCaret far;
+                far.m_caretNode = bigpaper::CaretPlace(NodeAs<CEditPrint>(caret.m_caretNode->GetRoot()), bigpaper::Place::kEnd);
+                ASSERT_NE(far.m_caretNode, nullptr);
+                far.m_logFont = far.m_caretNode->m_lf;
+                ASSERT_TRUE(far.m_caretNode->InsertLineBreak(&far, &group));
+            }};
+}
+
 SAMPLE_STEP SampleUndo()
 {
     return {"undo", bigpaper::Place::kStart, nullptr};
@@ -624,7 +640,8 @@ TEST_P(IncrementalLayoutTest, SamplePaperEditsLayOutAsAWholeLayoutDoes)
         SampleTyping(Place::kStart),     SampleBackspace(Place::kMiddle), SampleUndo(),
         SampleEnter(Place::kMiddle),     SampleBackspace(Place::kEnd),  SamplePasteLine(Place::kMiddle),
         SampleTyping(Place::kEnd),       SampleUndo(),                  SampleUndo(),
-        SampleTyping(Place::kTableCell), SampleTyping(Place::kMiddle),
+        SampleTyping(Place::kTableCell), SampleTyping(Place::kMiddle), SampleTypingAndEnterAtEnd(Place::kMiddle),
+        SampleTyping(Place::kStart),     SampleTypingAndEnterAtEnd(Place::kStart), SampleUndo(),
     };
     std::vector<std::unique_ptr<CUndoGroup>> editedGroups;
     std::vector<std::unique_ptr<CUndoGroup>> freshGroups;
