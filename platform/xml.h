@@ -25,6 +25,11 @@
 
 class XmlDocument;
 
+// The deepest nesting of elements a document may have, as the parser keeps it: a loaded document
+// and a transformation's result deeper than this are refused, so that every walk over a tree that
+// came from a file may recurse.
+inline constexpr int kXmlMaxElementDepth = 256;
+
 // The node types, numbered as the DOM numbers them.
 enum class XmlNodeType {
     Other = 0,

@@ -15,6 +15,7 @@
 #include <libxslt/xsltutils.h>
 
 #include <cstring>
+#include <string>
 
 
 using namespace xmlutil;
@@ -119,6 +120,46 @@ void RecordFailure(xmlDocPtr doc, const ErrorCapture& capture, const std::string
     impl->parseError = error;
 }
 
+// Whether the elements below top nest deeper than the parser allows; walked without recursion, as
+// the result of a stylesheet that calls itself can be nested many thousand levels.
+bool NestsTooDeep(const xmlNode* top)
+{
+    int depth = 0;  // the elements open above node
+    const xmlNode* node = top->children;
+    while (node != nullptr) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (depth + 1 > kXmlMaxElementDepth)
+                return true;
+            if (node->children != nullptr) {
+                ++depth;
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != nullptr && node->next == nullptr) {
+            node = node->parent;
+            if (node == top || node == nullptr)
+                return false;
+            --depth;
+        }
+        node = node->next;
+    }
+    return false;
+}
+
+// A result too deep to read back is refused as the parser refuses such a text.
+bool RefuseTooDeep(xmlDocPtr result, xmlDocPtr failureDoc)
+{
+    if (!NestsTooDeep(reinterpret_cast<const xmlNode*>(result)))
+        return false;
+    if (XmlDocument::Impl* impl = ImplOf(failureDoc)) {
+        XmlParseError error;
+        error.errorCode = XML_ERR_INTERNAL_ERROR;
+        error.reason = u"Excessive depth in document: " + ToUtf16(std::to_string(kXmlMaxElementDepth));
+        impl->parseError = error;
+    }
+    return true;
+}
 
 // The result written as the text transformNode gives, or nothing (with the failure recorded in
 // the document of failureDoc).
@@ -371,7 +412,8 @@ std::optional<std::u16string> XmlNode::transformNode(XmlNode stylesheet) const
         RecordFailure(source->doc, capture, "The transformation failed");
         return std::nullopt;
     }
-
+    if (RefuseTooDeep(result.p, source->doc))
+        return std::nullopt;
     return ResultText(result.p, compiled.p, source->doc, capture);
 }
 
@@ -426,6 +468,8 @@ XmlDocument::TransformStep XmlDocument::transformByOwnStylesheet(XmlNode stylesh
         RecordFailure(doc, capture, "The transformation failed");
         return TransformStep::Transform;
     }
+    if (RefuseTooDeep(result.p, doc))
+        return TransformStep::LoadResult;
     if (!MakeAsLoaded(result.p, compiled.p, m_impl->preserveWhiteSpace)) {
         const std::optional<std::u16string> text = ResultText(result.p, compiled.p, doc, capture);
         if (!text)

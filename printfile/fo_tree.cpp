@@ -26,27 +26,12 @@ void ApplyAttribute(CQNXMLNode* element, const CStringW& name, const CStringW& v
     }
 }
 
-}  // namespace
-
-CQNXMLNode* BuildFoTree(const XmlNode& domNode)
+// Fills element from domNode, which stands depth levels below the top of the tree; false when
+// an element nests deeper than a document may.
+bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth)
 {
-    if (!domNode || domNode.nodeType() != XmlNodeType::Element)
-        return nullptr;
-    const std::u16string name = domNode.nodeName();
-    const int code = XMLElementCodeFromName(name.c_str());
-    if ((code & XEC_FAMILY_XSL) == 0)
-        return nullptr;
-    std::unique_ptr<CQNXMLNode> element(CreateXMLNode(code));
-    if (element == nullptr)
-        return nullptr;
-    BuildFoChildren(element.get(), domNode);
-    return element.release();
-}
-
-void BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode)
-{
-    if (element == nullptr || !domNode)
-        return;
+    if (depth > kXmlMaxElementDepth)
+        return false;
     for (const XmlNode& attribute : domNode.attributes())
         ApplyAttribute(element, CStringW(std::u16string_view(attribute.nodeName())), CStringW(std::u16string_view(attribute.nodeValue())));
     for (XmlNode child = domNode.firstChild(); child; child = child.nextSibling()) {
@@ -56,7 +41,8 @@ void BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode)
             std::unique_ptr<CQNXMLNode> object(CreateXMLNode(XMLElementCodeFromName(name.c_str())));
             if (object == nullptr)
                 break;
-            BuildFoChildren(object.get(), child);
+            if (!FillFromDom(object.get(), child, depth + 1))
+                return false;
             if (element->AppendChild(object.get()) >= 0)
                 object.release();
             break;
@@ -69,4 +55,28 @@ void BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode)
             break;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+CQNXMLNode* BuildFoTree(const XmlNode& domNode)
+{
+    if (!domNode || domNode.nodeType() != XmlNodeType::Element)
+        return nullptr;
+    const std::u16string name = domNode.nodeName();
+    const int code = XMLElementCodeFromName(name.c_str());
+    if ((code & XEC_FAMILY_XSL) == 0)
+        return nullptr;
+    std::unique_ptr<CQNXMLNode> element(CreateXMLNode(code));
+    if (element == nullptr || !BuildFoChildren(element.get(), domNode))
+        return nullptr;
+    return element.release();
+}
+
+bool BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode)
+{
+    if (element == nullptr || !domNode)
+        return true;
+    return FillFromDom(element, domNode, 1);
 }

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -434,4 +435,37 @@ TEST(RealPrintFiles, AReadOnlyPaperIsNeverReplaced)
             EXPECT_TRUE(paper.doc.IsModified());
         }
     }
+}
+
+// A stylesheet that calls itself nests its result as deep as it likes: the paper is refused with
+// the read failure, as a print file and as a package, and the package's extraction folder goes.
+TEST(RealPrintFiles, APaperNestedDeeperThanADocumentMayIsRefusedAndLeavesNoExtractionFolder)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string temp = folder + "/temp";
+    fs::create_directory(temp);
+    const char* formerTemp = std::getenv("TMPDIR");
+    const std::string former = formerTemp ? formerTemp : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    const std::string paper = folder + "/nested.xml";
+    fs::copy_file(QN_TEST_DATA_DIR "/printfile/crafted/nested_blocks.xml", paper);
+    std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
+    ASSERT_TRUE(files->PackFilesToCabinet({paper}, folder + "/", "nested.qns"));
+    CSorelDocHost host;
+
+    for (const std::string& path : {paper, folder + "/nested.qns"}) {
+        ShellAnswers shell;
+        CSorelDoc doc(*files, host);
+        EXPECT_FALSE(doc.OpenDocumentFile(path));
+        ASSERT_EQ(shell.Messages().size(), 1u) << path;
+        const std::u16string text = shell.Messages().front();
+        EXPECT_EQ(text.rfind(u"ファイルの読込に失敗しました。\n" + Utf8ToUtf16(path) + u"\n", 0), 0u) << Utf16ToUtf8(text);
+        EXPECT_NE(text.find(u"FO Parsing Error"), std::u16string::npos) << Utf16ToUtf8(text);
+        EXPECT_TRUE(fs::is_empty(temp)) << path;
+    }
+    if (formerTemp)
+        setenv("TMPDIR", former.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }

@@ -1,5 +1,6 @@
 #include "platform/xml.h"
 
+#include "platform/utf8.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>
@@ -361,5 +362,32 @@ TEST(XmlTransform, PrintFilesTransformedInPlaceAreTheirResultTextLoaded)
         EXPECT_EQ(inPlace.xml, throughText.xml);
         EXPECT_EQ(inPlace.saved, throughText.saved);
         EXPECT_EQ(inPlace.nodes, throughText.nodes);
+    }
+}
+
+TEST(XmlTransform, AResultNestedDeeperThanTheParserAllowsIsRefusedBeforeAnythingWalksIt)
+{
+    const std::u16string deep =
+        u"<xsl:template name='deep'><xsl:param name='n'/><xsl:if test='$n &gt; 0'><fo:block>"
+        u"<xsl:call-template name='deep'><xsl:with-param name='n' select='$n - 1'/></xsl:call-template>"
+        u"</fo:block></xsl:if></xsl:template>";
+    // The result's elements nest as deep as the depth: fo:root and the blocks below it.
+    const auto nested = [&](int depth) {
+        return EmbeddedDocument(deep, u"<fo:root><xsl:call-template name='deep'><xsl:with-param name='n' select='" +
+                                          Utf8ToUtf16(std::to_string(depth - 1)) + u"'/></xsl:call-template></fo:root>");
+    };
+    LOADED_RESULT loaded;
+    EXPECT_EQ(TransformEmbedded(nested(kXmlMaxElementDepth), false, false, &loaded), XmlDocument::TransformStep::Done);
+    EXPECT_EQ(TransformEmbedded(nested(kXmlMaxElementDepth), true, false, &loaded), XmlDocument::TransformStep::Done);
+    for (const int depth : {kXmlMaxElementDepth + 1, 1000}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(TransformEmbedded(nested(depth), false, false, &loaded), XmlDocument::TransformStep::Transform);
+        XmlDocument document;
+        ASSERT_TRUE(document.loadXML(nested(depth)));
+        document.setProperty(u"SelectionNamespaces", kNamespaces);
+        const XmlNode stylesheet = document.selectSingleNode(u"//xsl:stylesheet");
+        ASSERT_TRUE(document.documentElement().removeChild(stylesheet));
+        EXPECT_EQ(document.transformByOwnStylesheet(stylesheet), XmlDocument::TransformStep::LoadResult);
+        EXPECT_EQ(document.parseError().reason, u"Excessive depth in document: 256");
     }
 }

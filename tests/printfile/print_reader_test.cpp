@@ -4,6 +4,7 @@
 #include "tests/support/case_names.h"
 
 #include "printfile/fo_to_edit.h"
+#include "printfile/fo_tree.h"
 #include "printfile/mondai_id_parsers.h"
 #include "printfile/print_reader.h"
 
@@ -350,3 +351,18 @@ TEST(PrintFileReader, FormulasBecomeFormulaNodes)
 }
 
 }  // namespace
+
+// The element tree of a DOM is built only as deep as a document may nest, so that no walk over a
+// tree read from a file recurses without bound.
+TEST(PrintFileReader, FoTreesNestOnlyAsDeepAsADocumentMay)
+{
+    for (const int depth : {kXmlMaxElementDepth, kXmlMaxElementDepth + 1}) {
+        XmlDocument document;
+        ASSERT_TRUE(document.loadXML(u"<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'/>"));
+        XmlNode parent = document.documentElement();
+        for (int level = 1; level < depth; ++level)
+            parent = parent.appendChild(document.createElement(u"fo:block"));
+        std::unique_ptr<CQNXMLNode> tree(BuildFoTree(document.documentElement()));
+        EXPECT_EQ(tree != nullptr, depth == kXmlMaxElementDepth) << depth;
+    }
+}
