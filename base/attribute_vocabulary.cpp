@@ -102,11 +102,17 @@ void NarrowFace(char (&face)[LF_FACESIZE], const CStringW& value)
     CopyFaceName(face, last.Of(value.View(), [](std::u16string_view text) { return WideToCp932(text); }));
 }
 
-// A size that cannot be read leaves the record's size alone and keeps its text to write back.
+// A size that cannot be read, or that is no size (none, below zero, or less than the half point
+// the size is written in, so that it would be written "0pt" and read back as none), leaves the
+// record's size alone and keeps its text to write back.
 void ApplyRenbanSize(CKasenRenbanProperties& record, const CStringW& value)
 {
     int size = 0;
-    if (TryParseLength(value, size)) {
+    int points = 0;
+    int half = 0;
+    if (TryParseLength(value, size))
+        HmmToPoints(size, points, half);
+    if (points > 0 || half > 0) {
         record.m_renbanSize = size;
         record.m_unreadableRenbanSizeText.Empty();
     } else {

@@ -79,6 +79,7 @@ LOGFONTA ReadArchivedLogFont(CArchive& ar)
         ar.ThrowException(CArchiveException::genericException);
     LOGFONTA font{};
     ar.ReadExact(&font, sizeof(LOGFONTA));
+    CheckStreamedValues(ar, {font.lfHeight, font.lfWidth});
     return font;
 }
 
@@ -121,6 +122,7 @@ void SerializeEmbeddedChar(CArchive& ar, std::unique_ptr<CEditMathChar>& embedde
     }
     auto loaded = std::make_unique<CEditMathChar>();
     loaded->Serialize(ar);
+    CheckStreamedTexts(ar, *loaded);
     embedded = std::move(loaded);
 }
 
@@ -339,6 +341,7 @@ void CEditSigma::Serialize(CArchive& ar)
     const LOGFONTA font = ReadArchivedLogFont(ar);
     int32_t shift = 0;
     ar >> shift;
+    CheckStreamedValues(ar, {shift});
     CEditMathChar::Serialize(ar);
     m_glyphFont = font;
     m_glyphShift = shift;

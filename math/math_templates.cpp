@@ -225,6 +225,8 @@ CEditNode* CEditMatrix::HitTest(int x, int y, int* after)
 void CEditMatrix::Serialize(CArchive& ar)
 {
     SerializeFieldsThenBase(ar, {&m_rows, &m_columns, &m_columnGap}, [&] { CEditMathContainer::Serialize(ar); });
+    if (!ar.IsStoring())
+        CheckStreamedGrid(ar, m_rows, m_columns);
 }
 
 IMPLEMENT_SERIAL(CEditMulti, CEditMathTemplate, 1)
@@ -461,6 +463,7 @@ void CEditBigOperatorTemplate::SerializeBigOperator(CArchive& ar, std::initializ
         for (size_t i = 0; i < fields.size(); ++i) {
             int32_t value = 0;
             ar >> value;
+            CheckStreamedValues(ar, {value});
             values.push_back(value);
         }
     };

@@ -327,6 +327,8 @@ void CEditTable::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
 void CEditTable::Serialize(CArchive& ar)
 {
     SerializeFieldsThenBase(ar, {&m_rows, &m_columns}, [&] { CEditNode::Serialize(ar); });
+    if (!ar.IsStoring())
+        CheckStreamedGrid(ar, m_rows, m_columns);
 }
 
 CEditNode* CEditTable::GetFirstInner()

@@ -7,6 +7,7 @@
 #include "nodes/edit_sentence.h"
 #include "nodes/inline_node_classes.h"
 #include "nodes/page_furniture.h"
+#include "nodes/picture_node.h"
 #include "nodes/question_numbers.h"
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
@@ -286,6 +287,20 @@ void ReadLogFontBlock(CArchive& ar, LOGFONTA& font)
     const LogFontImage image = ReadImageBlock<kLogFontImageSize>(ar);
     if (!LogFontFromImage(image, font))
         ar.ThrowException(CArchiveException::genericException);
+    CheckStreamedValues(ar, {font.lfHeight, font.lfWidth});
+}
+
+// A layout record as the last layout left it: a node that is not dirty is drawn with it without
+// being measured again, so its extent lies within a metre and its places within the pages of the
+// largest paper.
+void CheckStreamedLayout(CArchive& ar, const CEditProperties& l)
+{
+    CheckStreamedValues(ar, {l.m_width, l.m_height, l.m_ascent, l.m_axis, l.m_extra[0], l.m_extra[1], l.m_lf.lfHeight,
+                             l.m_lf.lfWidth});
+    CheckStreamedValues(ar, {l.m_rcLayout.left, l.m_rcLayout.top, l.m_rcLayout.right, l.m_rcLayout.bottom,
+                             l.m_ptText.x, l.m_ptText.y, l.m_rcHit.left, l.m_rcHit.top, l.m_rcHit.right,
+                             l.m_rcHit.bottom, l.m_lineIndex, l.m_indexInLine, l.m_boxIndex, l.m_page},
+                        kMaxStreamedPosition);
 }
 
 // The fields of the node part, read into one place before any is applied.
@@ -334,6 +349,11 @@ void ReadNodeFields(CArchive& ar, NODE_FIELDS& f)
     ar >> f.labelSize;
     f.label.Serialize(ar);
     ar >> f.leftOverhang >> f.rightOverhang;
+    CheckStreamedLayout(ar, f.layout);
+    CheckStreamedValues(ar, {f.font.m_fontSize, f.border.m_borderWidth, f.border.m_beforeWidth, f.border.m_afterWidth,
+                             f.dimension.m_areaWidth, f.dimension.m_areaHeight, f.character.m_letterSpacing,
+                             f.character.m_underlineWidth, f.character.m_lineThroughWidth, f.labelSize,
+                             f.leftOverhang, f.rightOverhang});
 }
 
 // Whether every node of the subtree is an editing node.
@@ -352,15 +372,23 @@ bool IsEditingSubtree(const CQNXMLNode* node)
 // file, which cannot carry a control character: a node holding one anywhere is refused.
 bool FaceIsXmlText(const char (&face)[LF_FACESIZE]) { return IsXmlText(Cp932ToWide(FaceNameView(face))); }
 
+// Every text of the node's own that the print file takes: its text, its faces, its label text,
+// and the name a picture kept without its bytes is written under.
+bool OwnTextsAreXmlText(const CEditNode& node)
+{
+    if (!IsXmlText(node.GetText().View()) || !FaceIsXmlText(node.m_lf.lfFaceName) ||
+        !FaceIsXmlText(node.FontRecord().m_fontFace) || !FaceIsXmlText(node.Numbering().m_renbanFace) ||
+        !IsXmlText(node.Numbering().m_renbanString.View()))
+        return false;
+    const auto* picture = dynamic_cast<const CEditGraphic*>(&node);
+    return picture == nullptr || IsXmlText(Cp932ToWide(picture->GetReference()));
+}
+
 bool HoldsOnlyXmlText(const CQNXMLNode* node)
 {
-    if (!IsXmlText(node->GetText().View()))
+    const auto* edit = dynamic_cast<const CEditNode*>(node);
+    if (edit != nullptr ? !OwnTextsAreXmlText(*edit) : !IsXmlText(node->GetText().View()))
         return false;
-    if (const auto* edit = dynamic_cast<const CEditNode*>(node)) {
-        if (!FaceIsXmlText(edit->m_lf.lfFaceName) || !FaceIsXmlText(edit->FontRecord().m_fontFace) ||
-            !FaceIsXmlText(edit->Numbering().m_renbanFace) || !IsXmlText(edit->Numbering().m_renbanString.View()))
-            return false;
-    }
     for (int i = 0; i < node->GetChildCount(); ++i) {
         if (!HoldsOnlyXmlText(node->GetChildAt(i)))
             return false;
@@ -567,6 +595,12 @@ void CEditContainer::Serialize(CArchive& ar)
             EDIT_LINE record;
             if (!EditLineFromImage(image, record))
                 ar.ThrowException(CArchiveException::genericException);
+            CheckStreamedLayout(ar, record);
+            CheckStreamedValues(ar, {record.m_aboveAxis, record.m_belowAxis, record.m_descent, record.m_indent,
+                                     record.m_slack, record.m_maxFontSize});
+            CheckStreamedValues(ar, {record.m_first, record.m_last, record.m_count, record.m_textCount,
+                                     record.m_spaces},
+                                kMaxStreamedPosition);
             box->SetLineAtGrow(static_cast<int>(i), record);
         }
         boxes.push_back(std::move(box));
@@ -601,6 +635,29 @@ void RegisterNodeClasses(CRuntimeClassRegistry& registry, NODE_PROGRAM program)
                                                   RUNTIME_CLASS(CEditObject)})
             registry.Add(runtimeClass);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bounds
+
+void CheckStreamedValues(CArchive& ar, std::initializer_list<int32_t> values, int32_t bound)
+{
+    for (const int32_t value : values) {
+        if (value < -bound || value > bound)
+            ar.ThrowException(CArchiveException::genericException);
+    }
+}
+
+void CheckStreamedTexts(CArchive& ar, const CEditNode& node)
+{
+    if (!OwnTextsAreXmlText(node))
+        ar.ThrowException(CArchiveException::genericException);
+}
+
+void CheckStreamedGrid(CArchive& ar, int32_t rows, int32_t columns)
+{
+    if (rows < 0 || columns < 0 || int64_t{rows} * columns > kMaxStreamedSize)
+        ar.ThrowException(CArchiveException::genericException);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -54,9 +54,28 @@ std::string ReadNarrowString(CArchive& ar);
 void WriteFaceBytes(CArchive& ar, const char (&face)[LF_FACESIZE]);
 void ReadFaceBytes(CArchive& ar, char (&face)[LF_FACESIZE]);
 
+// --- bounds of what a stream may hold
+// A size read from a node stream (a font height or width, a node's or line's extent, axis or
+// overhang, a line width or spacing, a template's gap or shift) lies within a metre either way,
+// as no paper is larger; a place of the last layout, an index or a count within the pages of the
+// largest paper. Beyond them the layout's arithmetic would overflow, so a stream holding one is
+// malformed.
+inline constexpr int32_t kMaxStreamedSize = 100000;
+inline constexpr int32_t kMaxStreamedPosition = 1 << 28;
+// Raises genericException unless every value lies within ±bound.
+void CheckStreamedValues(CArchive& ar, std::initializer_list<int32_t> values, int32_t bound = kMaxStreamedSize);
+// Raises genericException unless every text of the node's own that a print file takes (its text,
+// faces, label text, a kept picture's name) is XML text. Node lists are checked whole when read;
+// the marks and glyphs a formula template holds beside its children are checked as they are read.
+void CheckStreamedTexts(CArchive& ar, const CEditNode& node);
+// Raises genericException unless a grid of rows × columns has no negative side and at most
+// kMaxStreamedSize cells.
+void CheckStreamedGrid(CArchive& ar, int32_t rows, int32_t columns);
+
 // Writes or reads the 32-bit fields a class puts ahead of its base class's form, the base part
 // through serializeBase. A read sets the fields only once the base part has read whole, so that a
-// damaged stream leaves the node as it was.
+// damaged stream leaves the node as it was; the fields are counts, flags and sizes, each within
+// kMaxStreamedSize.
 template <typename SerializeBase>
 void SerializeFieldsThenBase(CArchive& ar, std::initializer_list<int32_t*> fields, SerializeBase&& serializeBase)
 {
@@ -67,8 +86,10 @@ void SerializeFieldsThenBase(CArchive& ar, std::initializer_list<int32_t*> field
         return;
     }
     std::vector<int32_t> values(fields.size());
-    for (int32_t& value : values)
+    for (int32_t& value : values) {
         ar >> value;
+        CheckStreamedValues(ar, {value});
+    }
     serializeBase();
     auto value = values.begin();
     for (int32_t* field : fields)

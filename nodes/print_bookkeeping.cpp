@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <new>
 #include <system_error>
 
@@ -60,6 +62,29 @@ int PartKindOfStep(const CStringW& step)
             return i + 1;
     }
     return PART_NONE;
+}
+
+// Parts that share their question, sub-question and kind (a template of the file that made two
+// blocks) would share one path and read back one text: each of them takes the element of its
+// place among them, "dai[1]", "dai[2]", so that every part has a path of its own.
+void NumberRepeatedPaths(std::vector<std::unique_ptr<CQNXMLNode>>& entries)
+{
+    std::map<std::u16string, int> uses;
+    for (const auto& entry : entries)
+        if (const auto* apply = NodeAs<CXslApplyTemplates>(entry.get()))
+            ++uses[std::u16string(apply->m_select.View())];
+    std::map<std::u16string, int> placed;
+    for (auto& entry : entries) {
+        auto* apply = NodeAs<CXslApplyTemplates>(entry.get());
+        if (apply == nullptr)
+            continue;
+        const std::u16string path(apply->m_select.View());
+        if (uses[path] < 2)
+            continue;
+        CStringW numbered;
+        numbered.Format(u"%s[%d]", apply->m_select, ++placed[path]);
+        apply->m_select = numbered;
+    }
 }
 
 }  // namespace
@@ -142,6 +167,7 @@ int CEditPrint::BuildPartPaths()
                 entries.push_back(LiteralBlock(0));
             }
         }
+        NumberRepeatedPaths(entries);
         m_partReferences->DeleteAllChildren();
         for (auto& entry : entries) {
             if (m_partReferences->AppendChild(entry.get()) >= 0)

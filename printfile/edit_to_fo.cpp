@@ -18,6 +18,7 @@
 #include "platform/safe_file.h"
 #include "nodes/ruby.h"
 #include "printfile/print_messages.h"
+#include "printfile/template_emitters.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/page_furniture.h"
@@ -204,7 +205,7 @@ private:
             break;
         case EditKind::kHaiten: {
             auto* points = NodeAs<CEditHaiten>(child);
-            if (points != nullptr && (points->m_info.p1 > 0 || points->m_info.p3 > 0)) {
+            if (points != nullptr && IsPointsLabelWritten(points->m_info)) {
                 auto hai = std::make_unique<CMondaiHai>();
                 static_cast<HAITEN_INFO&>(*hai).Copy(points->m_info);
                 AppendInstream(std::move(hai));

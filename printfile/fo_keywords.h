@@ -21,5 +21,13 @@ const char16_t* NumberingTypeKeyword(int type);
 // A face name of a property record, which fills its whole field when it is that long.
 CStringW FaceNameText(const char (&face)[LF_FACESIZE]);
 
+// Where an attribute's text is written: on an FO element as it stands, or on a literal result
+// element of a stylesheet, whose attributes are value templates.
+enum class AttributeTextPlace { Plain, ValueTemplate };
+// The text as its place needs it: in a value template "{" and "}" stand doubled, as a single one
+// would open or close an expression.
+CStringW TextForPlace(const CStringW& text, AttributeTextPlace place);
+
 // The numbering attributes ("bango-...") of the record; nothing for a type of 0 or less.
-void WriteNumberingAttributes(XmlNode& element, const CKasenRenbanProperties& numbering);
+void WriteNumberingAttributes(XmlNode& element, const CKasenRenbanProperties& numbering,
+                              AttributeTextPlace place = AttributeTextPlace::Plain);

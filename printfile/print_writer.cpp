@@ -98,6 +98,24 @@ void AppendQuestionParts(XmlDocument& document, XmlNode question)
         AppendNamed(document, question, name);
 }
 
+// A part that shares its question and kind with an earlier one has a numbered path ("dai[2]"):
+// its element is added after the others of that name.
+bool AddRepeatedPartElement(XmlDocument& document, const CStringW& path)
+{
+    if (document.selectSingleNode(path.View()))
+        return true;
+    const std::u16string_view text = path.View();
+    const size_t slash = text.rfind(u'/');
+    const size_t bracket = text.find(u'[', slash == std::u16string_view::npos ? 0 : slash);
+    if (slash == std::u16string_view::npos || bracket == std::u16string_view::npos)
+        return false;
+    XmlNode parent = document.selectSingleNode(text.substr(0, slash));
+    if (!parent)
+        return false;
+    parent.appendChild(document.createElement(text.substr(slash + 1, bracket - slash - 1)));
+    return static_cast<bool>(document.selectSingleNode(path.View()));
+}
+
 // The data part: "kim", then "gai" and "dmon" in the order of the parts.
 bool BuildDataPart(CEditPrint* root, XmlDocument& document, XmlNode stylesheet, bool nameField)
 {
@@ -105,6 +123,7 @@ bool BuildDataPart(CEditPrint* root, XmlDocument& document, XmlNode stylesheet, 
     if (nameField)
         print.insertBefore(document.createElement(u"kim"), stylesheet);
     CFoFlow* references = root->GetPartReferences();
+    std::set<int> questions;
     for (int i = 0; i < references->GetChildCount(); ++i) {
         const auto* entry = NodeAs<const CXslApplyTemplates>(references->GetChildAt(i));
         if (entry == nullptr)
@@ -114,7 +133,7 @@ bool BuildDataPart(CEditPrint* root, XmlDocument& document, XmlNode stylesheet, 
         const int partKind = entry->m_applyReserved[3];
         if (partKind == kTextBoxPartKind) {
             print.insertBefore(document.createElement(u"gai"), stylesheet);
-        } else if (partKind == PART_QUESTION && sub == 0) {
+        } else if (partKind == PART_QUESTION && sub == 0 && questions.insert(major).second) {
             XmlNode question = print.insertBefore(document.createElement(u"dmon"), stylesheet);
             AppendQuestionParts(document, AppendNamed(document, question, u"mon"));
             const int subCount = root->CountSubQuestions(major);
@@ -123,6 +142,12 @@ bool BuildDataPart(CEditPrint* root, XmlDocument& document, XmlNode stylesheet, 
         } else if (partKind < PART_QUESTION || partKind > PART_EXPLANATION) {
             return false;
         }
+    }
+    for (int i = 0; i < references->GetChildCount(); ++i) {
+        const auto* entry = NodeAs<const CXslApplyTemplates>(references->GetChildAt(i));
+        if (entry != nullptr && entry->m_applyReserved[3] != kTextBoxPartKind &&
+            !AddRepeatedPartElement(document, entry->m_select))
+            return false;
     }
     return true;
 }

@@ -72,6 +72,25 @@ CStringW FormatTenthPoints(int units)
     return text;
 }
 
+std::vector<POINTS_VALUE> WrittenPointsValues(const HAITEN_INFO& info)
+{
+    switch (info.style) {
+    case 2: return {{u"p1", info.p1}, {u"p2", info.p2}, {u"p3", info.p3}};
+    case 3: return {{u"p1", info.p1}, {u"p3", info.p3}};
+    case 1:
+    case 4: return {{u"p3", info.p3}};
+    default: return {};
+    }
+}
+
+bool IsPointsLabelWritten(const HAITEN_INFO& info)
+{
+    for (const POINTS_VALUE& value : WrittenPointsValues(info))
+        if (value.value > 0)
+            return true;
+    return false;
+}
+
 CStringW JoinPath(const CStringW& prefix, const CStringW& step)
 {
     if (prefix.IsEmpty())
@@ -259,7 +278,7 @@ void CTemplateEmitter::WritePrintInlineContainer(CQNXMLNode* fo, XmlNode data, X
             if (width == kLineWidthThick)
                 dom.setAttribute(ruby ? u"border-after-width" : u"border-before-width", u"thick");
         }
-        WriteNumberingAttributes(dom, *container);
+        WriteNumberingAttributes(dom, *container, AttributeTextPlace::ValueTemplate);
         WriteChildren(fo, ChildSet::BlocksOnly, data, dom, prefix, context);
         break;
     }
@@ -291,7 +310,7 @@ void CTemplateEmitter::WritePrintInline(CQNXMLNode* fo, XmlNode data, XmlNode do
 
     if (blank)
         dom.setAttribute(u"xml:space", u"preserve");
-    Set(dom, u"font-family", FaceNameText(in->m_fontFace));
+    Set(dom, u"font-family", TextForPlace(FaceNameText(in->m_fontFace), AttributeTextPlace::ValueTemplate));
     Set(dom, u"font-size", FormatHalfPoints(std::abs(in->m_fontSize)));
     if (in->m_fontWeight == 700)
         dom.setAttribute(u"font-weight", u"bold");
@@ -331,7 +350,7 @@ void CTemplateEmitter::WritePrintInline(CQNXMLNode* fo, XmlNode data, XmlNode do
         FormatLengthPoints(in->m_letterSpacing, spacing);
         Set(dom, u"letter-spacing.optimum", spacing);
     }
-    WriteNumberingAttributes(dom, *in);
+    WriteNumberingAttributes(dom, *in, AttributeTextPlace::ValueTemplate);
 
     XmlNode valueOf = dom.appendChild(m_document.createElement(u"xsl:value-of"));
     Set(valueOf, u"select", JoinPath(prefix, FormatPathStep(u"sp", n)));
@@ -405,24 +424,8 @@ void CTemplateEmitter::WritePrintInstreamObject(CQNXMLNode* fo, XmlNode data, Xm
         if (hai->fence != u"（")
             Set(points, u"fence", hai->fence);
         points.setAttribute(u"visibility", hai->visibility != 0 ? u"visible" : u"collapse");
-        const auto value = [&](const char16_t* name, int v) { Set(points, name, IntText(u"%d", v)); };
-        switch (hai->style) {
-        case 2:
-            value(u"p1", hai->p1);
-            value(u"p2", hai->p2);
-            value(u"p3", hai->p3);
-            break;
-        case 3:
-            value(u"p1", hai->p1);
-            value(u"p3", hai->p3);
-            break;
-        case 1:
-        case 4:
-            value(u"p3", hai->p3);
-            break;
-        default:
-            break;
-        }
+        for (const POINTS_VALUE& value : WrittenPointsValues(*hai))
+            Set(points, value.name, IntText(u"%d", value.value));
         // A second label of the same data element is selected by its own index, so that each
         // label reads back its own values.
         const int index = static_cast<int>(data.selectNodes(u"hai").size());

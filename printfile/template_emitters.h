@@ -6,8 +6,11 @@
 // then fails the save rather than write a template with part of its content missing.
 #pragma once
 
+#include "base/property_records.h"
 #include "base/wide_string.h"
 #include "platform/xml.h"
+
+#include <vector>
 
 struct XML_BUILD_CONTEXT;
 class CQNXMLNode;
@@ -56,6 +59,17 @@ private:
     XmlDocument& m_document;
     bool m_vertical;
 };
+
+// The values a points label writes, by attribute name: p1, p2 and p3 for style 2, p1 and p3 for
+// style 3, p3 alone for styles 1 and 4, none for any other style.
+struct POINTS_VALUE {
+    const char16_t* name;
+    int value;
+};
+std::vector<POINTS_VALUE> WrittenPointsValues(const HAITEN_INFO& info);
+// Whether a points label is written at all: a value it writes is above 0. A label without one
+// would read back as none.
+bool IsPointsLabelWritten(const HAITEN_INFO& info);
 
 // Value texts of the emitters.
 // "%dmm" of a length in 1/100 mm, truncated toward zero.

@@ -3,11 +3,13 @@
 #include "math_fixture.h"
 
 #include "math/stretchy_marks.h"
+#include "nodes/node_archive.h"
 #include "nodes/display_map.h"
 #include "platform/gdi_recording.h"
 #include "platform/memory_file.h"
 
 #include <cstring>
+#include <functional>
 
 using namespace mathtest;
 
@@ -328,4 +330,61 @@ TEST(StrokingRoutines, TheOverAndUnderTableStrokesItsOwnArrows)
     dc.ClearCalls();
     DrawMarkByTable(&dc, &map, &mark, MarkTable::Marks);
     EXPECT_TRUE(dc.Drawings().empty());
+}
+
+// A node list from the clipboard is read whole or refused: a control character in a mark a
+// template holds beside its slots would make the paper unsavable, and a size beyond a metre or a
+// matrix of absurd rows × columns would overflow the formula's layout.
+TEST(FormulaStreams, ListsWithUnsavableMarksOrAbsurdSizesAreRefused)
+{
+    RegisterFormulaFamily();
+    struct Case {
+        const char* what;
+        std::function<CEditNode*()> make;
+        bool accepted;
+    };
+    const auto template_ = [](auto* node, auto spoil) {
+        if constexpr (requires { node->CreateDefaultSlots(); })
+            node->CreateDefaultSlots();
+        spoil(*node);
+        return static_cast<CEditNode*>(node);
+    };
+    const Case cases[] = {
+        {"a clean summation", [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub&) {}); }, true},
+        {"a vertical tab in an operator's face",
+         [&] { return template_(new CEditOPresubSub(), [](CEditOPresubSub& n) { std::strcpy(n.m_symbol->m_lf.lfFaceName, "A\x0B"); }); },
+         false},
+        {"a control character in a delimiter's text",
+         [&] { return template_(new CEditFenced(), [](CEditFenced& n) { n.m_close->SetText(u"\x01"); }); }, false},
+        {"a control character in a summation glyph's font face",
+         [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { std::strcpy(n.m_glyph->EditFontRecord()->m_fontFace, "\x1F"); }); },
+         false},
+        {"a font height near the int range",
+         [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { n.m_lf.lfHeight = -2000000000; }); }, false},
+        {"a glyph font height near the int range",
+         [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { n.m_glyphFont.lfHeight = 2000000000; }); }, false},
+        {"a summation's inner width near the int range",
+         [&] { return template_(new CEditSigmaUnder(), [](CEditSigmaUnder& n) { n.m_innerWidth = 2000000000; }); }, false},
+        {"a fenced group's extra height near the int range",
+         [&] { return template_(new CEditFenced(), [](CEditFenced& n) { n.m_extraHeight = -2000000000; }); }, false},
+        {"a matrix of 65536 × 65536 cells",
+         [&] {
+             auto* matrix = new CEditMatrix();
+             matrix->CreateDefaultSlots(1, 1);
+             matrix->m_rows = 65536;
+             matrix->m_columns = 65536;
+             return static_cast<CEditNode*>(matrix);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CEditNode> node(c.make());
+        CEditNode* list[] = {node.get()};
+        const std::vector<BYTE> bytes = NodeListToBytes(list);
+        if (c.accepted) {
+            EXPECT_EQ(NodeListFromBytes(bytes, &ProblemEditorNodeClasses()).size(), 1u) << c.what;
+        } else {
+            EXPECT_THROW(NodeListFromBytes(bytes, &ProblemEditorNodeClasses()), CArchiveException) << c.what;
+        }
+    }
 }

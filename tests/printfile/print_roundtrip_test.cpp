@@ -5,6 +5,7 @@
 
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
+#include "nodes/ruby.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,70 @@ TEST(PrintFileRoundTrip, EmptyPaperTemplateSavesAndReloads)
         EXPECT_EQ(before, DescribePaper(again));
         EXPECT_TRUE(messages.messages.empty());
     }
+}
+
+// A saved file (UTF-16 with a byte-order mark) as UTF-8 text, one element a line, so that a
+// difference shows where it is.
+std::string SavedText(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    std::string utf8 = Utf16ToUtf8(text);
+    for (size_t at = utf8.find("><"); at != std::string::npos; at = utf8.find("><", at + 2))
+        utf8.insert(at + 1, "\n");
+    return utf8;
+}
+
+// A node list pasted from the clipboard reaches the file in a form the reader takes back: braces
+// in a ruby's faces and its numbering face stand in the stylesheet's attribute value templates.
+// Pasted, saved, opened and saved again, the paper keeps the faces and writes the same file.
+TEST(PrintFileRoundTrip, PastedFacesWithBracesSaveOpenAndSaveAlike)
+{
+    RegisterPaperFaces();
+    for (const char* face : {"Face{1}", "}Face{"}) {
+        LOGFONTA font{};
+        CopyFaceName(font.lfFaceName, face);
+        CGdiCache::Instance().InstalledFonts().Add(font, NEWTEXTMETRICA{});
+    }
+    MessageRecorder messages;
+    auto ruby = std::make_unique<CEditRuby>();
+    ruby->AppendChild(new CEditRubyBase());
+    ruby->AppendChild(new CEditRubyText());
+    for (int box = 0; box < 2; ++box) {
+        auto* character = new CEditChar(box == 0 ? u'字' : u'じ');
+        CopyFaceName(character->EditFontRecord()->m_fontFace, box == 0 ? "Face{1}" : "}Face{");
+        CopyFaceName(character->m_lf.lfFaceName, box == 0 ? "Face{1}" : "}Face{");
+        character->EditNumbering().m_renbanType = RenbanType::kMaru;
+        CopyFaceName(character->EditNumbering().m_renbanFace, "{Number}");
+        ruby->GetChildAt(box)->AppendChild(character);
+        ruby->GetChildAt(box)->AppendChild(new CEditCR());
+    }
+    ruby->EditNumbering().m_renbanType = RenbanType::kMaru;
+    CopyFaceName(ruby->EditNumbering().m_renbanFace, "Number}");
+    CEditNode* list[] = {ruby.get()};
+    std::vector<std::unique_ptr<CEditNode>> pasted = NodeListFromBytes(NodeListToBytes(list), &ProblemEditorNodeClasses());
+    ASSERT_EQ(pasted.size(), 1u);
+
+    TempFolder folder;
+    CEditPrint root;
+    ASSERT_TRUE(LoadXmlFile(&root, DataPath("horizontal_one_column.xml")));
+    CEditNode* lineBreak = root.FindPart(1, 0)->GetFirstLineBreak();
+    ASSERT_NE(lineBreak, nullptr);
+    lineBreak->InsertBefore(pasted[0].release());
+    std::filesystem::create_directory(folder.File("once"));
+    std::filesystem::create_directory(folder.File("twice"));
+    ASSERT_TRUE(SavePrintFile(&root, folder.File("once/paper.xml")));
+    CEditPrint once;
+    ASSERT_TRUE(LoadXmlFile(&once, folder.File("once/paper.xml"))) << (messages.messages.empty() ? "" : messages.messages[0]);
+    ASSERT_TRUE(SavePrintFile(&once, folder.File("twice/paper.xml")));
+    EXPECT_EQ(SavedText(folder.File("once/paper.xml")), SavedText(folder.File("twice/paper.xml")));
+    auto* back = dynamic_cast<CEditRuby*>(once.FindPart(1, 0)->FindDescendantOfType(EditKind::Code(EditKind::kRuby)));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(FaceOf(back->GetEditChild(0)->GetEditChild(0)), "Face{1}");
+    EXPECT_EQ(FaceOf(back->GetEditChild(1)->GetEditChild(0)), "}Face{");
+    EXPECT_EQ(FaceNameView(back->GetEditChild(0)->GetEditChild(0)->Numbering().m_renbanFace), "{Number}");
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 class SamplePapers : public ::testing::TestWithParam<const char*> {};
@@ -65,7 +130,8 @@ TEST_P(SamplePapers, ReadWriteAndReadAgainGiveTheSameTree)
 INSTANTIATE_TEST_SUITE_P(Files, SamplePapers,
                          ::testing::Values("horizontal_one_column.xml", "horizontal_one_column_utf16.xml",
                                            "vertical_two_columns.xml", "horizontal_formula.xml",
-                                           "horizontal_inline_nodes.xml", "vertical_kanbun.xml"),
+                                           "horizontal_inline_nodes.xml", "vertical_kanbun.xml",
+                                           "crafted/question_in_two_parts.xml"),
                          CaseNameFromFile());
 
 // Sample papers changed by hand into forms our writer does not make itself: the first save may
@@ -78,19 +144,6 @@ struct EditedPaper {
 };
 
 void PrintTo(const EditedPaper& paper, std::ostream* out) { *out << paper.what; }
-
-// A saved file (UTF-16 with a byte-order mark) as UTF-8 text, one element a line, so that a
-// difference shows where it is.
-std::string SavedText(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    std::u16string text(bytes.size() / 2, u'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    std::string utf8 = Utf16ToUtf8(text);
-    for (size_t at = utf8.find("><"); at != std::string::npos; at = utf8.find("><", at + 2))
-        utf8.insert(at + 1, "\n");
-    return utf8;
-}
 
 class EditedPapers : public ::testing::TestWithParam<EditedPaper> {};
 
@@ -128,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(<fo:table-cell border-style="solid" border-width="0.5pt">)", R"(<fo:table-cell border-style="solid">)"},
         EditedPaper{"DottedTableCellBorderWithoutWidth", "horizontal_inline_nodes.xml",
                     R"(<fo:table-cell border-style="solid" border-width="0.5pt">)", R"(<fo:table-cell border-style="dotted">)"},
-EditedPaper{"IdentifiersOfSizesWrittenAlike", "horizontal_formula.xml", "<mo>+</mo>",
+        EditedPaper{"PointsWithoutTheValueTheirStyleShows", "vertical_two_columns.xml",
+                    R"(<hai type="4" visibility="visible" p3="10"/>)", R"(<hai type="4" visibility="visible" p1="10"/>)"},
+        EditedPaper{"NumberingSizeTooSmallToWrite", "horizontal_inline_nodes.xml", R"(bango-type="maru")",
+                    R"(bango-type="maru" bango-font-size="-0.1mm")"},
+        EditedPaper{"IdentifiersOfSizesWrittenAlike", "horizontal_formula.xml", "<mo>+</mo>",
                     R"(<mi mathsize="10.4pt">a</mi><mi mathsize="10.5pt">b</mi><mo>+</mo>)"},
         EditedPaper{"RunsOfSizesWrittenAlike", "horizontal_formula.xml",
                     R"(<fo:inline font-family="ＭＳ 明朝" font-size="10.5pt"><xsl:value-of select="sp[1]"/></fo:inline>)",
