@@ -67,6 +67,10 @@ public:
             // A hole in the child array ends this container; the lines before it stay.
             if (child == nullptr)
                 return;
+            // A points label with no value to write leaves no trace, so that the runs around it
+            // are written as the paper read back without it writes them.
+            if (const auto* points = NodeAs<CEditHaiten>(child); points != nullptr && !IsPointsLabelWritten(points->m_info))
+                continue;
             if (IsFloatingFrame(child)) {
                 auto* frame = Append(m_output, std::make_unique<CFoFloat>());
                 if (auto* floating = NodeAs<CEditFloat>(child))

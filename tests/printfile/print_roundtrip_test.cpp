@@ -183,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(<fo:table-cell border-style="solid" border-width="0.5pt">)", R"(<fo:table-cell border-style="dotted">)"},
         EditedPaper{"PointsWithoutTheValueTheirStyleShows", "vertical_two_columns.xml",
                     R"(<hai type="4" visibility="visible" p3="10"/>)", R"(<hai type="4" visibility="visible" p1="10"/>)"},
+        EditedPaper{"PointsLabelWithNothingToWriteInALaterPart", "crafted/points_label_in_a_later_part.xml", "<print",
+                    "<print"},
         EditedPaper{"NumberingSizeTooSmallToWrite", "horizontal_inline_nodes.xml", R"(bango-type="maru")",
                     R"(bango-type="maru" bango-font-size="-0.1mm")"},
         EditedPaper{"IdentifiersOfSizesWrittenAlike", "horizontal_formula.xml", "<mo>+</mo>",

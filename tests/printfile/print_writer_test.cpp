@@ -338,7 +338,10 @@ TEST(EditToFo, LinesRunsAndLabels)
     EXPECT_TRUE(empty->GetChildAt(0)->GetText().IsEmpty());
     EXPECT_EQ(empty->GetChildAt(0)->GetBlank(), 0);
     CQNXMLNode* line = container.GetChildAt(1);
-    ASSERT_EQ(line->GetChildCount(), 4);  // a, b, c and the empty closing run; no points label
+    // a, b, and c closed by the line break: a points label with nothing to write leaves no trace,
+    // as the paper read back without it has none.
+    ASSERT_EQ(line->GetChildCount(), 3);
+    EXPECT_EQ(Narrow(line->GetChildAt(2)->GetText()), "c");
     EXPECT_EQ(Narrow(line->GetChildAt(1)->GetText()), "b");
     EXPECT_EQ(dynamic_cast<CFoInline*>(line->GetChildAt(1))->m_fontWeight, 700);
 }
