@@ -353,7 +353,7 @@ TEST(EditToFo, LinesRunsAndLabels)
 #include "nodes/edit_table.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/ruby.h"
-#include "../nodes/allocation_failure.h"
+#include "tests/nodes/allocation_failure.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
