@@ -14,6 +14,7 @@
 #include "nodes/edit_switches.h"
 #include "platform/fonts.h"
 #include "platform/gdi_qt.h"
+#include "tests/support/headless_host.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -184,19 +185,26 @@ inline CEditNode* CaretNodeAt(CEditPrint* root, double fraction)
 
 }  // namespace benchpaper
 
-// The benchmark program's entry: fonts and GDI resources as the editor sets them up.
-#define QN_BENCHMARK_MAIN()                                                          \
-    int main(int argc, char** argv)                                                  \
-    {                                                                                \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                          \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                 \
-        LoadFontAliasRules();                                                        \
-        QGuiApplication app(argc, argv);                                             \
-        CreateGdiResources();                                                        \
-        ::benchmark::Initialize(&argc, argv);                                        \
-        if (::benchmark::ReportUnrecognizedArguments(argc, argv))                    \
-            return 1;                                                                \
-        ::benchmark::RunSpecifiedBenchmarks();                                       \
-        ::benchmark::Shutdown();                                                     \
-        return 0;                                                                    \
-    }
+namespace benchpaper {
+
+// Runs the program's benchmarks in a headless application of the given class, with fonts and GDI
+// resources as the editor sets them up.
+template <class Application>
+int RunBenchmarkProgram(int argc, char** argv)
+{
+    PrepareHeadlessHost();
+    Application app(argc, argv);
+    CreateGdiResources();
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace benchpaper
+
+// The benchmark program's entry, for benchmarks that need no widgets.
+#define QN_BENCHMARK_MAIN() \
+    int main(int argc, char** argv) { return benchpaper::RunBenchmarkProgram<QGuiApplication>(argc, argv); }

@@ -95,15 +95,5 @@ BENCHMARK(PreviewStep)->ArgsProduct({{40}, {0, 1}})->ArgNames({"pages", "vertica
 // A widget application: the preview is a window.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    LoadFontAliasRules();
-    QApplication app(argc, argv);
-    CreateGdiResources();
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return benchpaper::RunBenchmarkProgram<QApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "formula/vumat_doc.h"
 #include "math/formula_family.h"
 #include "platform/shell.h"
+#include "tests/support/headless_host.h"
 
 #include <QGuiApplication>
 
@@ -16,12 +17,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const int sink = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "embedding_server_fuzz";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication application(argc, argv);
+        UseOffscreenPlatform();
+        StartApplicationOnce<QGuiApplication>("embedding_server_fuzz");
         RegisterFormulaFamily();
         CreateGdiResources();
         SetShellHandler([](SHELL_REQUEST& request) { return ShellDefaultAnswer(request); });

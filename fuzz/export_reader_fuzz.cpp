@@ -5,10 +5,9 @@
 #include "export/html_exporter.h"
 #include "export/text_exporter.h"
 #include "math/formula_family.h"
-#include "platform/fonts.h"
 #include "platform/shell.h"
+#include "tests/support/headless_host.h"
 
-#include <QByteArray>
 #include <QGuiApplication>
 
 #include <cstdint>
@@ -35,13 +34,8 @@ void StartOnce()
 {
     static const bool started = [] {
         // Formulas are drawn with Qt's fonts, which need a (windowless) application.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        LoadFontAliasRules();
-        static int argc = 1;
-        static char name[] = "export_reader_fuzz";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication application(argc, argv);
+        PrepareHeadlessHost();
+        StartApplicationOnce<QGuiApplication>("export_reader_fuzz");
         RegisterFormulaFamily();
         CreateGdiResources();
         SetShellHandler([](SHELL_REQUEST& request) { return ShellDefaultAnswer(request); });

@@ -6,6 +6,7 @@
 #include "math/formula_family.h"
 #include "platform/embedding.h"
 #include "platform/shell.h"
+#include "tests/support/headless_host.h"
 
 #include <QGuiApplication>
 
@@ -17,12 +18,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "formula_object_fuzz";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication application(argc, argv);
+        UseOffscreenPlatform();
+        StartApplicationOnce<QGuiApplication>("formula_object_fuzz");
         RegisterFormulaFamily();
         CreateGdiResources();
         SetShellHandler([](SHELL_REQUEST& request) { return ShellDefaultAnswer(request); });

@@ -1,6 +1,6 @@
 // Entry point of every test program: a headless Qt application around GoogleTest,
 // so that tests may draw with fonts and images and open windows.
-#include "platform/fonts.h"
+#include "tests/support/headless_host.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -13,8 +13,7 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareHeadlessHost();
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString runtimeDir = QDir::tempPath() + "/qn-test-runtime";
         QDir().mkpath(runtimeDir);
@@ -22,8 +21,6 @@ int main(int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", runtimeDir.toLocal8Bit());
     }
     ::testing::InitGoogleTest(&argc, argv);
-    // The program's font aliases, before Qt reads the fonts.
-    LoadFontAliasRules();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
