@@ -1,6 +1,7 @@
 // The clipboard commands: Copy, Cut and Paste of node lists between views, the plain copies that
 // other programs read, Select All, every row of the paste conversion, text and pictures from
 // other programs, and hostile clipboard data.
+#include "qt_view_helpers.h"
 #include "view_fixture.h"
 
 #include "math/formula.h"
@@ -17,10 +18,8 @@
 #include "platform/clipboard.h"
 #include "platform/image_files.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
 
 #include <functional>
@@ -55,25 +54,6 @@ CEditNode* NewKanbunBox(std::u16string_view text)
         box->AppendChild(new CEditKanChar(c));
     box->AppendChild(new CEditKanCR());
     return box;
-}
-
-// A 2 × 1 picture as PNG bytes.
-QByteArray TinyPng()
-{
-    QImage image(2, 1, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void PutOnClipboard(const QString& type, const QByteArray& bytes)
-{
-    auto* data = new QMimeData;
-    data->setData(type, bytes);
-    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 class ClipboardTest : public ViewTest {
@@ -354,7 +334,7 @@ TEST_F(ClipboardTest, PictureFromOtherProgramsGetsAFrameAtItsActualSize)
 {
     Build({u"ab"});
     ChangeDisplayMap([](CDisplayMap& map) { map.SetZoom(200); });
-    PutOnClipboard("image/png", TinyPng());
+    PutOnClipboard("image/png", SolidPng(2, 1, Qt::red));
     PlaceCaret(0, 1);
     view.OnEditPaste();
     EXPECT_EQ(Describe(Part(0)), "c:a | float[picture |] | c:b |");

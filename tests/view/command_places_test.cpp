@@ -2,6 +2,7 @@
 // paper, in both writing directions: each either is refused (disabled, or the paper unchanged)
 // or gives, after save and reopen, the same tree as the one on screen.
 #include "tests/printfile/printfile_fixture.h"
+#include "tests/view/qt_view_helpers.h"
 #include "tests/view/view_fixture.h"
 
 #include "math/formula.h"
@@ -15,11 +16,8 @@
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
-#include <QMimeData>
 
 #include <functional>
 #include <sstream>
@@ -132,25 +130,6 @@ void MoveContent(CEditNode* from, CEditNode* before)
     }
 }
 
-// A 3 × 2 picture as PNG bytes.
-QByteArray SmallPng()
-{
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void PutOnClipboard(const QString& type, const QByteArray& bytes)
-{
-    auto* data = new QMimeData;
-    data->setData(type, bytes);
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
 // A caret place: the node the caret stands before, found in the opened paper. The name field
 // is edited in its own mode.
 struct Place {
@@ -223,7 +202,7 @@ const Command kCommands[] = {
     {"paste of Shift_JIS text", ViewCommand::kEditPaste, false,
      [](CEditPrint&) { PutOnClipboard("text/plain;charset=Shift_JIS", QByteArray("\x82\xa0", 2)); }},
     {"paste of a picture from another program", ViewCommand::kEditPaste, false,
-     [](CEditPrint&) { PutOnClipboard("image/png", SmallPng()); }},
+     [](CEditPrint&) { PutOnClipboard("image/png", SolidPng(3, 2, Qt::blue)); }},
 };
 
 class CommandPlacesTest : public ViewTest, public ::testing::WithParamInterface<int> {

@@ -4,6 +4,7 @@
 // the right; a table holding a picture as wide as the sheet keeps inside the question's column.
 // Set QN_TEST_OUTPUT_DIR to keep the pictures.
 #include "formatting_fixture.h"
+#include "qt_view_helpers.h"
 #include "view_fixture.h"
 
 #include "tests/editor/shell_answers.h"
@@ -30,17 +31,6 @@ namespace {
 constexpr int kDpi = 96;
 constexpr int kB4Width = 25700;
 constexpr int kB4Height = 36400;
-
-// The window around the view, measuring with the screen's real fonts, its client one sheet.
-class SheetHost : public IEditViewHost {
-public:
-    SIZE GetClientSize() const override { return client; }
-    CDC* GetMeasuringDC() override { return measuring.get(); }
-    void Invalidate(const RECT*) override {}
-
-    SIZE client{971, 1376};
-    std::unique_ptr<CDC> measuring = CreateQtScreenDC();
-};
 
 bool IsDark(QRgb pixel) { return qGray(pixel) < 128; }
 
@@ -126,7 +116,7 @@ TEST_P(PaperFurnitureScreenTest, TheNameFieldStaysInsideTheSheetWithItsFrameClos
     questionTable->GetCell(0, 1)->InsertChildAt(0, picture);
     part->InsertChildAt(part->GetChildCount() - 1, questionTable);
 
-    SheetHost host;
+    SheetHost host(SIZE{971, 1376});
     VIEW_SETTINGS settings;
     CEditViewController view(document, host, settings);
     document.view = &view;

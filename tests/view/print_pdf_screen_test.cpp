@@ -2,6 +2,7 @@
 // to PNG by pdftoppm and compared page by page with what the editing view paints of each page at
 // the same resolution; and the sheet sizes the PDF declares (pdfinfo). Both tools come from
 // poppler; the checks skip without them. Set QN_TEST_OUTPUT_DIR to keep the PDFs and pictures.
+#include "qt_view_helpers.h"
 #include "view_fixture.h"
 #include "tests/support/case_names.h"
 
@@ -25,17 +26,6 @@ using namespace viewtest;
 namespace {
 
 constexpr int kDpi = 96;
-
-// The window around the view, measuring with the screen's real fonts, its client one sheet.
-class SheetHost : public IEditViewHost {
-public:
-    SIZE GetClientSize() const override { return client; }
-    CDC* GetMeasuringDC() override { return measuring.get(); }
-    void Invalidate(const RECT*) override {}
-
-    SIZE client{794, 1123};
-    std::unique_ptr<CDC> measuring = CreateQtScreenDC();
-};
 
 struct SAMPLE_CASE {
     const char* name;
@@ -152,7 +142,7 @@ TEST_P(PrintPdfScreenTest, PrintedPagesAreThePagesTheScreenShows)
     TestDocument document;
     ASSERT_TRUE(LoadXmlFile(document.root.get(), printfiletest::DataPath(sample.file)));
     document.root->m_geometry.columnCount = sample.columns;
-    SheetHost host;
+    SheetHost host(SIZE{794, 1123});
     VIEW_SETTINGS settings;
     CEditViewController view(document, host, settings);
     document.view = &view;
