@@ -1,6 +1,6 @@
 #include "export/word_server_codes.h"
 
-#include "export/word_writer.h"
+#include "export/word_codes.h"
 
 #include <array>
 #include <cstdio>

@@ -51,16 +51,6 @@ constexpr char16_t kFullWidthSpace = u'\u3000';
 constexpr char16_t kFormulaClass[] = u"Vumat.Document";
 constexpr char16_t kKanbunClass[] = u"Tobel.Document";
 
-struct WORD_COLOR {
-    COLORREF color;
-    LONG index;
-};
-constexpr WORD_COLOR WORD_COLOR_TABLE[] = {
-    {0x000000, 1},  {0x000080, 13}, {0x0000FF, 6}, {0x008000, 11}, {0x008080, 14}, {0x00FF00, 4},
-    {0x00FFFF, 7},  {0x800000, 9},  {0x800080, 12}, {0x808000, 10}, {0xFFFF00, 3}, {0x808080, 15},
-    {0xC0C0C0, 16}, {0xFF0000, 2},  {0xFF00FF, 5}, {0xFFFFFF, 8},
-};
-
 // Word's underline for each style, normal and thick.
 struct WORD_UNDERLINE {
     int style;
@@ -110,14 +100,6 @@ void SetBaseLineAlignment(const CWordDispatch& selection)
 }
 
 }  // namespace
-
-LONG WordColorIndex(COLORREF color)
-{
-    for (const WORD_COLOR& entry : WORD_COLOR_TABLE)
-        if (entry.color == color)
-            return entry.index;
-    return 0;
-}
 
 LONG WordUnderline(int style, int width)
 {

@@ -10,6 +10,7 @@
 
 #include "export/automation_wrappers.h"
 #include "export/export_temp_files.h"
+#include "export/word_codes.h"
 #include "platform/clipboard.h"
 #include "platform/win_types.h"
 
@@ -33,8 +34,6 @@ struct EXPORT_NODE_CONTEXT {
     int noCharBorder = 0;    // the character format leaves the character border alone
 };
 
-// The Word colour index of a colour (0 for one Word has no index for).
-LONG WordColorIndex(COLORREF color);
 // Word's underline for a line style and width; any width but 1 counts as thick.
 LONG WordUnderline(int style, int width);
 // A length in 1/100 mm as Word's points.
