@@ -302,177 +302,215 @@ void ApplyMathML(CMathMLNode& node, Text name, const CStringW& value)
         ApplyNumbering(node, name, value);
 }
 
-void ApplyElement(CQNXMLNode* node, Text name, const CStringW& value)
+// One function per element class that reads attributes into fields; ApplyElement picks it by
+// the element's code and casts once.
+void ApplyImg(CMondaiImg& img, Text name, const CStringW& value)
+{
+    if (name == u"src")
+        img.m_src = WideToCp932(value.View());
+}
+
+void ApplyObject(CMondaiObject& object, Text name, const CStringW& value)
+{
+    if (name == u"data")
+        object.m_dataPath = WideToCp932(value.View());
+    else if (name == u"width")
+        object.m_width = Length(value);
+    else if (name == u"height")
+        object.m_height = Length(value);
+}
+
+// "dno" and "no" take their numbering style from the first letter of "type".
+void ApplyNumberLabel(CQNXMLNode& node, Text name, const CStringW& value)
+{
+    if (name != u"type")
+        return;
+    const Text v = value.View();
+    const int32_t style = !v.empty() && v[0] >= u'a' && v[0] <= u'z' ? v[0] - u'a' : -1;
+    if (auto* dno = dynamic_cast<CMondaiDno*>(&node))
+        dno->m_numberingStyle = style;
+    else if (auto* no = dynamic_cast<CMondaiNo*>(&node))
+        no->m_numberingStyle = style;
+}
+
+void ApplyHai(CMondaiHai& hai, Text name, const CStringW& value)
 {
     const Text v = value.View();
+    if (name == u"type") {
+        if (v.size() == 1 && v[0] >= u'1' && v[0] <= u'4')
+            hai.style = v[0] - u'0';
+    } else if (name == u"p1") {
+        hai.p1 = ScanInteger(v);
+    } else if (name == u"p2") {
+        hai.p2 = ScanInteger(v);
+    } else if (name == u"p3") {
+        hai.p3 = ScanInteger(v);
+    } else if (name == u"fence") {
+        hai.fence = value;
+    } else if (name == u"visibility") {
+        if (v == u"visible")
+            hai.visibility = 1;
+        else if (v == u"collapse")
+            hai.visibility = 0;
+    }
+}
+
+void ApplyApplyTemplates(CXslApplyTemplates& apply, Text name, const CStringW& value)
+{
+    if (name == u"select")
+        apply.m_select = value;
+}
+
+void ApplyPageMaster(CFoSimplePageMaster& master, Text name, const CStringW& value)
+{
+    if (name == u"page-height")
+        master.height = Length(value);
+    else if (name == u"page-width")
+        master.width = Length(value);
+    else
+        ApplyMargins(master, name, value);
+}
+
+void ApplyRegionBody(CFoRegionBody& body, Text name, const CStringW& value)
+{
+    if (name == u"column-count")
+        body.columnCount = ScanInteger(value.View());
+    else
+        ApplyMargins(body, name, value);
+}
+
+void ApplyBlockContainer(CFoBlockContainer& container, Text name, const CStringW& value)
+{
+    const Text v = value.View();
+    if (name == u"visibility") {
+        if (v == u"collapse")
+            container.m_visibility = 2;
+    } else if (name == u"width") {
+        container.m_width = Length(value);
+    } else if (name == u"height") {
+        container.m_height = Length(value);
+    } else if (name == u"id") {
+        container.m_idClass = XMLClassCodeFromString(value.c_str());
+    } else if (name == u"break-after") {
+        if (v == u"page")
+            container.m_breakAfter = 2;
+    }
+}
+
+void ApplyFloat(CFoFloat& fl, Text name, const CStringW& value)
+{
+    if (name != u"float")
+        return;
+    if (value.View() == u"left")
+        fl.m_floatSide = 1;
+    else if (value.View() == u"right")
+        fl.m_floatSide = 2;
+}
+
+void ApplyInlineContainer(CFoInlineContainer& container, Text name, const CStringW& value)
+{
+    const Text v = value.View();
+    if (name == u"id")
+        container.m_idClass = XMLClassCodeFromString(value.c_str());
+    else if (name == u"border-before-style")
+        StyleCode(v, container.m_beforeStyle);
+    else if (name == u"border-after-style")
+        StyleCode(v, container.m_afterStyle);
+    else if (name == u"border-before-width")
+        container.m_beforeWidth = SideWidth(v);
+    else if (name == u"border-after-width")
+        container.m_afterWidth = SideWidth(v);
+    else
+        ApplyNumbering(container, name, value);
+}
+
+void ApplyInline(CFoInline& in, Text name, const CStringW& value)
+{
+    if (!ApplyNumbering(in, name, value))
+        ApplyCharacterFormatting(in, in, in, in, nullptr, &in, name, value);
+}
+
+void ApplyBlock(CFoBlock& block, Text name, const CStringW& value)
+{
+    ApplyCharacterFormatting(block, block, block, block, &block, nullptr, name, value);
+}
+
+void ApplyInitialPropertySet(CFoInitialPropertySet& set, Text name, const CStringW& value)
+{
+    if (name == u"line-height.optimum")
+        set.m_lineSpacing = Length(value);
+    else if (name == u"letter-spacing.optimum")
+        set.m_letterSpacing = Length(value);
+}
+
+void ApplyExternalGraphic(CFoExternalGraphic& graphic, Text name, const CStringW& value)
+{
+    if (name == u"src")
+        graphic.m_src = WideToCp932(value.View());
+    else if (name == u"width")
+        graphic.m_areaWidth = Length(value);
+    else if (name == u"height")
+        graphic.m_areaHeight = Length(value);
+}
+
+void ApplyTableCell(CFoTableCell& cell, Text name, const CStringW& value)
+{
+    if (name == u"border-style") {
+        for (const int style : {1, 3, 4})
+            if (value.View() == TableCellBorderStyleName(style))
+                cell.m_borderStyle = style;
+    } else if (name == u"border-width") {
+        cell.m_borderWidth = Length(value);
+    }
+}
+
+// Casts the node to the class its code promises and hands it on; a node of another class is
+// left alone.
+template <class T, class Apply>
+void ApplyAs(CQNXMLNode* node, Apply apply)
+{
+    if (auto* element = dynamic_cast<T*>(node))
+        apply(*element);
+}
+
+void ApplyElement(CQNXMLNode* node, Text name, const CStringW& value)
+{
+    const auto with = [&](auto function) { return [&, function](auto& element) { function(element, name, value); }; };
+    // The elements that keep one attribute's text in one field.
+    const auto text = [&](auto field, Text attribute) {
+        return [&, field, attribute](auto& element) {
+            if (name == attribute)
+                element.*field = value;
+        };
+    };
     switch (node->m_typeCode) {
-    case XEC_IMG:
-        if (auto* img = dynamic_cast<CMondaiImg*>(node); img && name == u"src")
-            img->m_src = WideToCp932(v);
-        return;
-    case XEC_OBJECT:
-        if (auto* object = dynamic_cast<CMondaiObject*>(node)) {
-            if (name == u"data")
-                object->m_dataPath = WideToCp932(v);
-            else if (name == u"width")
-                object->m_width = Length(value);
-            else if (name == u"height")
-                object->m_height = Length(value);
-        }
-        return;
+    case XEC_IMG: return ApplyAs<CMondaiImg>(node, with(ApplyImg));
+    case XEC_OBJECT: return ApplyAs<CMondaiObject>(node, with(ApplyObject));
     case XEC_DNO:
-    case XEC_NO:
-        if (name == u"type") {
-            const int32_t style = !v.empty() && v[0] >= u'a' && v[0] <= u'z' ? v[0] - u'a' : -1;
-            if (auto* dno = dynamic_cast<CMondaiDno*>(node))
-                dno->m_numberingStyle = style;
-            else if (auto* no = dynamic_cast<CMondaiNo*>(node))
-                no->m_numberingStyle = style;
-        }
-        return;
-    case XEC_HAI:
-        if (auto* hai = dynamic_cast<CMondaiHai*>(node)) {
-            if (name == u"type") {
-                if (v.size() == 1 && v[0] >= u'1' && v[0] <= u'4')
-                    hai->style = v[0] - u'0';
-            } else if (name == u"p1") {
-                hai->p1 = ScanInteger(v);
-            } else if (name == u"p2") {
-                hai->p2 = ScanInteger(v);
-            } else if (name == u"p3") {
-                hai->p3 = ScanInteger(v);
-            } else if (name == u"fence") {
-                hai->fence = value;
-            } else if (name == u"visibility") {
-                if (v == u"visible")
-                    hai->visibility = 1;
-                else if (v == u"collapse")
-                    hai->visibility = 0;
-            }
-        }
-        return;
-    case XEC_XSL_APPLY_TEMPLATES:
-        if (auto* apply = dynamic_cast<CXslApplyTemplates*>(node); apply && name == u"select")
-            apply->m_select = value;
-        return;
-    case XEC_FO_SIMPLE_PAGE_MASTER:
-        if (auto* master = dynamic_cast<CFoSimplePageMaster*>(node)) {
-            if (name == u"page-height")
-                master->height = Length(value);
-            else if (name == u"page-width")
-                master->width = Length(value);
-            else
-                ApplyMargins(*master, name, value);
-        }
-        return;
-    case XEC_FO_REGION_BODY:
-        if (auto* body = dynamic_cast<CFoRegionBody*>(node)) {
-            if (name == u"column-count")
-                body->columnCount = ScanInteger(v);
-            else
-                ApplyMargins(*body, name, value);
-        }
-        return;
+    case XEC_NO: return ApplyNumberLabel(*node, name, value);
+    case XEC_HAI: return ApplyAs<CMondaiHai>(node, with(ApplyHai));
+    case XEC_XSL_APPLY_TEMPLATES: return ApplyAs<CXslApplyTemplates>(node, with(ApplyApplyTemplates));
+    case XEC_FO_SIMPLE_PAGE_MASTER: return ApplyAs<CFoSimplePageMaster>(node, with(ApplyPageMaster));
+    case XEC_FO_REGION_BODY: return ApplyAs<CFoRegionBody>(node, with(ApplyRegionBody));
     case XEC_FO_SINGLE_PAGE_MASTER_REFERENCE:
-        if (auto* reference = dynamic_cast<CFoSinglePageMasterReference*>(node); reference && name == u"master-reference")
-            reference->m_masterReference = value;
-        return;
+        return ApplyAs<CFoSinglePageMasterReference>(
+            node, text(&CFoSinglePageMasterReference::m_masterReference, u"master-reference"));
     case XEC_FO_PAGE_SEQUENCE:
-        if (auto* sequence = dynamic_cast<CFoPageSequence*>(node); sequence && name == u"master-reference")
-            sequence->m_masterReference = value;
-        return;
+        return ApplyAs<CFoPageSequence>(node, text(&CFoPageSequence::m_masterReference, u"master-reference"));
     case XEC_FO_STATIC_CONTENT:
-        if (auto* content = dynamic_cast<CFoStaticContent*>(node); content && name == u"flow-name")
-            content->m_flowName = value;
-        return;
-    case XEC_FO_FLOW:
-        if (auto* flow = dynamic_cast<CFoFlow*>(node); flow && name == u"flow-name")
-            flow->m_flowName = value;
-        return;
-    case XEC_FO_BLOCK_CONTAINER:
-        if (auto* container = dynamic_cast<CFoBlockContainer*>(node)) {
-            if (name == u"visibility") {
-                if (v == u"collapse")
-                    container->m_visibility = 2;
-            } else if (name == u"width") {
-                container->m_width = Length(value);
-            } else if (name == u"height") {
-                container->m_height = Length(value);
-            } else if (name == u"id") {
-                container->m_idClass = XMLClassCodeFromString(value.c_str());
-            } else if (name == u"break-after") {
-                if (v == u"page")
-                    container->m_breakAfter = 2;
-            }
-        }
-        return;
-    case XEC_FO_FLOAT:
-        if (auto* fl = dynamic_cast<CFoFloat*>(node); fl && name == u"float") {
-            if (v == u"left")
-                fl->m_floatSide = 1;
-            else if (v == u"right")
-                fl->m_floatSide = 2;
-        }
-        return;
-    case XEC_FO_INLINE_CONTAINER:
-        if (auto* container = dynamic_cast<CFoInlineContainer*>(node)) {
-            if (name == u"id")
-                container->m_idClass = XMLClassCodeFromString(value.c_str());
-            else if (name == u"border-before-style")
-                StyleCode(v, container->m_beforeStyle);
-            else if (name == u"border-after-style")
-                StyleCode(v, container->m_afterStyle);
-            else if (name == u"border-before-width")
-                container->m_beforeWidth = SideWidth(v);
-            else if (name == u"border-after-width")
-                container->m_afterWidth = SideWidth(v);
-            else
-                ApplyNumbering(*container, name, value);
-        }
-        return;
-    case XEC_FO_INLINE:
-        if (auto* in = dynamic_cast<CFoInline*>(node)) {
-            if (!ApplyNumbering(*in, name, value))
-                ApplyCharacterFormatting(*in, *in, *in, *in, nullptr, in, name, value);
-        }
-        return;
-    case XEC_FO_BLOCK:
-        if (auto* block = dynamic_cast<CFoBlock*>(node))
-            ApplyCharacterFormatting(*block, *block, *block, *block, block, nullptr, name, value);
-        return;
-    case XEC_FO_INITIAL_PROPERTY_SET:
-        if (auto* set = dynamic_cast<CFoInitialPropertySet*>(node)) {
-            if (name == u"line-height.optimum")
-                set->m_lineSpacing = Length(value);
-            else if (name == u"letter-spacing.optimum")
-                set->m_letterSpacing = Length(value);
-        }
-        return;
-    case XEC_FO_EXTERNAL_GRAPHIC:
-        if (auto* graphic = dynamic_cast<CFoExternalGraphic*>(node)) {
-            if (name == u"src")
-                graphic->m_src = WideToCp932(v);
-            else if (name == u"width")
-                graphic->m_areaWidth = Length(value);
-            else if (name == u"height")
-                graphic->m_areaHeight = Length(value);
-        }
-        return;
-    case XEC_FO_TABLE_CELL:
-        if (auto* cell = dynamic_cast<CFoTableCell*>(node)) {
-            if (name == u"border-style") {
-                for (const int style : {1, 3, 4})
-                    if (v == TableCellBorderStyleName(style))
-                        cell->m_borderStyle = style;
-            } else if (name == u"border-width") {
-                cell->m_borderWidth = Length(value);
-            }
-        }
-        return;
+        return ApplyAs<CFoStaticContent>(node, text(&CFoStaticContent::m_flowName, u"flow-name"));
+    case XEC_FO_FLOW: return ApplyAs<CFoFlow>(node, text(&CFoFlow::m_flowName, u"flow-name"));
+    case XEC_FO_BLOCK_CONTAINER: return ApplyAs<CFoBlockContainer>(node, with(ApplyBlockContainer));
+    case XEC_FO_FLOAT: return ApplyAs<CFoFloat>(node, with(ApplyFloat));
+    case XEC_FO_INLINE_CONTAINER: return ApplyAs<CFoInlineContainer>(node, with(ApplyInlineContainer));
+    case XEC_FO_INLINE: return ApplyAs<CFoInline>(node, with(ApplyInline));
+    case XEC_FO_BLOCK: return ApplyAs<CFoBlock>(node, with(ApplyBlock));
+    case XEC_FO_INITIAL_PROPERTY_SET: return ApplyAs<CFoInitialPropertySet>(node, with(ApplyInitialPropertySet));
+    case XEC_FO_EXTERNAL_GRAPHIC: return ApplyAs<CFoExternalGraphic>(node, with(ApplyExternalGraphic));
+    case XEC_FO_TABLE_CELL: return ApplyAs<CFoTableCell>(node, with(ApplyTableCell));
     default:
         if (node->m_typeCode & XEC_FAMILY_MATHML)
-            if (auto* math = dynamic_cast<CMathMLNode*>(node))
-                ApplyMathML(*math, name, value);
+            ApplyAs<CMathMLNode>(node, with(ApplyMathML));
         return;
     }
 }
