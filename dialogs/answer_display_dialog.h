@@ -3,7 +3,7 @@
 // shown. The caller hands the rows in before the dialog runs and reads them back after OK.
 #pragma once
 
-#include "dialogs/grid_ctrl.h"
+#include "grid/grid_ctrl.h"
 #include "dialogs/value_dialog.h"
 
 #include <cstdint>

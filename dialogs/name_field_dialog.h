@@ -3,7 +3,7 @@
 // page count and flags in before the dialog runs and reads the flags back after OK.
 #pragma once
 
-#include "dialogs/grid_ctrl.h"
+#include "grid/grid_ctrl.h"
 #include "dialogs/value_dialog.h"
 
 #include <array>

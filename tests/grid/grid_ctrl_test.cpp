@@ -1,6 +1,6 @@
 // The grid control's state and geometry: dimensions, cells, moves of the current cell with their
 // notifications, and the layout of the children.
-#include "dialogs/grid_ctrl.h"
+#include "grid/grid_ctrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The grid control's painting and input: the cells drawn again after a scroll, frozen lines, the
 // scaled vertical bar, and synthetic mouse, wheel and key events on the cell area and headings.
-#include "dialogs/grid_ctrl.h"
+#include "grid/grid_ctrl.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // The registry of a grid's cell types is a `CGridArray`.
 #pragma once
 
-#include "dialogs/grid_cell.h"
+#include "grid/grid_cell.h"
 #include "platform/gdi.h"
 #include "platform/gdi_objects.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/grid_cell.h"
+#include "grid/grid_cell.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,10 +5,10 @@
 // layout of the children) work without painting; the children paint and take the input.
 #pragma once
 
-#include "dialogs/grid_cell.h"
-#include "dialogs/grid_children.h"
-#include "dialogs/grid_cell_store.h"
-#include "dialogs/grid_cell_type.h"
+#include "grid/grid_cell.h"
+#include "grid/grid_children.h"
+#include "grid/grid_cell_store.h"
+#include "grid/grid_cell_type.h"
 
 #include <QWidget>
 

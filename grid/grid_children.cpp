@@ -1,6 +1,6 @@
-#include "dialogs/grid_children.h"
+#include "grid/grid_children.h"
 
-#include "dialogs/grid_ctrl.h"
+#include "grid/grid_ctrl.h"
 #include "platform/gdi_qt.h"
 
 #include <QFocusEvent>

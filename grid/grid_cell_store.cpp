@@ -1,6 +1,6 @@
-#include "dialogs/grid_cell_store.h"
+#include "grid/grid_cell_store.h"
 
-#include "dialogs/grid_cell_type.h"
+#include "grid/grid_cell_type.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Rows and cells are made on demand when a cell is set, at either end.
 #pragma once
 
-#include "dialogs/grid_cell.h"
+#include "grid/grid_cell.h"
 
 #include <deque>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "dialogs/grid_ctrl.h"
+#include "grid/grid_ctrl.h"
 
 #include "base/gdi_cache.h"
 #include "platform/codepage.h"

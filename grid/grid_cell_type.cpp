@@ -1,4 +1,4 @@
-#include "dialogs/grid_cell_type.h"
+#include "grid/grid_cell_type.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Grid cells, their check-box and normal types, the type registry and the cell store.
-#include "dialogs/grid_cell.h"
-#include "dialogs/grid_cell_store.h"
-#include "dialogs/grid_cell_type.h"
+#include "grid/grid_cell.h"
+#include "grid/grid_cell_store.h"
+#include "grid/grid_cell_type.h"
 #include "platform/gdi_recording.h"
 
 #include <gtest/gtest.h>
