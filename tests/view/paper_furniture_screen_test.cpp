@@ -144,14 +144,8 @@ TEST_P(PaperFurnitureScreenTest, TheNameFieldStaysInsideTheSheetWithItsFrameClos
     const QDir folder(kept.isEmpty() ? temporary.path() : QString::fromLocal8Bit(kept));
     const QString stem = folder.filePath(QString("b4-name-field-%1").arg(GetParam().name));
 
-    CDisplayMap map = view.GetDisplayMap();
-    map.SetResolution(kDpi, kDpi, 100);
-    map.SetOrigin(page.left, page.top);
-    view.SetDisplayMap(map);
-    std::unique_ptr<CQtDC> dc = CQtDC::WithImage(host.client.cx, host.client.cy);
-    ASSERT_TRUE(view.PaintInto(dc.get(), RECT{0, 0, host.client.cx, host.client.cy}));
-    const QImage screen = dc->Image()->copy();
-    dc.reset();
+    const QImage screen = PaintSheet(view, host, POINT{page.left, page.top}, kDpi);
+    ASSERT_FALSE(screen.isNull());
     screen.save(stem + "-screen.png");
 
     ShellAnswers shell;

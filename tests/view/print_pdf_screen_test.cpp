@@ -165,14 +165,8 @@ TEST_P(PrintPdfScreenTest, PrintedPagesAreThePagesTheScreenShows)
     for (int page = 1; page <= pages; ++page) {
         // The screen: the view scrolled so that the page fills the client area.
         const RECT rect = CEditViewController::PageRect(*document.root, page);
-        CDisplayMap map = view.GetDisplayMap();
-        map.SetResolution(kDpi, kDpi, 100);
-        map.SetOrigin(rect.left, rect.top);
-        view.SetDisplayMap(map);
-        std::unique_ptr<CQtDC> dc = CQtDC::WithImage(host.client.cx, host.client.cy);
-        ASSERT_TRUE(view.PaintInto(dc.get(), RECT{0, 0, host.client.cx, host.client.cy}));
-        const QImage screen = dc->Image()->copy();
-        dc.reset();
+        const QImage screen = PaintSheet(view, host, POINT{rect.left, rect.top}, kDpi);
+        ASSERT_FALSE(screen.isNull());
         screen.save(folder.filePath(QString("screen-%1-%2.png").arg(sample.name).arg(page)));
 
         // pdftoppm numbers its files with as many digits as the last page needs.

@@ -1,5 +1,5 @@
 // What the view tests that reach Qt share: picture bytes and clipboard contents made on the spot,
-// and a window stand-in that measures with the screen's real fonts.
+// a window stand-in that measures with the screen's real fonts, and what the view paints of a sheet.
 #pragma once
 
 #include "platform/gdi_qt.h"
@@ -48,5 +48,19 @@ public:
     SIZE client;
     std::unique_ptr<CDC> measuring = CreateQtScreenDC();
 };
+
+// What the view paints of the sheet whose top-left is the document point `corner`, at `dpi` and
+// 100 %, into an image of the host's client size; a null image when the view paints nothing.
+inline QImage PaintSheet(CEditViewController& view, const SheetHost& host, POINT corner, int dpi)
+{
+    CDisplayMap map = view.GetDisplayMap();
+    map.SetResolution(dpi, dpi, 100);
+    map.SetOrigin(corner.x, corner.y);
+    view.SetDisplayMap(map);
+    std::unique_ptr<CQtDC> dc = CQtDC::WithImage(host.client.cx, host.client.cy);
+    if (!view.PaintInto(dc.get(), RECT{0, 0, host.client.cx, host.client.cy}))
+        return QImage();
+    return dc->Image()->copy();
+}
 
 }  // namespace viewtest
