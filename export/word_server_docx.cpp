@@ -1,5 +1,6 @@
 #include "export/word_server_docx.h"
 
+#include "base/column_fit.h"
 #include "export/word_server_codes.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
@@ -495,30 +496,20 @@ private:
         }
         const float room = LineLength() - table.indent - fixed;
         if (fitContents && fitted > room && room > 0) {
-            std::vector<float*> fitting;
+            // Narrowed as a reader fits a table to the line: short columns keep their width, so
+            // that their cells do not break their text.
+            std::vector<size_t> fitting;
+            std::vector<float> contents;
             for (int column = 0; column < grid.columns; ++column)
-                if (grid.columnWidths[static_cast<size_t>(column)] < 0)
-                    fitting.push_back(&widths[static_cast<size_t>(column)]);
-            ShareRoom(fitting, room);
+                if (grid.columnWidths[static_cast<size_t>(column)] < 0) {
+                    fitting.push_back(static_cast<size_t>(column));
+                    contents.push_back(widths[static_cast<size_t>(column)]);
+                }
+            const std::vector<float> narrowed = FitColumnWidths(contents, room);
+            for (size_t i = 0; i < fitting.size(); ++i)
+                widths[fitting[i]] = narrowed[i];
         }
         return widths;
-    }
-
-    // Narrows the widths to the room as a reader fits a table to the line: a column no wider
-    // than an equal share keeps its width, and the wider ones share what is left equally, so
-    // that short cells do not break their text.
-    static void ShareRoom(std::vector<float*> widths, float room)
-    {
-        std::sort(widths.begin(), widths.end(), [](const float* a, const float* b) { return *a < *b; });
-        for (size_t i = 0; i < widths.size(); ++i) {
-            const float share = room / static_cast<float>(widths.size() - i);
-            if (*widths[i] > share) {
-                for (size_t j = i; j < widths.size(); ++j)
-                    *widths[j] = share;
-                return;
-            }
-            room -= *widths[i];
-        }
     }
 
     void WriteCell(const WORD_CELL& cell, bool verticalSection)

@@ -1,5 +1,6 @@
 #include "nodes/edit_table.h"
 
+#include "base/column_fit.h"
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_char.h"
@@ -257,29 +258,6 @@ void CEditTable::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         m_width += widths[static_cast<size_t>(c)];
     }
     m_dirty = 0;
-}
-
-std::vector<int> CEditTable::FitColumnWidths(const std::vector<int>& widths, int available)
-{
-    int64_t total = 0;
-    for (int width : widths)
-        total += width;
-    if (available <= 0 || total <= available)
-        return widths;
-    // Narrowest first: a column within an even share of what is left keeps its width, and the
-    // wider ones share the rest evenly.
-    std::vector<size_t> order(widths.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return widths[a] < widths[b]; });
-    std::vector<int> fitted(widths.size());
-    int remaining = available;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const int share = remaining / static_cast<int>(order.size() - k);
-        fitted[order[k]] = std::min(widths[order[k]], share);
-        remaining -= fitted[order[k]];
-    }
-    return fitted;
 }
 
 void CEditTable::Layout(LAYOUT_CONTEXT* context, int vertical)

@@ -59,10 +59,6 @@ public:
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     // The first child of the first cell.
     CEditNode* GetFirstInner() override;
-    // Column widths whose sum fits the available width: unchanged when they fit (or nothing is
-    // available); otherwise each column within an even share of the width left to the columns
-    // not narrower than it keeps its width and the wider ones share the rest evenly.
-    static std::vector<int> FitColumnWidths(const std::vector<int>& widths, int available);
     // Rows and columns, then the node part (not the container's): the cells come back as the
     // node's children.
     void Serialize(CArchive& ar) override;

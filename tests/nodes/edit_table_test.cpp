@@ -1,5 +1,6 @@
 #include "node_fixture.h"
 
+#include "base/column_fit.h"
 #include "nodes/caret.h"
 #include "nodes/edit_table.h"
 #include "nodes/picture_node.h"
@@ -241,7 +242,7 @@ TEST(EditTableFit, ColumnsTooWideShareTheAvailableWidthAndNarrowOnesKeepTheirs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.available);
-        EXPECT_EQ(CEditTable::FitColumnWidths(c.widths, c.available), c.fitted);
+        EXPECT_EQ(FitColumnWidths(c.widths, c.available), c.fitted);
     }
 }
 
