@@ -5,7 +5,6 @@
 #include "base/gdi_cache.h"
 #include "base/property_records.h"
 #include "math/formula_family.h"
-#include "nodes/clipboard_paste.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
 #include "nodes/kunten_box.h"
@@ -14,6 +13,7 @@
 #include "nodes/undo_replay.h"
 #include "platform/archive.h"
 #include "platform/shell.h"
+#include "surface/clipboard_paste.h"
 
 #include <algorithm>
 #include <cstdlib>

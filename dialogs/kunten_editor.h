@@ -5,7 +5,7 @@
 // context. The widget CKuntenEditWnd around it only forwards events and shows the picture.
 #pragma once
 
-#include "nodes/clipboard_paste.h"
+#include "surface/clipboard_paste.h"
 
 #include "nodes/caret.h"
 #include "nodes/display_map.h"

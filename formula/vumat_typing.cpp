@@ -6,11 +6,11 @@
 #include "base/gaiji_lookup.h"
 #include "base/gdi_cache.h"
 #include "formula/vumat_doc.h"
-#include "nodes/caret_display.h"
-#include "nodes/edit_kind.h"
 #include "nodes/edit_error.h"
+#include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/undo.h"
+#include "surface/caret_display.h"
 
 #include <new>
 

@@ -5,12 +5,12 @@
 #include "base/default_fonts.h"
 #include "formula/vumat_doc.h"
 #include "math/math_container.h"
-#include "nodes/caret_display.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/undo.h"
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
+#include "surface/caret_display.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,11 +8,11 @@
 #include "base/wide_string.h"
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
-#include "nodes/drag_selection.h"
-#include "nodes/rect_tracker.h"
 #include "nodes/underline_numbering.h"
 #include "platform/printer.h"
 #include "platform/win_types.h"
+#include "surface/drag_selection.h"
+#include "surface/rect_tracker.h"
 
 #include <functional>
 #include <memory>

@@ -7,8 +7,6 @@
 #include "base/gdi_cache.h"
 #include "formula/vumat_doc.h"
 #include "math/formula_family.h"
-#include "math/formula_paste.h"
-#include "nodes/clipboard_paste.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
@@ -17,6 +15,8 @@
 #include "nodes/undo_replay.h"
 #include "platform/archive.h"
 #include "platform/shell.h"
+#include "surface/clipboard_paste.h"
+#include "surface/formula_paste.h"
 
 #include <new>
 

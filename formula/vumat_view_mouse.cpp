@@ -4,10 +4,10 @@
 #include "formula/vumat_view.h"
 
 #include "formula/math_sentence.h"
-#include "nodes/drag_selection.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
-#include "nodes/rect_tracker.h"
+#include "surface/drag_selection.h"
+#include "surface/rect_tracker.h"
 
 namespace {
 

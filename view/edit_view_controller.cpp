@@ -4,7 +4,6 @@
 
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"
-#include "nodes/caret_display.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
@@ -12,6 +11,7 @@
 #include "nodes/edit_switches.h"
 #include "nodes/undo.h"
 #include "platform/gdi_qt.h"
+#include "surface/caret_display.h"
 
 #include <algorithm>
 

@@ -9,11 +9,11 @@
 #include "math/formula_family.h"  // the node classes the problem editor reads back from node lists
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
-#include "nodes/drag_selection.h"
-#include "nodes/rect_tracker.h"
 #include "nodes/underline_numbering.h"
 #include "nodes/undo_replay.h"
 #include "platform/printer.h"
+#include "surface/drag_selection.h"
+#include "surface/rect_tracker.h"
 #include "view/kunten_frame.h"
 #include "view/view_document.h"
 #include "view/view_search.h"

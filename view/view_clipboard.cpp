@@ -1,15 +1,13 @@
 // The clipboard: Copy and Cut in the program's node format, the plain copies for other programs,
 // Select All, and Paste of node lists, text and pictures, each pasted node turned into what the
 // place at the caret can hold.
-#include "view/edit_view_controller.h"
 #include "view/caret_context.h"
+#include "view/edit_view_controller.h"
 
 #include "base/dib_helpers.h"
 #include "math/formula.h"
 #include "math/formula_family.h"
-#include "math/formula_paste.h"
 #include "math/math_char.h"
-#include "nodes/clipboard_paste.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
@@ -22,6 +20,8 @@
 #include "platform/clipboard.h"
 #include "platform/global_memory.h"
 #include "platform/shell.h"
+#include "surface/clipboard_paste.h"
+#include "surface/formula_paste.h"
 
 #include <cstring>
 #include <new>

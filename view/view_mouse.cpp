@@ -4,7 +4,6 @@
 #include "view/edit_view_controller.h"
 
 #include "math/formula_family.h"
-#include "nodes/drag_selection.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
@@ -12,6 +11,7 @@
 #include "nodes/node_archive.h"
 #include "nodes/undo.h"
 #include "platform/archive.h"
+#include "surface/drag_selection.h"
 
 #include <algorithm>
 #include <cstdlib>

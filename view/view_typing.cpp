@@ -4,11 +4,11 @@
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"
 #include "base/number_labels.h"
-#include "nodes/caret_display.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
 #include "nodes/undo.h"
+#include "surface/caret_display.h"
 
 
 namespace {

@@ -5,12 +5,12 @@
 #include "vumat_commands_fixture.h"
 
 #include "base/gdi_cache.h"
-#include "math/formula_paste.h"
 #include "math/math_char.h"
-#include "nodes/clipboard_paste.h"
 #include "nodes/edit_object.h"
 #include "nodes/node_archive.h"
 #include "nodes/undo.h"
+#include "surface/clipboard_paste.h"
+#include "surface/formula_paste.h"
 
 #include <memory>
 #include "platform/clipboard.h"

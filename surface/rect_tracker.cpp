@@ -1,4 +1,4 @@
-#include "nodes/rect_tracker.h"
+#include "surface/rect_tracker.h"
 
 #include "base/gdi_cache.h"
 #include "platform/gdi.h"

@@ -1,4 +1,4 @@
-#include "nodes/caret_display.h"
+#include "surface/caret_display.h"
 
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"

@@ -1,4 +1,4 @@
-#include "nodes/drag_selection.h"
+#include "surface/drag_selection.h"
 
 #include "nodes/caret.h"
 #include "nodes/edit_kind.h"

@@ -1,11 +1,11 @@
-#include "math/formula_paste.h"
+#include "surface/formula_paste.h"
 
 #include "math/formula.h"
 #include "math/math_char.h"
-#include "nodes/clipboard_paste.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
+#include "surface/clipboard_paste.h"
 
 void NodesForFormula(std::unique_ptr<CEditNode> pasted, std::vector<std::unique_ptr<CEditNode>>* out)
 {

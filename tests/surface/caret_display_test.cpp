@@ -1,6 +1,6 @@
 // The step onto a caret stop before a caret move: it ends on a stop, and also where a move
 // leaves the caret in place or finds nowhere to go.
-#include "nodes/caret_display.h"
+#include "surface/caret_display.h"
 
 #include "tests/nodes/node_fixture.h"
 

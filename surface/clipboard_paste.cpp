@@ -1,4 +1,4 @@
-#include "nodes/clipboard_paste.h"
+#include "surface/clipboard_paste.h"
 
 #include "nodes/edit_kind.h"
 #include "nodes/kanbun_cell.h"
