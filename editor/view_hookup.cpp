@@ -240,20 +240,7 @@ CFrameView::CFrameView(CSorelApp& app, CMainFrame& frame)
     // that have a server.
     CSorelCntrItem::InstallFactory();
     m_view->Controller().m_pOleDocument = &m_objects;
-    m_view->Controller().m_insertObjectDialog = [this](std::string* className) {
-        QStringList classes;
-        for (const std::string& name : Embedding::InsertableClasses())
-            classes << QString::fromStdString(name);
-        if (classes.isEmpty())
-            classes << QStringLiteral("Vumat.Document");
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(&m_frame, QStringLiteral("オブジェクトの挿入"),
-                                                     QStringLiteral("オブジェクトの種類:"), classes, 0, false, &ok);
-        if (!ok || chosen.isEmpty())
-            return false;
-        *className = chosen.toStdString();
-        return true;
-    };
+    m_view->Controller().m_objectDialogs = &m_objectDialogs;
     // Print preview in place of the view; its page-setup button runs the frame's page setup.
     m_forView.printPreview = [this](const CPrintInfo& info) { return m_preview.Open(m_view, &m_forFrame, info); };
     m_preview.pageSetup = [&app] {
@@ -296,11 +283,33 @@ void CFrameView::HookFormatBar()
     auto* bar = dynamic_cast<CFormatToolBar*>(m_frame.Bar(BarId::kFormat));
     if (bar == nullptr)
         return;
-    FORMAT_BAR_HOOKS& hooks = m_view->Controller().m_formatBar;
-    hooks.getFont = [bar](LOGFONTA* font) { return bar->GetFontName(font); };
-    hooks.selectFontName = [bar](const char* face) {
-        bar->SelectFontName(QString::fromStdU16String(Cp932ToWide(std::string_view(face, strnlen(face, LF_FACESIZE)))));
-    };
-    hooks.getSize = [bar](int* size) { return bar->GetSize(size); };
-    hooks.setSize = [bar](int size) { bar->SetSize(size); };
+    m_formatBar = std::make_unique<CFormatBarForView>(*bar);
+    m_view->Controller().m_formatBar = m_formatBar.get();
+}
+
+int CFormatBarForView::GetFont(LOGFONTA* font) { return m_bar.GetFontName(font); }
+
+void CFormatBarForView::SelectFontName(const char* face)
+{
+    m_bar.SelectFontName(QString::fromStdU16String(Cp932ToWide(std::string_view(face, strnlen(face, LF_FACESIZE)))));
+}
+
+bool CFormatBarForView::GetSize(int* size) { return m_bar.GetSize(size); }
+
+void CFormatBarForView::SetSize(int size) { m_bar.SetSize(size); }
+
+bool CObjectDialogsForView::ChooseObjectClass(std::string* className)
+{
+    QStringList classes;
+    for (const std::string& name : Embedding::InsertableClasses())
+        classes << QString::fromStdString(name);
+    if (classes.isEmpty())
+        classes << QStringLiteral("Vumat.Document");
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(&m_frame, QStringLiteral("オブジェクトの挿入"),
+                                                 QStringLiteral("オブジェクトの種類:"), classes, 0, false, &ok);
+    if (!ok || chosen.isEmpty())
+        return false;
+    *className = chosen.toStdString();
+    return true;
 }

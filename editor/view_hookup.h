@@ -9,7 +9,10 @@
 #include "view/sorel_view.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
+class CFormatToolBar;
 class CMainFrame;
 class CSorelApp;
 class CSorelDoc;
@@ -107,6 +110,29 @@ private:
     VIEW_SETTINGS& m_settings;
 };
 
+// The format bar's font-name and size boxes as the view reaches them.
+class CFormatBarForView : public IFormatBar {
+public:
+    explicit CFormatBarForView(CFormatToolBar& bar) : m_bar(bar) {}
+    int GetFont(LOGFONTA* font) override;
+    void SelectFontName(const char* face) override;
+    bool GetSize(int* size) override;
+    void SetSize(int size) override;
+
+private:
+    CFormatToolBar& m_bar;
+};
+
+// Insert Object as the view reaches it: the classes that have a server, listed over the frame.
+class CObjectDialogsForView : public IObjectDialogs {
+public:
+    explicit CObjectDialogsForView(CMainFrame& frame) : m_frame(frame) {}
+    bool ChooseObjectClass(std::string* className) override;
+
+private:
+    CMainFrame& m_frame;
+};
+
 // Outlives the frame, which owns the view.
 class CFrameView {
 public:
@@ -139,5 +165,7 @@ private:
     CViewForFrame m_forFrame{m_view};
     CFrameForView m_forView{m_frame, m_view};
     CObjectContainer m_objects;
+    CObjectDialogsForView m_objectDialogs{m_frame};
+    std::unique_ptr<CFormatBarForView> m_formatBar;
     CFramePreview m_preview{m_frame};
 };

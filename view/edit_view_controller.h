@@ -4,8 +4,6 @@
 // out and paints through its off-screen context. The widget around it only forwards events.
 #pragma once
 
-#include "base/default_fonts.h"
-#include "base/points_row.h"
 #include "math/formula_family.h"  // the node classes the problem editor reads back from node lists
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
@@ -14,7 +12,12 @@
 #include "platform/printer.h"
 #include "surface/drag_selection.h"
 #include "surface/rect_tracker.h"
+#include "view/format_bar.h"
+#include "view/formatting_dialogs.h"
 #include "view/kunten_frame.h"
+#include "view/object_dialogs.h"
+#include "view/question_dialogs.h"
+#include "view/table_dialogs.h"
 #include "view/view_document.h"
 #include "view/view_search.h"
 
@@ -128,18 +131,6 @@ struct SCROLL_BAR_STATE {
     int pos = 0;
 };
 
-// The zoom dialog, answered by the window code (or a test): the percent chosen, or false on cancel.
-using ZoomDialogFunction = std::function<bool(int* percent)>;
-
-// The six fonts of the font sheet: the full-width, half-width and digit text fonts of the current
-// writing direction, then the maths, maths-digit and maths-operator fonts.
-struct FONT_SHEET_VALUES {
-    enum { FullWidth, HalfWidth, Digit, Math, MathDigit, MathOperator, Count };
-    DEFAULT_FONT fonts[Count];
-};
-// The font sheet, filled with the current defaults; false on cancel.
-using FontSheetFunction = std::function<bool(FONT_SHEET_VALUES* values)>;
-
 // Character formatting, in-text answers, page breaks and underline numbering.
 namespace ViewCommand {
 constexpr int kFontNameBox = 32777;   // a face selected in the format bar's font-name box
@@ -185,21 +176,6 @@ constexpr int kRemoveUnderlineNumber = 32994;
 constexpr int kUnderlineNumberSettingsContext = 33003;
 }  // namespace ViewCommand
 
-// The format bar's font-name and size boxes as the view reaches them. Unbound: no face, no size.
-struct FORMAT_BAR_HOOKS {
-    // The installed font of the selected face (its height the size box's); the box index, −1 when none.
-    std::function<int(LOGFONTA* font)> getFont;
-    // Selects the face (code page 932) in the font-name box.
-    std::function<void(const char* face)> selectFontName;
-    // The size box's value in 1/100 mm; false when its text is no size.
-    std::function<bool(int* size)> getSize;
-    // Shows a size (1/100 mm, positive) in the size box.
-    std::function<void(int size)> setSize;
-};
-
-// Runs the dialog on the values; IDOK (1) with the values changed, or another result.
-using UnderlineNumberDialogFunction = std::function<int(UNDERLINE_NUMBER_VALUES* values)>;
-
 // The name field and kanbun commands: the reading-mark erasers of the kanbun context menu.
 namespace ViewCommand {
 constexpr int kEraseRightKana = 32977;
@@ -219,11 +195,6 @@ constexpr int kRemoveFurigana = 32990;
 constexpr int kInsertTable = 32882;
 constexpr int kTableFormat = 32917;
 }  // namespace ViewCommand
-
-// A size dialog (matrix or table) opened with the rows and columns given; false on cancel.
-using SizeDialogFunction = std::function<bool(int* rows, int* columns)>;
-// The table-format dialog opened with the frame flag and line width given; false on cancel.
-using TableFormatDialogFunction = std::function<bool(int* frame, int* width)>;
 
 // Printing and print preview.
 namespace ViewCommand {
@@ -263,24 +234,6 @@ constexpr int kFieldRight = 32929;
 constexpr int kFieldSize = 32930;
 constexpr int kFieldDelete = 32931;
 }  // namespace ViewCommand
-
-// The question-number format dialog, answered by the window code (or a test): the label styles
-// of major and sub-questions in, the chosen ones out; false on cancel.
-struct QUESTION_NUMBER_FORMAT {
-    int majorStyle = 0;
-    int minorStyle = 0;
-    int vertical = 0;
-};
-using QuestionNumberDialogFunction = std::function<bool(QUESTION_NUMBER_FORMAT* format)>;
-
-// The points dialog: the bracket choice (1 square), the show flag and the table of rows in, the
-// edited ones out; false on cancel, with the values left as they came.
-struct POINTS_DIALOG_VALUES {
-    int bracketStyle = 0;
-    int showPoints = 0;
-    std::vector<HAITEN_ROW> rows;
-};
-using PointsDialogFunction = std::function<bool(POINTS_DIALOG_VALUES* values)>;
 
 // Embedded objects: the commands of the object family.
 namespace ViewCommand {
@@ -437,8 +390,9 @@ public:
     void OnRemoveUnderlineNumber();
     void OnUnderlineNumberSettings();
     int RunUnderlineNumberDialog(int newFlag, CKasenRenbanProperties* numbering, CCharacterProperties* underline);
-    FORMAT_BAR_HOOKS m_formatBar;
-    UnderlineNumberDialogFunction m_underlineNumberDialog;
+    // The format bar's boxes (null: no bar) and the formatting dialogs, set by the window code.
+    IFormatBar* m_formatBar = nullptr;
+    IFormattingDialogs* m_formattingDialogs = nullptr;
     // The application's numbering defaults; the view keeps its own until one is given.
     INumberingDefaults* m_numberingDefaults = nullptr;
 
@@ -486,8 +440,8 @@ public:
     // The label styles the paper uses: of its first label, else the default of the direction.
     int DefaultMajorLabelStyle();
     int DefaultMinorLabelStyle();
-    QuestionNumberDialogFunction m_questionNumberDialog;
-    PointsDialogFunction m_pointsDialog;
+    // The question-number format and points dialogs, set by the window code.
+    IQuestionDialogs* m_questionDialogs = nullptr;
 
 private:
     // The caret node's question part (the plain paragraph around it), or null.
@@ -513,10 +467,8 @@ public:
     void OnRemoveFurigana();
     void OnInsertTable();
     void OnTableFormat();
-    // The dialogs these commands run, answered by the window code (or a test).
-    SizeDialogFunction m_matrixDialog;
-    SizeDialogFunction m_tableInsertDialog;
-    TableFormatDialogFunction m_tableFormatDialog;
+    // The matrix and table dialogs these commands run, set by the window code.
+    ITableDialogs* m_tableDialogs = nullptr;
 
 private:
     // Whether the caret node is, or lies in, a page-break block.
@@ -536,8 +488,8 @@ public:
     void OnShowKuntenFrame();
     // Empties the satellite boxes that the eraser names, in the selected cells or the cell at the caret.
     void OnEraseKunten(int id);
-    // Runs the reading-mark dialog (the window code, or a test).
-    KuntenFrameFunction m_kuntenFrame;
+    // The reading-mark dialog, set by the window code.
+    IKuntenFrame* m_kuntenFrame = nullptr;
     // Whether the dialog shows its gaiji palette, kept from one run to the next.
     static int s_kuntenPaletteShown;
 
@@ -568,9 +520,8 @@ public:
     void OnObjectDoubleClick(UINT flags);
     // Every open server closes, saving (the paper closes).
     void CloseOpenObjects();
-    // The Insert Object dialog, answered by the window (or a test): the class chosen among the
-    // registered ones, false on cancel.
-    std::function<bool(std::string* className)> m_insertObjectDialog;
+    // The Insert Object dialog, set by the program.
+    IObjectDialogs* m_objectDialogs = nullptr;
     // The paper as its objects' items know it; set by the program.
     COleDocument* m_pOleDocument = nullptr;
 
@@ -663,9 +614,7 @@ public:
     void OnZoomComboChange();
     void OnViewLineBreaks();
     void OnFormatFont();
-    FontSheetFunction m_fontSheet;
     std::u16string PageIndicatorText() const;
-    ZoomDialogFunction m_zoomDialog;
 
     // --- the state other code reads, and the named calls through which it sets it
     int GetViewMode() const { return m_nViewMode; }

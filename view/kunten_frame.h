@@ -26,4 +26,9 @@ struct KUNTEN_FRAME_RUN {
     std::function<void(CEditKan* current, bool repaint)> afterStep;
 };
 
-using KuntenFrameFunction = std::function<void(KUNTEN_FRAME_RUN& run)>;
+// Runs the reading-mark dialog on the run (the window code, or a test).
+class IKuntenFrame {
+public:
+    virtual ~IKuntenFrame() = default;
+    virtual void RunKuntenFrame(KUNTEN_FRAME_RUN& run) = 0;
+};

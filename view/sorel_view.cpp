@@ -1,13 +1,6 @@
 // The editing view's window.
 #include "view/sorel_view.h"
 
-#include "dialogs/count_dialogs.h"
-#include "dialogs/font_default_sheet.h"
-#include "dialogs/kunten_session.h"
-#include "dialogs/points_dialog.h"
-#include "dialogs/question_number_dialog.h"
-#include "dialogs/underline_number_dialog.h"
-#include "dialogs/spacing_dialogs.h"
 #include "platform/codepage.h"
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
@@ -72,35 +65,6 @@ Qt::CursorShape CursorShapeOf(TrackerCursor cursor)
     return Qt::ArrowCursor;
 }
 
-// The matrix, table-size and table-format dialogs of the formula, furigana and table commands.
-void HookFormulaDialogs(CEditViewController& controller, QWidget* parent)
-{
-    auto askCounts = [parent]<typename Dialog>(int* rows, int* columns) {
-        Dialog dialog(parent);
-        dialog.m_rows = static_cast<unsigned>(std::max(*rows, 0));
-        dialog.m_columns = static_cast<unsigned>(std::max(*columns, 0));
-        if (dialog.DoModal() != IDOK)
-            return false;
-        *rows = static_cast<int>(dialog.m_rows);
-        *columns = static_cast<int>(dialog.m_columns);
-        return true;
-    };
-    controller.m_matrixDialog = [parent](int* rows, int* columns) { return RunMatrixSizeDialog(rows, columns, parent); };
-    controller.m_tableInsertDialog = [askCounts](int* rows, int* columns) {
-        return askCounts.template operator()<CTableInsertDlg>(rows, columns);
-    };
-    controller.m_tableFormatDialog = [parent](int* frame, int* width) {
-        CTableFormatDlg dialog(parent);
-        dialog.m_frame = *frame;
-        dialog.m_lineWidth = *width;
-        if (dialog.DoModal() != IDOK)
-            return false;
-        *frame = dialog.m_frame;
-        *width = dialog.m_lineWidth;
-        return true;
-    };
-}
-
 }  // namespace
 
 CSorelView::CSorelView(IViewDocument& document, VIEW_SETTINGS& settings, QWidget* parent)
@@ -115,51 +79,10 @@ CSorelView::CSorelView(IViewDocument& document, VIEW_SETTINGS& settings, QWidget
     m_hBar = new QScrollBar(Qt::Horizontal, this);
     m_vBar = new QScrollBar(Qt::Vertical, this);
     m_controller = std::make_unique<CEditViewController>(document, *this, settings);
-    m_controller->m_zoomDialog = [this](int* percent) {
-        CZoomDlg dialog(this);
-        dialog.m_zoom = static_cast<unsigned>(std::max(*percent, 0));
-        if (dialog.DoModal() != IDOK)
-            return false;
-        *percent = static_cast<int>(dialog.m_zoom);
-        return true;
-    };
-    m_controller->m_fontSheet = [this](FONT_SHEET_VALUES* values) { return RunFontDefaultSheet(values->fonts, this); };
-    // The reading-mark dialog runs as a window of its own: the frame is disabled meanwhile, and a
-    // child of it would be disabled with it.
-    m_controller->m_kuntenFrame = [](KUNTEN_FRAME_RUN& run) {
-        CKuntenSession session(run.cell, run.displayMap, run.baseHeight, run.paletteShown, run.pushUndo, run.afterStep);
-        session.Run(nullptr);
-        run.cell = session.CurrentCell();
-        run.paletteShown = session.PaletteShown();
-    };
-    m_controller->m_underlineNumberDialog = [this](UNDERLINE_NUMBER_VALUES* values) {
-        return RunUnderlineNumberDialog(values, this);
-    };
-    HookFormulaDialogs(*m_controller, this);
-    m_controller->m_questionNumberDialog = [this](QUESTION_NUMBER_FORMAT* format) {
-        CQuestionNumberDlg dialog(this);
-        dialog.m_bigStyle = format->majorStyle;
-        dialog.m_smallStyle = format->minorStyle;
-        dialog.m_vertical = format->vertical;
-        if (dialog.DoModal() != IDOK)
-            return false;
-        format->majorStyle = dialog.m_bigStyle;
-        format->minorStyle = dialog.m_smallStyle;
-        return true;
-    };
-    m_controller->m_pointsDialog = [this](POINTS_DIALOG_VALUES* values) {
-        CPointsDlg dialog(this);
-        dialog.m_bracketStyle = values->bracketStyle;
-        dialog.m_showPoints = values->showPoints;
-        const int count = static_cast<int>(values->rows.size());
-        dialog.SetRows(values->rows.data(), count);
-        if (dialog.DoModal() != IDOK)
-            return false;
-        dialog.GetRows(values->rows.data(), count);
-        values->bracketStyle = dialog.m_bracketStyle;
-        values->showPoints = dialog.m_showPoints;
-        return true;
-    };
+    m_controller->m_formattingDialogs = &m_dialogs;
+    m_controller->m_tableDialogs = &m_dialogs;
+    m_controller->m_questionDialogs = &m_dialogs;
+    m_controller->m_kuntenFrame = &m_dialogs;
     // Every position the bars take is a thumb position for the controller, which clamps it.
     connect(m_vBar, &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_syncingBars)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "view/edit_view_controller.h"
+#include "view/sorel_view_dialogs.h"
 
 #include <QCursor>
 #include <QPoint>
@@ -95,6 +96,7 @@ private:
     IViewFrame* m_frame = &QuietFrame();
 
     std::unique_ptr<CDC> m_measuring;
+    CSorelViewDialogs m_dialogs{this};
     std::unique_ptr<CEditViewController> m_controller;
     QScrollBar* m_hBar = nullptr;
     QScrollBar* m_vBar = nullptr;

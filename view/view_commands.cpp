@@ -165,7 +165,7 @@ void CEditViewController::OnViewLineBreaks()
 void CEditViewController::OnFormatFont()
 {
     CEditNode* node = CaretNode();
-    if (m_caret.m_anchorNode == nullptr || node == nullptr || !m_fontSheet)
+    if (m_caret.m_anchorNode == nullptr || node == nullptr || m_formattingDialogs == nullptr)
         return;
     CDefaultFontTable& defaults = CDefaultFontTable::Instance();
     const int vertical = m_displayMap.IsVertical();
@@ -189,7 +189,7 @@ void CEditViewController::OnFormatFont()
     defaults.GetMathOperatorFont(&values.fonts[V::MathOperator].font);
     values.fonts[V::MathOperator].italic = defaults.GetMathOperatorItalic();
     values.fonts[V::MathOperator].height = defaults.GetMathOperatorHeight();
-    if (!m_fontSheet(&values))
+    if (!m_formattingDialogs->EditFontSheet(&values))
         return;
 
     // The record that the nodes read: the text fonts in the first three entries, the maths
@@ -273,7 +273,7 @@ std::u16string CEditViewController::PageIndicatorText() const
 void CEditViewController::OnViewZoom()
 {
     int percent = m_displayMap.m_zoom;
-    if (!m_zoomDialog || !m_zoomDialog(&percent))
+    if (m_formattingDialogs == nullptr || !m_formattingDialogs->AskZoom(&percent))
         return;
     // The dialog's own range; the setting for the next paper stays as it was.
     percent = std::clamp(percent, 50, 200);

@@ -209,16 +209,16 @@ void CEditViewController::UpdateFormatBar()
 {
     if (CaretNode() == nullptr)
         return;
-    if (m_formatBar.selectFontName)
-        m_formatBar.selectFontName(m_caret.m_logFont.lfFaceName);
-    if (m_formatBar.setSize)
-        m_formatBar.setSize(std::abs(m_caret.m_logFont.lfHeight));
+    if (m_formatBar == nullptr)
+        return;
+    m_formatBar->SelectFontName(m_caret.m_logFont.lfFaceName);
+    m_formatBar->SetSize(std::abs(m_caret.m_logFont.lfHeight));
 }
 
 void CEditViewController::ApplyFontName()
 {
     LOGFONTA chosen{};
-    if (!m_formatBar.getFont || m_formatBar.getFont(&chosen) < 0)
+    if (m_formatBar == nullptr || m_formatBar->GetFont(&chosen) < 0)
         return;
     LOGFONTA& typing = m_caret.m_logFont;
     CopyFontFace(&typing, chosen);
@@ -242,7 +242,7 @@ void CEditViewController::ApplyFontName()
 void CEditViewController::ApplyFontSize()
 {
     int size = 0;
-    if (!m_formatBar.getSize || !m_formatBar.getSize(&size)) {
+    if (m_formatBar == nullptr || !m_formatBar->GetSize(&size)) {
         ShellMessageBox(kBadSizeMessage, kMessageCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }

@@ -273,10 +273,10 @@ void CEditViewController::OnUnderlineNumberSettings()
 int CEditViewController::RunUnderlineNumberDialog(int newFlag, CKasenRenbanProperties* numbering,
                                                   CCharacterProperties* underline)
 {
-    if (!m_underlineNumberDialog)
+    if (m_formattingDialogs == nullptr)
         return 0;
     UNDERLINE_NUMBER_VALUES values = NumberingToDialog(newFlag, *numbering, *underline);
-    const int result = m_underlineNumberDialog(&values);
+    const int result = m_formattingDialogs->EditUnderlineNumbers(&values);
     if (result == kIdOk)
         NumberingFromDialog(values, numbering, underline);
     return result;

@@ -193,7 +193,8 @@ void CEditViewController::OnInsertTemplate(int id)
     try {
         DeleteSelectionInto(group.get());
         FORMULA_TEMPLATE_SETTINGS settings;
-        settings.askSize = m_matrixDialog;
+        if (m_tableDialogs != nullptr)
+            settings.askSize = [this](int* rows, int* columns) { return m_tableDialogs->AskMatrixSize(rows, columns); };
         if (InsertFormulaTemplate(id, &m_caret, group.get(), settings)) {
             CaretNode()->MarkPartModified(TRUE);
             m_document.SetModifiedFlag(true);

@@ -200,7 +200,7 @@ void CEditViewController::OnInsertTable()
         int rows = 2;
         int columns = 2;
         // Cancelled or empty: the deleted selection stays deleted, and undoable.
-        if (!m_tableInsertDialog || !m_tableInsertDialog(&rows, &columns) || !IsTableSize(rows, columns)) {
+        if (m_tableDialogs == nullptr || !m_tableDialogs->AskTableSize(&rows, &columns) || !IsTableSize(rows, columns)) {
             FinishChange(std::move(group));
             OnUpdate(UpdateHint::kAll);
             return;
@@ -226,11 +226,11 @@ void CEditViewController::OnTableFormat()
 {
     CEditNode* cell = Ancestor(CaretNode(), EditKind::kCell);
     CEditNode* table = Ancestor(cell, EditKind::kTable);
-    if (cell == nullptr || table == nullptr || !m_tableFormatDialog)
+    if (cell == nullptr || table == nullptr || m_tableDialogs == nullptr)
         return;
     int frame = cell->BorderRecord().m_borderStyle == CEditTable::kSolidFrame ? 1 : 0;
     int width = cell->BorderRecord().m_borderWidth;
-    if (!m_tableFormatDialog(&frame, &width))
+    if (!m_tableDialogs->AskTableFormat(&frame, &width))
         return;
     const int style = frame != 0 ? CEditTable::kSolidFrame : 0;
     const int lineWidth = frame != 0 ? width : 0;

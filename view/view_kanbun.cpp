@@ -164,7 +164,7 @@ void CEditViewController::OnShowKuntenFrame()
         return;
     m_caret.ClearSelection();
     CEditKan* cell = CellAround(CaretNode());
-    if (cell == nullptr || !m_kuntenFrame)
+    if (cell == nullptr || m_kuntenFrame == nullptr)
         return;
     CEditNode* box = cell->GetBaseBox();
     CEditNode* base = box != nullptr ? box->GetFirstInner() : nullptr;
@@ -184,7 +184,7 @@ void CEditViewController::OnShowKuntenFrame()
             OnUpdate(UpdateHint::kAll);
     };
     m_host.SetMainWindowEnabled(false);
-    m_kuntenFrame(run);
+    m_kuntenFrame->RunKuntenFrame(run);
     m_host.SetMainWindowEnabled(true);
     s_kuntenPaletteShown = run.paletteShown;
     PlaceCaretAfterCell(run.cell);

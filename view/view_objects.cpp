@@ -95,7 +95,7 @@ int CEditViewController::InsertObject()
     if (CaretNode() == nullptr)
         return 0;
     std::string className;
-    if (!m_insertObjectDialog || !m_insertObjectDialog(&className))
+    if (m_objectDialogs == nullptr || !m_objectDialogs->ChooseObjectClass(&className))
         return 0;
     return InsertObjectOfClass(className, false);
 }

@@ -118,13 +118,13 @@ void CEditViewController::InsertNumberLabel(bool major)
 void CEditViewController::OnQuestionNumberFormat()
 {
     CEditPrint* root = Root();
-    if (root == nullptr || !m_questionNumberDialog)
+    if (root == nullptr || m_questionDialogs == nullptr)
         return;
     QUESTION_NUMBER_FORMAT format;
     format.vertical = m_displayMap.IsVertical() ? 1 : 0;
     format.majorStyle = DefaultMajorLabelStyle();
     format.minorStyle = DefaultMinorLabelStyle();
-    if (!m_questionNumberDialog(&format))
+    if (!m_questionDialogs->AskQuestionNumberFormat(&format))
         return;
     root->SetAllDmonnoStyle(format.majorStyle);
     root->SetAllMonnoStyle(format.minorStyle);
@@ -219,7 +219,7 @@ void CEditViewController::WritePointsRows(const std::vector<HAITEN_ROW>& rows, i
 void CEditViewController::OnSetPoints()
 {
     CEditPrint* root = Root();
-    if (root == nullptr || !m_pointsDialog)
+    if (root == nullptr || m_questionDialogs == nullptr)
         return;
     POINTS_DIALOG_VALUES values;
     values.rows = BuildPointsRows();
@@ -232,7 +232,7 @@ void CEditViewController::OnSetPoints()
         if (major->m_haiten.visibility != 0)
             values.showPoints = 1;
     }
-    if (!m_pointsDialog(&values))
+    if (!m_questionDialogs->AskPoints(&values))
         return;
     // The labels made anew are recorded, so that older groups still find their children's
     // places; the records themselves are not undoable.

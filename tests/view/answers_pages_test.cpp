@@ -307,7 +307,9 @@ TEST_F(FormattingTest, TheSettingsDialogNumbersTheRunAndBecomesTheDefault)
     std::vector<UNDERLINE_NUMBER_VALUES> shown;
     UNDERLINE_NUMBER_VALUES answer;
     int result = IDOK;
-    view.m_underlineNumberDialog = [&](UNDERLINE_NUMBER_VALUES* values) {
+    FakeFormattingDialogs dialogs;
+    view.m_formattingDialogs = &dialogs;
+    dialogs.underlineNumbers = [&](UNDERLINE_NUMBER_VALUES* values) {
         shown.push_back(*values);
         *values = answer;
         return result;
@@ -372,7 +374,9 @@ TEST_F(FormattingTest, TheDialogUnderlineStateMapsBothWays)
 {
     UNDERLINE_NUMBER_VALUES seen;
     int answerState = 0;
-    view.m_underlineNumberDialog = [&](UNDERLINE_NUMBER_VALUES* values) {
+    FakeFormattingDialogs dialogs;
+    view.m_formattingDialogs = &dialogs;
+    dialogs.underlineNumbers = [&](UNDERLINE_NUMBER_VALUES* values) {
         seen = *values;
         values->underlineState = answerState;
         return IDOK;

@@ -214,7 +214,8 @@ protected:
                 request.file = DataPath("inline-01.png");
             return request.kind == ShellRequestKind::MessageBox ? IDYES : IDOK;
         });
-        view.m_tableInsertDialog = [](int* rows, int* columns) {
+        view.m_tableDialogs = &m_tables;
+        m_tables.tableSize = [](int* rows, int* columns) {
             *rows = 2;
             *columns = 2;
             return true;
@@ -281,6 +282,7 @@ protected:
 
     TempFolder m_folder;
     ShellHandler m_formerShell;
+    FakeTableDialogs m_tables;
 };
 
 TEST_P(CommandPlacesTest, EveryCommandAtEveryPlaceIsRefusedOrKeptBySaving)

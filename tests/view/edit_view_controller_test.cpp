@@ -536,7 +536,9 @@ TEST_F(ViewTest, ZoomBoxAndDialogAndPagePane)
     view.OnZoomComboChange();
     EXPECT_EQ(view.GetDisplayMap().m_zoom, 50);
     // The dialog zooms the view only.
-    view.m_zoomDialog = [](int* percent) {
+    FakeFormattingDialogs dialogs;
+    view.m_formattingDialogs = &dialogs;
+    dialogs.zoom = [](int* percent) {
         *percent = 150;
         return true;
     };
@@ -688,7 +690,9 @@ TEST_F(ViewTest, FontSheetChangesTheDefaultsOnlyForAWholeParagraph)
         doc.root->AppendChild(part);
         v.OnInitialUpdate();
         v.PlaceCaret(part->GetEditChild(c.to), part->GetEditChild(c.from));
-        v.m_fontSheet = [&c](FONT_SHEET_VALUES* sheet) {
+        FakeFormattingDialogs dialogs;
+        v.m_formattingDialogs = &dialogs;
+        dialogs.fontSheet = [&c](FONT_SHEET_VALUES* sheet) {
             if (c.gaiji)
                 std::strcpy(sheet->fonts[FONT_SHEET_VALUES::FullWidth].font.lfFaceName, "Orvellan Gaiji");
             sheet->fonts[FONT_SHEET_VALUES::HalfWidth].height = 500;

@@ -75,21 +75,22 @@ protected:
                 messages.push_back(request.text);
             return IDOK;
         });
-        view.m_formatBar.getFont = [this](LOGFONTA* font) {
+        view.m_formatBar = &formatBar;
+        formatBar.getFont = [this](LOGFONTA* font) {
             *font = LOGFONTA{};
             std::strncpy(font->lfFaceName, barFace.c_str(), LF_FACESIZE - 1);
             font->lfCharSet = 128;
             font->lfHeight = barSize;
             return 0;
         };
-        view.m_formatBar.selectFontName = [this](const char* face) { shownFace = face; };
-        view.m_formatBar.getSize = [this](int* size) {
+        formatBar.selectFontName = [this](const char* face) { shownFace = face; };
+        formatBar.getSize = [this](int* size) {
             if (!barSizeReadable)
                 return false;
             *size = barSize;
             return true;
         };
-        view.m_formatBar.setSize = [this](int size) { shownSize = size; };
+        formatBar.setSize = [this](int size) { shownSize = size; };
     }
     ~FormattingTest() override
     {
@@ -173,6 +174,7 @@ protected:
 
     ShellHandler previousShell;
     std::vector<std::u16string> messages;
+    FakeFormatBar formatBar;
     std::string barFace = "Times New Roman";
     int barSize = 371;
     bool barSizeReadable = true;

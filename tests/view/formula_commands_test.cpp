@@ -21,8 +21,9 @@ protected:
     FormulaCommandTest()
     {
         RegisterFormulaFamily();
-        view.m_matrixDialog = [this](int*, int*) { return matrixAnswer; };
-        view.m_tableInsertDialog = [this](int* rows, int* columns) {
+        view.m_tableDialogs = &tables;
+        tables.matrixSize = [this](int*, int*) { return matrixAnswer; };
+        tables.tableSize = [this](int* rows, int* columns) {
             tableOpened = {*rows, *columns};
             if (!tableAnswer)
                 return false;
@@ -30,7 +31,7 @@ protected:
             *columns = tableColumns;
             return true;
         };
-        view.m_tableFormatDialog = [this](int* frame, int* width) {
+        tables.tableFormat = [this](int* frame, int* width) {
             formatOpened = {*frame, *width};
             *frame = formatFrame;
             *width = formatWidth;
@@ -59,6 +60,7 @@ protected:
     }
 
     bool matrixAnswer = false;
+    FakeTableDialogs tables;
     bool tableAnswer = true;
     int tableRows = 2;
     int tableColumns = 2;
@@ -115,7 +117,7 @@ TEST_F(FormulaCommandTest, MatrixSizeOutsideTheDialogsRangeBuildsNothing)
 {
     Build({u"ab"});
     for (auto [rows, columns] : {std::pair{0, 2}, {2, -1}, {100, 1}}) {
-        view.m_matrixDialog = [rows, columns](int* r, int* c) {
+        tables.matrixSize = [rows, columns](int* r, int* c) {
             *r = rows;
             *c = columns;
             return true;

@@ -15,7 +15,9 @@ TEST_F(ViewTest, EveryFormulaTemplateBuildsWhatItsCommandNames)
     Build({u"a"});
     std::map<int, std::pair<int, int>> dialogOpened;
     int currentId = 0;
-    view.m_matrixDialog = [&](int* rows, int* columns) {
+    FakeTableDialogs tables;
+    view.m_tableDialogs = &tables;
+    tables.matrixSize = [&](int* rows, int* columns) {
         dialogOpened[currentId] = {*rows, *columns};
         *rows = 2;
         *columns = 3;

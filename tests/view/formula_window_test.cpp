@@ -128,12 +128,14 @@ TEST_P(FormulaWindowTest, FormulaRubyAndTableFromTheWindowSurviveASave)
     controller.PlaceCaret(after);
 
     // A 3 × 3 table with its lines turned off.
-    controller.m_tableInsertDialog = [](int* rows, int* columns) {
+    FakeTableDialogs tables;
+    controller.m_tableDialogs = &tables;
+    tables.tableSize = [](int* rows, int* columns) {
         *rows = 3;
         *columns = 3;
         return true;
     };
-    controller.m_tableFormatDialog = [](int* frame, int*) {
+    tables.tableFormat = [](int* frame, int*) {
         *frame = 0;
         return true;
     };

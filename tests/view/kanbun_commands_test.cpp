@@ -248,7 +248,9 @@ TEST(KanbunFrameCommandTest, RunsTheDialogOnTheCellInVerticalWritingOnly)
     view.SetCaretNode(first->GetBaseBox()->GetFirstInner());
 
     std::vector<CEditKan*> opened;
-    view.m_kuntenFrame = [&](KUNTEN_FRAME_RUN& run) {
+    FakeKuntenFrame kunten;
+    view.m_kuntenFrame = &kunten;
+    kunten.run = [&](KUNTEN_FRAME_RUN& run) {
         opened.push_back(run.cell);
         EXPECT_EQ(run.baseHeight, std::abs(first->GetBaseBox()->GetFirstInner()->m_lf.lfHeight));
         EXPECT_EQ(host.calls.back(), "disable");

@@ -95,7 +95,9 @@ TEST(KanbunWindowTest, TheDialogMarksACellStepsToTheNextAndThePaperShowsTheMarks
     // The command on the second cell ("而"), run as the program runs it but with the dialog's
     // steps driven here.
     std::vector<QString> seen;
-    controller.m_kuntenFrame = [&](KUNTEN_FRAME_RUN& run) {
+    FakeKuntenFrame kunten;
+    controller.m_kuntenFrame = &kunten;
+    kunten.run = [&](KUNTEN_FRAME_RUN& run) {
         CKuntenSession session(run.cell, run.displayMap, run.baseHeight, 1, run.pushUndo, run.afterStep);
         ASSERT_TRUE(session.Begin(nullptr));
         CKuntenDlg& dialog = *session.Dialog();

@@ -12,6 +12,7 @@
 #include "tests/editor/program_fixture.h"
 #include "tests/editor/shell_answers.h"
 #include "tests/printfile/printfile_fixture.h"
+#include "tests/view/view_dialog_fakes.h"
 #include "tests/support/case_names.h"
 
 #include "nodes/node_archive.h"
@@ -260,7 +261,9 @@ TEST_P(MainWindowTest, TheZoomBoxShowsTheZoomTheZoomCommandSet)
     ASSERT_NE(standard, nullptr);
     EXPECT_EQ(standard->GetZoom(), 100);
 
-    view->Controller().m_zoomDialog = [](int* percent) {
+    viewtest::FakeFormattingDialogs dialogs;
+    view->Controller().m_formattingDialogs = &dialogs;
+    dialogs.zoom = [](int* percent) {
         *percent = 150;
         return true;
     };

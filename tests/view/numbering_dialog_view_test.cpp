@@ -46,8 +46,8 @@ TEST(SorelViewDialogs, TheNumberingDialogShowsTheCommandsValuesAndReturnsTheChos
         lines->setCurrentIndex(7);  // wave
         dialog->findChild<QAbstractButton*>("1")->click();
     });
-    ASSERT_TRUE(view.Controller().m_underlineNumberDialog);
-    EXPECT_EQ(view.Controller().m_underlineNumberDialog(&values), IDOK);
+    ASSERT_NE(view.Controller().m_formattingDialogs, nullptr);
+    EXPECT_EQ(view.Controller().m_formattingDialogs->EditUnderlineNumbers(&values), IDOK);
     EXPECT_EQ(shownLineKind, 3);
     EXPECT_EQ(shownKind, 2);
     EXPECT_EQ(values.underlineState, 7);
@@ -60,6 +60,6 @@ TEST(SorelViewDialogs, TheNumberingDialogShowsTheCommandsValuesAndReturnsTheChos
             static_cast<QDialog*>(dialog)->reject();
     });
     values.underlineState = 0;
-    EXPECT_NE(view.Controller().m_underlineNumberDialog(&values), IDOK);
+    EXPECT_NE(view.Controller().m_formattingDialogs->EditUnderlineNumbers(&values), IDOK);
     EXPECT_EQ(values.underlineState, 0);
 }

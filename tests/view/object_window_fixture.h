@@ -84,7 +84,8 @@ public:
         document.view = &view->Controller();
         container = std::make_unique<WindowContainer>(*view, document);
         Controller().m_pOleDocument = container.get();
-        Controller().m_insertObjectDialog = [this](std::string* className) {
+        Controller().m_objectDialogs = &m_objectDialogs;
+        m_objectDialogs.chooseClass = [this](std::string* className) {
             *className = m_className;
             return true;
         };
@@ -136,6 +137,7 @@ public:
 
 private:
     std::string m_className;
+    FakeObjectDialogs m_objectDialogs;
     COleClientItem::Factory m_formerFactory;
 };
 

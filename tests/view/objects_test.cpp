@@ -44,7 +44,8 @@ protected:
             return std::make_unique<CSorelCntrItem>(dynamic_cast<CContainerDocument*>(document));
         });
         view.m_pOleDocument = &container;
-        view.m_insertObjectDialog = [this](std::string* className) {
+        view.m_objectDialogs = &objectDialogs;
+        objectDialogs.chooseClass = [this](std::string* className) {
             ++dialogs;
             if (!dialogAnswer)
                 return false;
@@ -86,6 +87,7 @@ protected:
     ObjectContainer container{document, view};
     bool dialogAnswer = true;
     int dialogs = 0;
+    FakeObjectDialogs objectDialogs;
     std::vector<std::u16string> messages;
 
 private:

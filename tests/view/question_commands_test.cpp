@@ -399,7 +399,9 @@ TEST_F(QuestionTest, NumberFormatRestylesEveryLabelAndMarksThePaper)
 
     QUESTION_NUMBER_FORMAT seen;
     bool accept = false;
-    view.m_questionNumberDialog = [&](QUESTION_NUMBER_FORMAT* format) {
+    FakeQuestionDialogs dialogs;
+    view.m_questionDialogs = &dialogs;
+    dialogs.numberFormat = [&](QUESTION_NUMBER_FORMAT* format) {
         seen = *format;
         format->majorStyle = 7;
         format->minorStyle = 9;
@@ -447,7 +449,9 @@ TEST_F(QuestionTest, PointsAreWrittenIntoRecordsAndLabels)
 {
     BuildPaper({2});
     POINTS_DIALOG_VALUES seen;
-    view.m_pointsDialog = [&](POINTS_DIALOG_VALUES* values) {
+    FakeQuestionDialogs dialogs;
+    view.m_questionDialogs = &dialogs;
+    dialogs.points = [&](POINTS_DIALOG_VALUES* values) {
         seen = *values;
         values->bracketStyle = 1;
         values->rows[0].form = 4;
@@ -494,7 +498,7 @@ TEST_F(QuestionTest, PointsAreWrittenIntoRecordsAndLabels)
     EXPECT_EQ(document.groups[0]->GetCount(), 3);
 
     // Run again with another form: the labels are reused, and the sub-questions hidden.
-    view.m_pointsDialog = [&](POINTS_DIALOG_VALUES* values) {
+    dialogs.points = [&](POINTS_DIALOG_VALUES* values) {
         seen = *values;
         values->rows[0].form = 2;
         values->rows[1].form = 2;
@@ -517,7 +521,9 @@ TEST_F(QuestionTest, PointsAreWrittenIntoRecordsAndLabels)
 TEST_F(QuestionTest, CancelledPointsDialogChangesNothing)
 {
     BuildPaper({1});
-    view.m_pointsDialog = [](POINTS_DIALOG_VALUES* values) {
+    FakeQuestionDialogs dialogs;
+    view.m_questionDialogs = &dialogs;
+    dialogs.points = [](POINTS_DIALOG_VALUES* values) {
         values->rows[0].total = 99;
         return false;
     };

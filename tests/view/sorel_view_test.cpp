@@ -326,7 +326,7 @@ TEST(SorelViewDialogs, ZoomCommandRunsTheZoomDialogAndTheFontSheetIsTheSheetOfDe
         shownSize = sheet->findChild<QComboBox*>("1001")->currentText();
         sheet->reject();
     });
-    ASSERT_TRUE(view.Controller().m_fontSheet);
-    EXPECT_FALSE(view.Controller().m_fontSheet(&values));
+    ASSERT_NE(view.Controller().m_formattingDialogs, nullptr);
+    EXPECT_FALSE(view.Controller().m_formattingDialogs->EditFontSheet(&values));
     EXPECT_EQ(shownSize, "10.5");
 }

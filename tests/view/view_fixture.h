@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/nodes/node_fixture.h"
+#include "tests/view/view_dialog_fakes.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/edit_print.h"
