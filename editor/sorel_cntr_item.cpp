@@ -3,7 +3,6 @@
 #include "editor/sorel_doc.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_object.h"
-#include "nodes/edit_switches.h"
 #include "platform/shell.h"
 
 #include <new>
@@ -58,7 +57,8 @@ void CSorelCntrItem::OnChange(int notification, DWORD param)
             if (!GetCachedExtent(&extent, GetDrawAspect()))
                 return;
             // A vertical paper is drawn turned by a quarter.
-            if (CurrentWritingVertical != 0)
+            const CEditNode* root = node->GetRoot();
+            if (root != nullptr && root->m_vertical != 0)
                 std::swap(extent.cx, extent.cy);
             RECT& rect = node->m_rcLayout;
             if (rect.right - rect.left == extent.cx && rect.bottom - rect.top == extent.cy)

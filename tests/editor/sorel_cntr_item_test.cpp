@@ -2,6 +2,7 @@
 #include "editor/sorel_cntr_item.h"
 
 #include "nodes/edit_object.h"
+#include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/edit_switches.h"
 #include "tests/nodes/node_fixture.h"
@@ -40,7 +41,10 @@ protected:
         item = owned.get();
         object->SetClientItem(std::move(owned));
         node->m_rcLayout = RECT{100, 200, 1100, 700};
-        part.AppendChild(object.release());
+        auto ownedPart = std::make_unique<CEditSentence>();
+        part = ownedPart.get();
+        part->AppendChild(object.release());
+        paper.AppendChild(ownedPart.release());
     }
     void Extent(int cx, int cy)
     {
@@ -52,7 +56,8 @@ protected:
 
     nodetest::SwitchGuard switches;
     RecordingContainer container;
-    CEditSentence part;
+    CEditPrint paper;
+    CEditSentence* part = nullptr;
     CEditObject* node = nullptr;
     CSorelCntrItem* item = nullptr;
 };
@@ -65,11 +70,13 @@ TEST_F(SorelCntrItemTest, ANewExtentResizesTheNodeAndMarksThePaper)
 {
     for (const int vertical : {0, 1}) {
         SCOPED_TRACE(vertical);
-        CurrentWritingVertical = vertical;
+        // The paper's own direction counts, whatever the last paper read left behind.
+        paper.m_vertical = vertical;
+        CurrentWritingVertical = 1 - vertical;
         node->m_rcLayout = RECT{100, 200, 1100, 700};
         container.hints.clear();
         container.modified = false;
-        part.m_modified = 0;
+        part->m_modified = 0;
         Extent(3000, 2000);
         item->OnChange(OLE_CHANGED, DVASPECT_CONTENT);
         // Width and height exchange on a vertical page, which is drawn turned.
@@ -77,7 +84,7 @@ TEST_F(SorelCntrItemTest, ANewExtentResizesTheNodeAndMarksThePaper)
         EXPECT_EQ(node->m_rcLayout.bottom, vertical ? 3200 : 2200);
         EXPECT_EQ(node->m_rcLayout.left, 100);
         EXPECT_TRUE(container.modified);
-        EXPECT_EQ(part.m_modified, 1);
+        EXPECT_EQ(part->m_modified, 1);
         EXPECT_EQ(container.hints, (Hints{{1, node}, {1, node}, {1, node}, {0, nullptr}}));
     }
 }
