@@ -3,6 +3,7 @@
 // compactly, for the formula document's tests.
 #pragma once
 
+#include "base/default_fonts.h"
 #include "base/gdi_cache.h"
 #include "formula/vumat_doc.h"
 #include "math/formula_family.h"
@@ -98,7 +99,17 @@ inline std::string Children(const CEditNode* root)
     return text;
 }
 
-// Message boxes are counted and answered OK; the switches the loads change are restored.
+// Puts back the program's default fonts, which a started program reads from its settings.
+class DefaultFontsKept {
+public:
+    ~DefaultFontsKept() { CDefaultFontTable::Instance() = m_former; }
+
+private:
+    const CDefaultFontTable m_former = CDefaultFontTable::Instance();
+};
+
+// Message boxes are counted and answered OK; the switches the loads change and the default fonts
+// are restored.
 class FormulaDocumentTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -124,6 +135,7 @@ protected:
 
 private:
     ShellHandler m_formerShell;
+    DefaultFontsKept m_fonts;
 };
 
 }  // namespace formulatest

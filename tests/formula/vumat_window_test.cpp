@@ -89,6 +89,7 @@ protected:
 private:
     QTemporaryDir m_dir;
     ShellHandler m_formerShell;
+    DefaultFontsKept m_fonts;
     int m_wideTextOut = 1;
 };
 
