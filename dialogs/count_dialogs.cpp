@@ -56,9 +56,13 @@ CZoomDlg::CZoomDlg(QWidget* parent) : CCountDlg(351, parent)
     SetFields({{kZoom, &m_zoom, u"表示倍率", 50, 200}});
 }
 
-bool RunMatrixSizeDialog(int* rows, int* columns, QWidget* parent)
+namespace {
+
+// The matrix and table-size dialogs ask the same two counts.
+template <class SizeDialog>
+bool RunSizeDialog(int* rows, int* columns, QWidget* parent)
 {
-    CMatrixDlg dialog(parent);
+    SizeDialog dialog(parent);
     dialog.m_rows = static_cast<unsigned>(std::max(*rows, 0));
     dialog.m_columns = static_cast<unsigned>(std::max(*columns, 0));
     if (dialog.DoModal() != IDOK)
@@ -66,4 +70,16 @@ bool RunMatrixSizeDialog(int* rows, int* columns, QWidget* parent)
     *rows = static_cast<int>(dialog.m_rows);
     *columns = static_cast<int>(dialog.m_columns);
     return true;
+}
+
+}  // namespace
+
+bool RunMatrixSizeDialog(int* rows, int* columns, QWidget* parent)
+{
+    return RunSizeDialog<CMatrixDlg>(rows, columns, parent);
+}
+
+bool RunTableSizeDialog(int* rows, int* columns, QWidget* parent)
+{
+    return RunSizeDialog<CTableInsertDlg>(rows, columns, parent);
 }

@@ -57,3 +57,5 @@ public:
 // Runs the matrix-size dialog opened with the rows and columns given; false on cancel, else
 // true with the chosen counts.
 bool RunMatrixSizeDialog(int* rows, int* columns, QWidget* parent);
+// The same for the size of a new table.
+bool RunTableSizeDialog(int* rows, int* columns, QWidget* parent);

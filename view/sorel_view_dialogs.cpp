@@ -39,14 +39,7 @@ bool CSorelViewDialogs::AskMatrixSize(int* rows, int* columns)
 
 bool CSorelViewDialogs::AskTableSize(int* rows, int* columns)
 {
-    CTableInsertDlg dialog(m_parent);
-    dialog.m_rows = static_cast<unsigned>(std::max(*rows, 0));
-    dialog.m_columns = static_cast<unsigned>(std::max(*columns, 0));
-    if (dialog.DoModal() != IDOK)
-        return false;
-    *rows = static_cast<int>(dialog.m_rows);
-    *columns = static_cast<int>(dialog.m_columns);
-    return true;
+    return RunTableSizeDialog(rows, columns, m_parent);
 }
 
 bool CSorelViewDialogs::AskTableFormat(int* frame, int* width)
