@@ -9,7 +9,9 @@
 // far, "resident_after_open_MiB" what it holds once the paper is open, and "bytes_per_char" the heap
 // and node pool the opened paper holds per character node. The
 // paper is made in a child process, which leaves this one's heap as a fresh program's. For the peak of
-// one size alone, run one size per process: --benchmark_filter=BigPaper/pages:160/vertical:0
+// one size alone, run one size per process: --benchmark_filter=BigPaper/pages:160/vertical:0/
+// A second benchmark times a save of the opened paper (BigPaperSave). LibreOffice's time for the
+// same job on the same paper is measured by bench_office_big_paper_bench.
 #include "bench_paper.h"
 #include "big_paper.h"
 
@@ -171,7 +173,39 @@ void BigPaper(benchmark::State& state)
         QFile::copy(QString::fromStdString(paperFile), QString::fromLocal8Bit(keep) + kept + ".xml");
 }
 
+// A save of the opened big paper into a new print file: the question records rebuilt, the paper
+// converted and written. "save_cpu_ms" is the processor time of one save.
+void BigPaperSave(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    const int vertical = static_cast<int>(state.range(1));
+    QTemporaryDir folder;
+    const std::string paperFile = folder.filePath("paper.xml").toStdString();
+    const std::string savedFile = folder.filePath("saved.xml").toStdString();
+    auto root = std::make_unique<CEditPrint>();
+    if (!WriteBenchPaperApart(pages, vertical, paperFile) || !LoadXmlFile(root.get(), paperFile)) {
+        state.SkipWithError("the benchmark paper could not be made or read");
+        return;
+    }
+    double saveCpu = 0;
+    for (auto _ : state) {
+        const double cpu = CpuMs();
+        if (!SavePrintFile(root.get(), savedFile)) {
+            state.SkipWithError("the benchmark paper could not be saved");
+            return;
+        }
+        saveCpu = CpuMs() - cpu;
+    }
+    state.counters["save_cpu_ms"] = saveCpu;
+}
+
 }  // namespace
+
+BENCHMARK(BigPaperSave)
+    ->ArgsProduct({{40, 160, 640}, {0, 1}})
+    ->ArgNames({"pages", "vertical"})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BigPaper)
     ->ArgsProduct({{10, 40, 160, 640, 1280}, {0, 1}})

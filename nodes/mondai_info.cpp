@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
@@ -182,12 +181,12 @@ namespace {
 constexpr int kOtherPartKinds[] = {PART_ANSWER_FIELD, PART_ANSWER, PART_EXPLANATION};
 
 // Gives the question text and the question's other parts the problem and sub number.
-void NumberQuestion(CEditPrint* root, CEditSentence* text, int problem, int sub)
+void NumberQuestion(const QuestionPartIndex& index, CEditSentence* text, int problem, int sub)
 {
     text->m_mondaiInfo.m_problemNumber = problem;
     text->m_mondaiInfo.m_subNumber = sub;
     for (int kind : kOtherPartKinds) {
-        if (CEditSentence* part = root->FindSubPart(text->m_questionNumber, text->m_subQuestionNumber, kind)) {
+        if (CEditSentence* part = index.Find(text->m_questionNumber, text->m_subQuestionNumber, kind)) {
             part->m_mondaiInfo.m_problemNumber = problem;
             part->m_mondaiInfo.m_subNumber = sub;
         }
@@ -201,22 +200,24 @@ int CEditPrint::AssignMondaiIds()
     if (GetChildCount() == 0)
         return 0;
     try {
-        const int questions = CountQuestions();
+        // Numbering changes no part's numbers or kind, so one index serves the whole pass.
+        const QuestionPartIndex index(this);
+        const int questions = index.QuestionCount();
         int nextTemporary = 1;
         for (int i = 1; i <= questions; ++i) {
-            CEditSentence* text = FindPart(i, PART_QUESTION);
+            CEditSentence* text = index.Find(i, 0, PART_QUESTION);
             if (text == nullptr)
                 break;
             if (text->m_mondaiInfo.IsUnclassified())
-                NumberQuestion(this, text, CMondaiInfo::kTemporaryProblemBase + nextTemporary++, 0);
-            const int subQuestions = CountSubQuestions(i);
+                NumberQuestion(index, text, CMondaiInfo::kTemporaryProblemBase + nextTemporary++, 0);
+            const int subQuestions = index.SubQuestionCount(i);
             int nextSub = 1;
             for (int s = 1; s <= subQuestions; ++s) {
-                CEditSentence* subText = FindSubPart(i, s, PART_QUESTION);
+                CEditSentence* subText = index.Find(i, s, PART_QUESTION);
                 if (subText == nullptr)
                     break;
                 if (subText->m_mondaiInfo.IsUnclassified())
-                    NumberQuestion(this, subText, text->m_mondaiInfo.m_problemNumber,
+                    NumberQuestion(index, subText, text->m_mondaiInfo.m_problemNumber,
                                    CMondaiInfo::kTemporarySubBase + nextSub++);
             }
         }
@@ -230,7 +231,7 @@ int CEditPrint::AssignMondaiIds()
             if (record->m_modified == 0) {
                 std::vector<CEditSentence*> parts{text};
                 for (int kind : kOtherPartKinds) {
-                    if (CEditSentence* part = FindSubPart(text->m_questionNumber, text->m_subQuestionNumber, kind))
+                    if (CEditSentence* part = index.Find(text->m_questionNumber, text->m_subQuestionNumber, kind))
                         parts.push_back(part);
                 }
                 bool edited = false;
@@ -257,17 +258,7 @@ int CEditPrint::DistributeMondaiInfo()
         return 0;
     // The first part of each question, sub-question and kind, found in one pass: a search per
     // question would make reading a paper cost the square of its parts.
-    struct PART_KEY_HASH {
-        size_t operator()(const std::array<int, 3>& k) const
-        {
-            return std::hash<int64_t>()((static_cast<int64_t>(k[0]) << 32) ^ (static_cast<int64_t>(k[1]) << 8) ^ k[2]);
-        }
-    };
-    std::unordered_map<std::array<int, 3>, CEditSentence*, PART_KEY_HASH> firstPart;
-    for (int i = 0; i < GetChildCount(); ++i) {
-        if (CEditSentence* part = AsQuestionPart(GetChildAt(i)))
-            firstPart.emplace(std::array<int, 3>{part->m_questionNumber, part->m_subQuestionNumber, part->m_partKind}, part);
-    }
+    const QuestionPartIndex index(this);
     size_t next = 0;
     for (int i = 0; i < GetChildCount() && next < m_mondaiList.size(); ++i) {
         CEditSentence* text = AsQuestionPart(GetChildAt(i));
@@ -276,9 +267,8 @@ int CEditPrint::DistributeMondaiInfo()
         const CMondaiInfo& record = *m_mondaiList[next++];
         text->m_mondaiInfo.CopyFrom(record);
         for (int kind : kOtherPartKinds) {
-            const auto found = firstPart.find(std::array<int, 3>{text->m_questionNumber, text->m_subQuestionNumber, kind});
-            if (found != firstPart.end())
-                found->second->m_mondaiInfo.CopyFrom(record);
+            if (CEditSentence* part = index.Find(text->m_questionNumber, text->m_subQuestionNumber, kind))
+                part->m_mondaiInfo.CopyFrom(record);
         }
     }
     return 1;

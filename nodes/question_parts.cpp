@@ -49,3 +49,44 @@ CEditSentence* CEditPrint::FindSubPart(int m, int s, int kind)
     }
     return nullptr;
 }
+
+size_t QuestionPartIndex::KeyHash::operator()(const Key& key) const
+{
+    size_t hash = 0;
+    for (const int value : key)
+        hash = hash * 1000003u ^ std::hash<int>()(value);
+    return hash;
+}
+
+QuestionPartIndex::QuestionPartIndex(CEditPrint* root)
+{
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        CEditSentence* part = AsQuestionPart(root->GetChildAt(i));
+        if (part == nullptr)
+            continue;
+        const int m = part->m_questionNumber;
+        const int s = part->m_subQuestionNumber;
+        m_first.emplace(Key{m, s, 0}, part);
+        m_first.emplace(Key{m, s, part->m_partKind}, part);
+        if (part->m_partKind != PART_QUESTION)
+            continue;
+        if (s == 0)
+            ++m_questions;
+        else
+            ++m_subQuestions[m];
+    }
+}
+
+CEditSentence* QuestionPartIndex::Find(int m, int s, int kind) const
+{
+    const auto found = m_first.find(Key{m, s, kind});
+    return found != m_first.end() ? found->second : nullptr;
+}
+
+int QuestionPartIndex::SubQuestionCount(int m) const
+{
+    if (Find(m, 0, PART_QUESTION) == nullptr)
+        return 0;
+    const auto counted = m_subQuestions.find(m);
+    return counted != m_subQuestions.end() ? counted->second : 0;
+}

@@ -15,10 +15,7 @@
 #include "printfile/print_resources.h"
 #include "platform/system.h"
 
-#include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 
 int PrintFileSearchInfoFlag = 0;
 
@@ -194,36 +191,12 @@ void RepairPointsLabels(CEditPrint* root)
 {
     // One pass finds each question's and sub-question's first part and counts them, so that a
     // paper of many questions is repaired in time proportional to its parts.
-    std::unordered_map<int64_t, CEditSentence*> firstPart;
-    std::unordered_map<int, int> subQuestions;
-    std::unordered_set<int> hasQuestionText;
-    int questions = 0;
-    for (int i = 0; i < root->GetChildCount(); ++i) {
-        CEditSentence* part = AsQuestionPart(root->GetChildAt(i));
-        if (part == nullptr)
-            continue;
-        const int64_t key = (static_cast<int64_t>(part->m_questionNumber) << 32) |
-                            static_cast<uint32_t>(part->m_subQuestionNumber);
-        firstPart.emplace(key, part);
-        if (part->m_partKind != PART_QUESTION)
-            continue;
-        if (part->m_subQuestionNumber == 0) {
-            ++questions;
-            hasQuestionText.insert(part->m_questionNumber);
-        } else {
-            ++subQuestions[part->m_questionNumber];
-        }
-    }
-    auto partOf = [&firstPart](int m, int s) -> CEditSentence* {
-        const auto found = firstPart.find((static_cast<int64_t>(m) << 32) | static_cast<uint32_t>(s));
-        return found != firstPart.end() ? found->second : nullptr;
-    };
-    for (int n = 1; n <= questions; ++n) {
-        RepairPointsLabel(partOf(n, 0));
-        const auto counted = subQuestions.find(n);
-        const int subs = hasQuestionText.count(n) != 0 && counted != subQuestions.end() ? counted->second : 0;
+    const QuestionPartIndex index(root);
+    for (int n = 1; n <= index.QuestionCount(); ++n) {
+        RepairPointsLabel(index.Find(n, 0, 0));
+        const int subs = index.SubQuestionCount(n);
         for (int m = 1; m <= subs; ++m) {
-            CEditSentence* part = partOf(n, m);
+            CEditSentence* part = index.Find(n, m, 0);
             if (part != nullptr && part->m_haiten.style != 4)
                 part->m_haiten.visibility = 0;
             RepairPointsLabel(part);

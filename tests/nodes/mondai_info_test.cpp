@@ -148,6 +148,33 @@ TEST(MondaiInfo, TemporaryNumbersForQuestionsNotFromTheBank)
     EXPECT_EQ(root.FindPartByMondai(root.m_mondaiList[2].get(), PART_ANSWER), root.FindSubPart(2, 1, PART_ANSWER));
 }
 
+TEST(MondaiInfo, TemporaryNumbersFollowTheQuestionNumbersOfIrregularPapers)
+{
+    // Question texts 1, 1 again, 2 and 4, with sub-questions 2.2 before 2.1 and 5.1 without a
+    // question text: numbering looks for questions 1 to 3 (the count of question texts) and
+    // stops at the missing 3; it numbers each (question, sub) once, at its first question text,
+    // and the sub-questions of 2 in the order of their numbers.
+    CEditPrint root;
+    AddEmptyQuestion(root, 1, 0);
+    AddEmptyQuestion(root, 2, 2);
+    AddEmptyQuestion(root, 1, 0);
+    AddEmptyQuestion(root, 2, 0);
+    AddEmptyQuestion(root, 2, 1);
+    AddEmptyQuestion(root, 4, 0);
+    AddEmptyQuestion(root, 5, 1);
+    ASSERT_EQ(root.AssignMondaiIds(), 1);
+    const std::pair<int, int> expected[] = {{99980001, 0},     {99980002, 20002}, {-1, -1}, {99980002, 0},
+                                            {99980002, 20001}, {-1, -1},          {-1, -1}};
+    ASSERT_EQ(root.m_mondaiList.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(root.m_mondaiList[i]->m_problemNumber, expected[i].first) << i;
+        EXPECT_EQ(root.m_mondaiList[i]->m_subNumber, expected[i].second) << i;
+    }
+    // The answer of the second question text 1 is not the first of its numbers: it keeps its own.
+    EXPECT_EQ(NodeAs<CEditSentence>(root.GetChildAt(9))->m_mondaiInfo.m_problemNumber, -1);
+    EXPECT_EQ(NodeAs<CEditSentence>(root.GetChildAt(1))->m_mondaiInfo.m_problemNumber, 99980001);
+}
+
 TEST(MondaiInfo, BankQuestionsKeepTheirNumbersAndEditsAreFlagged)
 {
     CEditPrint root;
