@@ -7,13 +7,16 @@
 // pair gets a mode of its own: the lookup then finds that template at once, and the result stays
 // exactly what it was. A select's numbered step below the document element ("dmon[3]") would
 // still count its way through the earlier siblings each time; it is reached through an index of
-// those siblings instead, made once per transformation.
+// those siblings instead, made once per transformation. The templates of one kind of part are
+// alike but for their paths, so the templates left with the same match and the same content
+// share one mode and are compiled once: each select still meets exactly that content.
 #include "platform/xml_internal.h"
 
 #include <libxml/xpathInternals.h>
 #include <libxslt/extensions.h>
 #include <libxslt/xslt.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -255,6 +258,148 @@ std::optional<std::string> ThroughPartIndex(const SIMPLE_PATH& path)
     return select;
 }
 
+
+// --- templates alike: the same match, attributes and content, mode aside
+
+bool SameText(const xmlChar* a, const xmlChar* b)
+{
+    return a == b || (a != nullptr && b != nullptr && xmlStrEqual(a, b));
+}
+
+bool SameNamespace(const xmlNs* a, const xmlNs* b)
+{
+    return a == b || (a != nullptr && b != nullptr && SameText(a->href, b->href) && SameText(a->prefix, b->prefix));
+}
+
+bool SameNodes(const xmlNode* a, const xmlNode* b);
+
+bool IsPlainAttribute(const xmlAttr* attribute, const char* name)
+{
+    return attribute != nullptr && attribute->ns == nullptr && std::strcmp(reinterpret_cast<const char*>(attribute->name), name) == 0;
+}
+
+// Two attribute lists, in order; a plain attribute of the name left out, when one is given, is
+// passed over in both.
+bool SameAttributes(const xmlAttr* a, const xmlAttr* b, const char* leftOut = nullptr)
+{
+    while (true) {
+        if (leftOut != nullptr && IsPlainAttribute(a, leftOut))
+            a = a->next;
+        if (leftOut != nullptr && IsPlainAttribute(b, leftOut))
+            b = b->next;
+        if (a == nullptr || b == nullptr)
+            return a == b;
+        if (!SameText(a->name, b->name) || !SameNamespace(a->ns, b->ns) || !SameNodes(a->children, b->children))
+            return false;
+        a = a->next;
+        b = b->next;
+    }
+}
+
+bool SameDeclarations(const xmlNs* a, const xmlNs* b)
+{
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next)
+        if (!SameNamespace(a, b))
+            return false;
+    return a == b;
+}
+
+// Two sibling lists from a and b on: the same kinds, names, namespaces, attributes, texts and
+// children, in order.
+bool SameNodes(const xmlNode* a, const xmlNode* b)
+{
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+        if (a->type != b->type || !SameText(a->name, b->name) || !SameText(a->content, b->content))
+            return false;
+        if (a->type == XML_ELEMENT_NODE &&
+            (!SameNamespace(a->ns, b->ns) || !SameDeclarations(a->nsDef, b->nsDef) ||
+             !SameAttributes(a->properties, b->properties) || !SameNodes(a->children, b->children)))
+            return false;
+    }
+    return a == b;
+}
+
+void HashText(uint64_t* hash, const xmlChar* text)
+{
+    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c)
+        *hash = (*hash ^ *c) * 1099511628211u;
+    *hash = (*hash ^ 0xFF) * 1099511628211u;  // ends the text
+}
+
+bool HashNodes(const xmlNode* node, uint64_t* hash, const xmlNs*& lastXslNamespace);
+
+// A hash of what SameNodes compares for one node; false when the node applies templates, whose
+// modes tell the templates apart.
+bool HashNode(const xmlNode* node, uint64_t* hash, const xmlNs*& lastXslNamespace)
+{
+    *hash = (*hash ^ static_cast<uint64_t>(node->type)) * 1099511628211u;
+    HashText(hash, node->name);
+    HashText(hash, node->content);
+    if (node->type != XML_ELEMENT_NODE)
+        return true;
+    if (const char* name = XslNameOf(node, lastXslNamespace); name != nullptr && std::strcmp(name, "apply-templates") == 0)
+        return false;
+    for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        HashText(hash, attribute->name);
+        if (!HashNodes(attribute->children, hash, lastXslNamespace))
+            return false;
+    }
+    return HashNodes(node->children, hash, lastXslNamespace);
+}
+
+bool HashNodes(const xmlNode* node, uint64_t* hash, const xmlNs*& lastXslNamespace)
+{
+    for (; node != nullptr; node = node->next)
+        if (!HashNode(node, hash, lastXslNamespace))
+            return false;
+    return true;
+}
+
+// A hash of a template's last step, of its attributes but the match and of its content; false
+// for a template that applies templates.
+bool HashTemplate(const TEMPLATE_ENTRY& entry, uint64_t* hash, const xmlNs*& lastXslNamespace)
+{
+    HashText(hash, BAD_CAST entry.path.lastStep.c_str());
+    for (const xmlAttr* attribute = entry.node->properties; attribute != nullptr; attribute = attribute->next) {
+        if (IsPlainAttribute(attribute, "match"))
+            continue;
+        HashText(hash, attribute->name);
+        if (!HashNodes(attribute->children, hash, lastXslNamespace))
+            return false;
+    }
+    return HashNodes(entry.node->children, hash, lastXslNamespace);
+}
+
+// For each template, the first template alike it (itself when none is): the same last step of
+// its path, the same attributes but the match, the same content. Templates that apply templates,
+// or stand below the stylesheet's top, stand alone.
+std::vector<size_t> FirstAlike(const std::vector<TEMPLATE_ENTRY>& templates, xmlNodePtr top)
+{
+    std::vector<size_t> first(templates.size());
+    std::unordered_multimap<uint64_t, size_t> byHash;
+    const xmlNs* lastXslNamespace = nullptr;
+    for (size_t t = 0; t < templates.size(); ++t) {
+        first[t] = t;
+        const TEMPLATE_ENTRY& entry = templates[t];
+        uint64_t hash = 14695981039346656037u;
+        if (entry.node->parent != top || !HashTemplate(entry, &hash, lastXslNamespace))
+            continue;
+        const auto [from, to] = byHash.equal_range(hash);
+        for (auto candidate = from; candidate != to; ++candidate) {
+            const TEMPLATE_ENTRY& other = templates[candidate->second];
+            if (entry.path.lastStep == other.path.lastStep && SameDeclarations(entry.node->nsDef, other.node->nsDef) &&
+                SameAttributes(entry.node->properties, other.node->properties, "match") &&
+                SameNodes(entry.node->children, other.node->children)) {
+                first[t] = candidate->second;
+                break;
+            }
+        }
+        if (first[t] == t)
+            byHash.emplace(hash, t);
+    }
+    return first;
+}
+
 }  // namespace
 
 namespace xmlutil {
@@ -298,13 +443,21 @@ void GiveDirectTemplatesModes(xmlDocPtr stylesheet)
     }
     // A template of its own mode is reached only from the selects of its path, whose nodes all
     // match that path: testing the last step alone gives the same answer without counting the
-    // positions of every ancestor among its siblings, which grows with the paper.
+    // positions of every ancestor among its siblings, which grows with the paper. Templates alike
+    // (the same last step and content) share the mode of the first of them; the others go.
+    const std::vector<size_t> first = FirstAlike(templates, top);
     for (size_t t = 0; t < templates.size(); ++t) {
-        xmlSetProp(templates[t].node, BAD_CAST "mode", BAD_CAST(kModePrefix + std::to_string(t)).c_str());
-        xmlSetProp(templates[t].node, BAD_CAST "match", BAD_CAST templates[t].path.lastStep.c_str());
+        if (first[t] == t) {
+            xmlSetProp(templates[t].node, BAD_CAST "mode", BAD_CAST(kModePrefix + std::to_string(t)).c_str());
+            xmlSetProp(templates[t].node, BAD_CAST "match", BAD_CAST templates[t].path.lastStep.c_str());
+        } else {
+            xmlUnlinkNode(templates[t].node);
+            xmlFreeNode(templates[t].node);
+            templates[t].node = nullptr;
+        }
     }
     for (size_t a = 0; a < applies.size(); ++a) {
-        xmlSetProp(applies[a], BAD_CAST "mode", BAD_CAST(kModePrefix + std::to_string(target[a])).c_str());
+        xmlSetProp(applies[a], BAD_CAST "mode", BAD_CAST(kModePrefix + std::to_string(first[target[a]])).c_str());
         if (const std::optional<std::string> select = ThroughPartIndex(templates[target[a]].path);
             select && applies[a]->children == nullptr && xmlNewNs(applies[a], BAD_CAST kDirectNamespace, BAD_CAST kPartPrefix))
             xmlSetProp(applies[a], BAD_CAST "select", BAD_CAST select->c_str());

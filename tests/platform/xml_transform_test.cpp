@@ -184,6 +184,18 @@ TEST(XmlTransform, PathTemplatesGiveTheSameResultHoweverTheyAreMatched)
          u"<xsl:template match='/print/dmon[2]/mon/dai'>[<xsl:value-of select='.'/>]</xsl:template>"
          u"<xsl:template match='/print/dmon[1]/mon[2]/dai'>(<xsl:value-of select='.'/>)</xsl:template>",
          u"[d](c)"},
+        {"templates alike but for their paths give each its own node; a text, an attribute or the last "
+         "step that differs keeps a template apart",
+         u"<xsl:template match='/'><xsl:apply-templates select='/print/dmon[1]/mon[1]/dai'/>"
+         u"<xsl:apply-templates select='/print/dmon[2]/mon[1]/dai'/><xsl:apply-templates select='/print/dmon[1]/mon[2]/dai'/>"
+         u"<xsl:apply-templates select='/print/dmon[1]/mon[2]'/><xsl:apply-templates select='/print/dmon[2]/mon[1]'/>"
+         u"</xsl:template>"
+         u"<xsl:template match='/print/dmon[1]/mon[1]/dai'><xsl:value-of select='name()'/>=<xsl:value-of select='.'/>;</xsl:template>"
+         u"<xsl:template match='/print/dmon[2]/mon[1]/dai'><xsl:value-of select='name()'/>=<xsl:value-of select='.'/>;</xsl:template>"
+         u"<xsl:template match='/print/dmon[1]/mon[2]/dai'><xsl:value-of select='name()'/>:<xsl:value-of select='.'/>;</xsl:template>"
+         u"<xsl:template match='/print/dmon[1]/mon[2]'><xsl:value-of select='name()'/>=<xsl:value-of select='.'/>;</xsl:template>"
+         u"<xsl:template match='/print/dmon[2]/mon[1]'><xsl:value-of select='name()'/>=<xsl:value-of select='count(*)'/>;</xsl:template>",
+         u"dai=a;dai=b;dai=d;dai:c;mon=c;mon=1;"},
         {"a template of a name pattern competes with the path templates",
          u"<xsl:template match='/'><xsl:apply-templates select='/print/dmon[2]/mon/dai'/></xsl:template>"
          u"<xsl:template match='/print/dmon[2]/mon/dai'>path;</xsl:template>"
