@@ -62,15 +62,15 @@ void CKuntenEditWnd::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(0, 0, image);
     const std::u16string& preedit = m_editor.GetPreeditText();
-    const RECT& caret = m_editor.m_systemCaret;
+    const RECT& caret = m_editor.m_surface.m_systemCaret;
     if (!preedit.empty()) {
         // The composition under way, at the caret, underlined on white.
-        QFont font(QString::fromStdU16String(Cp932ToWide(m_editor.m_imeFont.lfFaceName)).remove(0, 1));
-        font.setPixelSize(std::max(1, std::abs(static_cast<int>(m_editor.m_imeFont.lfHeight))));
+        QFont font(QString::fromStdU16String(Cp932ToWide(m_editor.m_surface.m_imeFont.lfFaceName)).remove(0, 1));
+        font.setPixelSize(std::max(1, std::abs(static_cast<int>(m_editor.m_surface.m_imeFont.lfHeight))));
         const QFontMetrics metrics(font);
         const QString text = QString::fromStdU16String(preedit);
         painter.setFont(font);
-        if (m_editor.m_displayMap.IsVertical() != 0) {
+        if (m_editor.m_surface.m_displayMap.IsVertical() != 0) {
             const int cell = std::max(metrics.height(), font.pixelSize());
             const QRect box(caret.left, caret.top, cell, cell * static_cast<int>(text.size()));
             painter.fillRect(box, Qt::white);
@@ -162,7 +162,7 @@ void CKuntenEditWnd::inputMethodEvent(QInputMethodEvent* event)
 
 QVariant CKuntenEditWnd::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const RECT& caret = m_editor.m_systemCaret;
+    const RECT& caret = m_editor.m_surface.m_systemCaret;
     switch (query) {
     case Qt::ImEnabled: return true;
     case Qt::ImCursorRectangle:

@@ -70,11 +70,11 @@ CKuntenEditor::CKuntenEditor(IKuntenEditorHost& host) : m_host(host)
     GetGuiLogFont(&m_lfGui);
     CDefaultFontTable::Instance().GetDefaultFont(&m_lfTextDefault, 1);
     m_lfTextDefault.lfHeight = -kTypingHeight;
-    m_caret.Reset();
-    m_caret.m_logFont = LOGFONTA{};
-    FindInstalledFont("\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9", &m_caret.m_logFont);  // "ＭＳ Ｐ明朝"
-    m_caret.m_logFont.lfHeight = -kTypingHeight;
-    m_caret.m_logFont.lfWidth = 0;
+    m_surface.m_caret.Reset();
+    m_surface.m_caret.m_logFont = LOGFONTA{};
+    FindInstalledFont("\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9", &m_surface.m_caret.m_logFont);  // "ＭＳ Ｐ明朝"
+    m_surface.m_caret.m_logFont.lfHeight = -kTypingHeight;
+    m_surface.m_caret.m_logFont.lfWidth = 0;
     m_root.AppendChild(new CEditKanCR());
     // Typing into the boxes makes kanbun characters and line breaks.
     RegisterKanbunFamily();
@@ -94,7 +94,7 @@ int CKuntenEditor::SetScaleFromSize(int size)
     size = std::abs(size);
     if (size == 0)
         return m_defaultExtent2;  // the zoom would divide by it: the former one stays
-    m_displayMap.SetZoom(static_cast<int>(kShownBaseHeight / size));
+    m_surface.m_displayMap.SetZoom(static_cast<int>(kShownBaseHeight / size));
     m_defaultExtent1 = MulDiv(size, 300, 371);
     m_defaultExtent2 = MulDiv(size, 100, 371);
     return m_defaultExtent2;
@@ -114,10 +114,10 @@ void CKuntenEditor::SelectBaseCharacter()
     CEditNode* box = cell != nullptr ? cell->GetBaseBox() : nullptr;
     if (box == nullptr)
         return;
-    m_caret.m_anchorNode = box->GetFirstInner();
-    m_caret.m_anchorAfter = 0;
-    m_caret.m_caretNode = box->GetLastInner();
-    m_caret.m_caretAfter = 0;
+    m_surface.m_caret.m_anchorNode = box->GetFirstInner();
+    m_surface.m_caret.m_anchorAfter = 0;
+    m_surface.m_caret.m_caretNode = box->GetLastInner();
+    m_surface.m_caret.m_caretAfter = 0;
 }
 
 std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell)
@@ -131,9 +131,9 @@ std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell
     }
     if (cell)
         m_root.InsertChildAt(0, cell.release());
-    m_caret.ClearSelection();
-    m_caret.m_caretNode = m_root.GetFirstInner();
-    m_caret.m_caretAfter = 0;
+    m_surface.m_caret.ClearSelection();
+    m_surface.m_caret.m_caretNode = m_root.GetFirstInner();
+    m_surface.m_caret.m_caretAfter = 0;
     m_host.Invalidate();
     return old;
 }
@@ -154,10 +154,10 @@ void CKuntenEditor::SetCellMode(int mode)
         ForgetHistoryOf(cell->GetTrailBracketBox());
         ForgetHistoryOf(cell->GetPunctuationBox());
     }
-    cell->SetMode(mode, &m_caret, nullptr);
-    m_caret.ClearSelection();
-    m_caret.m_caretNode = m_root.GetFirstInner();
-    m_caret.m_caretAfter = 0;
+    cell->SetMode(mode, &m_surface.m_caret, nullptr);
+    m_surface.m_caret.ClearSelection();
+    m_surface.m_caret.m_caretNode = m_root.GetFirstInner();
+    m_surface.m_caret.m_caretAfter = 0;
     m_host.Invalidate();
 }
 
@@ -214,9 +214,9 @@ void CKuntenEditor::SetBoxMark(KuntenMarkBox box, const std::u16string& text, co
 void CKuntenEditor::MoveCaretToBox(KuntenMarkBox box)
 {
     if (CEditNode* node = GetMarkBox(box)) {
-        m_caret.ClearSelection();
-        m_caret.m_caretNode = node->GetFirstInner();
-        m_caret.m_caretAfter = 0;
+        m_surface.m_caret.ClearSelection();
+        m_surface.m_caret.m_caretNode = node->GetFirstInner();
+        m_surface.m_caret.m_caretAfter = 0;
     }
 }
 
@@ -249,25 +249,25 @@ void CKuntenEditor::Relayout(CDC* dc)
     if (dc == nullptr)
         return;
     const SIZE client = m_host.GetClientSize();
-    const bool vertical = m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     // The lines run across the window, or down it in vertical writing.
     const int across = std::max(1, (vertical ? client.cy : client.cx) - 2 * kCellMargin);
     const int down = std::max(1, (vertical ? client.cx : client.cy) - 2 * kCellMargin);
     const int saved = dc->SaveDC();
     dc->SetMapMode(MM_ANISOTROPIC);
-    dc->SetWindowExt(m_displayMap.m_scaleDenominatorX, m_displayMap.m_scaleDenominatorY);
-    dc->SetViewportExt(m_displayMap.m_resolutionX, m_displayMap.m_resolutionY);
+    dc->SetWindowExt(m_surface.m_displayMap.m_scaleDenominatorX, m_surface.m_displayMap.m_scaleDenominatorY);
+    dc->SetViewportExt(m_surface.m_displayMap.m_resolutionX, m_surface.m_displayMap.m_resolutionY);
     LAYOUT_CONTEXT measure;
-    measure.availableWidth = MulDiv(across, m_displayMap.m_scaleDenominatorX, m_displayMap.m_scaleNumeratorX);
+    measure.availableWidth = MulDiv(across, m_surface.m_displayMap.m_scaleDenominatorX, m_surface.m_displayMap.m_scaleNumeratorX);
     measure.fullWidth = measure.availableWidth;
-    measure.remainingHeight = MulDiv(down, m_displayMap.m_scaleDenominatorY, m_displayMap.m_scaleNumeratorY);
+    measure.remainingHeight = MulDiv(down, m_surface.m_displayMap.m_scaleDenominatorY, m_surface.m_displayMap.m_scaleNumeratorY);
     measure.reserved12 = m_defaultExtent1;
     measure.reserved13 = m_defaultExtent2;
     m_root.SetDirtyRecursive(1);
-    m_root.Measure(dc, &m_displayMap, &measure);
+    m_root.Measure(dc, &m_surface.m_displayMap, &measure);
     dc->RestoreDC(saved);
     LAYOUT_CONTEXT layout;
-    m_root.Layout(&layout, m_displayMap.IsVertical());
+    m_root.Layout(&layout, m_surface.m_displayMap.IsVertical());
     PlaceOrigin();
 }
 
@@ -278,7 +278,7 @@ RECT CKuntenEditor::DrawnBounds() const
     bool any = false;
     auto add = [&](const CEditNode* node) {
         RECT r = node->m_rcLayout;
-        m_displayMap.DocToDeviceRect(&r);
+        m_surface.m_displayMap.DocToDeviceRect(&r);
         const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                      std::max(r.top, r.bottom)};
         bounds = any ? RECT{std::min(bounds.left, n.left), std::min(bounds.top, n.top), std::max(bounds.right, n.right),
@@ -299,7 +299,7 @@ void CKuntenEditor::PlaceOrigin()
 {
     // The box frames reach two pixels past their boxes; the margin leaves room for them.
     const RECT bounds = DrawnBounds();
-    const int x = m_displayMap.IsVertical() ? m_host.GetClientSize().cx - kCellMargin - bounds.right
+    const int x = m_surface.m_displayMap.IsVertical() ? m_host.GetClientSize().cx - kCellMargin - bounds.right
                                             : kCellMargin - bounds.left;
     m_windowOrigin = POINT{-x, -(kCellMargin - bounds.top)};
 }
@@ -308,37 +308,34 @@ void CKuntenEditor::ClientToDoc(POINT* point) const
 {
     point->x += m_windowOrigin.x;
     point->y += m_windowOrigin.y;
-    m_displayMap.DeviceToDoc(point);
+    m_surface.m_displayMap.DeviceToDoc(point);
 }
 
 void CKuntenEditor::DocToClient(POINT* point) const
 {
-    m_displayMap.DocToDevice(point);
+    m_surface.m_displayMap.DocToDevice(point);
     point->x -= m_windowOrigin.x;
     point->y -= m_windowOrigin.y;
 }
 
 void CKuntenEditor::UpdateCursor(BOOL takeFormat)
 {
-    CEditNode* node = m_caret.m_caretNode;
+    CEditNode* node = m_surface.m_caret.m_caretNode;
     if (node == nullptr)
         return;
-    const RECT& r = node->m_rcLayout;
-    m_rcCaret = RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    m_ptComposition = POINT{r.left, r.top};
-    m_caret.m_caretKind = static_cast<DWORD>(node->GetKind());
+    m_surface.TakeCaretFrom(*node);
     if (takeFormat && IsCharacter(node)) {
         CEditNode* prev = PrevSibling(node);
         const CEditNode* source = prev == nullptr ? node : IsCharacter(prev) ? prev : nullptr;
         if (source != nullptr) {
-            m_caret.m_logFont = source->m_lf;
-            m_caret.m_font.m_fontWidth = source->FontRecord().m_fontWidth;
-            m_caret.m_color.m_color = source->m_color;
-            m_caret.m_border.m_backgroundColor = source->BorderRecord().m_backgroundColor;
-            m_caret.m_border.m_borderStyle = source->BorderRecord().m_borderStyle;
-            m_caret.m_border.m_borderWidth = source->BorderRecord().m_borderWidth;
+            m_surface.m_caret.m_logFont = source->m_lf;
+            m_surface.m_caret.m_font.m_fontWidth = source->FontRecord().m_fontWidth;
+            m_surface.m_caret.m_color.m_color = source->m_color;
+            m_surface.m_caret.m_border.m_backgroundColor = source->BorderRecord().m_backgroundColor;
+            m_surface.m_caret.m_border.m_borderStyle = source->BorderRecord().m_borderStyle;
+            m_surface.m_caret.m_border.m_borderWidth = source->BorderRecord().m_borderWidth;
         } else {
-            m_caret.m_logFont = m_lfTextDefault;
+            m_surface.m_caret.m_logFont = m_lfTextDefault;
         }
     }
     ShowCaretAndIme();
@@ -347,38 +344,38 @@ void CKuntenEditor::UpdateCursor(BOOL takeFormat)
 void CKuntenEditor::ShowCaretAndIme()
 {
     if (!m_host.HasFocus()) {
-        m_systemCaret = RECT{};
+        m_surface.m_systemCaret = RECT{};
         return;
     }
-    if (m_caret.m_verticalMove == 0)
-        m_caret.m_rememberedX = m_rcCaret.left;
-    RECT r{m_rcCaret.left, m_rcCaret.top, m_rcCaret.left + m_rcCaret.right, m_rcCaret.top + m_rcCaret.bottom};
-    m_displayMap.DocToDeviceRect(&r);
+    if (m_surface.m_caret.m_verticalMove == 0)
+        m_surface.m_caret.m_rememberedX = m_surface.m_rcCaret.left;
+    RECT r{m_surface.m_rcCaret.left, m_surface.m_rcCaret.top, m_surface.m_rcCaret.left + m_surface.m_rcCaret.right, m_surface.m_rcCaret.top + m_surface.m_rcCaret.bottom};
+    m_surface.m_displayMap.DocToDeviceRect(&r);
     r = RECT{r.left - m_windowOrigin.x, r.top - m_windowOrigin.y, r.right - m_windowOrigin.x,
              r.bottom - m_windowOrigin.y};
-    if (m_displayMap.IsVertical()) {
-        const int y = m_caret.m_caretAfter ? r.bottom : r.top;
-        m_systemCaret = RECT{r.left, y, r.right, y + kCaretThickness};
+    if (m_surface.m_displayMap.IsVertical()) {
+        const int y = m_surface.m_caret.m_caretAfter ? r.bottom : r.top;
+        m_surface.m_systemCaret = RECT{r.left, y, r.right, y + kCaretThickness};
     } else {
-        const int x = m_caret.m_caretAfter ? r.right : r.left;
-        m_systemCaret = RECT{x, r.top, x + kCaretThickness, r.bottom};
+        const int x = m_surface.m_caret.m_caretAfter ? r.right : r.left;
+        m_surface.m_systemCaret = RECT{x, r.top, x + kCaretThickness, r.bottom};
     }
     // The composition window's font: the typing font at the window's size, turned in vertical
     // writing; the gaiji face is no face to compose in, so the text default's stands in.
-    m_imeFont = m_caret.m_logFont;
-    SIZE extent{0, std::abs(m_imeFont.lfHeight)};
-    m_displayMap.DocToDeviceExtent(&extent);
-    m_imeFont.lfHeight = -std::abs(extent.cx);
-    const bool vertical = m_displayMap.IsVertical() != 0;
-    m_imeFont.lfEscapement = m_imeFont.lfOrientation = vertical ? 2700 : 0;
-    if (std::strstr(m_imeFont.lfFaceName, "Orvellan") != nullptr) {
+    m_surface.m_imeFont = m_surface.m_caret.m_logFont;
+    SIZE extent{0, std::abs(m_surface.m_imeFont.lfHeight)};
+    m_surface.m_displayMap.DocToDeviceExtent(&extent);
+    m_surface.m_imeFont.lfHeight = -std::abs(extent.cx);
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    m_surface.m_imeFont.lfEscapement = m_surface.m_imeFont.lfOrientation = vertical ? 2700 : 0;
+    if (std::strstr(m_surface.m_imeFont.lfFaceName, "Orvellan") != nullptr) {
         LOGFONTA text{};
         CDefaultFontTable::Instance().GetDefaultFont(&text, vertical ? 1 : 0);
-        std::memcpy(m_imeFont.lfFaceName, text.lfFaceName, sizeof m_imeFont.lfFaceName);
-        m_imeFont.lfCharSet = text.lfCharSet;
-        m_imeFont.lfOutPrecision = text.lfOutPrecision;
-        m_imeFont.lfClipPrecision = text.lfClipPrecision;
-        m_imeFont.lfPitchAndFamily = text.lfPitchAndFamily;
+        std::memcpy(m_surface.m_imeFont.lfFaceName, text.lfFaceName, sizeof m_surface.m_imeFont.lfFaceName);
+        m_surface.m_imeFont.lfCharSet = text.lfCharSet;
+        m_surface.m_imeFont.lfOutPrecision = text.lfOutPrecision;
+        m_surface.m_imeFont.lfClipPrecision = text.lfClipPrecision;
+        m_surface.m_imeFont.lfPitchAndFamily = text.lfPitchAndFamily;
     }
     m_host.CaretChanged();
 }
@@ -419,7 +416,7 @@ void CKuntenEditor::DrawBoxFrames(CDC* dc)
         if (box == nullptr)
             continue;
         RECT r = box->m_rcLayout;
-        m_displayMap.DocToDeviceRect(&r);
+        m_surface.m_displayMap.DocToDeviceRect(&r);
         r = RECT{r.left - 1, r.top - 1, r.right + 2, r.bottom + 2};
         dc->FrameRect(&r, GetHalftoneBrush());
     }
@@ -440,9 +437,9 @@ void CKuntenEditor::Paint(CDC* dc)
     dc->SetMapMode(MM_TEXT);
     dc->SetWindowOrg(m_windowOrigin.x, m_windowOrigin.y);
     LAYOUT_CONTEXT context;
-    m_root.Draw(dc, &m_displayMap, &context);
-    if (m_caret.m_anchorNode != nullptr && m_caret.m_caretNode != nullptr)
-        m_root.DrawSelection(dc, &m_displayMap, &m_caret);
+    m_root.Draw(dc, &m_surface.m_displayMap, &context);
+    if (m_surface.m_caret.m_anchorNode != nullptr && m_surface.m_caret.m_caretNode != nullptr)
+        m_root.DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);
     DrawBoxFrames(dc);
     dc->RestoreDC(saved);
     m_repainted = 1;
@@ -483,7 +480,7 @@ void CKuntenEditor::Replay(bool undo)
             if (ReplayUndoAction(*action, direction) == UndoStep::Abandoned)
                 break;
             if (!form && action->m_pSecondNode != nullptr)
-                m_caret.m_caretNode = action->m_pSecondNode;
+                m_surface.m_caret.m_caretNode = action->m_pSecondNode;
         }
     } catch (const CEditError&) {
         // The actions replayed so far stay replayed; each node is kept by the tree or its action.
@@ -491,11 +488,11 @@ void CKuntenEditor::Replay(bool undo)
     } catch (const std::bad_alloc&) {
         ReportKuntenStepFailure(kKuntenEditFailed);
     }
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     // A caret left on a node outside the tree goes back to the cell's start.
-    if (m_caret.m_caretNode == nullptr || !m_root.IsAncestorOf(m_caret.m_caretNode)) {
-        m_caret.m_caretNode = m_root.GetFirstInner();
-        m_caret.m_caretAfter = 0;
+    if (m_surface.m_caret.m_caretNode == nullptr || !m_root.IsAncestorOf(m_surface.m_caret.m_caretNode)) {
+        m_surface.m_caret.m_caretNode = m_root.GetFirstInner();
+        m_surface.m_caret.m_caretAfter = 0;
     }
     AfterEdit(TRUE);
 }
@@ -509,8 +506,8 @@ void CKuntenEditor::Redo() { Replay(false); }
 
 void CKuntenEditor::AfterEdit(BOOL takeFormat)
 {
-    if (m_caret.m_caretNode != nullptr)
-        m_caret.m_caretNode->MarkPartModified(TRUE);
+    if (m_surface.m_caret.m_caretNode != nullptr)
+        m_surface.m_caret.m_caretNode->MarkPartModified(TRUE);
     Relayout();
     UpdateCursor(takeFormat);
     m_host.Invalidate();
@@ -518,19 +515,19 @@ void CKuntenEditor::AfterEdit(BOOL takeFormat)
 
 void CKuntenEditor::EditingStep(bool replacesSelection, BOOL takeFormat, NodeOperation operation, void* data)
 {
-    if (m_caret.m_caretNode == nullptr)
+    if (m_surface.m_caret.m_caretNode == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
     try {
         if (replacesSelection) {
-            if (m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_caret, group.get())) {
+            if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group.get())) {
                 Relayout();
                 UpdateCursor(TRUE);
                 m_host.Invalidate();
             }
-            m_caret.ClearSelection();
+            m_surface.m_caret.ClearSelection();
         }
-        if (CEditNode* node = m_caret.m_caretNode; node != nullptr && operation(node, &m_caret, group.get(), data))
+        if (CEditNode* node = m_surface.m_caret.m_caretNode; node != nullptr && operation(node, &m_surface.m_caret, group.get(), data))
             AfterEdit(takeFormat);
     } catch (const CEditError&) {
         // What the step recorded before the failure stays undoable with the rest.
@@ -583,8 +580,8 @@ void CKuntenEditor::OnChar(char16_t ch, bool shift)
 
 void CKuntenEditor::OnImeComposition(const std::u16string& result)
 {
-    m_preedit.clear();
-    if (m_caret.m_caretNode == nullptr || result.empty())
+    m_surface.m_preedit.clear();
+    if (m_surface.m_caret.m_caretNode == nullptr || result.empty())
         return;
     CStringW string{std::u16string_view(result)};
     EditingStep(true, TRUE,
@@ -615,7 +612,7 @@ void CKuntenEditor::OnKeyDown(int key, bool shift)
 void CKuntenEditor::MoveByArrow(int key, bool shift)
 {
     using Move = CEditNode* (CEditNode::*)(CCaret*, int);
-    const bool vertical = m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     Move move = nullptr;
     switch (key) {
     case kKeyLeft: move = vertical ? &CEditNode::MoveDown : &CEditNode::MovePrev; break;
@@ -629,23 +626,23 @@ void CKuntenEditor::MoveByArrow(int key, bool shift)
 
 void CKuntenEditor::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool extend)
 {
-    CEditNode* node = m_caret.m_caretNode;
+    CEditNode* node = m_surface.m_caret.m_caretNode;
     if (node == nullptr)
         return;
-    const CCaret saved = m_caret;
+    const CCaret saved = m_surface.m_caret;
     const bool upDown = move == &CEditNode::MoveUp || move == &CEditNode::MoveDown;
     try {
-        m_caret.m_verticalMove = upDown ? 1 : 0;
-        (node->*move)(&m_caret, extend ? 1 : 0);
-        m_caret.m_verticalMove = upDown ? 1 : 0;
+        m_surface.m_caret.m_verticalMove = upDown ? 1 : 0;
+        (node->*move)(&m_surface.m_caret, extend ? 1 : 0);
+        m_surface.m_caret.m_verticalMove = upDown ? 1 : 0;
     } catch (const CEditError&) {
         // A move that finds the tree not as it needs it leaves the caret where it was.
-        m_caret = saved;
+        m_surface.m_caret = saved;
     }
     // The keys never take the caret out of the cell's boxes.
-    CEditNode* now = m_caret.m_caretNode;
+    CEditNode* now = m_surface.m_caret.m_caretNode;
     if (now == nullptr || now == &m_root || now->GetParent() == &m_root)
-        m_caret = saved;
+        m_surface.m_caret = saved;
     UpdateCursor(TRUE);
     m_host.Invalidate();
 }
@@ -653,25 +650,25 @@ void CKuntenEditor::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool 
 void CKuntenEditor::OnPaletteChar(char16_t ch, const LOGFONTA* font)
 {
     m_host.TakeFocus();
-    if (m_caret.m_caretNode == nullptr)
+    if (m_surface.m_caret.m_caretNode == nullptr)
         return;
-    const LOGFONTA saved = m_caret.m_logFont;
+    const LOGFONTA saved = m_surface.m_caret.m_logFont;
     if (font != nullptr) {
         char face[LF_FACESIZE + 1] = {};
         std::memcpy(face, font->lfFaceName, LF_FACESIZE);
-        m_caret.SetTypingFace(face);
+        m_surface.m_caret.SetTypingFace(face);
     }
-    m_caret.m_logFont.lfWeight = 400;
-    m_caret.m_logFont.lfItalic = 0;
-    m_caret.m_logFont.lfUnderline = 0;
-    m_caret.m_logFont.lfStrikeOut = 0;
+    m_surface.m_caret.m_logFont.lfWeight = 400;
+    m_surface.m_caret.m_logFont.lfItalic = 0;
+    m_surface.m_caret.m_logFont.lfUnderline = 0;
+    m_surface.m_caret.m_logFont.lfStrikeOut = 0;
     CStringW string{std::u16string_view(&ch, 1)};
     EditingStep(true, FALSE,
                 [](CEditNode* node, CCaret* caret, CUndoGroup* group, void* data) {
                     return node->InsertString(caret, static_cast<CStringW*>(data), group);
                 },
                 &string);
-    m_caret.m_logFont = saved;
+    m_surface.m_caret.m_logFont = saved;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -724,14 +721,14 @@ void CKuntenEditor::TrackSelection(POINT from, POINT to)
     if (a == nullptr && b == nullptr)
         return;
     if (a == nullptr || b == nullptr) {
-        m_caret.ClearSelection();
+        m_surface.m_caret.ClearSelection();
         return;
     }
     if (a == b) {
-        m_caret.m_anchorNode = a;
-        m_caret.m_anchorAfter = afterA;
-        m_caret.m_caretNode = b;
-        m_caret.m_caretAfter = afterB;
+        m_surface.m_caret.m_anchorNode = a;
+        m_surface.m_caret.m_anchorAfter = afterA;
+        m_surface.m_caret.m_caretNode = b;
+        m_surface.m_caret.m_caretAfter = afterB;
         return;
     }
     if (afterA == 1 && NextSibling(a) != nullptr) {
@@ -743,13 +740,13 @@ void CKuntenEditor::TrackSelection(POINT from, POINT to)
         afterB = 0;
     }
     if (a->GetParent() == b->GetParent()) {
-        m_caret.m_anchorNode = a;
-        m_caret.m_anchorAfter = afterA;
+        m_surface.m_caret.m_anchorNode = a;
+        m_surface.m_caret.m_anchorAfter = afterA;
     } else {
-        m_caret.ClearSelection();
+        m_surface.m_caret.ClearSelection();
     }
-    m_caret.m_caretNode = b;
-    m_caret.m_caretAfter = afterB;
+    m_surface.m_caret.m_caretNode = b;
+    m_surface.m_caret.m_caretAfter = afterB;
 }
 
 void CKuntenEditor::FinishClick(POINT point)
@@ -758,25 +755,21 @@ void CKuntenEditor::FinishClick(POINT point)
     ClientToDoc(&doc);
     int after = 0;
     CEditNode* hit = m_root.HitTest(doc.x, doc.y, &after);
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     if (hit != nullptr) {
-        m_caret.m_caretNode = CaretSideOfHit(hit, after);
-        m_caret.m_caretAfter = 0;
+        m_surface.m_caret.m_caretNode = CaretSideOfHit(hit, after);
+        m_surface.m_caret.m_caretAfter = 0;
     }
     UpdateCursor(TRUE);
 }
 
 void CKuntenEditor::OnLButtonDblClk(POINT)
 {
-    CEditNode* node = m_caret.m_caretNode;
+    CEditNode* node = m_surface.m_caret.m_caretNode;
     if (node == nullptr || !(node->IsKind(EditKind::kChar) || node->IsKind(EditKind::kMathChar)))
         return;
-    CEditNode* anchor = m_caret.m_caretAfter == 1 ? PrevSibling(node) : NextSibling(node);
-    if (anchor == nullptr)
-        return;
-    m_caret.m_anchorNode = anchor;
-    m_caret.m_anchorAfter = 0;
-    m_host.Invalidate();
+    if (m_surface.SelectCharacterAtCaret())
+        m_host.Invalidate();
 }
 
 void CKuntenEditor::OnRButtonDown(POINT point)
@@ -789,20 +782,10 @@ void CKuntenEditor::OnRButtonDown(POINT point)
         return;
     hit = CaretSideOfHit(hit, after);
     // A click inside the selection keeps it.
-    bool inside = false;
-    int first = 0;
-    int last = 0;
-    if (m_caret.m_anchorNode != nullptr && CEditNode::GetSelectionRange(&m_caret, &first, &last)) {
-        CEditNode* parent = m_caret.m_caretNode != nullptr ? m_caret.m_caretNode->GetEditParent() : nullptr;
-        for (int i = first; parent != nullptr && i <= last && !inside; ++i) {
-            CEditNode* selected = parent->GetEditChild(i);
-            inside = selected != nullptr && (selected == hit || selected->IsAncestorOf(hit));
-        }
-    }
-    if (!inside) {
-        m_caret.ClearSelection();
-        m_caret.m_caretNode = hit;
-        m_caret.m_caretAfter = 0;
+    if (!m_surface.SelectionHolds(hit)) {
+        m_surface.m_caret.ClearSelection();
+        m_surface.m_caret.m_caretNode = hit;
+        m_surface.m_caret.m_caretAfter = 0;
         UpdateCursor(TRUE);
         m_host.Invalidate();
     }
@@ -826,8 +809,8 @@ void CKuntenEditor::OnEditCopy()
 {
     int first = 0;
     int last = 0;
-    CEditNode* parent = m_caret.m_caretNode != nullptr ? m_caret.m_caretNode->GetEditParent() : nullptr;
-    if (m_caret.m_anchorNode == nullptr || parent == nullptr || !CEditNode::GetSelectionRange(&m_caret, &first, &last))
+    CEditNode* parent = m_surface.m_caret.m_caretNode != nullptr ? m_surface.m_caret.m_caretNode->GetEditParent() : nullptr;
+    if (m_surface.m_caret.m_anchorNode == nullptr || parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return;
     if (!CopyNodesToClipboard(parent->GetEditChildren(first, last)))
         ReportKuntenStepFailure(kKuntenCopyFailed);
@@ -835,7 +818,7 @@ void CKuntenEditor::OnEditCopy()
 
 void CKuntenEditor::OnEditCut()
 {
-    if (m_caret.m_anchorNode == nullptr || m_caret.m_caretNode == nullptr)
+    if (m_surface.m_caret.m_anchorNode == nullptr || m_surface.m_caret.m_caretNode == nullptr)
         return;
     OnEditCopy();
     EditingStep(true, TRUE, [](CEditNode*, CCaret*, CUndoGroup*, void*) -> BOOL { return TRUE; }, nullptr);
@@ -857,15 +840,15 @@ void CKuntenEditor::OnEditPaste()
 
 void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 {
-    if (nodes.empty() || m_caret.m_caretNode == nullptr)
+    if (nodes.empty() || m_surface.m_caret.m_caretNode == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
     try {
-        if (m_caret.m_anchorNode != nullptr)
-            CEditNode::DeleteSelection(&m_caret, group.get());
-        m_caret.ClearSelection();
+        if (m_surface.m_caret.m_anchorNode != nullptr)
+            CEditNode::DeleteSelection(&m_surface.m_caret, group.get());
+        m_surface.m_caret.ClearSelection();
         for (std::unique_ptr<CEditNode>& pasted : nodes) {
-            CEditNode* caretNode = m_caret.m_caretNode;
+            CEditNode* caretNode = m_surface.m_caret.m_caretNode;
             CEditNode* parent = caretNode != nullptr ? caretNode->GetEditParent() : nullptr;
             if (parent == nullptr)
                 break;
@@ -874,7 +857,7 @@ void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
                 // Between the cells: each character becomes a cell of its own.
                 if (IsCharacter(pasted.get()) && !IsLineBreak(pasted.get()) && !pasted->GetText().IsEmpty()) {
                     auto cell = std::make_unique<CEditKan>();
-                    cell->BuildFromText(pasted->GetText(), 0, &m_caret.m_logFont);
+                    cell->BuildFromText(pasted->GetText(), 0, &m_surface.m_caret.m_logFont);
                     cell->LockSubBoxes(1);
                     cell->SetSatelliteSizes(nullptr);
                     inserted = std::move(cell);
@@ -899,28 +882,28 @@ void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
         ReportKuntenStepFailure(kKuntenPasteFailed);
     }
     PushUndo(std::move(group));
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     AfterEdit(TRUE);
 }
 
 void CKuntenEditor::PasteText(const std::u16string& text)
 {
-    if (text.empty() || m_caret.m_caretNode == nullptr)
+    if (text.empty() || m_surface.m_caret.m_caretNode == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
-    const bool vertical = m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     CDefaultFontTable& defaults = CDefaultFontTable::Instance();
     try {
-        if (m_caret.m_anchorNode != nullptr)
-            CEditNode::DeleteSelection(&m_caret, group.get());
-        m_caret.ClearSelection();
+        if (m_surface.m_caret.m_anchorNode != nullptr)
+            CEditNode::DeleteSelection(&m_surface.m_caret, group.get());
+        m_surface.m_caret.ClearSelection();
         for (char16_t ch : text) {
             if (IsControlCharacter(ch))
                 continue;  // line ends included: a box takes no line break from text
-            CEditNode* node = m_caret.m_caretNode;
+            CEditNode* node = m_surface.m_caret.m_caretNode;
             if (node == nullptr)
                 break;
-            const LOGFONTA saved = m_caret.m_logFont;
+            const LOGFONTA saved = m_surface.m_caret.m_logFont;
             LOGFONTA classFont{};
             int italic = 0;
             if (ch >= u'0' && ch <= u'9') {
@@ -935,14 +918,14 @@ void CKuntenEditor::PasteText(const std::u16string& text)
             }
             char16_t gaiji = 0;
             if (MapToGaijiChar(ch, &gaiji))
-                ApplyInstalledFontFace(&m_caret.m_logFont, vertical ? "@Orvellan Gaiji" : "Orvellan Gaiji");
+                ApplyInstalledFontFace(&m_surface.m_caret.m_logFont, vertical ? "@Orvellan Gaiji" : "Orvellan Gaiji");
             else
-                ApplyInstalledFontFace(&m_caret.m_logFont, classFont.lfFaceName);
-            m_caret.m_logFont.lfItalic = static_cast<BYTE>(italic != 0);
+                ApplyInstalledFontFace(&m_surface.m_caret.m_logFont, classFont.lfFaceName);
+            m_surface.m_caret.m_logFont.lfItalic = static_cast<BYTE>(italic != 0);
             CStringW one{std::u16string_view(&ch, 1)};
-            const BOOL inserted = node->InsertString(&m_caret, &one, group.get());
+            const BOOL inserted = node->InsertString(&m_surface.m_caret, &one, group.get());
             if (inserted)
-                m_caret.m_logFont = saved;
+                m_surface.m_caret.m_logFont = saved;
         }
     } catch (const CEditError&) {
         ReportKuntenStepFailure(kKuntenEditFailed);

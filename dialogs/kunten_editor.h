@@ -5,12 +5,10 @@
 // context. The widget CKuntenEditWnd around it only forwards events and shows the picture.
 #pragma once
 
-#include "surface/clipboard_paste.h"
-
-#include "nodes/caret.h"
-#include "nodes/display_map.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/undo_history.h"
+#include "surface/clipboard_paste.h"
+#include "surface/edit_surface.h"
 
 #include <memory>
 #include <string>
@@ -49,7 +47,7 @@ enum class KuntenMarkBox { LeadBracket, TrailBracket, Punctuation, ReturnMark };
 
 class CKuntenEditor {
 public:
-    static constexpr int kCaretThickness = 2;  // SM_CXEDGE
+    static constexpr int kCaretThickness = CEditSurface::kCaretThickness;
     // Pixels between the sunken border and the cell with its boxes and their frames.
     static constexpr int kCellMargin = 6;
     // Command ids of the edit menu.
@@ -112,8 +110,8 @@ public:
     void OnChar(char16_t ch, bool shift);
     void OnKeyDown(int key, bool shift);
     void OnImeComposition(const std::u16string& result);
-    void SetPreeditText(const std::u16string& text) { m_preedit = text; }
-    const std::u16string& GetPreeditText() const { return m_preedit; }
+    void SetPreeditText(const std::u16string& text) { m_surface.m_preedit = text; }
+    const std::u16string& GetPreeditText() const { return m_surface.m_preedit; }
     void OnPaletteChar(char16_t ch, const LOGFONTA* font);
     void OnLButtonDown(POINT point);
     void OnMouseMove(POINT point);
@@ -129,19 +127,15 @@ public:
     CEditEditKan m_root;
     int m_defaultExtent1 = 300;
     int m_defaultExtent2 = 100;
-    CDisplayMap m_displayMap;
+    // The caret, the display map, the caret rectangle and composition point (document units),
+    // the system caret (client pixels, empty while hidden), the composition font and text.
+    CEditSurface m_surface;
     // The context's window origin while drawing: client point = device point − origin. Each
     // layout sets it so that the cell with its boxes lies inside the border, a margin from the
     // left (from the right in vertical writing) and from the top.
     POINT m_windowOrigin{};
-    RECT m_rcCaret{};          // document units
-    POINT m_ptComposition{};
     LOGFONTA m_lfGui{};
     LOGFONTA m_lfTextDefault{};
-    CCaret m_caret;
-    // The caret as the window draws it, in client pixels; empty while hidden.
-    RECT m_systemCaret{};
-    LOGFONTA m_imeFont{};
 
 private:
     using NodeOperation = BOOL (*)(CEditNode* node, CCaret* caret, CUndoGroup* group, void* data);
@@ -171,7 +165,6 @@ private:
     IKuntenEditorHost& m_host;
     CUndoHistory m_history;
     int m_repainted = 0;
-    std::u16string m_preedit;
     bool m_tracking = false;
     bool m_dragged = false;
     POINT m_trackStart{};

@@ -34,7 +34,7 @@ int EmptyBarStep(int code, int trackPos)
 SIZE CVumatView::ClientDocSize() const
 {
     SIZE size = ClientSize();
-    m_displayMap.DeviceToDocSize(&size);
+    m_surface.m_displayMap.DeviceToDocSize(&size);
     return size;
 }
 
@@ -43,17 +43,17 @@ void CVumatView::UpdateScrollBars(const SIZE* clientSize)
     SIZE client = clientSize != nullptr ? *clientSize : ClientSize();
     if (client.cx <= 0 || client.cy <= 0)
         return;
-    m_displayMap.DeviceToDocSize(&client);
+    m_surface.m_displayMap.DeviceToDocSize(&client);
     SIZE content = client;
     if (const CEditMathSentence* root = Root())
         content = SIZE{root->m_width, root->m_height};
-    m_displayMap.m_originY = ClampOrigin(m_displayMap.m_originY, content.cy - client.cy);
-    m_displayMap.m_originX = ClampOrigin(m_displayMap.m_originX, content.cx - client.cx);
+    m_surface.m_displayMap.m_originY = ClampOrigin(m_surface.m_displayMap.m_originY, content.cy - client.cy);
+    m_surface.m_displayMap.m_originX = ClampOrigin(m_surface.m_displayMap.m_originX, content.cx - client.cx);
 }
 
 void CVumatView::EnsureCaretVisible()
 {
-    ScrollToShow(POINT{m_rcCaret.left, m_rcCaret.top}, SIZE{m_rcCaret.right, m_rcCaret.bottom});
+    ScrollToShow(POINT{m_surface.m_rcCaret.left, m_surface.m_rcCaret.top}, SIZE{m_surface.m_rcCaret.right, m_surface.m_rcCaret.bottom});
 }
 
 void CVumatView::ScrollToPoint(POINT point) { ScrollToShow(point, SIZE{0, 0}); }
@@ -63,14 +63,14 @@ void CVumatView::ScrollToShow(POINT point, SIZE pad)
     // The visible part runs from the origin: a point left of it scrolls back as well.
     const SIZE client = ClientDocSize();
     SIZE bar{kScrollBarSize, kScrollBarSize};
-    m_displayMap.DeviceToDocSize(&bar);
+    m_surface.m_displayMap.DeviceToDocSize(&bar);
     bool moved = false;
-    if (auto x = ScrollOriginToShow(m_displayMap.m_originX, client.cx, point.x, pad.cx, bar.cx)) {
-        m_displayMap.m_originX = *x;
+    if (auto x = ScrollOriginToShow(m_surface.m_displayMap.m_originX, client.cx, point.x, pad.cx, bar.cx)) {
+        m_surface.m_displayMap.m_originX = *x;
         moved = true;
     }
-    if (auto y = ScrollOriginToShow(m_displayMap.m_originY, client.cy, point.y, pad.cy, bar.cy)) {
-        m_displayMap.m_originY = *y;
+    if (auto y = ScrollOriginToShow(m_surface.m_displayMap.m_originY, client.cy, point.y, pad.cy, bar.cy)) {
+        m_surface.m_displayMap.m_originY = *y;
         moved = true;
     }
     if (moved) {
@@ -84,7 +84,7 @@ void CVumatView::OnVScroll(int code, int trackPos)
     const int step = EmptyBarStep(code, trackPos);
     if (step == 0)
         return;
-    m_displayMap.m_originY = std::max(0, m_displayMap.m_originY + step);
+    m_surface.m_displayMap.m_originY = std::max(0, m_surface.m_displayMap.m_originY + step);
     UpdateScrollBars();
     InvalidateAll();
 }
@@ -94,7 +94,7 @@ void CVumatView::OnHScroll(int code, int trackPos)
     const int step = EmptyBarStep(code, trackPos);
     if (step == 0)
         return;
-    m_displayMap.m_originX = std::max(0, m_displayMap.m_originX + step);
+    m_surface.m_displayMap.m_originX = std::max(0, m_surface.m_displayMap.m_originX + step);
     UpdateScrollBars();
     InvalidateAll();
 }

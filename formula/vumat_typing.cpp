@@ -33,17 +33,9 @@ void CVumatView::UpdateCaret(BOOL takeFormat)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    const RECT& r = node->m_rcLayout;
-    m_rcCaret = RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    m_ptIme = POINT{r.left, r.top};
-    m_caret.m_caretKind = static_cast<DWORD>(node->GetKind());
-    if (takeFormat) {
-        const TYPING_SOURCE source = FindTypingSource(node);
-        if (source.node != nullptr)
-            TakeTypingFormat(&m_caret, *source.node);
-        else if (source.defaultFont)
-            CDefaultFontTable::Instance().GetDefaultFont(&m_caret.m_logFont, 0);
-    }
+    m_surface.TakeCaretFrom(*node);
+    if (takeFormat)
+        m_surface.TakeTypingFormatAt(node, 0);
     ShowCaretAndIme();
 }
 
@@ -68,22 +60,12 @@ void CVumatView::CreateSystemCaret()
     if (node->GetEditParent() == root && first != nullptr && first->IsKind(EditKind::kMath)) {
         CEditNode* inner = node != first ? first->GetLastInner() : first->GetFirstInner();
         if (inner != nullptr && inner->GetEditParent() != root) {
-            m_caret.m_caretNode = inner;
-            m_caret.m_caretAfter = 0;
-            const RECT& r = inner->m_rcLayout;
-            m_rcCaret = RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
-            m_ptIme = POINT{r.left, r.top};
-            m_caret.m_caretKind = static_cast<DWORD>(inner->GetKind());
+            m_surface.m_caret.m_caretNode = inner;
+            m_surface.m_caret.m_caretAfter = 0;
+            m_surface.TakeCaretFrom(*inner);
         }
     }
-    if (!m_caret.m_verticalMove)
-        m_caret.m_rememberedX = m_rcCaret.left;
-    POINT position{m_rcCaret.left, m_rcCaret.top};
-    LogicalToDevicePoint(&position);
-    SIZE size{m_rcCaret.right, m_rcCaret.bottom};
-    m_displayMap.DocToDeviceSize(&size);
-    m_systemCaret = RECT{position.x, position.y, position.x + kEdge, position.y + std::abs(size.cy)};
-    m_systemCaretShown = true;
+    m_surface.PlaceSystemCaret(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -110,7 +92,7 @@ void CVumatView::FinishGroup(std::unique_ptr<CUndoGroup> group)
 bool CVumatView::DeleteSelectionInto(CUndoGroup* group)
 {
     bool removed = false;
-    if (m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_caret, group)) {
+    if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group)) {
         removed = true;
         m_document.SetModifiedFlag(TRUE);
         if (CaretNode() != nullptr)
@@ -119,7 +101,7 @@ bool CVumatView::DeleteSelectionInto(CUndoGroup* group)
         UpdateCaret(TRUE);
         InvalidateAll();
     }
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     return removed;
 }
 
@@ -157,7 +139,7 @@ static void RunGrouped(CVumatView& view, Edit edit)
 void CVumatView::PutClassFont(char16_t ch)
 {
     const CDefaultFontTable& fonts = CDefaultFontTable::Instance();
-    LOGFONTA* typing = &m_caret.m_logFont;
+    LOGFONTA* typing = &m_surface.m_caret.m_logFont;
     LOGFONTA font{};
     if (ch >= u'0' && ch <= u'9') {
         fonts.GetMathNumericFont(&font);
@@ -179,12 +161,12 @@ bool CVumatView::InsertWithClassFont(const CStringW& text, CUndoGroup* group)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return false;
-    const LOGFONTA saved = m_caret.m_logFont;
+    const LOGFONTA saved = m_surface.m_caret.m_logFont;
     PutClassFont(text.GetAt(0));
     CStringW copy = text;
-    if (!node->InsertString(&m_caret, &copy, group))
+    if (!node->InsertString(&m_surface.m_caret, &copy, group))
         return false;
-    m_caret.m_logFont = saved;
+    m_surface.m_caret.m_logFont = saved;
     return true;
 }
 
@@ -211,7 +193,7 @@ void CVumatView::InsertTypedChar(char16_t ch)
             DoBackspace();
         else
             DoEnter();
-        m_caret.m_verticalMove = 0;
+        m_surface.m_caret.m_verticalMove = 0;
         return;
     }
     if (IsControlChar(ch))
@@ -234,7 +216,7 @@ void CVumatView::InsertTypedChar(char16_t ch)
             return;
         text = CStringW(ch);
     }
-    m_caret.m_verticalMove = 0;
+    m_surface.m_caret.m_verticalMove = 0;
     RunGrouped(*this, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         if (InsertWithClassFont(text, group))
@@ -247,7 +229,7 @@ void CVumatView::DoBackspace()
     if (CaretNode() == nullptr)
         return;
     RunGrouped(*this, [&](CUndoGroup* group) {
-        if (CaretNode()->DeleteBackward(&m_caret, group))
+        if (CaretNode()->DeleteBackward(&m_surface.m_caret, group))
             CommitChange(TRUE);
     });
 }
@@ -257,7 +239,7 @@ void CVumatView::DoEnter()
     if (CaretNode() == nullptr)
         return;
     RunGrouped(*this, [&](CUndoGroup* group) {
-        if (CaretNode()->InsertLineBreak(&m_caret, group))
+        if (CaretNode()->InsertLineBreak(&m_surface.m_caret, group))
             CommitChange(TRUE);
     });
 }
@@ -267,7 +249,7 @@ void CVumatView::DeleteSelection()
     if (CaretNode() == nullptr)
         return;
     RunGrouped(*this, [&](CUndoGroup* group) {
-        if (!CaretNode()->DeleteForward(&m_caret, group))
+        if (!CaretNode()->DeleteForward(&m_surface.m_caret, group))
             return;
         m_document.SetModifiedFlag(TRUE);
         if (CaretNode() != nullptr)
@@ -328,13 +310,13 @@ void CVumatView::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool kee
     if (CaretNode() == nullptr)
         return;
     try {
-        m_caret.m_verticalMove = keepX ? 1 : 0;
+        m_surface.m_caret.m_verticalMove = keepX ? 1 : 0;
         if (settle)
-            StepToCaretStop(&m_caret, move);
+            StepToCaretStop(&m_surface.m_caret, move);
         if (CaretNode() == nullptr)
             return;
-        (CaretNode()->*move)(&m_caret, shift ? 1 : 0);
-        m_caret.m_verticalMove = keepX ? 1 : 0;
+        (CaretNode()->*move)(&m_surface.m_caret, shift ? 1 : 0);
+        m_surface.m_caret.m_verticalMove = keepX ? 1 : 0;
         UpdateCaret(TRUE);
         InvalidateAll();
     } catch (const CEditError&) {
@@ -348,18 +330,14 @@ void CVumatView::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool kee
 
 void CVumatView::PlaceImeWindow()
 {
-    if (!m_host.HasFocus())
-        return;
-    POINT point = m_ptIme;
-    LogicalToDevicePoint(&point);
-    m_imePoint = point;
-    m_imeFont = CompositionFont(m_caret.m_logFont, m_displayMap);
+    if (m_host.HasFocus())
+        m_surface.PlaceComposition(0);
 }
 
 long CVumatView::OnImeNotify(bool openStatusChanged)
 {
     if (openStatusChanged) {
-        m_imePoint = POINT{m_systemCaret.left, m_systemCaret.top};
+        m_surface.m_imePoint = POINT{m_surface.m_systemCaret.left, m_surface.m_systemCaret.top};
         m_host.CaretChanged();
     }
     return 0;
@@ -368,7 +346,7 @@ long CVumatView::OnImeNotify(bool openStatusChanged)
 long CVumatView::OnImeComposition(const std::u16string& committed)
 {
     FollowDocument();
-    m_preedit.clear();
+    m_surface.m_preedit.clear();
     // The result buffer holds so much; a pair of halves is not cut apart.
     std::u16string result = committed.substr(0, std::min(committed.size(), kMaxCompositionUnits));
     if (result.size() < committed.size() && !result.empty() && IsHighSurrogate(result.back()))
@@ -416,27 +394,27 @@ long CVumatView::OnPaletteChar(char16_t ch, const LOGFONTA* font)
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent == nullptr || parent == Root() || IsControlChar(ch) || IsHighSurrogate(ch) || IsLowSurrogate(ch))
         return 0;
-    m_caret.m_verticalMove = 0;
-    const LOGFONTA saved = m_caret.m_logFont;
+    m_surface.m_caret.m_verticalMove = 0;
+    const LOGFONTA saved = m_surface.m_caret.m_logFont;
     RunGrouped(*this, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         CStringW text(ch);
         if (font != nullptr) {
-            m_caret.SetTypingFace(font->lfFaceName);
-            m_caret.m_logFont.lfWeight = 400;
-            m_caret.m_logFont.lfItalic = 0;
-            m_caret.m_logFont.lfUnderline = 0;
-            m_caret.m_logFont.lfStrikeOut = 0;
+            m_surface.m_caret.SetTypingFace(font->lfFaceName);
+            m_surface.m_caret.m_logFont.lfWeight = 400;
+            m_surface.m_caret.m_logFont.lfItalic = 0;
+            m_surface.m_caret.m_logFont.lfUnderline = 0;
+            m_surface.m_caret.m_logFont.lfStrikeOut = 0;
         }
         // The palette gives the character itself; the gaiji font holds it at its mapped code.
         char16_t mapped = 0;
         if (MapToGaijiChar(ch, &mapped)) {
             text = CStringW(mapped);
-            ApplyInstalledFontFace(&m_caret.m_logFont, kGaijiFace);
+            ApplyInstalledFontFace(&m_surface.m_caret.m_logFont, kGaijiFace);
         }
-        if (CaretNode() != nullptr && CaretNode()->InsertString(&m_caret, &text, group))
+        if (CaretNode() != nullptr && CaretNode()->InsertString(&m_surface.m_caret, &text, group))
             CommitChange(FALSE);
     });
-    m_caret.m_logFont = saved;
+    m_surface.m_caret.m_logFont = saved;
     return 0;
 }

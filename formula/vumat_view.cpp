@@ -10,6 +10,7 @@
 #include "nodes/undo.h"
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
+#include "surface/print_commands.h"
 #include "surface/caret_display.h"
 
 #include <algorithm>
@@ -33,10 +34,10 @@ void CVumatView::InvalidateAll() { m_host.Invalidate(nullptr); }
 
 void CVumatView::ResetState()
 {
-    m_displayMap.SetOrigin(0, 0);
-    m_displayMap.SetVertical(0);
+    m_surface.m_displayMap.SetOrigin(0, 0);
+    m_surface.m_displayMap.SetVertical(0);
     // Qt draws in device-independent pixels of 96 per inch on every screen.
-    m_displayMap.SetResolution(96, 96, 100);
+    m_surface.m_displayMap.SetResolution(96, 96, 100);
     m_leadPending = false;
     m_leadUnit = 0;
 
@@ -44,16 +45,14 @@ void CVumatView::ResetState()
     fonts.GetMathFont(&m_lfBaseInput);
     m_lfBaseInput.lfHeight = -std::abs(fonts.GetMathHeight());
 
-    m_rcCaret = RECT{0, 0, kBorder, 10 * kBorder};
-    m_ptIme = POINT{0, 0};
-    m_caret.Reset();
-    m_caret.m_verticalMove = 0;
-    m_caret.m_rememberedX = 0;
-    m_caret.m_logFont = m_lfBaseInput;
+    m_surface.m_rcCaret = RECT{0, 0, kBorder, 10 * kBorder};
+    m_surface.m_ptCaretOrigin = POINT{0, 0};
+    m_surface.m_caret.Reset();
+    m_surface.m_caret.m_verticalMove = 0;
+    m_surface.m_caret.m_rememberedX = 0;
+    m_surface.m_caret.m_logFont = m_lfBaseInput;
 
-    m_drag = DRAG_SELECTION();
-    m_selectionTracker.reset();
-    m_preedit.clear();
+    m_surface.ResetInput();
 }
 
 void CVumatView::OnInitialUpdate()
@@ -69,9 +68,9 @@ void CVumatView::OnInitialUpdate()
     CEditNode* slotEnd = formula != nullptr ? formula->GetFirstSlotEnd() : nullptr;
     if (slotEnd == nullptr)
         return;
-    m_caret.m_caretNode = slotEnd;
-    m_caret.m_caretAfter = 0;
-    m_displayMap.SetOrigin(0, 0);
+    m_surface.m_caret.m_caretNode = slotEnd;
+    m_surface.m_caret.m_caretAfter = 0;
+    m_surface.m_displayMap.SetOrigin(0, 0);
     UpdateScrollBars();
     UpdateCaret(FALSE);
     InvalidateAll();
@@ -117,17 +116,7 @@ void CVumatView::OnUpdate(int hint, CEditNode* node)
 
 CQtDC* CVumatView::GetOffscreenDC()
 {
-    // The bitmap covers the screen plus the margin, and the whole window when that is larger.
-    const SIZE screen = m_host.GetScreenSize();
-    const SIZE client = ClientSize();
-    const SIZE wanted{std::max<int>(screen.cx + kBitmapMargin, client.cx),
-                      std::max<int>(screen.cy + kBitmapMargin, client.cy)};
-    if (!m_offscreen || wanted.cx > m_sizeOffscreen.cx || wanted.cy > m_sizeOffscreen.cy) {
-        const SIZE size{std::max(wanted.cx, m_sizeOffscreen.cx), std::max(wanted.cy, m_sizeOffscreen.cy)};
-        m_offscreen = CQtDC::WithImage(size.cx, size.cy);
-        m_sizeOffscreen = m_offscreen ? size : SIZE{};
-    }
-    return m_offscreen.get();
+    return m_surface.OffscreenDC(m_host.GetScreenSize(), ClientSize());
 }
 
 bool CVumatView::OnPaint(const RECT& clip)
@@ -150,19 +139,10 @@ bool CVumatView::OnPaint(const RECT& clip)
 
 bool CVumatView::PaintInto(CDC* dc, const RECT& clip)
 {
-    if (clip.right <= clip.left || clip.bottom <= clip.top)
-        return false;
-    const int saved = dc->SaveDC();
-    dc->SetMapMode(MM_TEXT);
-    dc->SetWindowOrg(0, 0);
-    dc->SetViewportOrg(0, 0);
-    dc->SelectClipRgn(static_cast<HRGN>(nullptr));
-    dc->IntersectClipRect(&clip);
-    dc->FillSolidRect(&clip, kBackColor);
-    OnPrepareDC(dc);
-    OnDraw(dc);
-    dc->RestoreDC(saved);
-    return true;
+    return m_surface.PaintClip(dc, clip, kBackColor, [this](CDC* inside) {
+        OnPrepareDC(inside);
+        OnDraw(inside);
+    });
 }
 
 void CVumatView::OnPrepareDC(CDC* dc)
@@ -170,8 +150,8 @@ void CVumatView::OnPrepareDC(CDC* dc)
     if (dc->IsPrinting()) {
         // Printing keeps the scaling mapping; the screen works in pixels through the display map.
         dc->SetMapMode(MM_ANISOTROPIC);
-        dc->SetWindowExt(m_displayMap.m_scaleDenominatorX, m_displayMap.m_scaleDenominatorY);
-        dc->SetViewportExt(m_displayMap.m_scaleNumeratorX, m_displayMap.m_scaleNumeratorY);
+        dc->SetWindowExt(m_surface.m_displayMap.m_scaleDenominatorX, m_surface.m_displayMap.m_scaleDenominatorY);
+        dc->SetViewportExt(m_surface.m_displayMap.m_scaleNumeratorX, m_surface.m_displayMap.m_scaleNumeratorY);
         return;
     }
     dc->SetMapMode(MM_TEXT);
@@ -191,9 +171,9 @@ void CVumatView::OnDraw(CDC* dc)
     const RECT whole{0, 0, client.cx, client.cy};
     dc->FillSolidRect(&whole, kBackColor);
     if (m_document.m_zoomPercent > 0)
-        m_displayMap.SetZoom(m_document.m_zoomPercent);
+        m_surface.m_displayMap.SetZoom(m_document.m_zoomPercent);
     LAYOUT_CONTEXT context;
-    root->Draw(dc, &m_displayMap, &context);
+    root->Draw(dc, &m_surface.m_displayMap, &context);
     if (dc->IsPrinting())
         return;
     DrawSelection(dc);
@@ -206,8 +186,8 @@ void CVumatView::OnDraw(CDC* dc)
 void CVumatView::DrawSelection(CDC* dc)
 {
     CEditMathSentence* root = Root();
-    if (root != nullptr && m_caret.m_anchorNode != nullptr && CaretNode() != nullptr)
-        root->DrawSelection(dc, &m_displayMap, &m_caret);
+    if (root != nullptr && m_surface.m_caret.m_anchorNode != nullptr && CaretNode() != nullptr)
+        root->DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);
 }
 
 void CVumatView::RedrawSelection()
@@ -221,21 +201,22 @@ void CVumatView::DrawContainerFrame(CDC* dc)
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent != nullptr)
-        ::DrawContainerFrame(dc, m_displayMap, *parent);
+        ::DrawContainerFrame(dc, m_surface.m_displayMap, *parent);
 }
 
 void CVumatView::LayoutRoot(CDC* dc)
 {
     if (dc == nullptr)
         dc = m_host.GetMeasuringDC();
-    m_document.LayoutRoot(dc, &m_displayMap);
+    m_document.LayoutRoot(dc, &m_surface.m_displayMap);
 }
 
-void CVumatView::DeviceToLogicalPoint(POINT* point) const { m_displayMap.DeviceToDoc(point); }
+// The view is never vertical: the client's width moves nothing.
+void CVumatView::DeviceToLogicalPoint(POINT* point) const { m_surface.ClientToDoc(point, 0); }
 
-void CVumatView::LogicalToDevicePoint(POINT* point) const { m_displayMap.DocToDevice(point); }
+void CVumatView::LogicalToDevicePoint(POINT* point) const { m_surface.DocToClient(point, 0); }
 
-void CVumatView::LogicalToDeviceRect(RECT* rect) const { m_displayMap.DocToDeviceRect(rect); }
+void CVumatView::LogicalToDeviceRect(RECT* rect) const { m_surface.DocToClientRect(rect, 0); }
 
 // ---------------------------------------------------------------------------------------------
 // Window events
@@ -248,7 +229,7 @@ void CVumatView::OnSetFocus()
 
 void CVumatView::OnKillFocus()
 {
-    m_systemCaretShown = false;
+    m_surface.m_systemCaretShown = false;
     m_host.CaretChanged();
 }
 
@@ -276,12 +257,11 @@ VUMAT_COMMAND_STATE CVumatView::OnUpdateCommand(int id) const
 
 bool CVumatView::UpdateCoreCommand(int id, VUMAT_COMMAND_STATE* state) const
 {
-    switch (id) {
-    case PrintCommand::kFilePrint:
-    case PrintCommand::kFilePrintDirect:
-    case PrintCommand::kFilePrintPreview:
+    if (IsPrintCommand(id)) {
         state->enabled = Root() != nullptr;
         return true;
+    }
+    switch (id) {
     case VumatCommand::kEditClear:
     case VumatCommand::kReserved250:
     case VumatCommand::kReserved251:
@@ -294,10 +274,12 @@ bool CVumatView::UpdateCoreCommand(int id, VUMAT_COMMAND_STATE* state) const
 
 bool CVumatView::RunCoreCommand(int id)
 {
+    const PRINT_COMMAND_VIEW printing{*this, [this](CPrintInfo* info) { return OnPreparePrinting(info); },
+                                      [this](const CPrintInfo& info) { return m_host.ShowPrintPreview(info); },
+                                      kVumatCaption};
+    if (RunPrintCommand(id, printing))
+        return true;
     switch (id) {
-    case PrintCommand::kFilePrint: OnFilePrint(true); return true;
-    case PrintCommand::kFilePrintDirect: OnFilePrint(false); return true;
-    case PrintCommand::kFilePrintPreview: OnFilePrintPreview(); return true;
     case VumatCommand::kEditClear: OnEditClear(); return true;
     // Two commands of the bars that stay enabled and do nothing.
     case VumatCommand::kReserved250:

@@ -11,8 +11,7 @@
 #include "nodes/underline_numbering.h"
 #include "platform/printer.h"
 #include "platform/win_types.h"
-#include "surface/drag_selection.h"
-#include "surface/rect_tracker.h"
+#include "surface/edit_surface.h"
 
 #include <functional>
 #include <memory>
@@ -166,9 +165,8 @@ public:
 class CVumatView : public IPrintView {
 public:
     static constexpr COLORREF kBackColor = 0xFFFFFF;
-    static constexpr int kBitmapMargin = 256;
     static constexpr int kBorder = 1;          // SM_CXBORDER
-    static constexpr int kEdge = 2;            // SM_CXEDGE: the caret's thickness
+    static constexpr int kEdge = CEditSurface::kCaretThickness;
     static constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYVSCROLL
     static constexpr int kLineStep = 1000;
     // What the input method's result buffer holds: 4096 bytes, a terminating zero included.
@@ -191,7 +189,7 @@ public:
     // The off-screen context: the screen plus the margin each way, and at least the client.
     // Null when it cannot be made.
     CQtDC* GetOffscreenDC();
-    SIZE GetOffscreenSize() const { return m_sizeOffscreen; }
+    SIZE GetOffscreenSize() const { return m_surface.OffscreenSize(); }
     // WM_PAINT: paints the clip box (client pixels) into the off-screen context, then the caret
     // follows. False when nothing was painted.
     bool OnPaint(const RECT& clip);
@@ -239,8 +237,8 @@ public:
     // The input method opened or closed: the composition window goes to the caret.
     long OnImeNotify(bool openStatusChanged);
     void PlaceImeWindow();
-    void SetPreeditText(const std::u16string& text) { m_preedit = text; }
-    const std::u16string& GetPreeditText() const { return m_preedit; }
+    void SetPreeditText(const std::u16string& text) { m_surface.m_preedit = text; }
+    const std::u16string& GetPreeditText() const { return m_surface.m_preedit; }
     long OnPaletteChar(char16_t ch, const LOGFONTA* font);
 
     // --- scrolling (the scroll bars are always empty; only the origin moves)
@@ -257,9 +255,6 @@ public:
     // One page; the print dialog unless previewing or printing direct. False without a formula
     // or when the dialog was cancelled.
     bool OnPreparePrinting(CPrintInfo* info);
-    // 57607 with the print dialog, 57608 straight to the default printer.
-    void OnFilePrint(bool withDialog);
-    void OnFilePrintPreview();
     // The printer's paper (A4 while the printer keeps its own), 0 × 0 without a formula.
     SIZE GetPrintSheet() const override;
     // Draws the formula at the context's resolution, without selection or container frame.
@@ -275,21 +270,21 @@ public:
 
     // --- the state other code reads, and the calls through which it is set
     CEditMathSentence* Root() const;
-    CCaret& Caret() { return m_caret; }
-    const CCaret& GetCaret() const { return m_caret; }
-    CEditNode* CaretNode() const { return m_caret.m_caretNode; }
-    LOGFONTA& TypingFont() { return m_caret.m_logFont; }
+    CCaret& Caret() { return m_surface.m_caret; }
+    const CCaret& GetCaret() const { return m_surface.m_caret; }
+    CEditNode* CaretNode() const { return m_surface.m_caret.m_caretNode; }
+    LOGFONTA& TypingFont() { return m_surface.m_caret.m_logFont; }
     const LOGFONTA& GetBaseInputFont() const { return m_lfBaseInput; }
-    const CDisplayMap& GetDisplayMap() const { return m_displayMap; }
-    CDisplayMap& DisplayMap() { return m_displayMap; }
-    RECT GetCaretRect() const { return m_rcCaret; }  // left, top, width, height in document units
-    POINT GetImeDocPoint() const { return m_ptIme; }
+    const CDisplayMap& GetDisplayMap() const { return m_surface.m_displayMap; }
+    CDisplayMap& DisplayMap() { return m_surface.m_displayMap; }
+    RECT GetCaretRect() const { return m_surface.m_rcCaret; }  // left, top, width, height in document units
+    POINT GetImeDocPoint() const { return m_surface.m_ptCaretOrigin; }
     // The system caret in client pixels and whether it shows.
-    RECT GetSystemCaret() const { return m_systemCaret; }
-    bool IsSystemCaretShown() const { return m_systemCaretShown; }
+    RECT GetSystemCaret() const { return m_surface.m_systemCaret; }
+    bool IsSystemCaretShown() const { return m_surface.m_systemCaretShown; }
     // The composition window's point (client pixels) and font (pixel height).
-    POINT GetImePoint() const { return m_imePoint; }
-    const LOGFONTA& GetImeFont() const { return m_imeFont; }
+    POINT GetImePoint() const { return m_surface.m_imePoint; }
+    const LOGFONTA& GetImeFont() const { return m_surface.m_imeFont; }
     bool HasPendingLeadUnit() const { return m_leadPending; }
 
     // The closing of a change that reached the formula: modified flag, the caret's part marked,
@@ -314,7 +309,7 @@ public:
     void OnLButtonDown(POINT point, bool shift);
     void OnMouseMove(POINT point, bool shift);
     void OnLButtonUp(POINT point, bool shift);
-    bool IsTracking() const { return m_selectionTracker != nullptr; }
+    bool IsTracking() const { return m_surface.IsBanding(); }
     void TrackSelection(POINT point, bool shift);
     // Each change of the rubber band (client pixels), the final one at the release included.
     void OnDragSelect(const RECT& rect);
@@ -351,29 +346,17 @@ public:
     bool RunEditingCommand(int id);
 
 private:
-    // --- state: the caret rectangle and input-method point in document units, the typing font a
-    // reset starts from, caret and selection, the pending first half of a character, the display
-    // map whose origin is the scroll origin
-    RECT m_rcCaret{};
-    POINT m_ptIme{};
+    // --- state: the caret and selection, the caret rectangle and input-method point, the display
+    // map whose origin is the scroll origin, what the window shows (the caret, the composition
+    // window and the pre-edit text), the off-screen buffer and the rubber band; the typing font a
+    // reset starts from and the pending first half of a character
+    CEditSurface m_surface;
     LOGFONTA m_lfBaseInput{};
-    CCaret m_caret;
     bool m_leadPending = false;
     char16_t m_leadUnit = 0;
-    CDisplayMap m_displayMap;
     // The formula the caret points into; a document that replaced it makes the view start over.
     CEditMathSentence* m_knownRoot = nullptr;
     bool m_bitmapFailureShown = false;
-
-    // Drag state of mouse selection.
-    DRAG_SELECTION m_drag;
-
-    // What the window shows: the caret, the composition window and the pre-edit text.
-    RECT m_systemCaret{};
-    bool m_systemCaretShown = false;
-    POINT m_imePoint{};
-    LOGFONTA m_imeFont{};
-    std::u16string m_preedit;
 
     // Starts over on the document's formula when the document has replaced the one the caret
     // pointed into, so that no handler follows a deleted node.
@@ -389,9 +372,8 @@ private:
     SIZE ClientDocSize() const;
     void ScrollToShow(POINT point, SIZE pad);
 
-    // The commands' helpers: the rubber band while the button is down, the numbering defaults
-    // without the program's, the selected children, and the closes of a command.
-    std::unique_ptr<CSelectionTracker> m_selectionTracker;
+    // The commands' helpers: the numbering defaults without the program's, the selected
+    // children, and the closes of a command.
     CNumberingDefaults m_ownNumberingDefaults;
     bool SelectedChildren(int* first, int* last, CEditNode** parent) const;
     // Hands the group to the history; a command that changed the formula closes as typing does.
@@ -411,6 +393,4 @@ private:
 
     CVumatDoc& m_document;
     IVumatViewHost& m_host;
-    std::unique_ptr<CQtDC> m_offscreen;
-    SIZE m_sizeOffscreen{};
 };

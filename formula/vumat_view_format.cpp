@@ -75,7 +75,7 @@ void CVumatView::FinishFormatting(std::unique_ptr<CUndoGroup> group, bool change
 // hands what it recorded to the history, so that one undo takes it back.
 void CVumatView::FormatSelectionRecorded(const std::function<void(CEditNode*, CUndoGroup*)>& apply)
 {
-    if (m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
     bool changed = false;
@@ -102,7 +102,7 @@ void CVumatView::FormatSelectionDirect(const std::function<void(CEditNode*)>& ap
 
 void CVumatView::OnBold()
 {
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     typing.lfWeight = typing.lfWeight == 700 ? 400 : 700;
     const int bold = typing.lfWeight == 700 ? 1 : 0;
     FormatSelectionRecorded([bold](CEditNode* child, CUndoGroup* group) {
@@ -119,7 +119,7 @@ void CVumatView::OnBold()
 
 void CVumatView::OnItalic()
 {
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     typing.lfItalic = typing.lfItalic ? 0 : 1;
     const int italic = typing.lfItalic;
     FormatSelectionRecorded([italic](CEditNode* child, CUndoGroup* group) {
@@ -156,8 +156,8 @@ void CVumatView::OnStrikeKind(int id)
 void CVumatView::OnBorderKind(int id)
 {
     const LINE_KIND kind = BorderLineKind(id - VumatCommand::kBorderFirst);
-    m_caret.m_border.m_borderStyle = kind.style;
-    m_caret.m_border.m_borderWidth = kind.width;
+    m_surface.m_caret.m_border.m_borderStyle = kind.style;
+    m_surface.m_caret.m_border.m_borderWidth = kind.width;
     FormatSelectionDirect([kind](CEditNode* child) {
         ApplyInScope(child, kBorderScope, [&](CEditNode* node) {
             node->SetBorderStyle(kind.style, nullptr);
@@ -171,7 +171,7 @@ void CVumatView::OnTextColor(int id)
     // The selection's own range, as every other command: the nodes shown selected are coloured
     // whichever way the selection was made.
     const COLORREF color = GDI_PALETTE_COLORS[id - VumatCommand::kTextColorFirst];
-    m_caret.m_color.m_color = color;
+    m_surface.m_caret.m_color.m_color = color;
     FormatSelectionDirect([color](CEditNode* child) {
         ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetTextColor(color, nullptr); });
     });
@@ -180,7 +180,7 @@ void CVumatView::OnTextColor(int id)
 void CVumatView::OnBackColor(int id)
 {
     const COLORREF color = GDI_PALETTE_COLORS[id - VumatCommand::kBackColorFirst];
-    m_caret.m_border.m_backgroundColor = color;
+    m_surface.m_caret.m_border.m_backgroundColor = color;
     FormatSelectionDirect([color](CEditNode* child) {
         ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetBackColor(color, nullptr); });
     });
@@ -228,9 +228,9 @@ void CVumatView::UpdateFormatBar()
     if (CaretNode() == nullptr)
         return;
     if (m_hooks.selectFontName)
-        m_hooks.selectFontName(m_caret.m_logFont.lfFaceName);
+        m_hooks.selectFontName(m_surface.m_caret.m_logFont.lfFaceName);
     if (m_hooks.setSize)
-        m_hooks.setSize(std::abs(m_caret.m_logFont.lfHeight));
+        m_hooks.setSize(std::abs(m_surface.m_caret.m_logFont.lfHeight));
 }
 
 void CVumatView::ApplyFontName()
@@ -238,9 +238,9 @@ void CVumatView::ApplyFontName()
     LOGFONTA chosen{};
     if (!m_hooks.getFont || m_hooks.getFont(&chosen) < 0)
         return;
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     CopyFontFace(&typing, chosen);
-    if (m_caret.m_anchorNode == nullptr)
+    if (m_surface.m_caret.m_anchorNode == nullptr)
         return;
     // Gaiji are typed from their palette; the typing face keeps the name all the same.
     if (RefuseGaijiFace(typing.lfFaceName, kVumatCaption))
@@ -260,7 +260,7 @@ void CVumatView::ApplyFontSize()
         return;
     }
     const int s = std::abs(size);
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     typing.lfHeight = -s;
     typing.lfWidth = 0;
     int first = 0;
@@ -321,7 +321,7 @@ void CVumatView::OnFontDefault()
     // The next typed characters take the new formula face and size; the formula keeps its fonts.
     LOGFONTA math{};
     table.GetMathFont(&math);
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     CopyFontFace(&typing, math);
     const int height = std::abs(table.GetMathHeight());
     if (m_hooks.selectFontName)
@@ -346,9 +346,9 @@ INumberingDefaults& CVumatView::NumberingDefaults()
 bool CVumatView::NumberingAllowed() const
 {
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_caret.m_anchorNode == nullptr || RefusesNumbering(node))
+    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr || RefusesNumbering(node))
         return false;
-    CCaret caret = m_caret;
+    CCaret caret = m_surface.m_caret;
     int first = 0;
     int last = 0;
     return CEditNode::GetSelectionRange(&caret, &first, &last) != FALSE;
@@ -361,7 +361,7 @@ bool CVumatView::NumberingTest(bool forRemoval) const
     const CEditNode* parent = CaretNode()->GetEditParent();
     if (parent == nullptr)
         return false;
-    CCaret caret = m_caret;
+    CCaret caret = m_surface.m_caret;
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);
@@ -422,7 +422,7 @@ void CVumatView::ChangeNumbering(const std::function<void(CEditNode*)>& apply)
     CEditNode* parent = nullptr;
     if (!SelectedChildren(&first, &last, &parent))
         return;
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     for (int i = first; i <= last; ++i) {
         CEditNode* child = parent->GetEditChild(i);
         if (child == nullptr)
@@ -484,7 +484,7 @@ int CVumatView::RunUnderlineNumberDialog(int defaultsOnly, CKasenRenbanPropertie
 bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
 {
     using namespace VumatCommand;
-    const LOGFONTA& typing = m_caret.m_logFont;
+    const LOGFONTA& typing = m_surface.m_caret.m_logFont;
     // The node whose lines the underline and line-through buttons show.
     auto shown = [this]() -> const CEditNode* {
         CEditNode* node = CaretNode();
@@ -499,7 +499,7 @@ bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
     }
     switch (id) {
     case kEditCopy:
-    case kEditCut: state->enabled = m_caret.m_anchorNode != nullptr; return true;
+    case kEditCut: state->enabled = m_surface.m_caret.m_anchorNode != nullptr; return true;
     case kSelectAll: state->enabled = CaretNode() != nullptr; return true;
     case kEditPaste:
     case kEditUndo:
@@ -534,7 +534,7 @@ bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
     }
     case kBorderButton:
         state->enabled = true;
-        state->check = m_caret.m_border.m_borderStyle != 0 ? 1 : 0;
+        state->check = m_surface.m_caret.m_border.m_borderStyle != 0 ? 1 : 0;
         return true;
     case kInsertUnderlineNumber: state->enabled = NumberingTest(false); return true;
     case kRemoveUnderlineNumber: state->enabled = NumberingTest(true); return true;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr char16_t kCommandFailed[] = u"コマンドの実行に失敗しました。";
 // The sheet a printer that keeps its own paper is shown with.
 constexpr SIZE kDefaultSheet{21000, 29700};
 
@@ -29,22 +28,6 @@ bool CVumatView::OnPreparePrinting(CPrintInfo* info)
     info->m_settings = ApplicationPrinter();
     info->m_settings.outputFile.clear();
     return info->m_bPreview || info->m_bDirect || RunPrintDialog(info);
-}
-
-void CVumatView::OnFilePrint(bool withDialog)
-{
-    CPrintInfo info;
-    info.m_bDirect = !withDialog;
-    if (OnPreparePrinting(&info))
-        PrintPages(*this, info, kVumatCaption);
-}
-
-void CVumatView::OnFilePrintPreview()
-{
-    CPrintInfo info;
-    info.m_bPreview = true;
-    if (!OnPreparePrinting(&info) || !m_host.ShowPrintPreview(info))
-        ShellMessageBox(kCommandFailed, kVumatCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 SIZE CVumatView::GetPrintSheet() const
@@ -66,7 +49,7 @@ void CVumatView::OnPrint(CDC* dc, CPrintInfo* info)
         return;
     // At the device's resolution and 100 %: the formula keeps its size in 1/100 mm whatever the
     // zoom of the window, its top-left the margin in from the sheet's corner.
-    CDisplayMap map = m_displayMap;
+    CDisplayMap map = m_surface.m_displayMap;
     map.SetVertical(0);
     map.SetOrigin(-kPrintMargin, -kPrintMargin);
     map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);

@@ -23,7 +23,7 @@ void CVumatView::OnInsertTemplate(int id)
         settings.newFormulaFont = 0;
         settings.typingFontFromNewFormula = false;
         settings.askSize = m_hooks.matrixSize;
-        InsertFormulaTemplate(id, &m_caret, group.get(), settings);
+        InsertFormulaTemplate(id, &m_surface.m_caret, group.get(), settings);
     } catch (const CEditError&) {
     } catch (const std::bad_alloc&) {
     }

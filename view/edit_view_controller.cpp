@@ -33,10 +33,10 @@ void CEditViewController::ResetViewState()
 {
     m_ptWindowOrg = POINT{0, 0};
     CEditPrint* root = Root();
-    m_displayMap.SetVertical(root != nullptr ? root->m_vertical : m_settings.defaultVertical);
+    m_surface.m_displayMap.SetVertical(root != nullptr ? root->m_vertical : m_settings.defaultVertical);
     // Qt draws in device-independent pixels of 96 per inch on every screen.
-    m_displayMap.SetResolution(96, 96, std::clamp(m_settings.zoom, 50, 500));
-    const bool vertical = m_displayMap.IsVertical() != 0;
+    m_surface.m_displayMap.SetResolution(96, 96, std::clamp(m_settings.zoom, 50, 500));
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     CurrentWritingVertical = vertical ? 1 : 0;
 
     // The numbering face follows the direction: a vertical paper numbers with an "@" face.
@@ -55,24 +55,22 @@ void CEditViewController::ResetViewState()
     m_lfMath.lfHeight = -std::abs(fonts.GetMathHeight());
     m_lfMath.lfWidth = 0;
 
-    m_rcCaret = RECT{0, 0, kBorder, 10 * kBorder};
-    m_ptCaretOrigin = POINT{0, 0};
+    m_surface.m_rcCaret = RECT{0, 0, kBorder, 10 * kBorder};
+    m_surface.m_ptCaretOrigin = POINT{0, 0};
     m_bImeOpenText = 1;
     m_bImeOpenMath = 0;
     m_nViewMode = ViewMode::kText;
-    m_caret.Reset();
-    m_caret.m_logFont = m_lfDefault;
-    m_savedCaret.Reset();
+    m_surface.m_caret.Reset();
+    m_surface.m_caret.m_logFont = m_lfDefault;
+    m_surface.m_savedCaret.Reset();
     m_pNameField = nullptr;
     m_pImage = nullptr;
     m_pCurrentField = nullptr;
     m_selectedFields.clear();
     m_pSelection = nullptr;
-    m_drag = DRAG_SELECTION();
     m_tracking = Tracking::None;
-    m_selectionTracker.reset();
-    m_preedit.clear();
-    m_displayMap.SetOrigin(0, 0);
+    m_surface.ResetInput();
+    m_surface.m_displayMap.SetOrigin(0, 0);
 }
 
 void CEditViewController::OnInitialUpdate()
@@ -85,12 +83,12 @@ void CEditViewController::OnInitialUpdate()
     CEditNode* caretNode = first != nullptr ? first->GetEditChild(0) : nullptr;
     if (caretNode == nullptr)
         return;
-    m_caret.m_caretNode = caretNode;
-    m_displayMap.SetOrigin(0, 0);
+    m_surface.m_caret.m_caretNode = caretNode;
+    m_surface.m_displayMap.SetOrigin(0, 0);
     Relayout();
     UpdateScrollBars();
-    m_host.SetBarZoom(m_displayMap.m_zoom);
-    m_host.SyncFrameWithDirection(m_displayMap.IsVertical());
+    m_host.SetBarZoom(m_surface.m_displayMap.m_zoom);
+    m_host.SyncFrameWithDirection(m_surface.m_displayMap.IsVertical());
     UpdateCaret(TRUE);
     InvalidateAll();
 }
@@ -126,19 +124,7 @@ void CEditViewController::OnUpdate(int hint, CEditNode* node)
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-CQtDC* CEditViewController::GetOffscreenDC()
-{
-    // The buffer covers the screen plus the margin, and the whole window when that is larger.
-    const SIZE screen = m_host.GetScreenSize();
-    const SIZE client = ClientSize();
-    const SIZE wanted{std::max<int>(screen.cx + kBufferMargin, client.cx), std::max<int>(screen.cy + kBufferMargin, client.cy)};
-    if (!m_offscreen || wanted.cx > m_sizeOffscreen.cx || wanted.cy > m_sizeOffscreen.cy) {
-        const SIZE size{std::max(wanted.cx, m_sizeOffscreen.cx), std::max(wanted.cy, m_sizeOffscreen.cy)};
-        m_offscreen = CQtDC::WithImage(size.cx, size.cy);
-        m_sizeOffscreen = m_offscreen ? size : SIZE{};
-    }
-    return m_offscreen.get();
-}
+CQtDC* CEditViewController::GetOffscreenDC() { return m_surface.OffscreenDC(m_host.GetScreenSize(), ClientSize()); }
 
 bool CEditViewController::Paint(const RECT& clip)
 {
@@ -151,20 +137,13 @@ bool CEditViewController::Paint(const RECT& clip)
 
 bool CEditViewController::PaintInto(CDC* dc, const RECT& clip)
 {
-    if (clip.right <= clip.left || clip.bottom <= clip.top)
-        return false;
-    const int saved = dc->SaveDC();
-    dc->SetMapMode(MM_TEXT);
-    dc->SetWindowOrg(0, 0);
-    dc->SetViewportOrg(0, 0);
-    dc->SelectClipRgn(static_cast<HRGN>(nullptr));
-    dc->IntersectClipRect(&clip);
-    dc->FillSolidRect(&clip, kBackColor);
-    OnPrepareDC(dc);
     CEditPrint* root = Root();
     const int knownPages = root != nullptr ? root->GetKnownPageCount() : 0;
-    OnDraw(dc);
-    dc->RestoreDC(saved);
+    if (!m_surface.PaintClip(dc, clip, kBackColor, [this](CDC* inside) {
+            OnPrepareDC(inside);
+            OnDraw(inside);
+        }))
+        return false;
     // Drawing a page that later blocks reach paginates them: the scroll bars take the new extent.
     if (root != nullptr && root->GetKnownPageCount() != knownPages)
         FollowNewExtent();
@@ -181,7 +160,7 @@ void CEditViewController::OnPrepareDC(CDC* dc)
     // The screen works in client pixels; conversions go through the display map. In vertical
     // writing the window origin moves left by the client width, so the paper starts at the right.
     dc->SetMapMode(MM_TEXT);
-    m_ptWindowOrg = POINT{m_displayMap.IsVertical() ? -ClientSize().cx : 0, 0};
+    m_ptWindowOrg = POINT{m_surface.m_displayMap.IsVertical() ? -ClientSize().cx : 0, 0};
     dc->SetWindowOrg(m_ptWindowOrg.x, m_ptWindowOrg.y);
 }
 
@@ -206,20 +185,20 @@ void CEditViewController::OnDraw(CDC* dc)
     int64_t bottom = INT32_MIN;
     for (POINT corner : {POINT{box.left, box.top}, POINT{box.right, box.top}, POINT{box.left, box.bottom},
                          POINT{box.right, box.bottom}}) {
-        m_displayMap.DeviceToDoc(&corner);
+        m_surface.m_displayMap.DeviceToDoc(&corner);
         top = std::min<int64_t>(top, corner.y);
         bottom = std::max<int64_t>(bottom, corner.y);
     }
     const int lastPage = std::min(root->GetKnownPageCount(), root->PageAtY(bottom) + 1);
     for (int page = root->PageAtY(top); page <= lastPage; ++page) {
         RECT r = PageRect(*root, page);
-        m_displayMap.DocToDeviceRect(&r);
+        m_surface.m_displayMap.DocToDeviceRect(&r);
         if (r.right < box.left || r.left > box.right || r.bottom < box.top || r.top > box.bottom)
             continue;
         dc->FillSolidRect(&r, 0xFFFFFF);
     }
     LAYOUT_CONTEXT context;
-    root->Draw(dc, &m_displayMap, &context);
+    root->Draw(dc, &m_surface.m_displayMap, &context);
     if (dc->IsPrinting())
         return;
     DrawSelection(dc);
@@ -231,9 +210,9 @@ void CEditViewController::OnDraw(CDC* dc)
 
 void CEditViewController::DrawSelection(CDC* dc)
 {
-    if (m_caret.m_anchorNode != nullptr && CaretNode() != nullptr) {
+    if (m_surface.m_caret.m_anchorNode != nullptr && CaretNode() != nullptr) {
         SettleCaretBlocks();
-        Root()->DrawSelection(dc, &m_displayMap, &m_caret);
+        Root()->DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);
     }
 }
 
@@ -242,7 +221,7 @@ void CEditViewController::DrawContainerFrame(CDC* dc)
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent != nullptr)
-        ::DrawContainerFrame(dc, m_displayMap, *parent);
+        ::DrawContainerFrame(dc, m_surface.m_displayMap, *parent);
 }
 
 void CEditViewController::DrawTracker(CDC* dc, CEditNode* node)
@@ -309,8 +288,8 @@ void CEditViewController::Relayout()
     dc->SetViewportExt(96, 96);
     // The blocks after an edit that only moved follow when they are drawn or reached; past the
     // page after those shown and the blocks of the caret and the anchor, when they are paginated.
-    const int caretBlock = std::max(root->BlockIndexOf(m_caret.m_caretNode), root->BlockIndexOf(m_caret.m_anchorNode));
-    root->RelayoutAfterEdit(dc, &m_displayMap, m_displayMap.IsVertical(), LastShownPage(*root) + 1, caretBlock + 1);
+    const int caretBlock = std::max(root->BlockIndexOf(m_surface.m_caret.m_caretNode), root->BlockIndexOf(m_surface.m_caret.m_anchorNode));
+    root->RelayoutAfterEdit(dc, &m_surface.m_displayMap, m_surface.m_displayMap.IsVertical(), LastShownPage(*root) + 1, caretBlock + 1);
     dc->RestoreDC(saved);
     SettleCaretBlocks();
     ++m_relayoutCount;
@@ -332,38 +311,20 @@ void CEditViewController::SettleCaretBlocks()
     CEditPrint* root = Root();
     if (root == nullptr)
         return;
-    root->SettleAround(m_caret.m_caretNode);
-    root->SettleAround(m_caret.m_anchorNode);
+    root->SettleAround(m_surface.m_caret.m_caretNode);
+    root->SettleAround(m_surface.m_caret.m_anchorNode);
     // A selection of whole blocks spans the blocks between its ends.
-    if (m_caret.m_caretNode != nullptr && m_caret.m_anchorNode != nullptr &&
-        m_caret.m_caretNode->GetParent() == root && m_caret.m_anchorNode->GetParent() == root) {
-        const int caret = m_caret.m_caretNode->GetIndexInParent();
-        const int anchor = m_caret.m_anchorNode->GetIndexInParent();
+    if (m_surface.m_caret.m_caretNode != nullptr && m_surface.m_caret.m_anchorNode != nullptr &&
+        m_surface.m_caret.m_caretNode->GetParent() == root && m_surface.m_caret.m_anchorNode->GetParent() == root) {
+        const int caret = m_surface.m_caret.m_caretNode->GetIndexInParent();
+        const int anchor = m_surface.m_caret.m_anchorNode->GetIndexInParent();
         root->SettleBlocks(std::min(caret, anchor), std::max(caret, anchor));
     }
 }
 
-void CEditViewController::LogicalToDevicePoint(POINT* point) const
-{
-    m_displayMap.DocToDevice(point);
-    if (m_displayMap.IsVertical())
-        point->x += ClientSize().cx;
-}
+// The window origin OnPrepareDC sets: the paper of a vertical view starts at the right.
+void CEditViewController::LogicalToDevicePoint(POINT* point) const { m_surface.DocToClient(point, ClientSize().cx); }
 
-void CEditViewController::DeviceToLogicalPoint(POINT* point) const
-{
-    // The window origin OnPrepareDC sets: the paper of a vertical view starts at the right.
-    if (m_displayMap.IsVertical())
-        point->x -= ClientSize().cx;
-    m_displayMap.DeviceToDoc(point);
-}
+void CEditViewController::DeviceToLogicalPoint(POINT* point) const { m_surface.ClientToDoc(point, ClientSize().cx); }
 
-void CEditViewController::LogicalToDeviceRect(RECT* rect) const
-{
-    m_displayMap.DocToDeviceRect(rect);
-    if (m_displayMap.IsVertical()) {
-        const int width = ClientSize().cx;
-        rect->left += width;
-        rect->right += width;
-    }
-}
+void CEditViewController::LogicalToDeviceRect(RECT* rect) const { m_surface.DocToClientRect(rect, ClientSize().cx); }

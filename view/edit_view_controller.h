@@ -10,7 +10,7 @@
 #include "nodes/underline_numbering.h"
 #include "nodes/undo_replay.h"
 #include "platform/printer.h"
-#include "surface/drag_selection.h"
+#include "surface/edit_surface.h"
 #include "surface/rect_tracker.h"
 #include "view/format_bar.h"
 #include "view/formatting_dialogs.h"
@@ -123,12 +123,6 @@ struct CMD_UI_STATE {
     int check = 0;
     bool hasText = false;
     std::u16string text;
-};
-
-struct SCROLL_BAR_STATE {
-    int max = 0;   // range 0 … max; 0 with page 0: the bar is disabled
-    int page = 0;
-    int pos = 0;
 };
 
 // Character formatting, in-text answers, page breaks and underline numbering.
@@ -251,9 +245,8 @@ class CEditObject;
 class CEditViewController : public IPrintView {
 public:
     static constexpr COLORREF kBackColor = 0xA0A0A0;
-    static constexpr int kBufferMargin = 256;
     static constexpr int kBorder = 1;       // SM_CXBORDER
-    static constexpr int kEdge = 2;         // SM_CXEDGE: the caret's thickness
+    static constexpr int kEdge = CEditSurface::kCaretThickness;
     static constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYVSCROLL
     static constexpr int kLineStep = 1000;
 
@@ -271,7 +264,7 @@ public:
     // The off-screen context, at least the client size and the screen plus the margin; made on
     // first use and grown with the window. Null when it cannot be made.
     CQtDC* GetOffscreenDC();
-    SIZE GetOffscreenSize() const { return m_sizeOffscreen; }
+    SIZE GetOffscreenSize() const { return m_surface.OffscreenSize(); }
     // Paints the clip box (client pixels) into the context: grey behind, the pages, the paper,
     // the selection and the frame of the container being edited. False when there was nothing to paint.
     bool PaintInto(CDC* dc, const RECT& clip);
@@ -300,14 +293,14 @@ public:
     void OnEditClear();
 
     // --- input method
-    BOOL IsImeOpen() const { return m_imeOpen; }
-    void SetImeOpen(BOOL open) { m_imeOpen = open != 0; }
+    BOOL IsImeOpen() const { return m_surface.m_imeOpen; }
+    void SetImeOpen(BOOL open) { m_surface.m_imeOpen = open != 0; }
     // The input method reports that it opened or closed.
     void OnImeOpenStatus(bool open);
     void OnImeComposition(const std::u16string& result);
     // The pre-edit text of the composition under way, drawn by the widget at the caret.
-    void SetPreeditText(const std::u16string& text) { m_preedit = text; }
-    const std::u16string& GetPreeditText() const { return m_preedit; }
+    void SetPreeditText(const std::u16string& text) { m_surface.m_preedit = text; }
+    const std::u16string& GetPreeditText() const { return m_surface.m_preedit; }
     void PlaceImeWindow();
 
     // --- scrolling
@@ -552,9 +545,6 @@ public:
     static SIZE PhysicalSheet(const CEditPrint& root);
     // The open paper's sheet; 0 × 0 without a paper.
     SIZE GetPrintSheet() const override;
-    // 57607 with the print dialog, 57608 straight to the default printer.
-    void OnFilePrint(bool withDialog);
-    void OnFilePrintPreview();
     // The printer's paper and the page range; the dialog unless previewing or printing direct.
     // False without a paper or when the dialog was cancelled.
     bool OnPreparePrinting(CPrintInfo* info);
@@ -619,28 +609,28 @@ public:
     // --- the state other code reads, and the named calls through which it sets it
     int GetViewMode() const { return m_nViewMode; }
     void SetViewMode(int mode) { m_nViewMode = mode; }
-    const CCaret& GetCaret() const { return m_caret; }
-    void SetCaret(const CCaret& caret) { m_caret = caret; }
+    const CCaret& GetCaret() const { return m_surface.m_caret; }
+    void SetCaret(const CCaret& caret) { m_surface.m_caret = caret; }
     // The caret before the node, with a selection from the anchor when one is given.
     void PlaceCaret(CEditNode* node, CEditNode* anchor = nullptr)
     {
-        m_caret.m_caretNode = node;
-        m_caret.m_anchorNode = anchor;
+        m_surface.m_caret.m_caretNode = node;
+        m_surface.m_caret.m_anchorNode = anchor;
     }
     // One end alone: the caret node keeping the anchor, or the anchor keeping the caret node.
-    void SetCaretNode(CEditNode* node) { m_caret.m_caretNode = node; }
-    void SetAnchorNode(CEditNode* anchor) { m_caret.m_anchorNode = anchor; }
+    void SetCaretNode(CEditNode* node) { m_surface.m_caret.m_caretNode = node; }
+    void SetAnchorNode(CEditNode* anchor) { m_surface.m_caret.m_anchorNode = anchor; }
     // The font typed characters get, which the font boxes and the font-defaults command set.
-    LOGFONTA& TypingFont() { return m_caret.m_logFont; }
-    const CCaret& GetSavedCaret() const { return m_savedCaret; }
-    const CDisplayMap& GetDisplayMap() const { return m_displayMap; }
-    void SetDisplayMap(const CDisplayMap& map) { m_displayMap = map; }
+    LOGFONTA& TypingFont() { return m_surface.m_caret.m_logFont; }
+    const CCaret& GetSavedCaret() const { return m_surface.m_savedCaret; }
+    const CDisplayMap& GetDisplayMap() const { return m_surface.m_displayMap; }
+    void SetDisplayMap(const CDisplayMap& map) { m_surface.m_displayMap = map; }
     // Name-field editing: the name field edited and the text caret to return to.
     CEditNode* GetNameField() const { return m_pNameField; }
     void SetNameFieldEdit(CEditNode* field, const CCaret& saved = CCaret())
     {
         m_pNameField = field;
-        m_savedCaret = saved;
+        m_surface.m_savedCaret = saved;
     }
     CEditNode* GetSizedImage() const { return m_pImage; }
     void SetSizedImage(CEditNode* picture) { m_pImage = picture; }
@@ -652,45 +642,36 @@ public:
         m_pCurrentField = current;
         m_selectedFields = std::move(selected);
     }
-    RECT GetCaretRect() const { return m_rcCaret; }
-    void SetCaretRect(const RECT& rect) { m_rcCaret = rect; }
+    RECT GetCaretRect() const { return m_surface.m_rcCaret; }
+    void SetCaretRect(const RECT& rect) { m_surface.m_rcCaret = rect; }
     int GetImeOpenText() const { return m_bImeOpenText; }
     int GetImeOpenMath() const { return m_bImeOpenMath; }
-    RECT GetSystemCaret() const { return m_systemCaret; }
-    bool IsSystemCaretShown() const { return m_systemCaretShown; }
+    RECT GetSystemCaret() const { return m_surface.m_systemCaret; }
+    bool IsSystemCaretShown() const { return m_surface.m_systemCaretShown; }
     // The window lost the focus, and the caret with it.
-    void HideSystemCaret() { m_systemCaretShown = false; }
-    POINT GetImePoint() const { return m_imePoint; }
-    const LOGFONTA& GetImeFont() const { return m_imeFont; }
-    const SCROLL_BAR_STATE& GetHBar() const { return m_hBar; }
-    const SCROLL_BAR_STATE& GetVBar() const { return m_vBar; }
+    void HideSystemCaret() { m_surface.m_systemCaretShown = false; }
+    POINT GetImePoint() const { return m_surface.m_imePoint; }
+    const LOGFONTA& GetImeFont() const { return m_surface.m_imeFont; }
+    const SCROLL_BAR_STATE& GetHBar() const { return m_surface.m_hBar; }
+    const SCROLL_BAR_STATE& GetVBar() const { return m_surface.m_vBar; }
     // Relayouts done, for tests and the benchmark.
     int GetRelayoutCount() const { return m_relayoutCount; }
 
 private:
     // --- state, as the Parts name it: read by the calls above, set only by the controller itself
-    RECT m_rcCaret{};           // x, y, width, height in document units
-    POINT m_ptCaretOrigin{};
     int m_nViewMode = ViewMode::kText;
     LOGFONTA m_lfDefault{};
     LOGFONTA m_lfMath{};
-    CCaret m_caret;
-    CCaret m_savedCaret;
     CEditNode* m_pNameField = nullptr;
     CEditNode* m_pImage = nullptr;          // the picture sized in mode 2
     CEditNode* m_pCurrentField = nullptr;   // the answer field with the tracker in mode 3
     std::vector<CEditNode*> m_selectedFields;  // the answer fields selected in mode 3
-    CDisplayMap m_displayMap;
     POINT m_ptWindowOrg{};
     int m_bImeOpenText = 1;
     int m_bImeOpenMath = 0;
-
-    // The system caret in client pixels (empty while hidden) and the composition window's point
-    // (client pixels) and font (pixel height, turned in vertical writing).
-    RECT m_systemCaret{};
-    bool m_systemCaretShown = false;
-    POINT m_imePoint{};
-    LOGFONTA m_imeFont{};
+    // The caret and its saved copy, the display map, the input method, the off-screen buffer,
+    // the scroll bars and the rubber band.
+    CEditSurface m_surface;
 
     // The selected embedded object (text mode), and the trackers of each mode.
     CEditNode* m_pSelection = nullptr;
@@ -698,16 +679,11 @@ private:
     CAspectTracker m_trackerImage;
     CFieldTracker m_trackerField;
     CRectTracker m_trackerNameField;
-    // Drag state: the first report of a drag, where it started, Shift-extend, the anchor point
-    // that a Shift-drag extends from, and the last end that shared the anchor's parent.
-    DRAG_SELECTION m_drag;
 
-    SCROLL_BAR_STATE m_hBar;
-    SCROLL_BAR_STATE m_vBar;
     int m_relayoutCount = 0;
 
     CEditPrint* Root() const;
-    CEditNode* CaretNode() const { return m_caret.m_caretNode; }
+    CEditNode* CaretNode() const { return m_surface.m_caret.m_caretNode; }
     SIZE ClientSize() const;
     // The last page that the client area shows, part of it at least.
     int LastShownPage(const CEditPrint& root) const;
@@ -766,13 +742,8 @@ private:
     void SetFieldWidths();
     void ShowContextMenu(POINT point);
     Tracking m_tracking = Tracking::None;
-    std::unique_ptr<CSelectionTracker> m_selectionTracker;
 
     IViewDocument& m_document;
     IEditViewHost& m_host;
     VIEW_SETTINGS& m_settings;
-    std::unique_ptr<CQtDC> m_offscreen;
-    SIZE m_sizeOffscreen{};
-    bool m_imeOpen = false;
-    std::u16string m_preedit;
 };

@@ -70,7 +70,7 @@ bool CEditViewController::SelectedNodes(std::vector<CEditNode*>* nodes)
     int first = 0;
     int last = 0;
     CEditNode* node = CaretNode();
-    if (m_caret.m_anchorNode == nullptr || node == nullptr || !CEditNode::GetSelectionRange(&m_caret, &first, &last))
+    if (m_surface.m_caret.m_anchorNode == nullptr || node == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return false;
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
@@ -91,13 +91,13 @@ void CEditViewController::OnEditCopy()
 
 void CEditViewController::OnEditCut()
 {
-    if (m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
     auto group = std::make_unique<CUndoGroup>();
     try {
-        if (CEditNode::DeleteSelection(&m_caret, group.get())) {
-            m_caret.ClearSelection();
+        if (CEditNode::DeleteSelection(&m_surface.m_caret, group.get())) {
+            m_surface.m_caret.ClearSelection();
             AfterChange(TRUE);
         }
     } catch (const CEditError&) {
@@ -168,8 +168,8 @@ void CEditViewController::OnEditSelectAll()
     CEditNode* last = part->GetLastInner();
     if (first == nullptr || last == nullptr)
         return;
-    m_caret.m_caretNode = last;
-    m_caret.m_anchorNode = first;
+    m_surface.m_caret.m_caretNode = last;
+    m_surface.m_caret.m_anchorNode = first;
     InvalidateAll();
 }
 
@@ -263,7 +263,7 @@ void CEditViewController::PlaceInNewFrame()
     try {
         CEditNode* frame = InsertFloatingFrame(frameGroup.get());
         m_document.PushUndo(std::move(frameGroup));
-        m_caret.m_caretNode = frame->GetFirstInner();
+        m_surface.m_caret.m_caretNode = frame->GetFirstInner();
         Relayout();
     } catch (const CEditError&) {
         FinishChange(std::move(frameGroup));
@@ -287,7 +287,7 @@ void CEditViewController::PasteText(const std::u16string& text)
         CStringW run;
         auto flush = [&] {
             CEditNode* node = CaretNode();
-            if (!run.IsEmpty() && node != nullptr && node->InsertChars(&m_caret, &run, group.get()))
+            if (!run.IsEmpty() && node != nullptr && node->InsertChars(&m_surface.m_caret, &run, group.get()))
                 inserted = true;
             run = CStringW();
         };
@@ -297,7 +297,7 @@ void CEditViewController::PasteText(const std::u16string& text)
                 flush();
                 if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                     ++i;
-                if (CEditNode* node = CaretNode(); node != nullptr && node->InsertLineBreak(&m_caret, group.get()))
+                if (CEditNode* node = CaretNode(); node != nullptr && node->InsertLineBreak(&m_surface.m_caret, group.get()))
                     inserted = true;
             } else if (!IsControlCharacter(ch)) {
                 run += ch;

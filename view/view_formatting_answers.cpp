@@ -74,15 +74,15 @@ void CEditViewController::OnViewInTextAnswers()
 
 void CEditViewController::OnInsertInTextAnswer()
 {
-    if (!CaretContextAllows(m_caret, CaretContext::InTextAnswer) || IsCaretInKanbunCell(CaretNode()))
+    if (!CaretContextAllows(m_surface.m_caret, CaretContext::InTextAnswer) || IsCaretInKanbunCell(CaretNode()))
         return;
     if (CEditNode* answer = CEditNode::FromNode(CaretNode()->FindAncestorWithFlags(EditKind::kInTextAnswer, 1))) {
         // A second press steps out behind the answer; the paper stays as it is.
         CEditNode* next = CEditNode::FromNode(answer->GetNextSibling());
         if (next == nullptr)
             return;
-        m_caret.ClearSelection();
-        m_caret.m_caretNode = next;
+        m_surface.m_caret.ClearSelection();
+        m_surface.m_caret.m_caretNode = next;
         UpdateCaret(TRUE);
         InvalidateAll();
         return;
@@ -114,7 +114,7 @@ void CEditViewController::OnInsertInTextAnswer()
         return;
     // Typing goes into the new answer.
     if (lineBreak != nullptr && lineBreak->GetParent() != nullptr)
-        m_caret.m_caretNode = lineBreak;
+        m_surface.m_caret.m_caretNode = lineBreak;
     m_document.SetModifiedFlag(true);
     CaretNode()->MarkPartModified(TRUE);
     OnUpdate(UpdateHint::kAll);
@@ -124,14 +124,14 @@ void CEditViewController::OnInsertInTextAnswer()
 
 void CEditViewController::OnParenConvert()
 {
-    if (m_caret.m_anchorNode == nullptr || !CaretContextAllows(m_caret, CaretContext::WrapInTextAnswer))
+    if (m_surface.m_caret.m_anchorNode == nullptr || !CaretContextAllows(m_surface.m_caret, CaretContext::WrapInTextAnswer))
         return;
     int first = 0;
     int last = 0;
     CEditNode* parent = CaretNode()->GetEditParent();
-    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_caret, &first, &last))
+    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return;
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     CEditNode* following = parent->GetEditChild(last + 1);
     if (following == nullptr)
         following = parent;
@@ -166,7 +166,7 @@ void CEditViewController::OnParenConvert()
     if (!changed)
         return;
     if (answerNode != nullptr)
-        m_caret.m_caretNode = answerNode->GetEditChild(0);
+        m_surface.m_caret.m_caretNode = answerNode->GetEditChild(0);
     m_document.SetModifiedFlag(true);
     CaretNode()->MarkPartModified(TRUE);
     UpdateCaret(TRUE);
@@ -177,7 +177,7 @@ void CEditViewController::OnRemoveInTextAnswer()
 {
     if (CaretNode() == nullptr)
         return;
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     CEditNode* answer = CEditNode::FromNode(CaretNode()->FindAncestorWithFlags(EditKind::kInTextAnswer, 1));
     if (answer == nullptr)
         return;
@@ -212,7 +212,7 @@ void CEditViewController::OnRemoveInTextAnswer()
         return;
     // The caret goes behind the answer, also when the change stopped part-way and the node
     // it stood at left the paper.
-    m_caret.m_caretNode = next;
+    m_surface.m_caret.m_caretNode = next;
     CaretNode()->MarkPartModified(TRUE);
     m_document.SetModifiedFlag(true);
     UpdateCaret(TRUE);

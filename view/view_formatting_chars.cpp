@@ -36,10 +36,10 @@ constexpr CHAR_SCOPE kBoldScope{IsAnyCharacter, IsTextCharacter, true, true};
 
 void CEditViewController::OnBold()
 {
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     const int bold = typing.lfWeight != 700 ? 1 : 0;
     typing.lfWeight = bold ? 700 : 400;
-    m_caret.m_font.m_fontWeight = typing.lfWeight;
+    m_surface.m_caret.m_font.m_fontWeight = typing.lfWeight;
     FormatSelection([bold](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kBoldScope, [&](CEditNode* node) { node->SetBold(bold, group); });
     });
@@ -47,9 +47,9 @@ void CEditViewController::OnBold()
 
 void CEditViewController::OnItalic()
 {
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     typing.lfItalic = typing.lfItalic ? 0 : 1;
-    m_caret.m_font.m_fontItalic = typing.lfItalic;
+    m_surface.m_caret.m_font.m_fontItalic = typing.lfItalic;
     const int italic = typing.lfItalic;
     FormatSelection([italic](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kBoldScope, [&](CEditNode* node) { node->SetItalic(italic, group); });
@@ -58,7 +58,7 @@ void CEditViewController::OnItalic()
 
 void CEditViewController::OnLongBody()
 {
-    int& mode = m_caret.m_font.m_fontWidth;
+    int& mode = m_surface.m_caret.m_font.m_fontWidth;
     const int on = mode != 1 ? 1 : 0;
     mode = on ? 1 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -68,7 +68,7 @@ void CEditViewController::OnLongBody()
 
 void CEditViewController::OnFlatBody()
 {
-    int& mode = m_caret.m_font.m_fontWidth;
+    int& mode = m_surface.m_caret.m_font.m_fontWidth;
     const int on = mode != 2 ? 1 : 0;
     mode = on ? 2 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -78,7 +78,7 @@ void CEditViewController::OnFlatBody()
 
 void CEditViewController::OnSubscript()
 {
-    int& position = m_caret.m_alignment.m_scriptPosition;
+    int& position = m_surface.m_caret.m_alignment.m_scriptPosition;
     const int on = position != 1 ? 1 : 0;
     position = on ? 1 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -88,7 +88,7 @@ void CEditViewController::OnSubscript()
 
 void CEditViewController::OnSuperscript()
 {
-    int& position = m_caret.m_alignment.m_scriptPosition;
+    int& position = m_surface.m_caret.m_alignment.m_scriptPosition;
     const int on = position != 2 ? 1 : 0;
     position = on ? 2 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -148,8 +148,8 @@ void CEditViewController::OnStrikeKind(int id)
 void CEditViewController::OnBorderKind(int id)
 {
     const LINE_KIND kind = BorderLineKind(id - ViewCommand::kBorderFirst);
-    m_caret.m_border.m_borderStyle = kind.style;
-    m_caret.m_border.m_borderWidth = kind.width;
+    m_surface.m_caret.m_border.m_borderStyle = kind.style;
+    m_surface.m_caret.m_border.m_borderWidth = kind.width;
     FormatSelection([kind](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kBorderScope, [&](CEditNode* node) {
             node->SetBorderStyle(kind.style, group);
@@ -163,7 +163,7 @@ void CEditViewController::OnTextColor(int id)
     // The same range as every other character command: one selected node is coloured wherever
     // it stands among its siblings.
     const COLORREF color = GDI_PALETTE_COLORS[id - ViewCommand::kTextColorFirst];
-    m_caret.m_color.m_color = color;
+    m_surface.m_caret.m_color.m_color = color;
     FormatSelection([color](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetTextColor(color, group); });
     });
@@ -172,7 +172,7 @@ void CEditViewController::OnTextColor(int id)
 void CEditViewController::OnBackColor(int id)
 {
     const COLORREF color = GDI_PALETTE_COLORS[id - ViewCommand::kBackColorFirst];
-    m_caret.m_border.m_backgroundColor = color;
+    m_surface.m_caret.m_border.m_backgroundColor = color;
     FormatSelection([color](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetBackColor(color, group); });
     });
@@ -211,8 +211,8 @@ void CEditViewController::UpdateFormatBar()
         return;
     if (m_formatBar == nullptr)
         return;
-    m_formatBar->SelectFontName(m_caret.m_logFont.lfFaceName);
-    m_formatBar->SetSize(std::abs(m_caret.m_logFont.lfHeight));
+    m_formatBar->SelectFontName(m_surface.m_caret.m_logFont.lfFaceName);
+    m_formatBar->SetSize(std::abs(m_surface.m_caret.m_logFont.lfHeight));
 }
 
 void CEditViewController::ApplyFontName()
@@ -220,9 +220,9 @@ void CEditViewController::ApplyFontName()
     LOGFONTA chosen{};
     if (m_formatBar == nullptr || m_formatBar->GetFont(&chosen) < 0)
         return;
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     CopyFontFace(&typing, chosen);
-    if (m_caret.m_anchorNode == nullptr)
+    if (m_surface.m_caret.m_anchorNode == nullptr)
         return;
     // Gaiji are typed from their palette; the typing face keeps the name all the same.
     if (RefuseGaijiFace(typing.lfFaceName, kMessageCaption))
@@ -247,16 +247,16 @@ void CEditViewController::ApplyFontSize()
         return;
     }
     const int s = std::abs(size);
-    LOGFONTA& typing = m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.m_caret.m_logFont;
     typing.lfHeight = -s;
     typing.lfWidth = 0;
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_caret.m_anchorNode == nullptr)
+    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr)
         return;
     int first = 0;
     int last = 0;
     CEditNode* parent = node->GetEditParent();
-    if (!CEditNode::GetSelectionRange(&m_caret, &first, &last) || parent == nullptr)
+    if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last) || parent == nullptr)
         return;
     // A selection of a whole question part, its closing line break aside, makes the typing font
     // at the new size the default text font.
@@ -264,7 +264,7 @@ void CEditViewController::ApplyFontSize()
                            std::strstr(typing.lfFaceName, "Orvellan") == nullptr;
     if (wholePart) {
         CDefaultFontTable& defaults = CDefaultFontTable::Instance();
-        defaults.SetDefaultFont(&typing, m_displayMap.IsVertical());
+        defaults.SetDefaultFont(&typing, m_surface.m_displayMap.IsVertical());
         // Kept as a magnitude, as every reader of the default height and the font sheet expect.
         defaults.SetDefaultHeight(s);
     }
@@ -318,7 +318,7 @@ void CEditViewController::ApplyAlignment(int id)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    if (value == 0 && !CaretContextAllows(m_caret, CaretContext::QuestionPart))
+    if (value == 0 && !CaretContextAllows(m_surface.m_caret, CaretContext::QuestionPart))
         return;
     CEditNode* parent = node->GetEditParent();
     auto* container = parent != nullptr && parent->HasKindFlags(EditKind::kContainer)
@@ -337,10 +337,10 @@ void CEditViewController::ApplyAlignment(int id)
     try {
         if (container == nullptr) {
             // Nothing to align outside a container.
-        } else if (m_caret.m_anchorNode != nullptr) {
+        } else if (m_surface.m_caret.m_anchorNode != nullptr) {
             int first = 0;
             int last = 0;
-            if (CEditNode::GetSelectionRange(&m_caret, &first, &last)) {
+            if (CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last)) {
                 CEditNode* previous = nullptr;
                 for (int i = first; i <= last; ++i) {
                     CEditNode* child = container->GetEditChild(i);

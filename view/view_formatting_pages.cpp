@@ -74,7 +74,7 @@ void CEditViewController::OnDeletePageBreak()
     // The caret needs a place to go: a paper of one page break keeps it.
     if (newCaret == nullptr)
         return;
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     auto group = std::make_unique<CUndoGroup>();
     try {
         CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, block, newCaret, index, parent, 0, 0);
@@ -85,7 +85,7 @@ void CEditViewController::OnDeletePageBreak()
         return;
     }
     FinishChange(std::move(group));
-    m_caret.m_caretNode = newCaret;
+    m_surface.m_caret.m_caretNode = newCaret;
     UpdateCaret(TRUE);
     m_document.SetModifiedFlag(true);
     OnUpdate(UpdateHint::kAll);
@@ -105,15 +105,15 @@ INumberingDefaults& CEditViewController::NumberingDefaults()
 
 bool CEditViewController::UnderlineNumberingAllowed() const
 {
-    if (m_caret.m_anchorNode == nullptr || !CaretContextAllows(m_caret, CaretContext::UnderlineNumbering))
+    if (m_surface.m_caret.m_anchorNode == nullptr || !CaretContextAllows(m_surface.m_caret, CaretContext::UnderlineNumbering))
         return false;
-    CCaret caret = m_caret;
+    CCaret caret = m_surface.m_caret;
     int first = 0;
     int last = 0;
     if (!CEditNode::GetSelectionRange(&caret, &first, &last))
         return false;
     // The saved paper keeps no numbering or underline on a picture or an object.
-    const CEditNode* parent = m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
     for (int i = first; parent != nullptr && i <= last; ++i) {
         const CEditNode* child = parent->GetEditChild(i);
         if (child != nullptr && (child->IsKind(EditKind::kGraphic) || child->IsKind(EditKind::kObject)))
@@ -126,10 +126,10 @@ bool CEditViewController::UnderlineNumberingTest(bool forRemoval) const
 {
     if (!UnderlineNumberingAllowed())
         return false;
-    const CEditNode* parent = m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
     if (parent == nullptr)
         return false;
-    CCaret caret = m_caret;
+    CCaret caret = m_surface.m_caret;
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);
@@ -160,9 +160,9 @@ void CEditViewController::InsertUnderlineNumbers(const CKasenRenbanProperties* n
     CEditNode* parent = node->GetEditParent();
     int first = 0;
     int last = 0;
-    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_caret, &first, &last))
+    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return;
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     CKasenRenbanProperties defaults;
     CCharacterProperties defaultUnderline;
     NumberingDefaults().GetNumberingDefaults(&defaults, &defaultUnderline);
@@ -204,9 +204,9 @@ void CEditViewController::OnRemoveUnderlineNumber()
     CEditNode* parent = node->GetEditParent();
     int first = 0;
     int last = 0;
-    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_caret, &first, &last))
+    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return;
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     auto group = std::make_unique<CUndoGroup>();
     try {
         for (int i = first; i <= last; ++i) {
@@ -233,10 +233,10 @@ CEditNode* CEditViewController::UnderlineNumberSettingsNode() const
 {
     if (!UnderlineNumberingAllowed())
         return nullptr;
-    const CEditNode* parent = m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
     if (parent == nullptr)
         return nullptr;
-    CCaret caret = m_caret;
+    CCaret caret = m_surface.m_caret;
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);

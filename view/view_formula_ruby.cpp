@@ -56,7 +56,7 @@ void CEditViewController::OnFurigana()
     CEditNode* node = CaretNode();
     int first = 0;
     int last = 0;
-    if (node == nullptr || m_caret.m_anchorNode == nullptr || !CEditNode::GetSelectionRange(&m_caret, &first, &last))
+    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return;
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
@@ -112,8 +112,8 @@ void CEditViewController::OnFurigana()
         action->Keep(std::move(ruby));
         if (!action->PutBack())
             throw CEditError("the ruby pair could not be inserted");
-        m_caret.ClearSelection();
-        m_caret.m_caretNode = caretTarget;
+        m_surface.m_caret.ClearSelection();
+        m_surface.m_caret.m_caretNode = caretTarget;
     } catch (const CEditError&) {
     } catch (const std::bad_alloc&) {
     }
@@ -131,12 +131,12 @@ void CEditViewController::OnRemoveFurigana()
         return;
     std::vector<CEditNode*> pairs;
     CEditNode* parent = nullptr;
-    if (m_caret.m_anchorNode != nullptr) {
+    if (m_surface.m_caret.m_anchorNode != nullptr) {
         int first = 0;
         int last = 0;
-        if (!CEditNode::GetSelectionRange(&m_caret, &first, &last))
+        if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
             return;
-        m_caret.ClearSelection();
+        m_surface.m_caret.ClearSelection();
         parent = node->GetEditParent();
         for (int i = first; parent != nullptr && i <= last; ++i) {
             CEditNode* child = parent->GetEditChild(i);
@@ -174,7 +174,7 @@ void CEditViewController::OnRemoveFurigana()
                 copy->CopyFrom(character);
                 InsertBeforeNode(following, std::move(copy), group.get());
             }
-            m_caret.m_caretNode = following;
+            m_surface.m_caret.m_caretNode = following;
         }
     } catch (const CEditError&) {
     } catch (const std::bad_alloc&) {
@@ -211,7 +211,7 @@ void CEditViewController::OnInsertTable()
         CEditNode* target = firstCell != nullptr ? firstCell->GetFirstInner() : nullptr;
         InsertBeforeNode(CaretNode(), std::move(table), group.get());
         if (target != nullptr)
-            m_caret.m_caretNode = target;
+            m_surface.m_caret.m_caretNode = target;
         m_document.SetModifiedFlag(true);
         CaretNode()->MarkPartModified(TRUE);
     } catch (const CEditError&) {

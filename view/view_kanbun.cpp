@@ -83,17 +83,17 @@ bool CEditViewController::UpdateKanbunCommand(int id, CMD_UI_STATE* state) const
         return true;
     }
     if (id == ViewCommand::kKuntenFrame) {
-        state->enabled = m_displayMap.IsVertical() && m_caret.m_caretNode != nullptr;
+        state->enabled = m_surface.m_displayMap.IsVertical() && m_surface.m_caret.m_caretNode != nullptr;
         return true;
     }
     if (FindEraser(id) == nullptr)
         return false;
-    if (m_caret.m_caretNode == nullptr)
+    if (m_surface.m_caret.m_caretNode == nullptr)
         state->enabled = false;
-    else if (m_caret.m_anchorNode != nullptr)
-        state->enabled = m_caret.m_anchorNode->IsKind(EditKind::kKan);
+    else if (m_surface.m_caret.m_anchorNode != nullptr)
+        state->enabled = m_surface.m_caret.m_anchorNode->IsKind(EditKind::kKan);
     else
-        state->enabled = CellAround(m_caret.m_caretNode) != nullptr;
+        state->enabled = CellAround(m_surface.m_caret.m_caretNode) != nullptr;
     return true;
 }
 
@@ -123,8 +123,8 @@ void CEditViewController::OnEditNameField()
     if (m_nViewMode != ViewMode::kNameField) {
         if (m_pNameField == nullptr)
             return;
-        m_caret.ClearSelection();
-        m_savedCaret = m_caret;
+        m_surface.m_caret.ClearSelection();
+        m_surface.m_savedCaret = m_surface.m_caret;
         const int previous = m_nViewMode;
         m_nViewMode = ViewMode::kNameField;
         group->RecordNode(kNameFieldEntered, m_pNameField, CaretNode(), previous, 0);
@@ -137,7 +137,7 @@ void CEditViewController::OnEditNameField()
             return;
         CEditNode* edited = m_pNameField;
         m_nViewMode = ViewMode::kText;
-        m_caret = m_savedCaret;
+        m_surface.m_caret = m_surface.m_savedCaret;
         group->RecordNode(kNameFieldLeft, edited, CaretNode(), ViewMode::kNameField, 0);
         m_pNameField = nullptr;
     }
@@ -153,16 +153,16 @@ void CEditViewController::PlaceCaretAfterCell(CEditNode* cell)
     if (cell == nullptr)
         return;
     CEditNode* next = CEditNode::FromNode(cell->GetNextSibling());
-    m_caret.ClearSelection();
-    m_caret.m_caretNode = next != nullptr ? next : cell;
-    m_caret.m_caretAfter = 0;
+    m_surface.m_caret.ClearSelection();
+    m_surface.m_caret.m_caretNode = next != nullptr ? next : cell;
+    m_surface.m_caret.m_caretAfter = 0;
 }
 
 void CEditViewController::OnShowKuntenFrame()
 {
-    if (!m_displayMap.IsVertical() || CaretNode() == nullptr)
+    if (!m_surface.m_displayMap.IsVertical() || CaretNode() == nullptr)
         return;
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     CEditKan* cell = CellAround(CaretNode());
     if (cell == nullptr || m_kuntenFrame == nullptr)
         return;
@@ -175,7 +175,7 @@ void CEditViewController::OnShowKuntenFrame()
     KUNTEN_FRAME_RUN run;
     run.cell = cell;
     run.baseHeight = std::abs(base->m_lf.lfHeight);
-    run.displayMap = m_displayMap;
+    run.displayMap = m_surface.m_displayMap;
     run.paletteShown = s_kuntenPaletteShown;
     run.pushUndo = [this](std::unique_ptr<CUndoGroup> group) { FinishChange(std::move(group)); };
     run.afterStep = [this](CEditKan* current, bool repaint) {
@@ -211,10 +211,10 @@ void CEditViewController::OnEraseKunten(int id)
     CEditNode* parent = nullptr;
     int first = 0;
     int last = 0;
-    if (m_caret.m_anchorNode != nullptr) {
-        if (!CEditNode::GetSelectionRange(&m_caret, &first, &last))
+    if (m_surface.m_caret.m_anchorNode != nullptr) {
+        if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
             return;
-        m_caret.ClearSelection();
+        m_surface.m_caret.ClearSelection();
         parent = caretNode->GetEditParent();
     } else {
         CEditKan* cell = CellAround(caretNode);
@@ -250,10 +250,10 @@ void CEditViewController::OnEraseKunten(int id)
         if (eraser->trailBracket)
             EmptyBox(cell->GetTrailBracketBox(), neighbour, group.get());
         if (eraser->id == ViewCommand::kEraseAllMarks && cell->GetHyphenMode() == KanbunMode::kWithHyphen)
-            cell->SetMode(KanbunMode::kWithoutHyphen, &m_caret, group.get());
+            cell->SetMode(KanbunMode::kWithoutHyphen, &m_surface.m_caret, group.get());
         cell->MarkDirty();
-        m_caret.m_caretNode = cell->GetFirstInner();
-        m_caret.m_caretAfter = 0;
+        m_surface.m_caret.m_caretNode = cell->GetFirstInner();
+        m_surface.m_caret.m_caretAfter = 0;
     }
     FinishChange(std::move(group));
     m_document.SetModifiedFlag(true);

@@ -28,30 +28,15 @@ RECT NormalizedRect(const RECT& r)
                 std::max(r.top, r.bottom)};
 }
 
-bool IsCharWithText(const CEditNode* node)
-{
-    return node != nullptr && node->HasKindFlags(EditKind::kCharacter) && !node->HasKindFlags(EditKind::kLineBreak) &&
-           !node->GetText().IsEmpty();
-}
-
 bool IsPlainParagraph(const CEditNode* node) { return node != nullptr && node->IsKind(EditKind::kSentence); }
 
-CEditNode* NextEdit(CEditNode* node) { return CEditNode::FromNode(node->GetNextSibling()); }
-CEditNode* PrevEdit(CEditNode* node) { return CEditNode::FromNode(node->GetPrevSibling()); }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
-void CEditViewController::DeviceToLogicalRect(RECT* rect) const
-{
-    if (m_displayMap.IsVertical()) {
-        rect->left -= ClientSize().cx;
-        rect->right -= ClientSize().cx;
-    }
-    m_displayMap.DeviceToDocRect(rect);
-}
+void CEditViewController::DeviceToLogicalRect(RECT* rect) const { m_surface.ClientToDocRect(rect, ClientSize().cx); }
 
 RECT CEditViewController::NodeDeviceRect(CEditNode* node) const
 {
@@ -175,7 +160,7 @@ void CEditViewController::SetFieldTrackerLimits()
     RECT least{0, 0, 2000, 500};
     LogicalToDeviceRect(&least);
     m_trackerField.m_sizeMin = SIZE{std::abs(least.right - least.left), std::abs(least.bottom - least.top)};
-    m_trackerField.m_vertical = m_displayMap.IsVertical();
+    m_trackerField.m_vertical = m_surface.m_displayMap.IsVertical();
     int printableWidth = 0;
     int printableHeight = 0;
     root->GetPrintableSize(&printableWidth, &printableHeight);
@@ -191,7 +176,7 @@ void CEditViewController::OnMouseMove(UINT flags, POINT point)
 {
     const bool shift = IsShift(flags);
     switch (m_tracking) {
-    case Tracking::Selection: m_selectionTracker->TrackMove(point, shift); return;
+    case Tracking::Selection: m_surface.RubberBand()->TrackMove(point, shift); return;
     case Tracking::Object: m_trackerObject.TrackMove(point, shift); break;
     case Tracking::Image: m_trackerImage.TrackMove(point, shift); break;
     case Tracking::Field: m_trackerField.TrackMove(point, shift); break;
@@ -206,7 +191,7 @@ void CEditViewController::OnLButtonUp(UINT flags, POINT point)
     const bool shift = IsShift(flags);
     bool changed = false;
     switch (m_tracking) {
-    case Tracking::Selection: changed = m_selectionTracker->EndTrack(point, shift); break;
+    case Tracking::Selection: changed = m_surface.RubberBand()->EndTrack(point, shift); break;
     case Tracking::Object: changed = m_trackerObject.EndTrack(point, shift); break;
     case Tracking::Image: changed = m_trackerImage.EndTrack(point, shift); break;
     case Tracking::Field: changed = m_trackerField.EndTrack(point, shift); break;
@@ -220,7 +205,7 @@ void CEditViewController::CancelTracking()
     const Tracking was = m_tracking;
     m_tracking = Tracking::None;
     switch (was) {
-    case Tracking::Selection: m_selectionTracker.reset(); break;
+    case Tracking::Selection: m_surface.EndRubberBand(); break;
     case Tracking::Object: m_trackerObject.CancelTrack(); break;
     case Tracking::Image: m_trackerImage.CancelTrack(); break;
     case Tracking::Field: m_trackerField.CancelTrack(); break;
@@ -270,10 +255,10 @@ void CEditViewController::ResizeByTracker(CEditNode* node, const RECT& deviceRec
 {
     // The on-screen width and height: converted with the rotation off.
     RECT r = NormalizedRect(deviceRect);
-    const int vertical = m_displayMap.IsVertical();
-    m_displayMap.SetVertical(0);
-    m_displayMap.DeviceToDocRect(&r);
-    m_displayMap.SetVertical(vertical);
+    const int vertical = m_surface.m_displayMap.IsVertical();
+    m_surface.m_displayMap.SetVertical(0);
+    m_surface.m_displayMap.DeviceToDocRect(&r);
+    m_surface.m_displayMap.SetVertical(vertical);
     const int width = std::abs(r.right - r.left);
     const int height = std::abs(r.bottom - r.top);
     node->m_width = vertical ? height : width;
@@ -305,26 +290,17 @@ void CEditViewController::TrackSelection(UINT flags, POINT point)
 {
     if (Root() == nullptr)
         return;
-    m_selectionTracker = std::make_unique<CSelectionTracker>([this](const RECT& rect) { OnDragSelect(rect); });
-    m_selectionTracker->m_rect = RECT{point.x, point.y, point.x, point.y};
-    m_drag.Begin(IsShift(flags));
-    m_selectionTracker->BeginRubberBand(point, IsShift(flags), true);
+    m_surface.BeginRubberBand(point, IsShift(flags), false, [this](const RECT& rect) { OnDragSelect(rect); });
     m_tracking = Tracking::Selection;
 }
 
 void CEditViewController::FinishSelection(bool changed)
 {
-    m_selectionTracker.reset();
+    m_surface.EndRubberBand();
     if (!changed) {
-        // A plain click: no selection, and a click on a character's right half puts the caret after it.
-        m_caret.ClearSelection();
-        CEditNode* node = CaretNode();
-        if (node != nullptr && m_caret.m_caretAfter == 1 && IsCharWithText(node)) {
-            if (CEditNode* next = NextEdit(node))
-                m_caret.m_caretNode = next;
-        }
+        m_surface.SettleClick(false);
         UpdateCaret(TRUE);
-        node = CaretNode();
+        CEditNode* node = CaretNode();
         m_pSelection = node != nullptr && node->IsKind(EditKind::kObject) ? node : nullptr;
     }
     InvalidateAll();
@@ -335,12 +311,9 @@ void CEditViewController::OnDragSelect(const RECT& rect)
     CEditPrint* root = Root();
     if (root == nullptr)
         return;
-    POINT start{rect.left, rect.top};
-    POINT end{rect.right, rect.bottom};
-    DeviceToLogicalPoint(&start);
-    DeviceToLogicalPoint(&end);
     CEditNode* within = m_nViewMode == ViewMode::kNameField ? m_pNameField : root;
-    switch (DragSelect(m_drag, within, start, end, &m_caret)) {
+    POINT end{};
+    switch (m_surface.DragBand(rect, within, [this](POINT* point) { DeviceToLogicalPoint(point); }, &end)) {
     case DragSelectOutcome::NoHit: return;
     case DragSelectOutcome::OneNode: UpdateCaret(TRUE); break;
     case DragSelectOutcome::Selected:
@@ -379,12 +352,7 @@ void CEditViewController::OnLButtonDblClk(UINT flags, POINT point)
     } else if (kind == EditKind::kObject) {
         OnObjectDoubleClick(flags);
     } else if (kind == EditKind::kChar || kind == EditKind::kMathChar) {
-        // The character at the caret becomes the selection.
-        CEditNode* anchor = m_caret.m_caretAfter == 1 ? PrevEdit(node) : NextEdit(node);
-        if (anchor != nullptr) {
-            m_caret.m_anchorNode = anchor;
-            m_caret.m_anchorAfter = 0;
-        }
+        m_surface.SelectCharacterAtCaret();
         InvalidateAll();
     } else if (kind == EditKind::kKanChar || kind == EditKind::kKanCR || kind == EditKind::kKan) {
         m_host.PostCommand(ViewCommand::kKuntenFrame);
@@ -420,7 +388,7 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
     int first = 0;
     int last = 0;
     CEditNode* node = CaretNode();
-    if (m_caret.m_anchorNode != nullptr && node != nullptr && CEditNode::GetSelectionRange(&m_caret, &first, &last)) {
+    if (m_surface.m_caret.m_anchorNode != nullptr && node != nullptr && CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last)) {
         CEditNode* parent = node->GetEditParent();
         for (int i = first; parent != nullptr && i <= last && !keep; ++i) {
             CEditNode* child = parent->GetEditChild(i);
@@ -435,9 +403,9 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
         }
     }
     if (!keep) {
-        m_caret.ClearSelection();
-        m_caret.m_caretNode = hit;
-        m_caret.m_caretAfter = 0;
+        m_surface.m_caret.ClearSelection();
+        m_surface.m_caret.m_caretNode = hit;
+        m_surface.m_caret.m_caretAfter = 0;
         UpdateCaret(TRUE);
         m_pSelection = hit->IsKind(EditKind::kObject) ? hit : nullptr;
         OnUpdate(UpdateHint::kAll);
@@ -499,10 +467,10 @@ void CEditViewController::CommitNameFieldEdit()
     }
 
     auto group = std::make_unique<CUndoGroup>();
-    CEditNode* savedCaretNode = m_savedCaret.m_caretNode;
+    CEditNode* savedCaretNode = m_surface.m_savedCaret.m_caretNode;
     group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
     m_nViewMode = ViewMode::kText;
-    m_caret = m_savedCaret;
+    m_surface.m_caret = m_surface.m_savedCaret;
     m_pNameField = nullptr;
     m_pSelection = nullptr;
     root->SetNameFieldTemplate(std::move(master));

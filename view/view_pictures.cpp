@@ -36,7 +36,7 @@ CDisplayMap CEditViewController::ActualSizeMap() const
     // with the paper.
     CDisplayMap map;
     map.SetResolution(96, 96, 100);
-    map.SetVertical(m_displayMap.IsVertical());
+    map.SetVertical(m_surface.m_displayMap.IsVertical());
     return map;
 }
 
@@ -95,8 +95,8 @@ void CEditViewController::CreateImageNode(std::unique_ptr<CEditGraphic> picture,
     try {
         CEditNode* frame = InsertFloatingFrame(group.get());
         // The caret goes inside the frame, behind the picture.
-        m_caret.m_caretNode = frame->GetFirstInner();
-        m_caret.ClearSelection();
+        m_surface.m_caret.m_caretNode = frame->GetFirstInner();
+        m_surface.m_caret.ClearSelection();
         InsertBeforeNode(CaretNode(), std::move(picture), group.get());
     } catch (const std::exception&) {
         // What was built stays, as one step that takes it back.

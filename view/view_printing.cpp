@@ -5,12 +5,11 @@
 
 #include "nodes/edit_print.h"
 #include "platform/shell.h"
+#include "surface/print_commands.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr char16_t kCommandFailed[] = u"コマンドの実行に失敗しました。";
 
 // The sheets the printer is asked for, portrait, in 1/100 mm.
 struct PAPER_ROW {
@@ -28,25 +27,18 @@ constexpr PAPER_ROW kPaperTable[] = {
 
 bool CEditViewController::UpdatePrintCommand(int id, CMD_UI_STATE* state) const
 {
-    switch (id) {
-    case ViewCommand::kFilePrint:
-    case ViewCommand::kFilePrintDirect:
-    case ViewCommand::kFilePrintPreview:
-        state->enabled = Root() != nullptr;
-        return true;
-    default:
+    if (!IsPrintCommand(id))
         return false;
-    }
+    state->enabled = Root() != nullptr;
+    return true;
 }
 
 bool CEditViewController::RunPrintCommand(int id)
 {
-    switch (id) {
-    case ViewCommand::kFilePrint: OnFilePrint(true); return true;
-    case ViewCommand::kFilePrintDirect: OnFilePrint(false); return true;
-    case ViewCommand::kFilePrintPreview: OnFilePrintPreview(); return true;
-    default: return false;
-    }
+    const PRINT_COMMAND_VIEW printing{*this, [this](CPrintInfo* info) { return OnPreparePrinting(info); },
+                                      [this](const CPrintInfo& info) { return m_host.ShowPrintPreview(info); },
+                                      kMessageCaption};
+    return ::RunPrintCommand(id, printing);
 }
 
 SIZE CEditViewController::PhysicalSheet(const CEditPrint& root)
@@ -118,7 +110,7 @@ void CEditViewController::OnPrint(CDC* dc, CPrintInfo* info)
     root->LayoutPage(&context, root->m_vertical);
 
     // The page stands at the document's origin now; drawn at the device's resolution, 100 %.
-    CDisplayMap map = m_displayMap;
+    CDisplayMap map = m_surface.m_displayMap;
     map.SetVertical(root->m_vertical);
     map.SetOrigin(0, 0);
     map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);
@@ -130,23 +122,6 @@ void CEditViewController::OnPrint(CDC* dc, CPrintInfo* info)
     context = LAYOUT_CONTEXT();
     context.page = info->m_nCurPage;
     root->DrawPage(dc, &map, &context);
-}
-
-void CEditViewController::OnFilePrint(bool withDialog)
-{
-    CPrintInfo info;
-    info.m_bDirect = !withDialog;
-    if (OnPreparePrinting(&info))
-        PrintPages(*this, info, kMessageCaption);
-}
-
-void CEditViewController::OnFilePrintPreview()
-{
-    CPrintInfo info;
-    info.m_bPreview = true;
-    const bool prepared = OnPreparePrinting(&info);
-    if (!prepared || !m_host.ShowPrintPreview(info))
-        ShellMessageBox(kCommandFailed, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CEditViewController::OnEndPrinting() { OnUpdate(UpdateHint::kAll); }

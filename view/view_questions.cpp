@@ -82,9 +82,9 @@ bool CEditViewController::UpdateQuestionCommand(int id, CMD_UI_STATE* state) con
         state->enabled = Around(node, EditKind::kFloat) != nullptr;
         state->hasText = true;
         if (id == ViewCommand::kFieldLeft)
-            state->text = m_displayMap.IsVertical() ? u"上に" : u"左に";
+            state->text = m_surface.m_displayMap.IsVertical() ? u"上に" : u"左に";
         else
-            state->text = m_displayMap.IsVertical() ? u"下に" : u"右に";
+            state->text = m_surface.m_displayMap.IsVertical() ? u"下に" : u"右に";
         break;
     // A label inside a formula or a kanbun cell would not be saved.
     case ViewCommand::kInsertLargeNumber:
@@ -147,8 +147,8 @@ void CEditViewController::FinishStructureChange(std::unique_ptr<CUndoGroup> grou
 
 void CEditViewController::PlaceCaretInPart(CEditNode* part)
 {
-    m_caret.ClearSelection();
-    m_caret.m_caretNode = part != nullptr ? part->GetFirstInner() : nullptr;
+    m_surface.m_caret.ClearSelection();
+    m_surface.m_caret.m_caretNode = part != nullptr ? part->GetFirstInner() : nullptr;
     // A field being sized that went with the deleted question leaves the sizing mode.
     if (m_pCurrentField != nullptr && m_pCurrentField->GetRoot() != Root()) {
         m_pCurrentField = nullptr;
@@ -170,7 +170,7 @@ void CEditViewController::OnNewLargeQuestion()
     if (root == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
-    root->InsertQuestion(&m_caret, group.get());
+    root->InsertQuestion(&m_surface.m_caret, group.get());
     FinishStructureChange(std::move(group));
 }
 
@@ -186,7 +186,7 @@ void CEditViewController::OnNewSmallQuestion()
     if (root->FindPart(m, PART_QUESTION) == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
-    root->InsertSubQuestion(m, &m_caret, group.get());
+    root->InsertSubQuestion(m, &m_surface.m_caret, group.get());
     FinishStructureChange(std::move(group));
 }
 
@@ -204,7 +204,7 @@ void CEditViewController::OnDeleteLargeQuestion()
         return;
     // The new numbers go into the deletion's own group, so one Undo brings every number back.
     auto group = std::make_unique<CUndoGroup>();
-    if (root->DeleteQuestion(m, &m_caret, group.get()) == 0)
+    if (root->DeleteQuestion(m, &m_surface.m_caret, group.get()) == 0)
         return;
     root->RenumberQuestions(group.get());
     // The question now numbered m comes first: the same kind of part of the following question,
@@ -232,7 +232,7 @@ void CEditViewController::OnDeleteSmallQuestion()
     if (!ConfirmDelete(kConfirmDeleteSubQuestion))
         return;
     auto group = std::make_unique<CUndoGroup>();
-    if (root->DeleteSubQuestion(m, s, &m_caret, group.get()) == 0)
+    if (root->DeleteSubQuestion(m, s, &m_surface.m_caret, group.get()) == 0)
         return;
     root->RenumberSubQuestions(m, group.get());
     CEditSentence* target = nullptr;
@@ -304,8 +304,8 @@ void CEditViewController::OnInsertTextBox()
     action->Keep(std::move(box));
     if (!action->PutBack())
         return;  // the group, and with it the box, is dropped
-    m_caret.ClearSelection();
-    m_caret.m_caretNode = inserted->GetFirstInner();
+    m_surface.m_caret.ClearSelection();
+    m_surface.m_caret.m_caretNode = inserted->GetFirstInner();
     FinishChange(std::move(group));
     m_document.SetModifiedFlag(true);
     OnUpdate(UpdateHint::kAll);
@@ -326,13 +326,13 @@ void CEditViewController::OnFieldDelete()
     CEditNode* caretNode = neighbour != nullptr ? neighbour->GetFirstInner() : nullptr;
     if (caretNode == nullptr)
         return;
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     auto group = std::make_unique<CUndoGroup>();
     CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, box, caretNode, index, root, 0, 0);
     if (action == nullptr)
         return;
     action->TakeOut();
-    m_caret.m_caretNode = caretNode;
+    m_surface.m_caret.m_caretNode = caretNode;
     FinishChange(std::move(group));
     UpdateCaret(TRUE);
     m_document.SetModifiedFlag(true);

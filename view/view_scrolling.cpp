@@ -18,8 +18,8 @@ SIZE CEditViewController::ClientDocSize() const
 {
     const SIZE client = ClientSize();
     // Along the screen axes: across the screen, down the screen.
-    return SIZE{MulDiv(m_displayMap.m_scaleDenominatorX, client.cx, m_displayMap.m_scaleNumeratorX),
-                MulDiv(m_displayMap.m_scaleDenominatorY, client.cy, m_displayMap.m_scaleNumeratorY)};
+    return SIZE{MulDiv(m_surface.m_displayMap.m_scaleDenominatorX, client.cx, m_surface.m_displayMap.m_scaleNumeratorX),
+                MulDiv(m_surface.m_displayMap.m_scaleDenominatorY, client.cy, m_surface.m_displayMap.m_scaleNumeratorY)};
 }
 
 void CEditViewController::UpdateScrollBars(const SIZE* clientSize)
@@ -27,9 +27,9 @@ void CEditViewController::UpdateScrollBars(const SIZE* clientSize)
     const SIZE pixels = clientSize != nullptr ? *clientSize : ClientSize();
     if (pixels.cx <= 0 || pixels.cy <= 0)
         return;
-    const SIZE client{MulDiv(m_displayMap.m_scaleDenominatorX, pixels.cx, m_displayMap.m_scaleNumeratorX),
-                      MulDiv(m_displayMap.m_scaleDenominatorY, pixels.cy, m_displayMap.m_scaleNumeratorY)};
-    const bool vertical = m_displayMap.IsVertical() != 0;
+    const SIZE client{MulDiv(m_surface.m_displayMap.m_scaleDenominatorX, pixels.cx, m_surface.m_displayMap.m_scaleNumeratorX),
+                      MulDiv(m_surface.m_displayMap.m_scaleDenominatorY, pixels.cy, m_surface.m_displayMap.m_scaleNumeratorY)};
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     SIZE extent = client;
     if (CEditPrint* root = Root()) {
         int width = 0;
@@ -42,27 +42,27 @@ void CEditViewController::UpdateScrollBars(const SIZE* clientSize)
     int hPos = 0;
     int vPos = 0;
     if (!vertical) {
-        m_displayMap.m_originY = ClampOrigin(m_displayMap.m_originY, rangeV);
-        m_displayMap.m_originX = ClampOrigin(m_displayMap.m_originX, rangeH);
-        vPos = m_displayMap.m_originY;
-        hPos = m_displayMap.m_originX;
+        m_surface.m_displayMap.m_originY = ClampOrigin(m_surface.m_displayMap.m_originY, rangeV);
+        m_surface.m_displayMap.m_originX = ClampOrigin(m_surface.m_displayMap.m_originX, rangeH);
+        vPos = m_surface.m_displayMap.m_originY;
+        hPos = m_surface.m_displayMap.m_originX;
     } else {
-        m_displayMap.m_originX = ClampOrigin(m_displayMap.m_originX, rangeV);
-        vPos = m_displayMap.m_originX;
-        hPos = ClampOrigin(rangeH - m_displayMap.m_originY, rangeH);
-        m_displayMap.m_originY = rangeH - hPos;
+        m_surface.m_displayMap.m_originX = ClampOrigin(m_surface.m_displayMap.m_originX, rangeV);
+        vPos = m_surface.m_displayMap.m_originX;
+        hPos = ClampOrigin(rangeH - m_surface.m_displayMap.m_originY, rangeH);
+        m_surface.m_displayMap.m_originY = rangeH - hPos;
     }
-    m_vBar = client.cy < extent.cy ? SCROLL_BAR_STATE{extent.cy, client.cy, vPos} : SCROLL_BAR_STATE{};
-    m_hBar = client.cx < extent.cx ? SCROLL_BAR_STATE{extent.cx, client.cx, hPos} : SCROLL_BAR_STATE{};
+    m_surface.m_vBar = client.cy < extent.cy ? SCROLL_BAR_STATE{extent.cy, client.cy, vPos} : SCROLL_BAR_STATE{};
+    m_surface.m_hBar = client.cx < extent.cx ? SCROLL_BAR_STATE{extent.cx, client.cx, hPos} : SCROLL_BAR_STATE{};
     m_host.ScrollBarsChanged();
 }
 
 void CEditViewController::FollowNewExtent()
 {
-    const POINT origin{m_displayMap.m_originX, m_displayMap.m_originY};
+    const POINT origin{m_surface.m_displayMap.m_originX, m_surface.m_displayMap.m_originY};
     UpdateScrollBars();
     // A shorter paper can move the place shown: what was just drawn is then stale.
-    if (m_displayMap.m_originX != origin.x || m_displayMap.m_originY != origin.y)
+    if (m_surface.m_displayMap.m_originX != origin.x || m_surface.m_displayMap.m_originY != origin.y)
         m_host.Invalidate(nullptr);
 }
 
@@ -70,16 +70,16 @@ void CEditViewController::ScrollBy(bool verticalBar, int step)
 {
     if (step == 0)
         return;
-    const bool vertical = m_displayMap.IsVertical() != 0;
-    const SCROLL_BAR_STATE& bar = verticalBar ? m_vBar : m_hBar;
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    const SCROLL_BAR_STATE& bar = verticalBar ? m_surface.m_vBar : m_surface.m_hBar;
     if (verticalBar) {
-        int32_t& origin = vertical ? m_displayMap.m_originX : m_displayMap.m_originY;
+        int32_t& origin = vertical ? m_surface.m_displayMap.m_originX : m_surface.m_displayMap.m_originY;
         origin = std::clamp(origin + step, 0, std::max(bar.max, 0));
     } else if (!vertical) {
-        m_displayMap.m_originX = std::clamp(m_displayMap.m_originX + step, 0, std::max(bar.max, 0));
+        m_surface.m_displayMap.m_originX = std::clamp(m_surface.m_displayMap.m_originX + step, 0, std::max(bar.max, 0));
     } else {
         // The horizontal bar runs against the document's y axis.
-        m_displayMap.m_originY = std::clamp(m_displayMap.m_originY - step, 0, std::max(bar.max, 0));
+        m_surface.m_displayMap.m_originY = std::clamp(m_surface.m_displayMap.m_originY - step, 0, std::max(bar.max, 0));
     }
     UpdateScrollBars();
     InvalidateAll();
@@ -102,36 +102,36 @@ int ScrollStep(int code, int trackPos, const SCROLL_BAR_STATE& bar)
 
 }  // namespace
 
-void CEditViewController::OnVScroll(int code, int trackPos) { ScrollBy(true, ScrollStep(code, trackPos, m_vBar)); }
+void CEditViewController::OnVScroll(int code, int trackPos) { ScrollBy(true, ScrollStep(code, trackPos, m_surface.m_vBar)); }
 
-void CEditViewController::OnHScroll(int code, int trackPos) { ScrollBy(false, ScrollStep(code, trackPos, m_hBar)); }
+void CEditViewController::OnHScroll(int code, int trackPos) { ScrollBy(false, ScrollStep(code, trackPos, m_surface.m_hBar)); }
 
 void CEditViewController::OnMouseWheel(int delta)
 {
     // A notch (120) is one line; a touchpad's small deltas scroll a part of it.
     const int step = -MulDiv(delta, kLineStep, 120);
-    if ((step < 0 && m_vBar.pos > 0) || (step > 0 && m_vBar.pos < m_vBar.max))
+    if ((step < 0 && m_surface.m_vBar.pos > 0) || (step > 0 && m_surface.m_vBar.pos < m_surface.m_vBar.max))
         ScrollBy(true, step);
 }
 
 void CEditViewController::EnsureCaretVisible()
 {
-    ScrollToShow(POINT{m_rcCaret.left, m_rcCaret.top}, SIZE{m_rcCaret.right, m_rcCaret.bottom});
+    ScrollToShow(POINT{m_surface.m_rcCaret.left, m_surface.m_rcCaret.top}, SIZE{m_surface.m_rcCaret.right, m_surface.m_rcCaret.bottom});
 }
 
 void CEditViewController::ScrollToPoint(POINT point) { ScrollToShow(point, SIZE{0, 0}); }
 
 void CEditViewController::ScrollToShow(POINT point, SIZE pad)
 {
-    const bool vertical = m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     const SIZE screen = ClientDocSize();
-    const SIZE margin{MulDiv(m_displayMap.m_scaleDenominatorX, kScrollBarSize, m_displayMap.m_scaleNumeratorX),
-                      MulDiv(m_displayMap.m_scaleDenominatorY, kScrollBarSize, m_displayMap.m_scaleNumeratorY)};
+    const SIZE margin{MulDiv(m_surface.m_displayMap.m_scaleDenominatorX, kScrollBarSize, m_surface.m_displayMap.m_scaleNumeratorX),
+                      MulDiv(m_surface.m_displayMap.m_scaleDenominatorY, kScrollBarSize, m_surface.m_displayMap.m_scaleNumeratorY)};
     // Along the document's axes.
     const SIZE c = vertical ? SIZE{screen.cy, screen.cx} : screen;
     const SIZE m = vertical ? SIZE{margin.cy, margin.cx} : margin;
-    const int px = vertical ? m_vBar.pos : m_hBar.pos;
-    const int py = vertical ? m_hBar.pos : m_vBar.pos;
+    const int px = vertical ? m_surface.m_vBar.pos : m_surface.m_hBar.pos;
+    const int py = vertical ? m_surface.m_hBar.pos : m_surface.m_vBar.pos;
     const int x = point.x;
     const int y = point.y;
     const int w = pad.cx;
@@ -140,7 +140,7 @@ void CEditViewController::ScrollToShow(POINT point, SIZE pad)
     // Scrolling moves the origin only: the layout is in document units and stays as it is, so
     // that a drag near the edge never lays the paper out again.
     if (const auto originX = ScrollOriginToShow(px, c.cx, x, w, m.cx)) {
-        m_displayMap.m_originX = *originX;
+        m_surface.m_displayMap.m_originX = *originX;
         UpdateScrollBars();
         InvalidateAll();
     }
@@ -151,14 +151,14 @@ void CEditViewController::ScrollToShow(POINT point, SIZE pad)
             newY = *originY, moveY = true;
     } else {
         // The horizontal bar runs against the document's y axis.
-        const int n = m_hBar.max;
+        const int n = m_surface.m_hBar.max;
         if (y < n - (py + c.cy))
             newY = y - (h + m.cy), moveY = true;
         else if (n - py < y)
             newY = y + h + m.cy - c.cy, moveY = true;
     }
     if (moveY) {
-        m_displayMap.m_originY = newY;
+        m_surface.m_displayMap.m_originY = newY;
         UpdateScrollBars();
         InvalidateAll();
     }

@@ -33,17 +33,9 @@ int CEditViewController::UpdateCaret(BOOL takeFormat)
     if (node == nullptr)
         return 0;
     SettleCaretBlocks();
-    const RECT& r = node->m_rcLayout;
-    m_rcCaret = RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    m_ptCaretOrigin = POINT{r.left, r.top};
-    m_caret.m_caretKind = static_cast<DWORD>(node->GetKind());
-    if (takeFormat) {
-        const TYPING_SOURCE source = FindTypingSource(node);
-        if (source.node != nullptr)
-            TakeTypingFormat(&m_caret, *source.node);
-        else if (source.defaultFont)
-            CDefaultFontTable::Instance().GetDefaultFont(&m_caret.m_logFont, m_displayMap.IsVertical());
-    }
+    m_surface.TakeCaretFrom(*node);
+    if (takeFormat)
+        m_surface.TakeTypingFormatAt(node, m_surface.m_displayMap.IsVertical());
     ShowCaretAndIme();
     return 1;
 }
@@ -57,22 +49,8 @@ void CEditViewController::ShowCaretAndIme()
 
 void CEditViewController::CreateSystemCaret()
 {
-    if (!m_host.HasFocus())
-        return;
-    if (!m_caret.m_verticalMove)
-        m_caret.m_rememberedX = m_rcCaret.left;
-    POINT position{m_rcCaret.left, m_rcCaret.top};
-    LogicalToDevicePoint(&position);
-    SIZE size{m_rcCaret.right, m_rcCaret.bottom};
-    m_displayMap.DocToDeviceSize(&size);
-    if (m_displayMap.IsVertical()) {
-        size.cx = std::abs(size.cx);
-        position.x -= size.cx;
-        m_systemCaret = RECT{position.x, position.y, position.x + size.cx, position.y + kEdge};
-    } else {
-        m_systemCaret = RECT{position.x, position.y, position.x + kEdge, position.y + std::abs(size.cy)};
-    }
-    m_systemCaretShown = true;
+    if (m_host.HasFocus())
+        m_surface.PlaceSystemCaret(ClientSize().cx);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -81,8 +59,8 @@ void CEditViewController::CreateSystemCaret()
 bool CEditViewController::ChooseClassFont(CStringW& text)
 {
     const CDefaultFontTable& fonts = CDefaultFontTable::Instance();
-    const int vertical = m_displayMap.IsVertical();
-    LOGFONTA* typing = &m_caret.m_logFont;
+    const int vertical = m_surface.m_displayMap.IsVertical();
+    LOGFONTA* typing = &m_surface.m_caret.m_logFont;
     LOGFONTA font{};
     const char16_t first = text.GetAt(0);
     const bool ascii = first < 0x80;
@@ -123,8 +101,8 @@ bool CEditViewController::ChooseClassFont(CStringW& text)
 bool CEditViewController::DeleteSelectionInto(CUndoGroup* group)
 {
     bool removed = false;
-    if (m_caret.m_anchorNode != nullptr) {
-        removed = CEditNode::DeleteSelection(&m_caret, group) != FALSE;
+    if (m_surface.m_caret.m_anchorNode != nullptr) {
+        removed = CEditNode::DeleteSelection(&m_surface.m_caret, group) != FALSE;
         if (removed) {
             // The paper changed even when the insertion that follows fails.
             m_document.SetModifiedFlag(true);
@@ -132,7 +110,7 @@ bool CEditViewController::DeleteSelectionInto(CUndoGroup* group)
                 CaretNode()->MarkPartModified(TRUE);
         }
     }
-    m_caret.ClearSelection();
+    m_surface.m_caret.ClearSelection();
     return removed;
 }
 
@@ -167,7 +145,7 @@ void CEditViewController::InsertTypedChar(char16_t ch)
             DoBackspace();
         else
             DoEnter();
-        m_caret.m_verticalMove = 0;
+        m_surface.m_caret.m_verticalMove = 0;
         return;
     }
     if (ch == 0 || IsControlChar(ch))
@@ -175,11 +153,11 @@ void CEditViewController::InsertTypedChar(char16_t ch)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    m_caret.m_verticalMove = 0;
+    m_surface.m_caret.m_verticalMove = 0;
     if (node->GetEditParent() == nullptr)
         return;
     CStringW text(ch);
-    const LOGFONTA saved = m_caret.m_logFont;
+    const LOGFONTA saved = m_surface.m_caret.m_logFont;
     const bool op = ChooseClassFont(text);
     auto group = std::make_unique<CUndoGroup>();
     if (DeleteSelectionInto(group.get())) {
@@ -188,8 +166,8 @@ void CEditViewController::InsertTypedChar(char16_t ch)
         InvalidateAll();
     }
     node = CaretNode();
-    if (node != nullptr && node->InsertString(&m_caret, &text, group.get())) {
-        m_caret.m_logFont = saved;
+    if (node != nullptr && node->InsertString(&m_surface.m_caret, &text, group.get())) {
+        m_surface.m_caret.m_logFont = saved;
         AfterChange(op ? FALSE : TRUE);
     }
     FinishChange(std::move(group));
@@ -201,7 +179,7 @@ void CEditViewController::DoBackspace()
     if (node == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
-    if (node->DeleteBackward(&m_caret, group.get()))
+    if (node->DeleteBackward(&m_surface.m_caret, group.get()))
         AfterChange(TRUE);
     FinishChange(std::move(group));
 }
@@ -212,7 +190,7 @@ void CEditViewController::DoEnter()
     if (node == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
-    if (node->InsertLineBreak(&m_caret, group.get()))
+    if (node->InsertLineBreak(&m_surface.m_caret, group.get()))
         AfterChange(FALSE);
     FinishChange(std::move(group));
 }
@@ -223,7 +201,7 @@ void CEditViewController::DeleteAtCaret()
     if (node == nullptr)
         return;
     auto group = std::make_unique<CUndoGroup>();
-    if (node->DeleteForward(&m_caret, group.get())) {
+    if (node->DeleteForward(&m_surface.m_caret, group.get())) {
         m_document.SetModifiedFlag(true);
         if (CaretNode() != nullptr)
             CaretNode()->MarkPartModified(TRUE);
@@ -248,26 +226,26 @@ void CEditViewController::OnPaletteChar(char16_t ch, const LOGFONTA* font)
         return;
     if (CaretNode() == nullptr || ch == 0 || IsControlChar(ch))
         return;
-    m_caret.m_verticalMove = 0;
+    m_surface.m_caret.m_verticalMove = 0;
     auto group = std::make_unique<CUndoGroup>();
     if (DeleteSelectionInto(group.get())) {
         Relayout();
         UpdateCaret(TRUE);
         InvalidateAll();
     }
-    const LOGFONTA saved = m_caret.m_logFont;
+    const LOGFONTA saved = m_surface.m_caret.m_logFont;
     if (font != nullptr) {
-        m_caret.SetTypingFace(font->lfFaceName);
-        m_caret.m_logFont.lfWeight = 400;
-        m_caret.m_logFont.lfItalic = 0;
-        m_caret.m_logFont.lfUnderline = 0;
-        m_caret.m_logFont.lfStrikeOut = 0;
+        m_surface.m_caret.SetTypingFace(font->lfFaceName);
+        m_surface.m_caret.m_logFont.lfWeight = 400;
+        m_surface.m_caret.m_logFont.lfItalic = 0;
+        m_surface.m_caret.m_logFont.lfUnderline = 0;
+        m_surface.m_caret.m_logFont.lfStrikeOut = 0;
     }
     CStringW text(ch);
     CEditNode* node = CaretNode();
-    if (node != nullptr && node->InsertString(&m_caret, &text, group.get()))
+    if (node != nullptr && node->InsertString(&m_surface.m_caret, &text, group.get()))
         AfterChange(FALSE);
-    m_caret.m_logFont = saved;
+    m_surface.m_caret.m_logFont = saved;
     FinishChange(std::move(group));
 }
 
@@ -276,7 +254,7 @@ void CEditViewController::OnPaletteChar(char16_t ch, const LOGFONTA* font)
 
 void CEditViewController::OnKeyDown(int key, bool shift)
 {
-    const bool vertical = m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     if (key == ViewKey::kPageUp) {
         if (vertical)
             OnHScroll(ScrollCode::kPageDown);
@@ -300,7 +278,7 @@ void CEditViewController::OnKeyDown(int key, bool shift)
 
 void CEditViewController::OnCaretKey(int key, bool shift)
 {
-    const bool vertical = m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     // Vertical lines run top to bottom and follow each other from right to left.
     switch (key) {
     case ViewKey::kLeft:
@@ -340,12 +318,12 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
     SettleCaretBlocks();
     // First onto a caret stop, without extending the selection.
     if (settle)
-        StepToCaretStop(&m_caret, move);
+        StepToCaretStop(&m_surface.m_caret, move);
     if (CaretNode() == nullptr)
         return;
-    m_caret.m_verticalMove = lock ? 1 : 0;
-    (CaretNode()->*move)(&m_caret, shift ? 1 : 0);
-    m_caret.m_verticalMove = lock ? 1 : 0;
+    m_surface.m_caret.m_verticalMove = lock ? 1 : 0;
+    (CaretNode()->*move)(&m_surface.m_caret, shift ? 1 : 0);
+    m_surface.m_caret.m_verticalMove = lock ? 1 : 0;
     UpdateCaret(TRUE);
     InvalidateAll();
 }
@@ -355,18 +333,14 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
 
 void CEditViewController::PlaceImeWindow()
 {
-    if (!m_host.HasFocus())
-        return;
-    POINT point = m_ptCaretOrigin;
-    LogicalToDevicePoint(&point);
-    m_imePoint = point;
-    m_imeFont = CompositionFont(m_caret.m_logFont, m_displayMap);
+    if (m_host.HasFocus())
+        m_surface.PlaceComposition(ClientSize().cx);
 }
 
 void CEditViewController::OnImeOpenStatus(bool open)
 {
-    m_imeOpen = open;
-    if (EditKind::Has(static_cast<EDIT_NODE_KIND>(m_caret.m_caretKind), EditKind::kFormula))
+    m_surface.m_imeOpen = open;
+    if (EditKind::Has(static_cast<EDIT_NODE_KIND>(m_surface.m_caret.m_caretKind), EditKind::kFormula))
         m_bImeOpenMath = open ? 1 : 0;
     else
         m_bImeOpenText = open ? 1 : 0;
@@ -374,7 +348,7 @@ void CEditViewController::OnImeOpenStatus(bool open)
 
 void CEditViewController::OnImeComposition(const std::u16string& result)
 {
-    m_preedit.clear();
+    m_surface.m_preedit.clear();
     if (result.empty())
         return;
     if (CaretNode() == nullptr || CaretNode()->GetEditParent() == nullptr)
@@ -391,14 +365,14 @@ void CEditViewController::OnImeComposition(const std::u16string& result)
         CEditNode* node = CaretNode();
         if (node == nullptr)
             break;
-        const LOGFONTA saved = m_caret.m_logFont;
+        const LOGFONTA saved = m_surface.m_caret.m_logFont;
         CStringW text(ch);
         const bool op = ChooseClassFont(text);
-        if (node->InsertString(&m_caret, &text, group.get())) {
+        if (node->InsertString(&m_surface.m_caret, &text, group.get())) {
             m_document.SetModifiedFlag(true);
             if (CaretNode() != nullptr)
                 CaretNode()->MarkPartModified(TRUE);
-            m_caret.m_logFont = saved;
+            m_surface.m_caret.m_logFont = saved;
             ++inserted;
             anyOperator = anyOperator || op;
         }

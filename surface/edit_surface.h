@@ -1,0 +1,134 @@
+// CEditSurface: what each of the three editors keeps of editing on a screen: the caret and its
+// saved copy, the display map, where the caret and the composition window stand, the input
+// method's state, the off-screen buffer the window paints from, the scroll bars and the rubber
+// band of a mouse selection. An editor owns one and keeps its own tree and commands; the surface
+// knows no tree, only the nodes the editor hands it.
+#pragma once
+
+#include "nodes/caret.h"
+#include "nodes/display_map.h"
+#include "platform/win_types.h"
+#include "surface/drag_selection.h"
+#include "surface/rect_tracker.h"
+
+#include <memory>
+#include <string>
+
+class CDC;
+class CEditNode;
+class CQtDC;
+
+// One scroll bar: range 0 … max; 0 with page 0: the bar is disabled.
+struct SCROLL_BAR_STATE {
+    int max = 0;
+    int page = 0;
+    int pos = 0;
+};
+
+class CEditSurface {
+public:
+    static constexpr int kBufferMargin = 256;  // pixels beyond the screen each way
+    static constexpr int kCaretThickness = 2;  // SM_CXEDGE
+
+    CEditSurface();
+    ~CEditSurface();
+    CEditSurface(const CEditSurface&) = delete;
+    CEditSurface& operator=(const CEditSurface&) = delete;
+
+    // --- the off-screen buffer and painting
+    // The buffer: the screen plus the margin each way, and at least the client; it only grows.
+    // Null when it cannot be made.
+    CQtDC* OffscreenDC(SIZE screen, SIZE client);
+    SIZE OffscreenSize() const { return m_sizeOffscreen; }
+    // Paints the clip box (client pixels) into the context: plain pixel mapping, clipped to the
+    // box and filled with the background, then `draw`, all inside one saved state of the context.
+    // False when the box is empty and nothing was painted.
+    template <typename Draw>
+    static bool PaintClip(CDC* dc, const RECT& clip, COLORREF background, Draw&& draw)
+    {
+        if (clip.right <= clip.left || clip.bottom <= clip.top)
+            return false;
+        const int saved = BeginClip(dc, clip, background);
+        draw(dc);
+        EndClip(dc, saved);
+        return true;
+    }
+
+    // --- between client pixels and document units: the display map, with the paper of a
+    // vertical surface starting at the client's right edge
+    void DocToClient(POINT* point, int clientWidth) const;
+    void ClientToDoc(POINT* point, int clientWidth) const;
+    void DocToClientRect(RECT* rect, int clientWidth) const;
+    void ClientToDocRect(RECT* rect, int clientWidth) const;
+
+    // --- the caret
+    // The caret rectangle and the composition point from the node's layout, and the caret's kind.
+    void TakeCaretFrom(const CEditNode& node);
+    // The typing format from the text before the caret node, or the default font of the direction.
+    void TakeTypingFormatAt(CEditNode* node, int vertical);
+    // The system caret at the caret rectangle's corner: a bar as high as the caret, or as wide as
+    // it lies across in vertical writing. Remembers the caret's x for up and down moves unless
+    // one is under way.
+    void PlaceSystemCaret(int clientWidth);
+    // The composition window at the composition point, in the typing font at the map's pixel size.
+    void PlaceComposition(int clientWidth);
+    // A double click: the character at the caret becomes the selection, anchored at its neighbour
+    // on the caret's far side; false when there is none.
+    bool SelectCharacterAtCaret();
+    // Whether a node the mouse hit lies in the selection (a click there keeps it).
+    bool SelectionHolds(const CEditNode* hit);
+
+    // --- mouse selection
+    // A press starts a rubber band at the point (client pixels), which reports every change of
+    // its rectangle; Shift extends from the last selection's anchor.
+    void BeginRubberBand(POINT point, bool shift, bool dotted, CSelectionTracker::DragSelectFunction report);
+    // The rubber band ends; whether it was dragged.
+    void EndRubberBand() { m_selectionTracker.reset(); }
+    bool IsBanding() const { return m_selectionTracker != nullptr; }
+    CSelectionTracker* RubberBand() const { return m_selectionTracker.get(); }
+    // One report of the band (client pixels): both corners mapped to document units by the
+    // editor's `toDoc` and selected in `within`; the end corner, in document units, in `end`.
+    template <typename ToDoc>
+    DragSelectOutcome DragBand(const RECT& band, CEditNode* within, ToDoc&& toDoc, POINT* end)
+    {
+        POINT start{band.left, band.top};
+        *end = POINT{band.right, band.bottom};
+        toDoc(&start);
+        toDoc(end);
+        return DragSelect(m_drag, within, start, *end, &m_caret);
+    }
+    // A click without a drag: no selection, and a click on the right half of a character puts
+    // the caret at the node after it, on that node's near side when `nearSide` is set.
+    void SettleClick(bool nearSide);
+    // No drag under way and none to extend; no composition text.
+    void ResetInput();
+
+    // --- state the editors read and set
+    CCaret m_caret;
+    CCaret m_savedCaret;
+    CDisplayMap m_displayMap;
+    RECT m_rcCaret{};        // left, top, width, height in document units
+    POINT m_ptCaretOrigin{};  // the caret node's top-left, where composition starts, in document units
+    // The system caret in client pixels and whether it shows.
+    RECT m_systemCaret{};
+    bool m_systemCaretShown = false;
+    // The input method: open or not, the text being composed (drawn by the window at the
+    // composition point), the composition window's point (client pixels) and font (pixel height,
+    // turned in vertical writing).
+    bool m_imeOpen = false;
+    std::u16string m_preedit;
+    POINT m_imePoint{};
+    LOGFONTA m_imeFont{};
+    SCROLL_BAR_STATE m_hBar;
+    SCROLL_BAR_STATE m_vBar;
+    DRAG_SELECTION m_drag;
+
+private:
+    // Saves the context's state, then maps pixels, clips and fills; the state to restore.
+    static int BeginClip(CDC* dc, const RECT& clip, COLORREF background);
+    static void EndClip(CDC* dc, int saved);
+
+    std::unique_ptr<CQtDC> m_offscreen;
+    SIZE m_sizeOffscreen{};
+    std::unique_ptr<CSelectionTracker> m_selectionTracker;
+};

@@ -1,0 +1,215 @@
+// The editing surface: its off-screen buffer, the painting of a clip, where the system caret
+// stands in either direction, whether a click falls in the selection, and the print commands.
+#include "surface/edit_surface.h"
+#include "surface/print_commands.h"
+
+#include "tests/nodes/node_fixture.h"
+
+#include "platform/gdi_qt.h"
+#include "platform/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace nodetest;
+
+TEST(SurfaceBuffer, CoversTheScreenWithItsMarginAndTheClientAndOnlyGrows)
+{
+    CEditSurface surface;
+    ASSERT_NE(surface.OffscreenDC(SIZE{800, 600}, SIZE{300, 200}), nullptr);
+    EXPECT_EQ(surface.OffscreenSize().cx, 1056);
+    EXPECT_EQ(surface.OffscreenSize().cy, 856);
+    CQtDC* first = surface.OffscreenDC(SIZE{800, 600}, SIZE{300, 200});
+    // A client larger than the screen and its margin widens the buffer; a smaller one keeps it.
+    surface.OffscreenDC(SIZE{800, 600}, SIZE{1500, 100});
+    EXPECT_EQ(surface.OffscreenSize().cx, 1500);
+    EXPECT_EQ(surface.OffscreenSize().cy, 856);
+    CQtDC* grown = surface.OffscreenDC(SIZE{100, 100}, SIZE{10, 10});
+    EXPECT_EQ(surface.OffscreenDC(SIZE{100, 100}, SIZE{10, 10}), grown);
+    EXPECT_EQ(surface.OffscreenSize().cx, 1500);
+    EXPECT_NE(first, nullptr);
+}
+
+TEST(SurfacePaint, FillsTheClipAloneAndDrawsInPixelsWithinIt)
+{
+    auto dc = CQtDC::WithImage(40, 30);
+    dc->FillSolidRect(0, 0, 40, 30, 0x000000);
+    dc->SetWindowOrg(7, 9);
+    bool drawn = false;
+    const RECT clip{10, 5, 20, 15};
+    EXPECT_TRUE(CEditSurface::PaintClip(dc.get(), clip, 0xA0A0A0, [&](CDC* inside) {
+        drawn = true;
+        // Beyond the clip the fill does not reach.
+        inside->FillSolidRect(0, 0, 40, 30, 0x0000FF);
+    }));
+    EXPECT_TRUE(drawn);
+    // The context's own state comes back.
+    const POINT origin = dc->GetWindowOrg();
+    EXPECT_EQ(origin.x, 7);
+    EXPECT_EQ(origin.y, 9);
+    dc->SetWindowOrg(0, 0);
+    EXPECT_EQ(dc->GetPixel(12, 7), 0x0000FFu);
+    EXPECT_EQ(dc->GetPixel(9, 7), 0x000000u);
+    EXPECT_EQ(dc->GetPixel(12, 15), 0x000000u);
+    // An empty clip paints nothing.
+    drawn = false;
+    EXPECT_FALSE(CEditSurface::PaintClip(dc.get(), RECT{5, 5, 5, 10}, 0xFFFFFF, [&](CDC*) { drawn = true; }));
+    EXPECT_FALSE(drawn);
+}
+
+TEST(SurfacePaint, TheBackgroundShowsWhereTheDrawingLeavesTheClip)
+{
+    auto dc = CQtDC::WithImage(20, 20);
+    dc->FillSolidRect(0, 0, 20, 20, 0x000000);
+    EXPECT_TRUE(CEditSurface::PaintClip(dc.get(), RECT{2, 2, 8, 8}, 0xA0A0A0, [](CDC*) {}));
+    EXPECT_EQ(dc->GetPixel(3, 3), 0xA0A0A0u);
+    EXPECT_EQ(dc->GetPixel(8, 8), 0x000000u);
+}
+
+struct SYSTEM_CARET_CASE {
+    const char* name;
+    int vertical;
+    int zoom;
+    RECT caretRect;  // left, top, width, height in document units
+    int clientWidth;
+    RECT expected;   // client pixels
+};
+
+class SystemCaret : public ::testing::TestWithParam<SYSTEM_CARET_CASE> {};
+
+TEST_P(SystemCaret, StandsAtTheCaretsCornerAsHighOrAsWideAsTheCaret)
+{
+    const SYSTEM_CARET_CASE& c = GetParam();
+    CEditSurface surface;
+    surface.m_displayMap.SetVertical(c.vertical);
+    surface.m_displayMap.SetResolution(96, 96, c.zoom);
+    surface.m_rcCaret = c.caretRect;
+    surface.PlaceSystemCaret(c.clientWidth);
+    EXPECT_TRUE(surface.m_systemCaretShown);
+    EXPECT_EQ(surface.m_systemCaret.left, c.expected.left);
+    EXPECT_EQ(surface.m_systemCaret.top, c.expected.top);
+    EXPECT_EQ(surface.m_systemCaret.right, c.expected.right);
+    EXPECT_EQ(surface.m_systemCaret.bottom, c.expected.bottom);
+    // The caret's x is remembered for the next move up or down.
+    EXPECT_EQ(surface.m_caret.m_rememberedX, c.caretRect.left);
+}
+
+// 2540 document units are 96 pixels at 100 %.
+const SYSTEM_CARET_CASE kSystemCaretCases[] = {
+    {"horizontal", 0, 100, RECT{2540, 1270, 100, 635}, 500, RECT{96, 48, 98, 72}},
+    {"horizontal_zoomed", 0, 200, RECT{2540, 1270, 100, 635}, 500, RECT{192, 96, 194, 144}},
+    {"vertical_from_the_right_edge", 1, 100, RECT{2540, 1270, 100, 635}, 500, RECT{428, 96, 452, 98}},
+};
+INSTANTIATE_TEST_SUITE_P(Directions, SystemCaret, ::testing::ValuesIn(kSystemCaretCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SurfaceMapping, AVerticalPaperStartsAtTheClientsRightEdge)
+{
+    CEditSurface surface;
+    surface.m_displayMap.SetResolution(96, 96, 100);
+    for (int vertical : {0, 1}) {
+        surface.m_displayMap.SetVertical(vertical);
+        POINT point{2540, 5080};
+        surface.DocToClient(&point, 500);
+        POINT back = point;
+        surface.ClientToDoc(&back, 500);
+        EXPECT_EQ(back.x, 2540) << vertical;
+        EXPECT_EQ(back.y, 5080) << vertical;
+        RECT rect{0, 0, 2540, 2540};
+        surface.DocToClientRect(&rect, 500);
+        surface.ClientToDocRect(&rect, 500);
+        EXPECT_EQ(rect.right - rect.left, vertical ? -2540 : 2540) << vertical;
+    }
+}
+
+TEST(SurfaceSelection, AClickKeepsTheSelectionOnlyOnWhatItHolds)
+{
+    CEditContainer parent;
+    AddChars(&parent, u"abcd");
+    CEditSurface surface;
+    CEditNode* a = parent.GetEditChild(0);
+    CEditNode* b = parent.GetEditChild(1);
+    CEditNode* c = parent.GetEditChild(2);
+    CEditNode* d = parent.GetEditChild(3);
+    surface.m_caret.m_caretNode = b;
+    EXPECT_FALSE(surface.SelectionHolds(b));  // no selection
+    // From b up to the caret before d: b and c are selected.
+    surface.m_caret.m_anchorNode = b;
+    surface.m_caret.m_caretNode = d;
+    EXPECT_TRUE(surface.SelectionHolds(b));
+    EXPECT_TRUE(surface.SelectionHolds(c));
+    EXPECT_FALSE(surface.SelectionHolds(a));
+    EXPECT_FALSE(surface.SelectionHolds(d));
+}
+
+// A view that has nothing to draw.
+class EmptyPrintView : public IPrintView {
+public:
+    SIZE GetPrintSheet() const override { return SIZE{0, 0}; }
+    void OnPrint(CDC*, CPrintInfo*) override {}
+};
+
+class PrintCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_former = SetShellHandler([this](SHELL_REQUEST& request) {
+            m_boxes.push_back(request.text + u"|" + request.caption);
+            return IDOK;
+        });
+    }
+    void TearDown() override { SetShellHandler(m_former); }
+
+    PRINT_COMMAND_VIEW Target(bool prepared, bool previewShown)
+    {
+        return PRINT_COMMAND_VIEW{m_view,
+                                  [this, prepared](CPrintInfo* info) {
+                                      m_prepared.push_back(*info);
+                                      return prepared;
+                                  },
+                                  [this, previewShown](const CPrintInfo&) {
+                                      ++m_previews;
+                                      return previewShown;
+                                  },
+                                  u"題"};
+    }
+
+    EmptyPrintView m_view;
+    ShellHandler m_former;
+    std::vector<std::u16string> m_boxes;
+    std::vector<CPrintInfo> m_prepared;
+    int m_previews = 0;
+};
+
+TEST_F(PrintCommands, APreviewThatCannotOpenSaysSoAndACancelledPrintSaysNothing)
+{
+    EXPECT_TRUE(RunPrintCommand(PrintCommand::kFilePrintPreview, Target(true, false)));
+    EXPECT_TRUE(RunPrintCommand(PrintCommand::kFilePrintPreview, Target(false, true)));
+    EXPECT_TRUE(RunPrintCommand(PrintCommand::kFilePrintPreview, Target(true, true)));
+    EXPECT_EQ(m_previews, 2);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0], u"コマンドの実行に失敗しました。|題");
+    EXPECT_EQ(m_boxes[1], m_boxes[0]);
+
+    m_boxes.clear();
+    EXPECT_TRUE(RunPrintCommand(PrintCommand::kFilePrint, Target(false, true)));
+    EXPECT_TRUE(RunPrintCommand(PrintCommand::kFilePrintDirect, Target(false, true)));
+    EXPECT_TRUE(m_boxes.empty());
+    ASSERT_EQ(m_prepared.size(), 5u);
+    EXPECT_TRUE(m_prepared[0].m_bPreview);
+    EXPECT_FALSE(m_prepared[3].m_bDirect);
+    EXPECT_TRUE(m_prepared[4].m_bDirect);
+}
+
+TEST_F(PrintCommands, OtherIdsAreNoPrintCommands)
+{
+    EXPECT_FALSE(IsPrintCommand(57606));
+    EXPECT_TRUE(IsPrintCommand(PrintCommand::kFilePrintDirect));
+    EXPECT_FALSE(RunPrintCommand(57606, Target(true, true)));
+    EXPECT_TRUE(m_prepared.empty());
+}
+
+}  // namespace
