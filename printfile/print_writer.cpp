@@ -6,6 +6,8 @@
 #include "nodes/edit_sentence.h"
 #include "nodes/page_furniture.h"
 #include "nodes/picture_node.h"
+#include "nodes/question_parts.h"
+#include "printfile/data_path_finder.h"
 #include "platform/safe_file.h"
 #include "printfile/edit_to_fo.h"
 #include "printfile/print_messages.h"
@@ -100,20 +102,20 @@ void AppendQuestionParts(XmlDocument& document, XmlNode question)
 
 // A part that shares its question and kind with an earlier one has a numbered path ("dai[2]"):
 // its element is added after the others of that name.
-bool AddRepeatedPartElement(XmlDocument& document, const CStringW& path)
+bool AddRepeatedPartElement(XmlDocument& document, const CDataPathFinder& finder, const CStringW& path)
 {
-    if (document.selectSingleNode(path.View()))
+    if (finder.Find(path.View()))
         return true;
     const std::u16string_view text = path.View();
     const size_t slash = text.rfind(u'/');
     const size_t bracket = text.find(u'[', slash == std::u16string_view::npos ? 0 : slash);
     if (slash == std::u16string_view::npos || bracket == std::u16string_view::npos)
         return false;
-    XmlNode parent = document.selectSingleNode(text.substr(0, slash));
+    XmlNode parent = finder.Find(text.substr(0, slash));
     if (!parent)
         return false;
     parent.appendChild(document.createElement(text.substr(slash + 1, bracket - slash - 1)));
-    return static_cast<bool>(document.selectSingleNode(path.View()));
+    return static_cast<bool>(finder.Find(path.View()));
 }
 
 // The data part: "kim", then "gai" and "dmon" in the order of the parts.
@@ -123,6 +125,7 @@ bool BuildDataPart(CEditPrint* root, XmlDocument& document, XmlNode stylesheet, 
     if (nameField)
         print.insertBefore(document.createElement(u"kim"), stylesheet);
     CFoFlow* references = root->GetPartReferences();
+    const QuestionPartIndex parts(root);
     std::set<int> questions;
     for (int i = 0; i < references->GetChildCount(); ++i) {
         const auto* entry = NodeAs<const CXslApplyTemplates>(references->GetChildAt(i));
@@ -136,17 +139,19 @@ bool BuildDataPart(CEditPrint* root, XmlDocument& document, XmlNode stylesheet, 
         } else if (partKind == PART_QUESTION && sub == 0 && questions.insert(major).second) {
             XmlNode question = print.insertBefore(document.createElement(u"dmon"), stylesheet);
             AppendQuestionParts(document, AppendNamed(document, question, u"mon"));
-            const int subCount = root->CountSubQuestions(major);
+            const int subCount = parts.SubQuestionCount(major);
             for (int s = 1; s <= subCount; ++s)
                 AppendQuestionParts(document, AppendNamed(document, question, u"smon"));
         } else if (partKind < PART_QUESTION || partKind > PART_EXPLANATION) {
             return false;
         }
     }
+    // The document element's children are all there now.
+    const CDataPathFinder finder(document);
     for (int i = 0; i < references->GetChildCount(); ++i) {
         const auto* entry = NodeAs<const CXslApplyTemplates>(references->GetChildAt(i));
         if (entry != nullptr && entry->m_applyReserved[3] != kTextBoxPartKind &&
-            !AddRepeatedPartElement(document, entry->m_select))
+            !AddRepeatedPartElement(document, finder, entry->m_select))
             return false;
     }
     return true;
@@ -193,11 +198,12 @@ bool WriteTemplates(CEditPrint* root, XmlDocument& document, XmlNode stylesheet,
                     bool hasNameField)
 {
     CTemplateEmitter emitter(document, root->m_vertical != 0);
+    const CDataPathFinder finder(document);
     if (hasNameField) {
         XmlNode xslTemplate = AppendNamed(document, stylesheet, u"xsl:template");
         xslTemplate.setAttribute(u"match", u"/print/kim");
         XmlNode body = AppendNamed(document, xslTemplate, u"fo:block-container");
-        XmlNode kim = document.selectSingleNode(u"/print/kim");
+        XmlNode kim = finder.Find(u"/print/kim");
         if (!kim || nameField == nullptr || nameField->m_typeCode != XEC_FO_BLOCK_CONTAINER)
             return false;
         XML_BUILD_CONTEXT context;
@@ -216,7 +222,7 @@ bool WriteTemplates(CEditPrint* root, XmlDocument& document, XmlNode stylesheet,
         XmlNode xslTemplate = AppendNamed(document, stylesheet, u"xsl:template");
         xslTemplate.setAttribute(u"match", apply->m_select.View());
         XmlNode body = AppendNamed(document, xslTemplate, u"fo:block-container");
-        XmlNode data = document.selectSingleNode(apply->m_select.View());
+        XmlNode data = finder.Find(apply->m_select.View());
         CQNXMLNode* part = flow->GetChildAt(i);
         if (!data || part == nullptr || part->m_typeCode != XEC_FO_BLOCK_CONTAINER)
             return false;
