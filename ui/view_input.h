@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win_types.h"
+#include "surface/editor_input.h"
 
 #include <QFont>
 #include <QInputMethodEvent>
@@ -45,7 +46,7 @@ void DrawInvertingCaret(QPainter& painter, const RECT& caret);
 
 // Typing: Backspace and Enter as characters, Delete as the clear command, the caret and paging keys
 // as key-downs and text as characters. False when the key is a shortcut the widget passes on.
-template <class Controller>
+template <EditorInput Controller>
 bool ForwardTypingKey(Controller& controller, const QKeyEvent* event, int clearCommand)
 {
     switch (event->key()) {
@@ -66,7 +67,7 @@ bool ForwardTypingKey(Controller& controller, const QKeyEvent* event, int clearC
     return true;
 }
 
-template <class Controller>
+template <EditorInput Controller>
 void ForwardWheel(Controller& controller, QWheelEvent* event)
 {
     if (const int delta = event->angleDelta().y(); delta != 0)
@@ -75,7 +76,7 @@ void ForwardWheel(Controller& controller, QWheelEvent* event)
 }
 
 // The committed text goes in as typed; the composition under way is shown at the caret.
-template <class Controller>
+template <EditorInput Controller>
 void ForwardInputMethod(Controller& controller, QWidget& widget, QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty())

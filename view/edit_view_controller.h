@@ -10,7 +10,9 @@
 #include "nodes/underline_numbering.h"
 #include "nodes/undo_replay.h"
 #include "platform/printer.h"
+#include "surface/command_bracket.h"
 #include "surface/edit_surface.h"
+#include "surface/editor_input.h"
 #include "surface/rect_tracker.h"
 #include "view/format_bar.h"
 #include "view/formatting_dialogs.h"
@@ -390,12 +392,9 @@ public:
     INumberingDefaults* m_numberingDefaults = nullptr;
 
 private:
-    // A formatting command over the selection: the range of the caret's parent, the group, each
-    // child of the range given to apply, then the closing steps. False when there is no range.
+    // A formatting command over the selection: each child of the caret's parent's range given to
+    // apply, in the command bracket. False when there is no range.
     bool FormatSelection(const std::function<void(CEditNode* child, CUndoGroup* group)>& apply);
-    // The closing of a command that changed the paper: the group handed over when not empty,
-    // the paper marked modified and laid out once.
-    void FinishFormatting(std::unique_ptr<CUndoGroup> group);
     void ApplyFontName();
     void ApplyFontSize();
     bool UnderlineNumberingAllowed() const;
@@ -439,10 +438,9 @@ public:
 private:
     // The caret node's question part (the plain paragraph around it), or null.
     CEditSentence* CaretPart() const;
-    // The caret goes to the part's first inner node, the paper is marked modified and laid out.
+    // The caret goes to the part's first inner node; a field being sized that left the paper
+    // ends the sizing mode.
     void PlaceCaretInPart(CEditNode* part);
-    // Hands a non-empty group to the history, marks the paper modified and lays it out.
-    void FinishStructureChange(std::unique_ptr<CUndoGroup> group);
     // Exchanges the caret's question with its neighbour (−1 the one before, 1 the one after).
     void MoveCaretQuestion(int step);
     void InsertNumberLabel(bool major);
@@ -466,9 +464,6 @@ public:
 private:
     // Whether the caret node is, or lies in, a page-break block.
     bool CaretInPageBreak() const;
-    // The end of every formula command: the group to the history when it holds actions, the
-    // caret and the paper laid out again.
-    void FinishFormulaCommand(std::unique_ptr<CUndoGroup> group);
 
 public:
 
@@ -597,9 +592,9 @@ public:
     void OnInsertImageInline();
     void OnInsertImage();
     void OnImageSize();
-    // Builds a floating frame on its own line at the caret with the picture in it, and hands the
-    // group to the history.
-    void CreateImageNode(std::unique_ptr<CEditGraphic> picture, std::unique_ptr<CUndoGroup> group);
+    // Builds a floating frame on its own line at the caret with the picture in it, replacing the
+    // selection when asked, as one step.
+    void CreateImageNode(std::unique_ptr<CEditGraphic> picture, bool replacesSelection);
     void OnViewZoom();
     void OnZoomComboChange();
     void OnViewLineBreaks();
@@ -694,15 +689,16 @@ private:
     void DrawTracker(CDC* dc, CEditNode* node);
     void DrawSelection(CDC* dc);
 
-    // Typing: the class font of the first character, the common closing of a change, the group.
+    // Typing: the class font of the first character, the selection an insertion replaces.
     bool ChooseClassFont(CStringW& text);
-    void FinishChange(std::unique_ptr<CUndoGroup> group);
     bool DeleteSelectionInto(CUndoGroup* group);
+    // The selection that an insertion replaces goes first and is shown at once, so that the
+    // insertion takes its typing format from where the caret then stands.
+    void ReplaceSelection(CUndoGroup* group);
     void InsertTypedChar(char16_t ch);
     void DoBackspace();
     void DoEnter();
     void DeleteAtCaret();
-    void AfterChange(BOOL takeFormat);
     void MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool lock, bool shift, bool settle);
 
     // Scrolling along one bar; step added to the bar's position.
@@ -746,4 +742,23 @@ private:
     IViewDocument& m_document;
     IEditViewHost& m_host;
     VIEW_SETTINGS& m_settings;
+
+    // The view's side of the command bracket: its document's history and marks, its layout, caret
+    // and window.
+    class CommandSurface final : public ICommandSurface {
+    public:
+        explicit CommandSurface(CEditViewController& view) : m_view(view) {}
+        void PushUndo(std::unique_ptr<CUndoGroup> group) override;
+        void MarkPaperModified() override;
+        void MarkPartModified() override;
+        void LayOut(bool withScrollBars) override;
+        void PlaceCaret(BOOL takeFormat) override;
+        void Invalidate() override;
+
+    private:
+        CEditViewController& m_view;
+    };
+    CommandSurface m_commandSurface{*this};
 };
+
+static_assert(EditorInput<CEditViewController>);

@@ -94,18 +94,12 @@ void CEditViewController::OnEditCut()
     if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        if (CEditNode::DeleteSelection(&m_surface.m_caret, group.get())) {
-            m_surface.m_caret.ClearSelection();
-            AfterChange(TRUE);
-        }
-    } catch (const CEditError&) {
-        AfterChange(TRUE);
-    } catch (const std::bad_alloc&) {
-        AfterChange(TRUE);
-    }
-    FinishChange(std::move(group));
+    RunCommand(m_commandSurface, CommandCloses::kCaretChange, [&](CUndoGroup* group) {
+        if (!CEditNode::DeleteSelection(&m_surface.m_caret, group))
+            return false;
+        m_surface.m_caret.ClearSelection();
+        return true;
+    });
 }
 
 void CEditViewController::OnEditPlainCopyText()
@@ -192,21 +186,18 @@ void CEditViewController::PasteNodeList(NodeList nodes)
 {
     if (nodes.empty() || CaretNode() == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        DeleteSelectionInto(group.get());
+    // What was pasted before a failure stays, as one step.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Always,
+                                   CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+    const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+        DeleteSelectionInto(group);
         CEditNode* node = CaretNode();
         if (node != nullptr && node->FindAncestorWithFlags(EditKind::Code(EditKind::kInTextAnswer), 1) != nullptr)
             nodes = WithoutNestedAnswers(std::move(nodes));
-        PasteNodes(nodes, group.get());
-    } catch (const CEditError&) {
-        // What was pasted before the failure stays, as one step.
+        PasteNodes(nodes, group);
+    });
+    if (result.failed)
         ReportClipboardFailure(kClipboardPasteFailed);
-    } catch (const std::bad_alloc&) {
-        ReportClipboardFailure(kClipboardPasteFailed);
-    }
-    FinishChange(std::move(group));
-    AfterChange(TRUE);
 }
 
 void CEditViewController::PasteNodes(std::vector<std::unique_ptr<CEditNode>>& nodes, CUndoGroup* group)
@@ -259,17 +250,11 @@ void CEditViewController::PlaceInNewFrame()
 {
     // The frame is a step of its own, before the paste's: undo takes the pasted nodes back
     // first, then the frame. A failure leaves the caret where it then stands.
-    auto frameGroup = std::make_unique<CUndoGroup>();
-    try {
-        CEditNode* frame = InsertFloatingFrame(frameGroup.get());
-        m_document.PushUndo(std::move(frameGroup));
+    RunCommand(m_commandSurface, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
+        CEditNode* frame = InsertFloatingFrame(group);
         m_surface.m_caret.m_caretNode = frame->GetFirstInner();
         Relayout();
-    } catch (const CEditError&) {
-        FinishChange(std::move(frameGroup));
-    } catch (const std::bad_alloc&) {
-        FinishChange(std::move(frameGroup));
-    }
+    });
 }
 
 void CEditViewController::PasteText(const std::u16string& text)
@@ -278,16 +263,18 @@ void CEditViewController::PasteText(const std::u16string& text)
     // text put in at the caret need not have; the reading-mark dialog edits the boxes.
     if (text.empty() || IsCaretInKanbunCell(CaretNode()))
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        DeleteSelectionInto(group.get());
+    // The paper is laid out and the caret placed also when nothing went in.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+        DeleteSelectionInto(group);
         // Line breaks of the text (CR LF, CR or LF) become line breaks where the place takes
         // them; other control characters would make the saved paper invalid XML and are left out.
         bool inserted = false;
         CStringW run;
         auto flush = [&] {
             CEditNode* node = CaretNode();
-            if (!run.IsEmpty() && node != nullptr && node->InsertChars(&m_surface.m_caret, &run, group.get()))
+            if (!run.IsEmpty() && node != nullptr && node->InsertChars(&m_surface.m_caret, &run, group))
                 inserted = true;
             run = CStringW();
         };
@@ -297,26 +284,17 @@ void CEditViewController::PasteText(const std::u16string& text)
                 flush();
                 if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                     ++i;
-                if (CEditNode* node = CaretNode(); node != nullptr && node->InsertLineBreak(&m_surface.m_caret, group.get()))
+                if (CEditNode* node = CaretNode(); node != nullptr && node->InsertLineBreak(&m_surface.m_caret, group))
                     inserted = true;
             } else if (!IsControlCharacter(ch)) {
                 run += ch;
             }
         }
         flush();
-        if (inserted) {
-            m_document.SetModifiedFlag(true);
-            if (CaretNode() != nullptr)
-                CaretNode()->MarkPartModified(TRUE);
-        }
-    } catch (const CEditError&) {
+        return inserted;
+    });
+    if (result.failed)
         ReportClipboardFailure(kClipboardPasteFailed);
-    } catch (const std::bad_alloc&) {
-        ReportClipboardFailure(kClipboardPasteFailed);
-    }
-    FinishChange(std::move(group));
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(TRUE);
 }
 
 void CEditViewController::PastePicture()
@@ -344,11 +322,5 @@ void CEditViewController::PastePicture()
         GlobalFree(dib);
         return;
     }
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        DeleteSelectionInto(group.get());
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    CreateImageNode(std::move(picture), std::move(group));
+    CreateImageNode(std::move(picture), true);
 }

@@ -231,27 +231,23 @@ void CEditViewController::OnFormatFont()
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
     // A selection over the whole paragraph (its final line break aside) also changes the defaults.
     const bool wholeParagraph = parent->IsKind(EditKind::kSentence) && first == 0 &&
                                 last + 2 >= parent->GetChildCount() && std::strstr(typing.lfFaceName, "Orvellan") == nullptr;
-    for (int i = first; i <= last; ++i) {
-        if (CEditNode* child = parent->GetEditChild(i)) {
-            child->ApplyDefaultFonts(&record, group.get());
-            child->ApplyDefaultSizes(&record, group.get());
+    RunCommand(m_commandSurface, CommandCloses::kFormatting, [&](CUndoGroup* group) {
+        for (int i = first; i <= last; ++i) {
+            if (CEditNode* child = parent->GetEditChild(i)) {
+                child->ApplyDefaultFonts(&record, group);
+                child->ApplyDefaultSizes(&record, group);
+            }
         }
-    }
-    if (wholeParagraph) {
-        CEditNode* lineBreak = parent->GetEditChild(parent->GetChildCount() - 1);
-        if (lineBreak != nullptr && lineBreak->HasKindFlags(EditKind::kLineBreak))
-            lineBreak->SetLogFont(&typing, group.get());
-    }
-    FinishChange(std::move(group));
-    if (wholeParagraph)
-        setInto(defaults, vertical);
-    m_document.SetModifiedFlag(true);
-    node->MarkPartModified(TRUE);
-    OnUpdate(UpdateHint::kAll);
+        if (wholeParagraph) {
+            CEditNode* lineBreak = parent->GetEditChild(parent->GetChildCount() - 1);
+            if (lineBreak != nullptr && lineBreak->HasKindFlags(EditKind::kLineBreak))
+                lineBreak->SetLogFont(&typing, group);
+            setInto(defaults, vertical);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,13 +421,14 @@ void CEditViewController::Replay(UndoDirection direction)
     }
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
         m_surface.m_caret.m_caretNode = root->GetEditChild(0)->GetEditChild(0);
-    m_document.SetModifiedFlag(true);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
-    if (undo)
-        OnUpdate(UpdateHint::kAll);
-    else
+    // A redo lays out every view of the paper.
+    const COMMAND_CLOSE close{CommandFailure::KeepChanges, CloseWhen::Always, true, true,
+                              undo ? CloseWhen::Always : CloseWhen::Never, CommandLayout::PaperAndScrollBars,
+                              CommandCaret::Place};
+    FinishCommand(m_commandSurface, close, true);
+    if (!undo) {
         m_document.UpdateAllViews(UpdateHint::kAll);
-    UpdateCaret(FALSE);
+        UpdateCaret(FALSE);
+    }
     EnsureCaretVisible();
 }

@@ -216,24 +216,11 @@ bool CEditViewController::FormatSelection(const std::function<void(CEditNode*, C
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
         return false;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    RunCommand(m_commandSurface, CommandCloses::kFormatting, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             if (CEditNode* child = parent->GetEditChild(i))
-                apply(child, group.get());
+                apply(child, group);
         }
-    } catch (const std::exception&) {
-        // What changed before the failure stays, as one step that takes it back.
-    }
-    FinishFormatting(std::move(group));
+    });
     return true;
-}
-
-void CEditViewController::FinishFormatting(std::unique_ptr<CUndoGroup> group)
-{
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
-    OnUpdate(UpdateHint::kAll);
 }

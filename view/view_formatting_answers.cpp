@@ -87,39 +87,35 @@ void CEditViewController::OnInsertInTextAnswer()
         InvalidateAll();
         return;
     }
-    auto group = std::make_unique<CUndoGroup>();
-    CEditNode* lineBreak = nullptr;
-    try {
-        DeleteSelectionInto(group.get());
-        CEditNode* node = CaretNode();
-        std::unique_ptr<CEditNode> answer;
-        // Only a caret inside a formula gets the formula's answer; before a formula it is in the text.
-        if (IsCaretInFormula(node)) {
-            auto formulaAnswer = std::make_unique<CEditMathCyukai>();
-            formulaAnswer->AddLineBreak();
-            answer = std::move(formulaAnswer);
-        } else {
-            auto textAnswer = std::make_unique<CEditCyukai>();
-            textAnswer->AddLineBreak();
-            answer = std::move(textAnswer);
-        }
-        lineBreak = answer->GetEditChild(answer->GetChildCount() - 1);
-        InsertBeforeNode(node, std::move(answer), group.get());
-    } catch (const std::exception&) {
-        lineBreak = nullptr;
-    }
-    const bool changed = group->GetCount() > 0;
-    FinishChange(std::move(group));
-    if (!changed)
-        return;
-    // Typing goes into the new answer.
-    if (lineBreak != nullptr && lineBreak->GetParent() != nullptr)
-        m_surface.m_caret.m_caretNode = lineBreak;
-    m_document.SetModifiedFlag(true);
-    CaretNode()->MarkPartModified(TRUE);
-    OnUpdate(UpdateHint::kAll);
     // The caret's place in the new layout; the typing format stays as it was.
-    UpdateCaret(FALSE);
+    COMMAND_CLOSE close = CommandCloses::kInsertion;
+    close.caret = CommandCaret::Place;
+    CEditNode* lineBreak = nullptr;
+    RunCommand(
+        m_commandSurface, close,
+        [&](CUndoGroup* group) {
+            DeleteSelectionInto(group);
+            CEditNode* node = CaretNode();
+            std::unique_ptr<CEditNode> answer;
+            // Only a caret inside a formula gets the formula's answer; before a formula it is in the text.
+            if (IsCaretInFormula(node)) {
+                auto formulaAnswer = std::make_unique<CEditMathCyukai>();
+                formulaAnswer->AddLineBreak();
+                answer = std::move(formulaAnswer);
+            } else {
+                auto textAnswer = std::make_unique<CEditCyukai>();
+                textAnswer->AddLineBreak();
+                answer = std::move(textAnswer);
+            }
+            CEditNode* made = answer->GetEditChild(answer->GetChildCount() - 1);
+            InsertBeforeNode(node, std::move(answer), group);
+            lineBreak = made;
+        },
+        [&] {
+            // Typing goes into the new answer.
+            if (lineBreak != nullptr && lineBreak->GetParent() != nullptr)
+                m_surface.m_caret.m_caretNode = lineBreak;
+        });
 }
 
 void CEditViewController::OnParenConvert()
@@ -135,42 +131,35 @@ void CEditViewController::OnParenConvert()
     CEditNode* following = parent->GetEditChild(last + 1);
     if (following == nullptr)
         following = parent;
-    auto group = std::make_unique<CUndoGroup>();
     CEditNode* answerNode = nullptr;
-    try {
-        InsertAt(parent, first, std::make_unique<CEditChar>(u'('), following, group.get());
-        ++first;
-        ++last;
-        std::vector<CEditNode*> selected;
-        for (int i = first; i <= last; ++i) {
-            CEditNode* child = parent->GetEditChild(i);
-            if (child == nullptr || IsLineBreak(child))
-                break;
-            selected.push_back(child);
-        }
-        InsertAt(parent, last + 1, std::make_unique<CEditChar>(u')'), following, group.get());
-        const int start = selected.empty() ? first : selected.front()->GetIndexInParent();
-        // The answer takes copies; the selected nodes themselves stay with the records of their removal.
-        auto answer = std::make_unique<CEditCyukai>();
-        for (std::unique_ptr<CEditNode>& copy : CopyNodes(selected))
-            answer->AppendChild(copy.release());
-        answer->AppendChild(new CEditCR());
-        for (CEditNode* node : selected)
-            TakeOut(UndoCode::kRemoveAt, node, following, start, parent, group.get());
-        answerNode = InsertAt(parent, start, std::move(answer), following, group.get());
-    } catch (const std::exception&) {
-        answerNode = nullptr;
-    }
-    const bool changed = group->GetCount() > 0;
-    FinishChange(std::move(group));
-    if (!changed)
-        return;
-    if (answerNode != nullptr)
-        m_surface.m_caret.m_caretNode = answerNode->GetEditChild(0);
-    m_document.SetModifiedFlag(true);
-    CaretNode()->MarkPartModified(TRUE);
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
+    RunCommand(
+        m_commandSurface, CommandCloses::kInsertion,
+        [&](CUndoGroup* group) {
+            InsertAt(parent, first, std::make_unique<CEditChar>(u'('), following, group);
+            ++first;
+            ++last;
+            std::vector<CEditNode*> selected;
+            for (int i = first; i <= last; ++i) {
+                CEditNode* child = parent->GetEditChild(i);
+                if (child == nullptr || IsLineBreak(child))
+                    break;
+                selected.push_back(child);
+            }
+            InsertAt(parent, last + 1, std::make_unique<CEditChar>(u')'), following, group);
+            const int start = selected.empty() ? first : selected.front()->GetIndexInParent();
+            // The answer takes copies; the selected nodes themselves stay with the records of their removal.
+            auto answer = std::make_unique<CEditCyukai>();
+            for (std::unique_ptr<CEditNode>& copy : CopyNodes(selected))
+                answer->AppendChild(copy.release());
+            answer->AppendChild(new CEditCR());
+            for (CEditNode* node : selected)
+                TakeOut(UndoCode::kRemoveAt, node, following, start, parent, group);
+            answerNode = InsertAt(parent, start, std::move(answer), following, group);
+        },
+        [&] {
+            if (answerNode != nullptr)
+                m_surface.m_caret.m_caretNode = answerNode->GetEditChild(0);
+        });
 }
 
 void CEditViewController::OnRemoveInTextAnswer()
@@ -185,36 +174,27 @@ void CEditViewController::OnRemoveInTextAnswer()
     CEditNode* next = CEditNode::FromNode(answer->GetNextSibling());
     if (parent == nullptr || next == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        // Every child but the answer's own closing line break stays in the paper, also those
-        // after a line break inside the answer.
-        const int count = answer->GetChildCount();
-        const int kept = IsLineBreak(answer->GetEditChild(count - 1)) ? count - 1 : count;
-        std::vector<CEditNode*> taken;
-        for (int n = 0; n < kept; ++n) {
-            CEditNode* front = answer->GetEditChild(0);
-            if (CEditNode* newFirst = answer->GetEditChild(1))
-                TakeOut(UndoCode::kRemoveForward, front, newFirst, -1, nullptr, group.get());
-            else
-                TakeOut(UndoCode::kRemoveAt, front, nullptr, 0, answer, group.get());
-            taken.push_back(front);
-        }
-        for (std::unique_ptr<CEditNode>& copy : CopyNodes(taken))
-            InsertInFront(answer, std::move(copy), next, group.get());
-        TakeOut(UndoCode::kRemoveAt, answer, next, answer->GetIndexInParent(), parent, group.get());
-    } catch (const std::exception&) {
-        // What changed before the failure stays, as one step that takes it back.
-    }
-    const bool changed = group->GetCount() > 0;
-    FinishChange(std::move(group));
-    if (!changed)
-        return;
-    // The caret goes behind the answer, also when the change stopped part-way and the node
-    // it stood at left the paper.
-    m_surface.m_caret.m_caretNode = next;
-    CaretNode()->MarkPartModified(TRUE);
-    m_document.SetModifiedFlag(true);
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
+    // The caret goes behind the answer, also when the change stopped part-way and the node it
+    // stood at left the paper.
+    RunCommand(
+        m_commandSurface, CommandCloses::kInsertion,
+        [&](CUndoGroup* group) {
+            // Every child but the answer's own closing line break stays in the paper, also those
+            // after a line break inside the answer.
+            const int count = answer->GetChildCount();
+            const int kept = IsLineBreak(answer->GetEditChild(count - 1)) ? count - 1 : count;
+            std::vector<CEditNode*> taken;
+            for (int n = 0; n < kept; ++n) {
+                CEditNode* front = answer->GetEditChild(0);
+                if (CEditNode* newFirst = answer->GetEditChild(1))
+                    TakeOut(UndoCode::kRemoveForward, front, newFirst, -1, nullptr, group);
+                else
+                    TakeOut(UndoCode::kRemoveAt, front, nullptr, 0, answer, group);
+                taken.push_back(front);
+            }
+            for (std::unique_ptr<CEditNode>& copy : CopyNodes(taken))
+                InsertInFront(answer, std::move(copy), next, group);
+            TakeOut(UndoCode::kRemoveAt, answer, next, answer->GetIndexInParent(), parent, group);
+        },
+        [&] { m_surface.m_caret.m_caretNode = next; });
 }

@@ -269,35 +269,31 @@ void CEditViewController::ApplyFontSize()
         defaults.SetDefaultHeight(s);
     }
     const SIZE newSize{0, s};
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    RunCommand(m_commandSurface, CommandCloses::kFormatting, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             CEditNode* child = parent->GetEditChild(i);
             if (child == nullptr)
                 continue;
             if (IsCharacter(child)) {
-                child->SetFontSize(&newSize, group.get());
+                child->SetFontSize(&newSize, group);
             } else if (CEditNode* base = RubyBaseOf(child)) {
-                ForEachChild(base, IsTextCharacter, [&](CEditNode* c) { c->SetFontSize(&newSize, group.get()); });
+                ForEachChild(base, IsTextCharacter, [&](CEditNode* c) { c->SetFontSize(&newSize, group); });
             } else if (IsFormulaContainer(child)) {
-                child->SetFontSize(&newSize, group.get());
+                child->SetFontSize(&newSize, group);
                 if (auto* formula = dynamic_cast<IFormulaContainer*>(child))
-                    formula->ApplyFontSize(group.get());
+                    formula->ApplyFontSize(group);
             } else if (child->IsKind(EditKind::kKan)) {
-                ForEachChild(KanbunBaseBox(child), AnyNode, [&](CEditNode* c) { c->SetFontSize(&newSize, group.get()); });
+                ForEachChild(KanbunBaseBox(child), AnyNode, [&](CEditNode* c) { c->SetFontSize(&newSize, group); });
                 if (auto* cell = dynamic_cast<CEditKan*>(child))
-                    cell->SetSatelliteSizes(group.get());
+                    cell->SetSatelliteSizes(group);
             } else {
-                child->SetSizeRecursive(&newSize, 1, group.get());
+                child->SetSizeRecursive(&newSize, 1, group);
             }
         }
         CEditNode* closing = parent->GetEditChild(parent->GetChildCount() - 1);
         if (wholePart && IsLineBreak(closing))
-            closing->SetLogFont(&typing, group.get());
-    } catch (const std::exception&) {
-        // What changed before the failure stays, as one step that takes it back.
-    }
-    FinishFormatting(std::move(group));
+            closing->SetLogFont(&typing, group);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,17 +320,20 @@ void CEditViewController::ApplyAlignment(int id)
     auto* container = parent != nullptr && parent->HasKindFlags(EditKind::kContainer)
                           ? dynamic_cast<CEditContainer*>(parent)
                           : nullptr;
-    auto group = std::make_unique<CUndoGroup>();
-    bool changed = false;
-    // Each paragraph changes once, through the line break that ends it.
-    auto align = [&](CEditNode* lineBreak) {
-        auto* cr = dynamic_cast<CEditCR*>(lineBreak);
-        if (cr == nullptr || cr->m_textAlign == value)
-            return;
-        cr->SetTextAlign(value, group.get());
-        changed = true;
-    };
-    try {
+    // However many paragraphs changed, the paper is laid out once.
+    COMMAND_CLOSE close = CommandCloses::kFormatting;
+    close.marks = CloseWhen::Changed;
+    close.redraw = CloseWhen::Changed;
+    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+        bool changed = false;
+        // Each paragraph changes once, through the line break that ends it.
+        auto align = [&](CEditNode* lineBreak) {
+            auto* cr = dynamic_cast<CEditCR*>(lineBreak);
+            if (cr == nullptr || cr->m_textAlign == value)
+                return;
+            cr->SetTextAlign(value, group);
+            changed = true;
+        };
         if (container == nullptr) {
             // Nothing to align outside a container.
         } else if (m_surface.m_caret.m_anchorNode != nullptr) {
@@ -356,14 +355,6 @@ void CEditViewController::ApplyAlignment(int id)
         } else {
             align(container->FindLineBreakFrom(node));
         }
-    } catch (const std::exception&) {
-        // What changed before the failure stays, as one step that takes it back.
-    }
-    FinishChange(std::move(group));
-    if (!changed)
-        return;
-    // However many paragraphs changed, the paper is laid out once.
-    m_document.SetModifiedFlag(true);
-    node->MarkPartModified(TRUE);
-    OnUpdate(UpdateHint::kAll);
+        return changed;
+    });
 }

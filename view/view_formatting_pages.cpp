@@ -40,23 +40,17 @@ void CEditViewController::OnInsertPageBreak()
     const int index = part->GetIndexInParent();
     auto block = std::make_unique<CEditKaiPage>();
     block->Fill();
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    // The block belongs to no question part; the caret stays where it is.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Changed,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
         CUndoAction* action = group->RecordNodeEx(UndoCode::kInsertAt, block.get(), node, index, root, 0, 0);
         if (action == nullptr)
             throw std::bad_alloc();
         action->Keep(std::move(block));
         if (!action->PutBack())
             throw std::runtime_error("the page break could not be inserted");
-    } catch (const std::exception&) {
-        // What changed before the failure stays, as one step that takes it back.
-    }
-    const bool changed = group->GetCount() > 0;
-    FinishChange(std::move(group));
-    if (!changed)
-        return;
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
+    });
 }
 
 void CEditViewController::OnDeletePageBreak()
@@ -75,20 +69,18 @@ void CEditViewController::OnDeletePageBreak()
     if (newCaret == nullptr)
         return;
     m_surface.m_caret.ClearSelection();
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, block, newCaret, index, parent, 0, 0);
-        if (action == nullptr)
-            throw std::bad_alloc();
-        action->TakeOut();
-    } catch (const std::exception&) {
-        return;
-    }
-    FinishChange(std::move(group));
-    m_surface.m_caret.m_caretNode = newCaret;
-    UpdateCaret(TRUE);
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
+    // A removal that cannot be recorded changes nothing and ends the command.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    RunCommand(
+        m_commandSurface, kClose,
+        [&](CUndoGroup* group) {
+            CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, block, newCaret, index, parent, 0, 0);
+            if (action == nullptr)
+                throw std::bad_alloc();
+            action->TakeOut();
+        },
+        [&] { m_surface.m_caret.m_caretNode = newCaret; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,8 +162,7 @@ void CEditViewController::InsertUnderlineNumbers(const CKasenRenbanProperties* n
     const CKasenRenbanProperties& values = numbering != nullptr ? *numbering : defaults;
     const int force = numbering != nullptr ? numbering->m_renbanForce : -1;
     const CStringW empty;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             CEditNode* child = parent->GetEditChild(i);
             if (child == nullptr)
@@ -179,21 +170,14 @@ void CEditViewController::InsertUnderlineNumbers(const CKasenRenbanProperties* n
             child->MarkDirty();
             if (IsLineBreak(child))
                 continue;
-            child->SetBangoType(values.m_renbanType, group.get());
-            child->SetBangoFontSize(values.m_renbanSize, group.get());
-            child->SetBangoFontFamily(values.m_renbanFace, group.get());
-            child->SetBangoForce(force, group.get());
-            child->SetBangoString(child->Numbering().m_renbanType == RenbanType::kString ? values.m_renbanString : empty, group.get());
-            SetRunUnderline(child, line.m_underlineStyle, line.m_underlineWidth, group.get());
+            child->SetBangoType(values.m_renbanType, group);
+            child->SetBangoFontSize(values.m_renbanSize, group);
+            child->SetBangoFontFamily(values.m_renbanFace, group);
+            child->SetBangoForce(force, group);
+            child->SetBangoString(child->Numbering().m_renbanType == RenbanType::kString ? values.m_renbanString : empty, group);
+            SetRunUnderline(child, line.m_underlineStyle, line.m_underlineWidth, group);
         }
-    } catch (const std::exception&) {
-        // What changed before the failure stays, as one step that takes it back.
-    }
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    node->MarkPartModified(TRUE);
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
+    });
 }
 
 void CEditViewController::OnRemoveUnderlineNumber()
@@ -207,8 +191,7 @@ void CEditViewController::OnRemoveUnderlineNumber()
     if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return;
     m_surface.m_caret.ClearSelection();
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             CEditNode* child = parent->GetEditChild(i);
             if (child == nullptr)
@@ -216,17 +199,10 @@ void CEditViewController::OnRemoveUnderlineNumber()
             child->MarkDirty();
             if (IsLineBreak(child))
                 continue;
-            child->SetBangoType(0, group.get());
-            SetRunUnderline(child, 0, 0, group.get());
+            child->SetBangoType(0, group);
+            SetRunUnderline(child, 0, 0, group);
         }
-    } catch (const std::exception&) {
-        // What changed before the failure stays, as one step that takes it back.
-    }
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    node->MarkPartModified(TRUE);
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
+    });
 }
 
 CEditNode* CEditViewController::UnderlineNumberSettingsNode() const

@@ -114,24 +114,20 @@ void CEditViewController::OnMathMode()
         CEditNode* slotEnd = formula->GetFirstSlotEnd();
         if (slotEnd == nullptr)
             return;
-        auto group = std::make_unique<CUndoGroup>();
-        try {
-            InsertBeforeNode(node, std::move(formula), group.get());
-        } catch (const CEditError&) {
-            return;
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        m_document.PushUndo(std::move(group));
-        // The selection belonged to the text the caret leaves.
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_caret.m_logFont = m_lfMath;
-        m_surface.m_caret.m_caretNode = slotEnd;
-        m_surface.m_caret.m_caretKind = EditKind::kMathChar;
-        PlaceImeWindow();
-        SetImeOpen(m_bImeOpenMath);
-        UpdateCaret(TRUE);
-        OnUpdate(UpdateHint::kAll);
+        // An empty formula is no change to save yet; one that cannot go in leaves the paper as it was.
+        constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Never, false, false, CloseWhen::Always,
+                                       CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+        RunCommand(
+            m_commandSurface, kClose, [&](CUndoGroup* group) { InsertBeforeNode(node, std::move(formula), group); },
+            [&] {
+                // The selection belonged to the text the caret leaves.
+                m_surface.m_caret.ClearSelection();
+                m_surface.m_caret.m_logFont = m_lfMath;
+                m_surface.m_caret.m_caretNode = slotEnd;
+                m_surface.m_caret.m_caretKind = EditKind::kMathChar;
+                PlaceImeWindow();
+                SetImeOpen(m_bImeOpenMath);
+            });
         return;
     }
 
@@ -145,10 +141,10 @@ void CEditViewController::OnMathMode()
         m_surface.m_caret.ClearSelection();
         m_surface.m_caret.m_caretNode = next;
         UpdateCaret(TRUE);
-        auto group = std::make_unique<CUndoGroup>();
-        if (CUndoAction* action = group->RecordNode(UndoCode::kRemoveBackward, parent, next, 0, 0))
-            action->TakeOut();
-        FinishChange(std::move(group));
+        RunCommand(m_commandSurface, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
+            if (CUndoAction* action = group->RecordNode(UndoCode::kRemoveBackward, parent, next, 0, 0))
+                action->TakeOut();
+        });
     }
     if (InFormula(CaretNode())) {
         CEditNode* outer = OutermostFormula(CaretNode());
@@ -177,30 +173,19 @@ void CEditViewController::OnMathMode()
 // ---------------------------------------------------------------------------------------------
 // The template frame
 
-void CEditViewController::FinishFormulaCommand(std::unique_ptr<CUndoGroup> group)
-{
-    FinishChange(std::move(group));
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
-}
-
 void CEditViewController::OnInsertTemplate(int id)
 {
     if (CaretNode() == nullptr || CaretInPageBreak() || IsCaretInKanbunCell(CaretNode()))
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    // A command abandoned part-way keeps what it changed as one undoable group.
-    try {
-        DeleteSelectionInto(group.get());
+    // A command abandoned part-way keeps what it changed as one undoable group; the paper is laid
+    // out again whatever happened.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+        DeleteSelectionInto(group);
         FORMULA_TEMPLATE_SETTINGS settings;
         if (m_tableDialogs != nullptr)
             settings.askSize = [this](int* rows, int* columns) { return m_tableDialogs->AskMatrixSize(rows, columns); };
-        if (InsertFormulaTemplate(id, &m_surface.m_caret, group.get(), settings)) {
-            CaretNode()->MarkPartModified(TRUE);
-            m_document.SetModifiedFlag(true);
-        }
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    FinishFormulaCommand(std::move(group));
+        return InsertFormulaTemplate(id, &m_surface.m_caret, group, settings) != FALSE;
+    });
 }

@@ -97,8 +97,7 @@ void CEditViewController::OnFurigana()
 
     // Exactly the characters copied leave the paper; the pair takes the place of the first.
     const int start = parent->IndexOfChild(taken.front());
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (CEditNode* child : taken) {
             CUndoAction* action =
                 group->RecordNodeEx(UndoCode::kRemoveAt, child, following, parent->IndexOfChild(child), parent, 0, 0);
@@ -114,14 +113,7 @@ void CEditViewController::OnFurigana()
             throw CEditError("the ruby pair could not be inserted");
         m_surface.m_caret.ClearSelection();
         m_surface.m_caret.m_caretNode = caretTarget;
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    CaretNode()->MarkPartModified(TRUE);
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
+    });
 }
 
 void CEditViewController::OnRemoveFurigana()
@@ -153,8 +145,7 @@ void CEditViewController::OnRemoveFurigana()
     if (parent == nullptr)
         return;
 
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (CEditNode* ruby : pairs) {
             CEditNode* following = CEditNode::FromNode(ruby->GetNextSibling());
             if (following == nullptr)
@@ -172,18 +163,11 @@ void CEditViewController::OnRemoveFurigana()
                     continue;
                 auto copy = std::make_unique<CEditChar>();
                 copy->CopyFrom(character);
-                InsertBeforeNode(following, std::move(copy), group.get());
+                InsertBeforeNode(following, std::move(copy), group);
             }
             m_surface.m_caret.m_caretNode = following;
         }
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    CaretNode()->MarkPartModified(TRUE);
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,32 +178,27 @@ void CEditViewController::OnInsertTable()
     // Formulas and kanbun cells are saved without tables in them.
     if (CaretNode() == nullptr || IsCaretInFormula(CaretNode()) || IsCaretInKanbunCell(CaretNode()))
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        DeleteSelectionInto(group.get());
+    // The paper is laid out again whatever happened; it is marked modified when the table went in.
+    COMMAND_CLOSE close{CommandFailure::KeepChanges, CloseWhen::Never, true, true, CloseWhen::Always,
+                        CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+        DeleteSelectionInto(group);
         int rows = 2;
         int columns = 2;
         // Cancelled or empty: the deleted selection stays deleted, and undoable.
         if (m_tableDialogs == nullptr || !m_tableDialogs->AskTableSize(&rows, &columns) || !IsTableSize(rows, columns)) {
-            FinishChange(std::move(group));
-            OnUpdate(UpdateHint::kAll);
+            close.caret = CommandCaret::Keep;
             return;
         }
         auto table = std::make_unique<CEditTable>();
         table->Create(rows, columns);
         CEditNode* firstCell = table->GetEditChild(0);
         CEditNode* target = firstCell != nullptr ? firstCell->GetFirstInner() : nullptr;
-        InsertBeforeNode(CaretNode(), std::move(table), group.get());
+        InsertBeforeNode(CaretNode(), std::move(table), group);
         if (target != nullptr)
             m_surface.m_caret.m_caretNode = target;
-        m_document.SetModifiedFlag(true);
-        CaretNode()->MarkPartModified(TRUE);
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    FinishChange(std::move(group));
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
+        close.marks = CloseWhen::Always;
+    });
 }
 
 void CEditViewController::OnTableFormat()
@@ -234,19 +213,19 @@ void CEditViewController::OnTableFormat()
         return;
     const int style = frame != 0 ? CEditTable::kSolidFrame : 0;
     const int lineWidth = frame != 0 ? width : 0;
-    // The whole table changes, recorded as one group.
-    auto group = std::make_unique<CUndoGroup>();
-    table->SetBorderStyle(style, group.get());
-    table->SetBorderWidth(lineWidth, group.get());
-    for (int i = 0; i < table->GetChildCount(); ++i) {
-        CEditNode* child = table->GetEditChild(i);
-        if (child == nullptr || !child->IsKind(EditKind::kCell))
-            continue;
-        child->SetBorderStyle(style, group.get());
-        child->SetBorderWidth(lineWidth, group.get());
-    }
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
+    // The whole table changes, recorded as one group; the part marked is the cell's.
+    COMMAND_CLOSE close = CommandCloses::kFormatting;
+    close.markPart = false;
+    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+        table->SetBorderStyle(style, group);
+        table->SetBorderWidth(lineWidth, group);
+        for (int i = 0; i < table->GetChildCount(); ++i) {
+            CEditNode* child = table->GetEditChild(i);
+            if (child == nullptr || !child->IsKind(EditKind::kCell))
+                continue;
+            child->SetBorderStyle(style, group);
+            child->SetBorderWidth(lineWidth, group);
+        }
+    });
     cell->MarkPartModified(TRUE);
-    OnUpdate(UpdateHint::kAll);
 }

@@ -119,30 +119,34 @@ bool CEditViewController::RunKanbunCommand(int id)
 
 void CEditViewController::OnEditNameField()
 {
-    auto group = std::make_unique<CUndoGroup>();
-    if (m_nViewMode != ViewMode::kNameField) {
-        if (m_pNameField == nullptr)
-            return;
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_savedCaret = m_surface.m_caret;
-        const int previous = m_nViewMode;
-        m_nViewMode = ViewMode::kNameField;
-        group->RecordNode(kNameFieldEntered, m_pNameField, CaretNode(), previous, 0);
-    } else {
+    // Entering or leaving the field is a step of its own that changes no node: the paper is not
+    // marked modified.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Never, false, false, CloseWhen::Changed,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+        if (m_nViewMode != ViewMode::kNameField) {
+            if (m_pNameField == nullptr)
+                return false;
+            m_surface.m_caret.ClearSelection();
+            m_surface.m_savedCaret = m_surface.m_caret;
+            const int previous = m_nViewMode;
+            m_nViewMode = ViewMode::kNameField;
+            group->RecordNode(kNameFieldEntered, m_pNameField, CaretNode(), previous, 0);
+            return true;
+        }
         // Leaving ends the edit as a click outside the field does: every page's name field and
         // the template the paper saves become copies of the edited one, else the edit would
         // stay on one page and be lost on saving.
         CommitNameFieldEdit();
         if (m_nViewMode != ViewMode::kNameField)
-            return;
+            return false;
         CEditNode* edited = m_pNameField;
         m_nViewMode = ViewMode::kText;
         m_surface.m_caret = m_surface.m_savedCaret;
         group->RecordNode(kNameFieldLeft, edited, CaretNode(), ViewMode::kNameField, 0);
         m_pNameField = nullptr;
-    }
-    FinishChange(std::move(group));
-    OnUpdate(UpdateHint::kAll);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,7 +181,9 @@ void CEditViewController::OnShowKuntenFrame()
     run.baseHeight = std::abs(base->m_lf.lfHeight);
     run.displayMap = m_surface.m_displayMap;
     run.paletteShown = s_kuntenPaletteShown;
-    run.pushUndo = [this](std::unique_ptr<CUndoGroup> group) { FinishChange(std::move(group)); };
+    run.pushUndo = [this](std::unique_ptr<CUndoGroup> group) {
+        CloseCommand(m_commandSurface, CommandCloses::kRecordOnly, std::move(group), false);
+    };
     run.afterStep = [this](CEditKan* current, bool repaint) {
         PlaceCaretAfterCell(current);
         if (repaint)
@@ -189,14 +195,10 @@ void CEditViewController::OnShowKuntenFrame()
     s_kuntenPaletteShown = run.paletteShown;
     PlaceCaretAfterCell(run.cell);
 
-    // The paper counts as changed even when the dialog changed nothing.
-    m_document.SetModifiedFlag(true);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
     if (barHidden)
         m_host.ShowPaletteBar();
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(TRUE);
+    // The paper counts as changed even when the dialog changed nothing.
+    FinishCommand(m_commandSurface, CommandCloses::kStructureChange, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,30 +237,25 @@ void CEditViewController::OnEraseKunten(int id)
     CEditNode* after = parent->GetEditChild(last + 1);
     CEditNode* neighbour = after != nullptr ? after : parent;
 
-    auto group = std::make_unique<CUndoGroup>();
-    for (CEditKan* cell : cells) {
-        if (eraser->leadBracket)
-            EmptyBox(cell->GetLeadBracketBox(), neighbour, group.get());
-        if (eraser->rightKana)
-            EmptyBox(cell->GetRightKanaBox(), neighbour, group.get());
-        if (eraser->leftKana)
-            EmptyBox(cell->GetLeftKanaBox(), neighbour, group.get());
-        if (eraser->returnMarks)
-            EmptyBox(cell->GetReturnMarkBox(), neighbour, group.get());
-        if (eraser->punctuation)
-            EmptyBox(cell->GetPunctuationBox(), neighbour, group.get());
-        if (eraser->trailBracket)
-            EmptyBox(cell->GetTrailBracketBox(), neighbour, group.get());
-        if (eraser->id == ViewCommand::kEraseAllMarks && cell->GetHyphenMode() == KanbunMode::kWithHyphen)
-            cell->SetMode(KanbunMode::kWithoutHyphen, &m_surface.m_caret, group.get());
-        cell->MarkDirty();
-        m_surface.m_caret.m_caretNode = cell->GetFirstInner();
-        m_surface.m_caret.m_caretAfter = 0;
-    }
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
-    UpdateCaret(TRUE);
-    OnUpdate(UpdateHint::kAll);
+    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
+        for (CEditKan* cell : cells) {
+            if (eraser->leadBracket)
+                EmptyBox(cell->GetLeadBracketBox(), neighbour, group);
+            if (eraser->rightKana)
+                EmptyBox(cell->GetRightKanaBox(), neighbour, group);
+            if (eraser->leftKana)
+                EmptyBox(cell->GetLeftKanaBox(), neighbour, group);
+            if (eraser->returnMarks)
+                EmptyBox(cell->GetReturnMarkBox(), neighbour, group);
+            if (eraser->punctuation)
+                EmptyBox(cell->GetPunctuationBox(), neighbour, group);
+            if (eraser->trailBracket)
+                EmptyBox(cell->GetTrailBracketBox(), neighbour, group);
+            if (eraser->id == ViewCommand::kEraseAllMarks && cell->GetHyphenMode() == KanbunMode::kWithHyphen)
+                cell->SetMode(KanbunMode::kWithoutHyphen, &m_surface.m_caret, group);
+            cell->MarkDirty();
+            m_surface.m_caret.m_caretNode = cell->GetFirstInner();
+            m_surface.m_caret.m_caretAfter = 0;
+        }
+    });
 }

@@ -218,6 +218,10 @@ void CEditViewController::FinishTracking(UINT flags, POINT point, bool changed)
 {
     const Tracking was = m_tracking;
     m_tracking = Tracking::None;
+    // A resize is not undoable, but a change of the paper; the paper is laid out either way.
+    constexpr COMMAND_CLOSE kResized{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Always,
+                                     CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    bool resized = false;
     switch (was) {
     case Tracking::Selection: FinishSelection(changed); return;
     case Tracking::Object:
@@ -227,25 +231,22 @@ void CEditViewController::FinishTracking(UINT flags, POINT point, bool changed)
             OnLButtonUp(flags, point);
             return;
         }
-        if (m_pSelection != nullptr && CaretNode() != nullptr && CaretNode()->IsKind(EditKind::kObject)) {
+        resized = m_pSelection != nullptr && CaretNode() != nullptr && CaretNode()->IsKind(EditKind::kObject);
+        if (resized)
             ResizeByTracker(CaretNode(), m_trackerObject.m_rect);
-            m_document.SetModifiedFlag(true);
-        }
-        OnUpdate(UpdateHint::kAll);
+        FinishCommand(m_commandSurface, kResized, resized);
         return;
     case Tracking::Image:
-        if (changed && m_pImage != nullptr) {
+        resized = changed && m_pImage != nullptr;
+        if (resized)
             ResizeByTracker(m_pImage, m_trackerImage.m_rect);
-            m_document.SetModifiedFlag(true);
-        }
-        OnUpdate(UpdateHint::kAll);
+        FinishCommand(m_commandSurface, kResized, resized);
         return;
     case Tracking::Field:
-        if (changed && m_pCurrentField != nullptr) {
+        resized = changed && m_pCurrentField != nullptr;
+        if (resized)
             SetFieldWidths();
-            m_document.SetModifiedFlag(true);
-        }
-        OnUpdate(UpdateHint::kAll);
+        FinishCommand(m_commandSurface, kResized, resized);
         return;
     case Tracking::None: return;
     }
@@ -466,32 +467,33 @@ void CEditViewController::CommitNameFieldEdit()
         return;
     }
 
-    auto group = std::make_unique<CUndoGroup>();
-    CEditNode* savedCaretNode = m_surface.m_savedCaret.m_caretNode;
-    group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
-    m_nViewMode = ViewMode::kText;
-    m_surface.m_caret = m_surface.m_savedCaret;
-    m_pNameField = nullptr;
-    m_pSelection = nullptr;
-    root->SetNameFieldTemplate(std::move(master));
+    // Every page's field changes: the paper is marked, not one part.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Always, false, true, CloseWhen::Always,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+        CEditNode* savedCaretNode = m_surface.m_savedCaret.m_caretNode;
+        group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
+        m_nViewMode = ViewMode::kText;
+        m_surface.m_caret = m_surface.m_savedCaret;
+        m_pNameField = nullptr;
+        m_pSelection = nullptr;
+        root->SetNameFieldTemplate(std::move(master));
 
-    // Each former name field out, then a copy of the edited one in, as one step.
-    while (layer->GetChildCount() > 0) {
-        const int index = layer->GetChildCount() - 1;
-        CEditNode* old = layer->GetEditChild(index);
-        layer->RemoveChild(old);
-        CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, old, savedCaretNode, index, layer, 0, 0);
-        if (action != nullptr)
-            action->Keep(std::unique_ptr<CEditNode>(old));
-        else
-            delete old;
-    }
-    for (auto& copy : copies) {
-        CEditNode* node = copy.release();
-        const int index = layer->AppendChild(node);
-        group->RecordNodeEx(UndoCode::kInsertAt, node, savedCaretNode, index, layer, 0, 0);
-    }
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
+        // Each former name field out, then a copy of the edited one in, as one step.
+        while (layer->GetChildCount() > 0) {
+            const int index = layer->GetChildCount() - 1;
+            CEditNode* old = layer->GetEditChild(index);
+            layer->RemoveChild(old);
+            CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, old, savedCaretNode, index, layer, 0, 0);
+            if (action != nullptr)
+                action->Keep(std::unique_ptr<CEditNode>(old));
+            else
+                delete old;
+        }
+        for (auto& copy : copies) {
+            CEditNode* node = copy.release();
+            const int index = layer->AppendChild(node);
+            group->RecordNodeEx(UndoCode::kInsertAt, node, savedCaretNode, index, layer, 0, 0);
+        }
+    });
 }

@@ -133,18 +133,17 @@ int CEditViewController::InsertObjectOfClass(const std::string& className, bool 
     CEditObject* placed = node.get();
     node->SetClientItem(std::move(item));
 
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        InsertBeforeNode(caretNode, std::move(node), group.get());
-    } catch (const std::exception&) {
+    // An object that cannot go in is dropped with its group; the part marked is the object's.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+        InsertBeforeNode(caretNode, std::move(node), group);
+        placed->MarkPartModified(TRUE);
+    });
+    if (result.abandoned) {
         ShowObjectMessage(kCreateFailed);
         return 0;
     }
-    m_document.PushUndo(std::move(group));
-    m_document.SetModifiedFlag(true);
-    placed->MarkPartModified(TRUE);
-    Relayout();
-    OnUpdate(UpdateHint::kAll);
     // The new object opens in its server's window for editing.
     if (COleClientItem* opened = ItemOf(placed))
         opened->DoVerb(OLEIVERB_SHOW);
@@ -162,15 +161,11 @@ void CEditViewController::FloatingObjectCommand(bool figure)
     CEditNode* parent = caretNode != nullptr ? caretNode->GetEditParent() : nullptr;
     if (parent == nullptr || static_cast<uint32_t>(parent->GetKind()) != EditKind::kSentence)
         return;
-    auto group = std::make_unique<CUndoGroup>();
     CEditNode* frame = nullptr;
-    try {
-        frame = InsertFloatingFrame(group.get());
-    } catch (const std::exception&) {
-        FinishChange(std::move(group));
+    const COMMAND_RESULT result = RunCommand(m_commandSurface, CommandCloses::kRecordOnly,
+                                             [&](CUndoGroup* group) { frame = InsertFloatingFrame(group); });
+    if (result.failed)
         return;
-    }
-    m_document.PushUndo(std::move(group));
     m_surface.m_caret.m_caretNode = frame->GetFirstInner();
     m_surface.m_caret.ClearSelection();
     Relayout();
@@ -237,9 +232,9 @@ void CEditViewController::OnCancelEditCntr()
     CEditObject* open = OpenObject();
     if (open == nullptr)
         return;
-    m_document.SetModifiedFlag(true);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
+    constexpr COMMAND_CLOSE kMarksOnly{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Never,
+                                       CommandLayout::None, CommandCaret::Keep};
+    FinishCommand(m_commandSurface, kMarksOnly, true);
     if (COleClientItem* item = ItemOf(open))
         item->Close(OLECLOSE_SAVEIFDIRTY);
 }

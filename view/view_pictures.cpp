@@ -63,18 +63,9 @@ void CEditViewController::OnInsertImageInline()
     std::unique_ptr<CEditGraphic> picture = LoadPictureFile();
     if (!picture)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        InsertBeforeNode(node, std::move(picture), group.get());
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    const bool inserted = group->GetCount() > 0;
-    FinishChange(std::move(group));
-    if (!inserted)
-        return;
     // The caret stays before the same node, now behind the picture.
-    AfterChange(FALSE);
+    RunCommand(m_commandSurface, CommandCloses::kCaretChangeKeepingFormat,
+               [&](CUndoGroup* group) { InsertBeforeNode(node, std::move(picture), group); });
 }
 
 void CEditViewController::OnInsertImage()
@@ -86,31 +77,32 @@ void CEditViewController::OnInsertImage()
     std::unique_ptr<CEditGraphic> picture = LoadPictureFile();
     if (!picture)
         return;
-    CreateImageNode(std::move(picture), std::make_unique<CUndoGroup>());
+    CreateImageNode(std::move(picture), false);
 }
 
-void CEditViewController::CreateImageNode(std::unique_ptr<CEditGraphic> picture, std::unique_ptr<CUndoGroup> group)
+void CEditViewController::CreateImageNode(std::unique_ptr<CEditGraphic> picture, bool replacesSelection)
 {
-    CEditNode* partNode = CaretNode();
-    try {
-        CEditNode* frame = InsertFloatingFrame(group.get());
+    // The part marked is the one the caret stood in, not the new frame's.
+    CEditNode* partNode = nullptr;
+    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Changed,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+        if (replacesSelection) {
+            try {
+                DeleteSelectionInto(group);
+            } catch (const std::exception&) {
+                // The picture still goes in where the caret stands.
+            }
+        }
+        partNode = CaretNode();
+        CEditNode* frame = InsertFloatingFrame(group);
         // The caret goes inside the frame, behind the picture.
         m_surface.m_caret.m_caretNode = frame->GetFirstInner();
         m_surface.m_caret.ClearSelection();
-        InsertBeforeNode(CaretNode(), std::move(picture), group.get());
-    } catch (const std::exception&) {
-        // What was built stays, as one step that takes it back.
-    }
-    if (group->GetCount() == 0)
-        return;
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    if (partNode != nullptr)
+        InsertBeforeNode(CaretNode(), std::move(picture), group);
+    });
+    if (result.changed && partNode != nullptr)
         partNode->MarkPartModified(TRUE);
-    Relayout();
-    UpdateCaret(TRUE);
-    UpdateScrollBars();
-    InvalidateAll();
 }
 
 void CEditViewController::OnImageSize()

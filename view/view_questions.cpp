@@ -4,6 +4,7 @@
 #include "view/edit_view_controller.h"
 #include "view/caret_context.h"
 
+#include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
@@ -18,6 +19,18 @@
 #include <memory>
 
 namespace {
+
+// The questions change as a whole: the paper is marked, no single part, and laid out with the
+// scroll bars; the caret keeps its typing format, or takes the format where a deletion put it.
+constexpr COMMAND_CLOSE kQuestionsChanged{CommandFailure::KeepChanges, CloseWhen::Changed, false, true,
+                                          CloseWhen::Changed, CommandLayout::PaperAndScrollBars, CommandCaret::Place};
+constexpr COMMAND_CLOSE kQuestionDeleted{CommandFailure::KeepChanges, CloseWhen::Changed, false, true,
+                                         CloseWhen::Changed, CommandLayout::PaperAndScrollBars,
+                                         CommandCaret::PlaceTakingFormat};
+// A block put in or taken out at the root: a block that cannot be recorded or placed is dropped
+// and the paper stays as it was.
+constexpr COMMAND_CLOSE kBlockChanged{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
+                                      CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
 
 constexpr char16_t kDeleteCaption[] = u"削除確認";
 constexpr char16_t kConfirmDeleteQuestion[] = u"選択された問題を削除すると、この問題の小問も全て削除されます。\n\nよろしいですか？";
@@ -134,17 +147,6 @@ CEditSentence* CEditViewController::CaretPart() const
     return dynamic_cast<CEditSentence*>(node->FindAncestorOfType(EditKind::Code(EditKind::kSentence), 1));
 }
 
-void CEditViewController::FinishStructureChange(std::unique_ptr<CUndoGroup> group)
-{
-    const bool changed = group && group->GetCount() > 0;
-    FinishChange(std::move(group));
-    if (!changed)
-        return;
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(FALSE);
-}
-
 void CEditViewController::PlaceCaretInPart(CEditNode* part)
 {
     m_surface.m_caret.ClearSelection();
@@ -156,9 +158,6 @@ void CEditViewController::PlaceCaretInPart(CEditNode* part)
         if (m_nViewMode == ViewMode::kFieldSize)
             m_nViewMode = ViewMode::kText;
     }
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(TRUE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,9 +168,7 @@ void CEditViewController::OnNewLargeQuestion()
     CEditPrint* root = Root();
     if (root == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    root->InsertQuestion(&m_surface.m_caret, group.get());
-    FinishStructureChange(std::move(group));
+    RunCommand(m_commandSurface, kQuestionsChanged, [&](CUndoGroup* group) { root->InsertQuestion(&m_surface.m_caret, group); });
 }
 
 void CEditViewController::OnNewSmallQuestion()
@@ -185,9 +182,8 @@ void CEditViewController::OnNewSmallQuestion()
     const int m = part->m_questionNumber;
     if (root->FindPart(m, PART_QUESTION) == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    root->InsertSubQuestion(m, &m_surface.m_caret, group.get());
-    FinishStructureChange(std::move(group));
+    RunCommand(m_commandSurface, kQuestionsChanged,
+               [&](CUndoGroup* group) { root->InsertSubQuestion(m, &m_surface.m_caret, group); });
 }
 
 void CEditViewController::OnDeleteLargeQuestion()
@@ -203,21 +199,26 @@ void CEditViewController::OnDeleteLargeQuestion()
     if (!ConfirmDelete(kConfirmDeleteQuestion))
         return;
     // The new numbers go into the deletion's own group, so one Undo brings every number back.
-    auto group = std::make_unique<CUndoGroup>();
-    if (root->DeleteQuestion(m, &m_surface.m_caret, group.get()) == 0)
-        return;
-    root->RenumberQuestions(group.get());
-    // The question now numbered m comes first: the same kind of part of the following question,
-    // else of an earlier one; then any part of them.
-    CEditSentence* target = nullptr;
-    for (int n = m; n >= 1 && target == nullptr; --n)
-        target = root->FindPart(n, kind);
-    for (int n = m; n >= 1 && target == nullptr; --n)
-        target = root->FindPart(n, 0);
-    if (target == nullptr)
-        target = FirstQuestionPart(root);
-    PlaceCaretInPart(target);
-    FinishChange(std::move(group));
+    RunCommand(
+        m_commandSurface, kQuestionDeleted,
+        [&](CUndoGroup* group) {
+            if (root->DeleteQuestion(m, &m_surface.m_caret, group) == 0)
+                return false;
+            root->RenumberQuestions(group);
+            return true;
+        },
+        [&] {
+            // The question now numbered m comes first: the same kind of part of the following
+            // question, else of an earlier one; then any part of them.
+            CEditSentence* target = nullptr;
+            for (int n = m; n >= 1 && target == nullptr; --n)
+                target = root->FindPart(n, kind);
+            for (int n = m; n >= 1 && target == nullptr; --n)
+                target = root->FindPart(n, 0);
+            if (target == nullptr)
+                target = FirstQuestionPart(root);
+            PlaceCaretInPart(target);
+        });
 }
 
 void CEditViewController::OnDeleteSmallQuestion()
@@ -231,23 +232,28 @@ void CEditViewController::OnDeleteSmallQuestion()
     const int kind = part->m_partKind;
     if (!ConfirmDelete(kConfirmDeleteSubQuestion))
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    if (root->DeleteSubQuestion(m, s, &m_surface.m_caret, group.get()) == 0)
-        return;
-    root->RenumberSubQuestions(m, group.get());
-    CEditSentence* target = nullptr;
-    if (root->CountSubQuestions(m) > 0) {
-        for (int n = s; n >= 1 && target == nullptr; --n)
-            target = root->FindSubPart(m, n, kind);
-        for (int n = s; n >= 1 && target == nullptr; --n)
-            target = root->FindSubPart(m, n, 0);
-    } else {
-        target = root->FindPart(m, kind);
-    }
-    if (target == nullptr)
-        target = FirstQuestionPart(root);
-    PlaceCaretInPart(target);
-    FinishChange(std::move(group));
+    RunCommand(
+        m_commandSurface, kQuestionDeleted,
+        [&](CUndoGroup* group) {
+            if (root->DeleteSubQuestion(m, s, &m_surface.m_caret, group) == 0)
+                return false;
+            root->RenumberSubQuestions(m, group);
+            return true;
+        },
+        [&] {
+            CEditSentence* target = nullptr;
+            if (root->CountSubQuestions(m) > 0) {
+                for (int n = s; n >= 1 && target == nullptr; --n)
+                    target = root->FindSubPart(m, n, kind);
+                for (int n = s; n >= 1 && target == nullptr; --n)
+                    target = root->FindSubPart(m, n, 0);
+            } else {
+                target = root->FindPart(m, kind);
+            }
+            if (target == nullptr)
+                target = FirstQuestionPart(root);
+            PlaceCaretInPart(target);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -267,17 +273,17 @@ void CEditViewController::MoveCaretQuestion(int step)
         return;
     const int m = part->m_questionNumber;
     const int s = part->m_subQuestionNumber;
-    auto group = std::make_unique<CUndoGroup>();
-    if (s <= 0) {
-        const int other = m + step;
-        if (other >= 1 && root->FindPart(other, 0) != nullptr)
-            root->MoveQuestion(std::min(m, other), std::max(m, other), group.get());
-    } else {
-        const int other = s + step;
-        if (other >= 1 && root->FindSubPart(m, other, 0) != nullptr)
-            root->MoveSubQuestion(m, std::min(s, other), std::max(s, other), group.get());
-    }
-    FinishStructureChange(std::move(group));
+    RunCommand(m_commandSurface, kQuestionsChanged, [&](CUndoGroup* group) {
+        if (s <= 0) {
+            const int other = m + step;
+            if (other >= 1 && root->FindPart(other, 0) != nullptr)
+                root->MoveQuestion(std::min(m, other), std::max(m, other), group);
+        } else {
+            const int other = s + step;
+            if (other >= 1 && root->FindSubPart(m, other, 0) != nullptr)
+                root->MoveSubQuestion(m, std::min(s, other), std::max(s, other), group);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,19 +303,20 @@ void CEditViewController::OnInsertTextBox()
     auto box = std::make_unique<CEditGai>();
     box->AddLineBreak();
     CEditGai* inserted = box.get();
-    auto group = std::make_unique<CUndoGroup>();
-    CUndoAction* action = group->RecordNodeEx(UndoCode::kInsertAt, inserted, CaretNode(), index, root, 0, 0);
-    if (action == nullptr)
-        return;
-    action->Keep(std::move(box));
-    if (!action->PutBack())
-        return;  // the group, and with it the box, is dropped
-    m_surface.m_caret.ClearSelection();
-    m_surface.m_caret.m_caretNode = inserted->GetFirstInner();
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(TRUE);
+    RunCommand(
+        m_commandSurface, kBlockChanged,
+        [&](CUndoGroup* group) {
+            CUndoAction* action = group->RecordNodeEx(UndoCode::kInsertAt, inserted, CaretNode(), index, root, 0, 0);
+            if (action == nullptr)
+                throw std::bad_alloc();
+            action->Keep(std::move(box));
+            if (!action->PutBack())
+                throw CEditError("the text box could not be inserted");  // the group drops the box
+        },
+        [&] {
+            m_surface.m_caret.ClearSelection();
+            m_surface.m_caret.m_caretNode = inserted->GetFirstInner();
+        });
 }
 
 void CEditViewController::OnFieldDelete()
@@ -327,17 +334,21 @@ void CEditViewController::OnFieldDelete()
     if (caretNode == nullptr)
         return;
     m_surface.m_caret.ClearSelection();
-    auto group = std::make_unique<CUndoGroup>();
-    CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, box, caretNode, index, root, 0, 0);
-    if (action == nullptr)
-        return;
-    action->TakeOut();
-    m_surface.m_caret.m_caretNode = caretNode;
-    FinishChange(std::move(group));
-    UpdateCaret(TRUE);
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(FALSE);
+    // The caret takes its format where it now stands, and its rectangle from the new layout.
+    COMMAND_CLOSE close = kBlockChanged;
+    close.caret = CommandCaret::Place;
+    RunCommand(
+        m_commandSurface, close,
+        [&](CUndoGroup* group) {
+            CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, box, caretNode, index, root, 0, 0);
+            if (action == nullptr)
+                throw std::bad_alloc();
+            action->TakeOut();
+        },
+        [&] {
+            m_surface.m_caret.m_caretNode = caretNode;
+            UpdateCaret(TRUE);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,6 +380,8 @@ void CEditViewController::OnFieldSide(int side)
         return;
     frame->SetFloatSide(side);
     frame->MarkDirty();
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
+    // Not undoable, but a change of the paper.
+    COMMAND_CLOSE close = CommandCloses::kPaperChange;
+    close.caret = CommandCaret::Keep;
+    FinishCommand(m_commandSurface, close, true);
 }

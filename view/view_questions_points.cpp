@@ -91,28 +91,17 @@ void CEditViewController::InsertNumberLabel(bool major)
         return;
     if ((part->m_subQuestionNumber == 0) != major || IsCaretInFormula(CaretNode()) || IsCaretInKanbunCell(CaretNode()))
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    DeleteSelectionInto(group.get());
-    std::unique_ptr<CEditNode> label;
-    if (major)
-        label = std::make_unique<CEditDmonno>(DefaultMajorLabelStyle());
-    else
-        label = std::make_unique<CEditMonno>(DefaultMinorLabelStyle());
-    bool inserted = false;
-    try {
-        InsertBeforeNode(CaretNode(), std::move(label), group.get());
-        inserted = true;
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    FinishChange(std::move(group));
-    if (!inserted)
-        return;
     // The caret stays before the same node, now behind the label.
-    m_document.SetModifiedFlag(true);
-    CaretNode()->MarkPartModified(TRUE);
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(TRUE);
+    RunCommand(m_commandSurface, CommandCloses::kInsertion, [&](CUndoGroup* group) {
+        DeleteSelectionInto(group);
+        std::unique_ptr<CEditNode> label;
+        if (major)
+            label = std::make_unique<CEditDmonno>(DefaultMajorLabelStyle());
+        else
+            label = std::make_unique<CEditMonno>(DefaultMinorLabelStyle());
+        InsertBeforeNode(CaretNode(), std::move(label), group);
+        return true;
+    });
 }
 
 void CEditViewController::OnQuestionNumberFormat()
@@ -129,9 +118,7 @@ void CEditViewController::OnQuestionNumberFormat()
     root->SetAllDmonnoStyle(format.majorStyle);
     root->SetAllMonnoStyle(format.minorStyle);
     // Not undoable, but a change of the paper: closing asks to save it.
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(FALSE);
+    FinishCommand(m_commandSurface, CommandCloses::kPaperChange, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,10 +223,6 @@ void CEditViewController::OnSetPoints()
         return;
     // The labels made anew are recorded, so that older groups still find their children's
     // places; the records themselves are not undoable.
-    auto group = std::make_unique<CUndoGroup>();
-    WritePointsRows(values.rows, values.bracketStyle, group.get());
-    FinishChange(std::move(group));
-    m_document.SetModifiedFlag(true);
-    OnUpdate(UpdateHint::kAll);
-    UpdateCaret(FALSE);
+    RunCommand(m_commandSurface, CommandCloses::kPaperChange,
+               [&](CUndoGroup* group) { WritePointsRows(values.rows, values.bracketStyle, group); });
 }

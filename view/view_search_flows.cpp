@@ -366,5 +366,5 @@ void CEditViewController::RunSearch(SearchFlow flow)
     if (flow != SearchFlow::WholePaper)
         paperNow->ArrangeParts(layoutMode, kHideEmptyParts);
     OnInitialUpdate();
-    m_document.SetModifiedFlag(true);
+    FinishCommand(m_commandSurface, CommandCloses::kMarkPaper, true);
 }

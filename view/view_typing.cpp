@@ -114,20 +114,10 @@ bool CEditViewController::DeleteSelectionInto(CUndoGroup* group)
     return removed;
 }
 
-void CEditViewController::FinishChange(std::unique_ptr<CUndoGroup> group)
+void CEditViewController::ReplaceSelection(CUndoGroup* group)
 {
-    if (group && group->GetCount() > 0)
-        m_document.PushUndo(std::move(group));
-}
-
-void CEditViewController::AfterChange(BOOL takeFormat)
-{
-    m_document.SetModifiedFlag(true);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
-    Relayout();
-    UpdateCaret(takeFormat);
-    InvalidateAll();
+    if (DeleteSelectionInto(group))
+        FinishCommand(m_commandSurface, CommandCloses::kSelectionRemoved, true);
 }
 
 void CEditViewController::OnChar(char16_t ch)
@@ -159,18 +149,16 @@ void CEditViewController::InsertTypedChar(char16_t ch)
     CStringW text(ch);
     const LOGFONTA saved = m_surface.m_caret.m_logFont;
     const bool op = ChooseClassFont(text);
-    auto group = std::make_unique<CUndoGroup>();
-    if (DeleteSelectionInto(group.get())) {
-        Relayout();
-        UpdateCaret(TRUE);
-        InvalidateAll();
-    }
-    node = CaretNode();
-    if (node != nullptr && node->InsertString(&m_surface.m_caret, &text, group.get())) {
+    // An operator keeps the typing format it was given; other characters hand theirs on.
+    const COMMAND_CLOSE& close = op ? CommandCloses::kCaretChangeKeepingFormat : CommandCloses::kCaretChange;
+    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+        ReplaceSelection(group);
+        CEditNode* caretNode = CaretNode();
+        if (caretNode == nullptr || !caretNode->InsertString(&m_surface.m_caret, &text, group))
+            return false;
         m_surface.m_caret.m_logFont = saved;
-        AfterChange(op ? FALSE : TRUE);
-    }
-    FinishChange(std::move(group));
+        return true;
+    });
 }
 
 void CEditViewController::DoBackspace()
@@ -178,10 +166,8 @@ void CEditViewController::DoBackspace()
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    if (node->DeleteBackward(&m_surface.m_caret, group.get()))
-        AfterChange(TRUE);
-    FinishChange(std::move(group));
+    RunCommand(m_commandSurface, CommandCloses::kCaretChange,
+               [&](CUndoGroup* group) { return node->DeleteBackward(&m_surface.m_caret, group) != FALSE; });
 }
 
 void CEditViewController::DoEnter()
@@ -189,10 +175,8 @@ void CEditViewController::DoEnter()
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    if (node->InsertLineBreak(&m_surface.m_caret, group.get()))
-        AfterChange(FALSE);
-    FinishChange(std::move(group));
+    RunCommand(m_commandSurface, CommandCloses::kCaretChangeKeepingFormat,
+               [&](CUndoGroup* group) { return node->InsertLineBreak(&m_surface.m_caret, group) != FALSE; });
 }
 
 void CEditViewController::DeleteAtCaret()
@@ -200,17 +184,15 @@ void CEditViewController::DeleteAtCaret()
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    if (node->DeleteForward(&m_surface.m_caret, group.get())) {
-        m_document.SetModifiedFlag(true);
-        if (CaretNode() != nullptr)
-            CaretNode()->MarkPartModified(TRUE);
+    // The caret takes its format where the deletion left it, and its rectangle from the new layout.
+    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Changed,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::Place};
+    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+        if (!node->DeleteForward(&m_surface.m_caret, group))
+            return false;
         UpdateCaret(TRUE);
-        OnUpdate(UpdateHint::kAll);
-        // The caret's rectangle from the new layout.
-        UpdateCaret(FALSE);
-    }
-    FinishChange(std::move(group));
+        return true;
+    });
 }
 
 void CEditViewController::OnEditClear()
@@ -227,26 +209,22 @@ void CEditViewController::OnPaletteChar(char16_t ch, const LOGFONTA* font)
     if (CaretNode() == nullptr || ch == 0 || IsControlChar(ch))
         return;
     m_surface.m_caret.m_verticalMove = 0;
-    auto group = std::make_unique<CUndoGroup>();
-    if (DeleteSelectionInto(group.get())) {
-        Relayout();
-        UpdateCaret(TRUE);
-        InvalidateAll();
-    }
-    const LOGFONTA saved = m_surface.m_caret.m_logFont;
-    if (font != nullptr) {
-        m_surface.m_caret.SetTypingFace(font->lfFaceName);
-        m_surface.m_caret.m_logFont.lfWeight = 400;
-        m_surface.m_caret.m_logFont.lfItalic = 0;
-        m_surface.m_caret.m_logFont.lfUnderline = 0;
-        m_surface.m_caret.m_logFont.lfStrikeOut = 0;
-    }
+    LOGFONTA saved = m_surface.m_caret.m_logFont;
     CStringW text(ch);
-    CEditNode* node = CaretNode();
-    if (node != nullptr && node->InsertString(&m_surface.m_caret, &text, group.get()))
-        AfterChange(FALSE);
+    RunCommand(m_commandSurface, CommandCloses::kCaretChangeKeepingFormat, [&](CUndoGroup* group) {
+        ReplaceSelection(group);
+        saved = m_surface.m_caret.m_logFont;
+        if (font != nullptr) {
+            m_surface.m_caret.SetTypingFace(font->lfFaceName);
+            m_surface.m_caret.m_logFont.lfWeight = 400;
+            m_surface.m_caret.m_logFont.lfItalic = 0;
+            m_surface.m_caret.m_logFont.lfUnderline = 0;
+            m_surface.m_caret.m_logFont.lfStrikeOut = 0;
+        }
+        CEditNode* node = CaretNode();
+        return node != nullptr && node->InsertString(&m_surface.m_caret, &text, group);
+    });
     m_surface.m_caret.m_logFont = saved;
-    FinishChange(std::move(group));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,33 +333,30 @@ void CEditViewController::OnImeComposition(const std::u16string& result)
         return;
     if (m_nViewMode != ViewMode::kText && m_nViewMode != ViewMode::kNameField)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    const bool removed = DeleteSelectionInto(group.get());
-    int inserted = 0;
-    bool anyOperator = false;
-    for (char16_t ch : result) {
-        if (IsControlChar(ch) || ch == 0)
-            continue;
-        CEditNode* node = CaretNode();
-        if (node == nullptr)
-            break;
-        const LOGFONTA saved = m_surface.m_caret.m_logFont;
-        CStringW text(ch);
-        const bool op = ChooseClassFont(text);
-        if (node->InsertString(&m_surface.m_caret, &text, group.get())) {
-            m_document.SetModifiedFlag(true);
-            if (CaretNode() != nullptr)
-                CaretNode()->MarkPartModified(TRUE);
-            m_surface.m_caret.m_logFont = saved;
-            ++inserted;
-            anyOperator = anyOperator || op;
+    // The composition goes in as one step, laid out once; an operator among its characters keeps
+    // the typing format it was given.
+    COMMAND_CLOSE close = CommandCloses::kCaretChange;
+    const COMMAND_RESULT outcome = RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+        const bool removed = DeleteSelectionInto(group);
+        bool inserted = false;
+        for (char16_t ch : result) {
+            if (IsControlChar(ch) || ch == 0)
+                continue;
+            CEditNode* node = CaretNode();
+            if (node == nullptr)
+                break;
+            const LOGFONTA saved = m_surface.m_caret.m_logFont;
+            CStringW text(ch);
+            const bool op = ChooseClassFont(text);
+            if (node->InsertString(&m_surface.m_caret, &text, group)) {
+                m_surface.m_caret.m_logFont = saved;
+                inserted = true;
+                if (op)
+                    close.caret = CommandCaret::Place;
+            }
         }
-    }
-    FinishChange(std::move(group));
-    if (inserted > 0 || removed) {
-        Relayout();
-        UpdateCaret(anyOperator ? FALSE : TRUE);
-        InvalidateAll();
+        return inserted || removed;
+    });
+    if (outcome.changed)
         EnsureCaretVisible();
-    }
 }

@@ -1,0 +1,165 @@
+// The one way an editing command of the three editors ends: the change runs on a new undo group,
+// the group goes to the history when it recorded something, the paper and the part are marked
+// modified, the paper is laid out once, the caret is placed and the window repainted. What each
+// command keeps on a failure and which of those steps it takes are data, as COMMAND_CLOSE holds them.
+#pragma once
+
+#include "nodes/undo.h"
+#include "platform/win_types.h"
+
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+// What the bracket needs of an editor; each editor implements it over its own document and window.
+class ICommandSurface {
+public:
+    virtual ~ICommandSurface() = default;
+
+    // The group recorded at least one action: it goes to the document's undo history.
+    virtual void PushUndo(std::unique_ptr<CUndoGroup> group) = 0;
+    virtual void MarkPaperModified() = 0;
+    // The question part around the caret node is marked changed.
+    virtual void MarkPartModified() = 0;
+    // Lays the paper out again; withScrollBars also brings the scroll bars to the new extent.
+    virtual void LayOut(bool withScrollBars) = 0;
+    virtual void PlaceCaret(BOOL takeFormat) = 0;
+    virtual void Invalidate() = 0;
+    // Those who show the paper besides this window (a container's picture) follow the change.
+    virtual void PublishChange() {}
+};
+
+// What a failure inside the change leaves.
+enum class CommandFailure {
+    // The changes made before the failure stay, as one step that takes them back, and the command
+    // closes as after a change when the group recorded something.
+    KeepChanges,
+    // The command ends at the failure: nothing is handed over nor closed (the node operation took
+    // its own changes back).
+    Abandon,
+};
+
+// When a closing step runs.
+enum class CloseWhen {
+    Never,
+    Changed,  // the change said it changed the paper (after a kept failure: the group recorded something)
+    Always,
+};
+
+enum class CommandLayout {
+    None,
+    Paper,              // the paper alone
+    PaperAndScrollBars, // the paper and the scroll bars, as a view update does
+};
+
+enum class CommandCaret {
+    Keep,
+    Place,            // placed where the change left it, keeping the typing format
+    PlaceTakingFormat,// placed, taking the format of the node before it as the typing format
+};
+
+// How one command closes: the failure policy, when the modified marks and the redraw run, and
+// which of their steps it takes. The steps run in one order: paper, part, layout, caret,
+// repaint, publication.
+struct COMMAND_CLOSE {
+    CommandFailure failure = CommandFailure::KeepChanges;
+    CloseWhen marks = CloseWhen::Changed;
+    bool markPart = true;
+    bool publish = true;
+    CloseWhen redraw = CloseWhen::Changed;
+    CommandLayout layout = CommandLayout::Paper;
+    CommandCaret caret = CommandCaret::Keep;
+};
+
+// The closes that several commands share.
+namespace CommandCloses {
+// A change at the caret: marked, laid out, caret placed with the format taken, repainted.
+constexpr COMMAND_CLOSE kCaretChange{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Changed,
+                                     CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+// The same, with the caret keeping the typing format.
+constexpr COMMAND_CLOSE kCaretChangeKeepingFormat{CommandFailure::KeepChanges, CloseWhen::Changed, true, true,
+                                                  CloseWhen::Changed, CommandLayout::Paper, CommandCaret::Place};
+// A step that only hands its group over: the command closes itself.
+constexpr COMMAND_CLOSE kRecordOnly{CommandFailure::KeepChanges, CloseWhen::Never, false, false, CloseWhen::Never,
+                                    CommandLayout::None, CommandCaret::Keep};
+// A selection that an insertion replaces, removed and already marked: shown at once, the caret
+// taking the format of where it now stands.
+constexpr COMMAND_CLOSE kSelectionRemoved{CommandFailure::KeepChanges, CloseWhen::Never, false, false, CloseWhen::Always,
+                                          CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+// A format change over the selection: the paper counts as modified even when no node changed;
+// the selection and the caret stay.
+constexpr COMMAND_CLOSE kFormatting{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Always,
+                                    CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+// A change of the paper's structure: marked, laid out with the scroll bars and the caret placed
+// with the format taken, whatever the change did.
+constexpr COMMAND_CLOSE kStructureChange{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Always,
+                                         CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+// An insertion at the caret: when something went in, marked, laid out with the scroll bars and
+// the caret placed with the format taken.
+constexpr COMMAND_CLOSE kInsertion{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Changed,
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+// A change of the paper as a whole: marked, no single part, laid out with the scroll bars and the
+// caret placed where it stands.
+constexpr COMMAND_CLOSE kPaperChange{CommandFailure::KeepChanges, CloseWhen::Always, false, true, CloseWhen::Always,
+                                     CommandLayout::PaperAndScrollBars, CommandCaret::Place};
+// A change the command shows itself: the paper is marked modified, nothing more.
+constexpr COMMAND_CLOSE kMarkPaper{CommandFailure::KeepChanges, CloseWhen::Always, false, true, CloseWhen::Never,
+                                   CommandLayout::None, CommandCaret::Keep};
+}  // namespace CommandCloses
+
+struct COMMAND_RESULT {
+    bool changed = false;   // the change reported a change, or a kept failure had recorded something
+    bool failed = false;    // the change ended with a failure
+    bool abandoned = false; // the failure ended the command: nothing was handed over nor closed
+    bool recorded = false;  // the group went to the history
+};
+
+// Hands the group of a change over to the history when it recorded something (else drops it),
+// as the failure policy of close says.
+COMMAND_RESULT HandOverGroup(ICommandSurface& surface, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
+                             bool changed, bool failed);
+
+// Closes a command whose change ran on group: the hand-over, then the steps of close that apply.
+COMMAND_RESULT CloseCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
+                            bool changed, bool failed = false);
+
+// Runs the steps of close for a change already handed over.
+void FinishCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, bool changed);
+
+// Runs change on a new group inside the bracket. change takes the group and returns whether it
+// changed the paper (a change returning nothing counts as changed when its group recorded
+// something). close is read once the change has run, so a change may adjust it.
+// placeCaret, when given, runs after the hand-over of a change that changed the paper (also one
+// kept after a failure) and before the closing steps: it sets the caret node where the command
+// leaves it.
+template <class Change, class PlaceCaret>
+COMMAND_RESULT RunCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, Change&& change, PlaceCaret&& placeCaret)
+{
+    auto group = std::make_unique<CUndoGroup>();
+    bool changed = false;
+    bool failed = false;
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Change&, CUndoGroup*>>) {
+            change(group.get());
+            changed = group->GetCount() > 0;
+        } else {
+            changed = static_cast<bool>(change(group.get()));
+        }
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    const COMMAND_RESULT result = HandOverGroup(surface, close, std::move(group), changed, failed);
+    if (result.abandoned)
+        return result;
+    if (result.changed)
+        placeCaret();
+    FinishCommand(surface, close, result.changed);
+    return result;
+}
+
+template <class Change>
+COMMAND_RESULT RunCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, Change&& change)
+{
+    return RunCommand(surface, close, std::forward<Change>(change), [] {});
+}
