@@ -71,66 +71,18 @@ void CVumatView::CreateSystemCaret()
 // ---------------------------------------------------------------------------------------------
 // Closing a change
 
-void CVumatView::CommitChange(BOOL takeFormat)
-{
-    m_document.SetModifiedFlag(TRUE);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
-    LayoutRoot();
-    UpdateCaret(takeFormat);
-    InvalidateAll();
-    m_document.UpdateAllItems(0);
-    m_document.UpdateAllViews(VumatHint::kAll);
-}
-
-void CVumatView::FinishGroup(std::unique_ptr<CUndoGroup> group)
-{
-    if (group && group->GetCount() > 0)
-        m_document.PushUndo(std::move(group));
-}
-
 bool CVumatView::DeleteSelectionInto(CUndoGroup* group)
 {
     bool removed = false;
     if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group)) {
         removed = true;
-        m_document.SetModifiedFlag(TRUE);
-        if (CaretNode() != nullptr)
-            CaretNode()->MarkPartModified(TRUE);
-        LayoutRoot();
-        UpdateCaret(TRUE);
-        InvalidateAll();
+        // Shown at once: what goes in next takes its typing format from where the caret now stands.
+        constexpr COMMAND_CLOSE kRemoved{CommandFailure::KeepChanges, CloseWhen::Always, true, false,
+                                         CloseWhen::Always, CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+        FinishCommand(m_commandSurface, kRemoved, true);
     }
     m_surface.m_caret.ClearSelection();
     return removed;
-}
-
-// Runs one edit on a new group. An edit that fails part-way still hands what it recorded to the
-// history, so that one undo takes the formula back, and shows what it changed.
-template <typename Edit>
-static void RunGrouped(CVumatView& view, Edit edit)
-{
-    auto group = std::make_unique<CUndoGroup>();
-    auto handOver = [&view, &group] {
-        if (group->GetCount() == 0)
-            return;
-        view.FinishGroup(std::move(group));
-        try {
-            view.CommitChange(FALSE);
-        } catch (const CEditError&) {
-        } catch (const std::bad_alloc&) {
-        }
-    };
-    try {
-        edit(group.get());
-    } catch (const CEditError&) {
-        handOver();
-        return;
-    } catch (const std::bad_alloc&) {
-        handOver();
-        return;
-    }
-    view.FinishGroup(std::move(group));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,10 +169,9 @@ void CVumatView::InsertTypedChar(char16_t ch)
         text = CStringW(ch);
     }
     m_surface.m_caret.m_verticalMove = 0;
-    RunGrouped(*this, [&](CUndoGroup* group) {
+    RunCommand(m_commandSurface, CommandCloses::kInsertion, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
-        if (InsertWithClassFont(text, group))
-            CommitChange(TRUE);
+        return InsertWithClassFont(text, group);
     });
 }
 
@@ -228,38 +179,30 @@ void CVumatView::DoBackspace()
 {
     if (CaretNode() == nullptr)
         return;
-    RunGrouped(*this, [&](CUndoGroup* group) {
-        if (CaretNode()->DeleteBackward(&m_surface.m_caret, group))
-            CommitChange(TRUE);
-    });
+    RunCommand(m_commandSurface, CommandCloses::kInsertion,
+               [&](CUndoGroup* group) { return CaretNode()->DeleteBackward(&m_surface.m_caret, group) != FALSE; });
 }
 
 void CVumatView::DoEnter()
 {
     if (CaretNode() == nullptr)
         return;
-    RunGrouped(*this, [&](CUndoGroup* group) {
-        if (CaretNode()->InsertLineBreak(&m_surface.m_caret, group))
-            CommitChange(TRUE);
-    });
+    RunCommand(m_commandSurface, CommandCloses::kInsertion,
+               [&](CUndoGroup* group) { return CaretNode()->InsertLineBreak(&m_surface.m_caret, group) != FALSE; });
 }
 
 void CVumatView::DeleteSelection()
 {
     if (CaretNode() == nullptr)
         return;
-    RunGrouped(*this, [&](CUndoGroup* group) {
+    // The caret takes its format where the deletion left it, and its rectangle from the new layout.
+    COMMAND_CLOSE close = CommandCloses::kInsertion;
+    close.caret = CommandCaret::Place;
+    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
         if (!CaretNode()->DeleteForward(&m_surface.m_caret, group))
-            return;
-        m_document.SetModifiedFlag(TRUE);
-        if (CaretNode() != nullptr)
-            CaretNode()->MarkPartModified(TRUE);
+            return false;
         UpdateCaret(TRUE);
-        OnUpdate(VumatHint::kAll);
-        m_document.UpdateAllItems(0);
-        m_document.UpdateAllViews(VumatHint::kAll);
-        // The caret's rectangle from the new layout.
-        UpdateCaret(FALSE);
+        return true;
     });
 }
 
@@ -355,9 +298,10 @@ long CVumatView::OnImeComposition(const std::u16string& committed)
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (result.empty() || parent == nullptr || parent == Root())
         return 0;
-    int inserted = 0;
-    RunGrouped(*this, [&](CUndoGroup* group) {
+    // The composition goes in as one step, laid out once.
+    const COMMAND_RESULT outcome = RunCommand(m_commandSurface, CommandCloses::kInsertion, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
+        bool inserted = false;
         for (size_t i = 0; i < result.size(); ++i) {
             const char16_t ch = result[i];
             CStringW text;
@@ -367,23 +311,13 @@ long CVumatView::OnImeComposition(const std::u16string& committed)
                 continue;
             else
                 text = CStringW(ch);
-            if (InsertWithClassFont(text, group)) {
-                m_document.SetModifiedFlag(TRUE);
-                if (CaretNode() != nullptr)
-                    CaretNode()->MarkPartModified(TRUE);
-                ++inserted;
-            }
+            if (InsertWithClassFont(text, group))
+                inserted = true;
         }
+        return inserted;
     });
-    if (inserted > 0) {
-        LayoutRoot();
-        UpdateCaret(TRUE);
-        InvalidateAll();
-        m_document.SetModifiedFlag(TRUE);
-        m_document.UpdateAllItems(0);
-        m_document.UpdateAllViews(VumatHint::kAll);
+    if (outcome.changed)
         EnsureCaretVisible();
-    }
     return 0;
 }
 
@@ -396,7 +330,9 @@ long CVumatView::OnPaletteChar(char16_t ch, const LOGFONTA* font)
         return 0;
     m_surface.m_caret.m_verticalMove = 0;
     const LOGFONTA saved = m_surface.m_caret.m_logFont;
-    RunGrouped(*this, [&](CUndoGroup* group) {
+    COMMAND_CLOSE close = CommandCloses::kInsertion;
+    close.caret = CommandCaret::Place;
+    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         CStringW text(ch);
         if (font != nullptr) {
@@ -412,8 +348,7 @@ long CVumatView::OnPaletteChar(char16_t ch, const LOGFONTA* font)
             text = CStringW(mapped);
             ApplyInstalledFontFace(&m_surface.m_caret.m_logFont, kGaijiFace);
         }
-        if (CaretNode() != nullptr && CaretNode()->InsertString(&m_surface.m_caret, &text, group))
-            CommitChange(FALSE);
+        return CaretNode() != nullptr && CaretNode()->InsertString(&m_surface.m_caret, &text, group);
     });
     m_surface.m_caret.m_logFont = saved;
     return 0;

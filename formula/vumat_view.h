@@ -11,7 +11,9 @@
 #include "nodes/underline_numbering.h"
 #include "platform/printer.h"
 #include "platform/win_types.h"
+#include "surface/command_bracket.h"
 #include "surface/edit_surface.h"
+#include "surface/editor_input.h"
 
 #include <functional>
 #include <memory>
@@ -162,6 +164,11 @@ public:
     virtual bool ShowPrintPreview(const CPrintInfo& /*info*/) { return false; }
 };
 
+// A command of the formula editor that changed the formula closes as typing does, its change
+// reaching the container's picture at once; the formula is laid out again whatever happened.
+constexpr COMMAND_CLOSE kFormulaEdited{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
+                                       CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+
 class CVumatView : public IPrintView {
 public:
     static constexpr COLORREF kBackColor = 0xFFFFFF;
@@ -287,11 +294,6 @@ public:
     const LOGFONTA& GetImeFont() const { return m_surface.m_imeFont; }
     bool HasPendingLeadUnit() const { return m_leadPending; }
 
-    // The closing of a change that reached the formula: modified flag, the caret's part marked,
-    // layout, caret, repaint, the container and the views told.
-    void CommitChange(BOOL takeFormat);
-    // A non-empty group goes to the document's history; an empty one is dropped.
-    void FinishGroup(std::unique_ptr<CUndoGroup> group);
     // The selection deleted into the group (the formula laid out again when something went) and
     // cleared; true when something was removed.
     bool DeleteSelectionInto(CUndoGroup* group);
@@ -376,14 +378,11 @@ private:
     // children, and the closes of a command.
     CNumberingDefaults m_ownNumberingDefaults;
     bool SelectedChildren(int* first, int* last, CEditNode** parent) const;
-    // Hands the group to the history; a command that changed the formula closes as typing does.
-    void FinishCommand(std::unique_ptr<CUndoGroup> group);
     void PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes);
     void PasteText(const std::u16string& text, bool unicode);
     void Replay(UndoDirection direction);
     // Applies to each selected child; the children's parent, or null without a selection.
     CEditNode* ForEachSelected(const std::function<void(CEditNode*)>& apply);
-    void FinishFormatting(std::unique_ptr<CUndoGroup> group, bool changed);
     void FormatSelectionRecorded(const std::function<void(CEditNode*, CUndoGroup*)>& apply);
     void FormatSelectionDirect(const std::function<void(CEditNode*)>& apply);
     INumberingDefaults& NumberingDefaults();
@@ -393,4 +392,24 @@ private:
 
     CVumatDoc& m_document;
     IVumatViewHost& m_host;
+
+    // The view's side of the command bracket: its document's history and marks, its layout,
+    // caret and window, and the container's picture.
+    class CommandSurface final : public ICommandSurface {
+    public:
+        explicit CommandSurface(CVumatView& view) : m_view(view) {}
+        void PushUndo(std::unique_ptr<CUndoGroup> group) override;
+        void MarkPaperModified() override;
+        void MarkPartModified() override;
+        void LayOut(bool withScrollBars) override;
+        void PlaceCaret(BOOL takeFormat) override;
+        void Invalidate() override;
+        void PublishChange() override;
+
+    private:
+        CVumatView& m_view;
+    };
+    CommandSurface m_commandSurface{*this};
 };
+
+static_assert(EditorInput<CVumatView>);

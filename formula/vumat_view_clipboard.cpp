@@ -84,13 +84,7 @@ void CVumatView::OnEditCut()
     if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        DeleteSelectionInto(group.get());
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    FinishCommand(std::move(group));
+    RunCommand(m_commandSurface, kFormulaEdited, [&](CUndoGroup* group) { DeleteSelectionInto(group); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -114,9 +108,9 @@ void CVumatView::OnEditPaste()
 
 void CVumatView::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 {
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        DeleteSelectionInto(group.get());
+    // What went in before a failure stays, as one step.
+    RunCommand(m_commandSurface, kFormulaEdited, [&](CUndoGroup* group) {
+        DeleteSelectionInto(group);
         CEditNode* node = CaretNode();
         if (node == nullptr)
             throw CEditError("no caret");
@@ -131,24 +125,19 @@ void CVumatView::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
                 std::vector<std::unique_ptr<CEditNode>> converted;
                 NodesForFormula(std::move(pasted), &converted);
                 for (std::unique_ptr<CEditNode>& n : converted)
-                    InsertRecordedBefore(caretNode, std::move(n), group.get());
+                    InsertRecordedBefore(caretNode, std::move(n), group);
             } else if (auto converted = FormulaNodeForText(std::move(pasted))) {
                 // Outside a formula only formula nodes are taken.
-                InsertRecordedBefore(caretNode, std::move(converted), group.get());
+                InsertRecordedBefore(caretNode, std::move(converted), group);
             }
         }
-    } catch (const CEditError&) {
-        // What went in before the failure stays, as one step.
-    } catch (const std::bad_alloc&) {
-    }
-    FinishCommand(std::move(group));
+    });
 }
 
 void CVumatView::PasteText(const std::u16string& text, bool unicode)
 {
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        DeleteSelectionInto(group.get());
+    RunCommand(m_commandSurface, kFormulaEdited, [&](CUndoGroup* group) {
+        DeleteSelectionInto(group);
         for (size_t i = 0; i < text.size(); ++i) {
             const char16_t ch = text[i];
             CStringW one;
@@ -165,13 +154,10 @@ void CVumatView::PasteText(const std::u16string& text, bool unicode)
                 break;
             const LOGFONTA saved = m_surface.m_caret.m_logFont;
             PutPastedFace(&m_surface.m_caret.m_logFont, ch, unicode);
-            if (node->InsertString(&m_surface.m_caret, &one, group.get()))
+            if (node->InsertString(&m_surface.m_caret, &one, group))
                 m_surface.m_caret.m_logFont = saved;
         }
-    } catch (const CEditError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    FinishCommand(std::move(group));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,13 +201,6 @@ void CVumatView::Replay(UndoDirection direction)
         m_surface.m_caret.m_caretNode = first;
         m_surface.m_caret.m_caretAfter = 0;
     }
-    m_document.SetModifiedFlag(TRUE);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
-    LayoutRoot();
-    UpdateCaret(TRUE);
-    m_document.UpdateAllItems(0);
-    m_document.UpdateAllViews(VumatHint::kAll);
-    OnUpdate(VumatHint::kAll);
+    FinishCommand(m_commandSurface, CommandCloses::kStructureChange, true);
     EnsureCaretVisible();
 }

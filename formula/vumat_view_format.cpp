@@ -58,18 +58,14 @@ CEditNode* CVumatView::ForEachSelected(const std::function<void(CEditNode*)>& ap
     return parent;
 }
 
-void CVumatView::FinishFormatting(std::unique_ptr<CUndoGroup> group, bool changed)
-{
-    FinishGroup(std::move(group));
-    if (changed) {
-        m_document.SetModifiedFlag(TRUE);
-        if (CaretNode() != nullptr)
-            CaretNode()->MarkPartModified(TRUE);
-        // The container's picture follows at once, as after typing.
-        m_document.UpdateAllItems(0);
-    }
-    OnUpdate(VumatHint::kAll);
-}
+namespace {
+
+// A format change over the selection: when it reached a node, marked and the container's picture
+// told, as after typing; the formula is laid out again either way, and the selection stays.
+constexpr COMMAND_CLOSE kFormatClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
+                                     CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+
+}  // namespace
 
 // Runs a recorded format change over the selection as one group; a change that fails part-way
 // hands what it recorded to the history, so that one undo takes it back.
@@ -77,24 +73,16 @@ void CVumatView::FormatSelectionRecorded(const std::function<void(CEditNode*, CU
 {
     if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    bool changed = false;
-    try {
-        changed = ForEachSelected([&](CEditNode* child) { apply(child, group.get()); }) != nullptr;
-    } catch (const CEditError&) {
-        // What changed before the failure stays, as one step that takes it back.
-        changed = group->GetCount() > 0;
-    } catch (const std::bad_alloc&) {
-        changed = group->GetCount() > 0;
-    }
-    FinishFormatting(std::move(group), changed);
+    RunCommand(m_commandSurface, kFormatClose, [&](CUndoGroup* group) {
+        return ForEachSelected([&](CEditNode* child) { apply(child, group); }) != nullptr;
+    });
 }
 
 // Writes a direct format change over the selection, not recorded.
 void CVumatView::FormatSelectionDirect(const std::function<void(CEditNode*)>& apply)
 {
     const bool changed = ForEachSelected(apply) != nullptr;
-    FinishFormatting(nullptr, changed);
+    FinishCommand(m_commandSurface, kFormatClose, changed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -431,12 +419,7 @@ void CVumatView::ChangeNumbering(const std::function<void(CEditNode*)>& apply)
         if (!IsLineBreak(child))
             apply(child);
     }
-    m_document.SetModifiedFlag(TRUE);
-    if (CaretNode() != nullptr)
-        CaretNode()->MarkPartModified(TRUE);
-    m_document.UpdateAllItems(0);
-    UpdateCaret(TRUE);
-    OnUpdate(VumatHint::kAll);
+    FinishCommand(m_commandSurface, CommandCloses::kStructureChange, true);
 }
 
 void CVumatView::OnUnderlineNumberSettings()
