@@ -33,13 +33,6 @@ using namespace bigpaper;
 
 namespace {
 
-class NoProgress : public IConvertProgress {
-public:
-    void SetMessage(const std::u16string&) override {}
-    void SetRange32(int, int) override {}
-    void SetPos(int) override {}
-};
-
 // Milliseconds of processor time used by the children this process has waited for.
 double ChildrenCpuMs()
 {

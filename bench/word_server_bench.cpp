@@ -30,13 +30,6 @@ namespace {
 // The sample paper's three pages written this many times make about 40 pages.
 constexpr int kCopies = 13;
 
-class NoProgress : public IConvertProgress {
-public:
-    void SetMessage(const std::u16string&) override {}
-    void SetRange32(int, int) override {}
-    void SetPos(int) override {}
-};
-
 // The sample paper, laid out as the editing view lays it out before an export.
 std::unique_ptr<CEditPrint> SamplePaper()
 {

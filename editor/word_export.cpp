@@ -67,14 +67,6 @@ public:
     WriterMissing() : std::runtime_error("no document writer") {}
 };
 
-// A progress window that shows nothing, when the program has none to show.
-class NoProgress : public IConvertProgress {
-public:
-    void SetMessage(const std::u16string&) override {}
-    void SetRange32(int, int) override {}
-    void SetPos(int) override {}
-};
-
 // The wait cursor and the progress window of one export, ended on every way out.
 class ExportScope {
 public:

@@ -12,3 +12,11 @@ public:
     virtual void SetRange32(int lower, int upper) = 0;
     virtual void SetPos(int position) = 0;
 };
+
+// A progress that shows nothing: for an export without a window, and for the benchmarks and tests.
+class NoProgress : public IConvertProgress {
+public:
+    void SetMessage(const std::u16string&) override {}
+    void SetRange32(int, int) override {}
+    void SetPos(int) override {}
+};

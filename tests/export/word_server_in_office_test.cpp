@@ -174,13 +174,6 @@ TEST(WordServerInOffice, LibreOfficePrintsTheTextRubyTableAndPages)
 
 namespace {
 
-class NoProgress : public IConvertProgress {
-public:
-    void SetMessage(const std::u16string&) override {}
-    void SetRange32(int, int) override {}
-    void SetPos(int) override {}
-};
-
 // How a case changes the paper before it is exported and printed.
 struct PAPER_CASE {
     const char* name;
