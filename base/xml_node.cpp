@@ -42,7 +42,7 @@ CQNXMLNode::~CQNXMLNode()
             siblings[static_cast<size_t>(index)].release();
             siblings.erase(siblings.begin() + index);
             m_parent->RenumberChildren(static_cast<size_t>(index));
-            m_parent->ChildrenChanged();
+            m_parent->ChildrenChangedFrom(index);
         }
     }
 }
@@ -243,7 +243,7 @@ int CQNXMLNode::InsertChildAt(int index, CQNXMLNode* node)
     children.insert(children.begin() + index, std::unique_ptr<CQNXMLNode>(node));
     node->m_parent = this;
     RenumberChildren(static_cast<size_t>(index));
-    ChildrenChanged();
+    ChildrenChangedFrom(index);
     return index;
 }
 
@@ -271,7 +271,7 @@ void CQNXMLNode::RemoveChildren(int index, int count)
     }
     children.erase(children.begin() + first, children.begin() + last);
     RenumberChildren(static_cast<size_t>(first));
-    ChildrenChanged();
+    ChildrenChangedFrom(first);
 }
 
 void CQNXMLNode::RemoveChild(CQNXMLNode* node)
@@ -310,7 +310,7 @@ void CQNXMLNode::DeleteAllChildren()
     for (auto& child : *children)
         child->m_parent = nullptr;
     if (!children->empty())
-        ChildrenChanged();
+        ChildrenChangedFrom(0);
 }
 
 void CQNXMLNode::DeleteChildAt(int index)
@@ -438,7 +438,7 @@ void CQNXMLNode::Serialize(CArchive& ar)
     }
     RenumberChildren(firstNew);
     if (!children.empty())
-        ChildrenChanged();
+        ChildrenChangedFrom(static_cast<int>(firstNew));
 }
 
 void RegisterBaseClasses(CRuntimeClassRegistry& registry)

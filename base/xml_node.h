@@ -144,6 +144,9 @@ protected:
     // Called after children were added to or taken from the list (not while the node is being
     // destroyed), so that a node that lays out its children knows it must measure them again.
     virtual void ChildrenChanged() {}
+    // The same, with the first index the change reached: the children before it are those that
+    // stood there before.
+    virtual void ChildrenChangedFrom(int /*first*/) { ChildrenChanged(); }
 
 private:
     using ChildList = std::vector<std::unique_ptr<CQNXMLNode>>;

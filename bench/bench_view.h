@@ -8,7 +8,9 @@
 #include "view/edit_view_controller.h"
 
 #include <deque>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace benchpaper {
 
@@ -44,9 +46,20 @@ public:
     SIZE GetClientSize() const override { return SIZE{1200, 900}; }
     SIZE GetScreenSize() const override { return SIZE{1920, 1080}; }
     CDC* GetMeasuringDC() override { return measuring.get(); }
-    void Invalidate(const RECT*) override {}
+    // Gathers what the view invalidates, as the window's pending update does.
+    void Invalidate(const RECT* area) override
+    {
+        const RECT client{0, 0, GetClientSize().cx, GetClientSize().cy};
+        const RECT r = area != nullptr ? *area : client;
+        invalid = invalid.right <= invalid.left ? r
+                                                : RECT{std::min(invalid.left, r.left), std::min(invalid.top, r.top),
+                                                       std::max(invalid.right, r.right), std::max(invalid.bottom, r.bottom)};
+    }
+    // The rectangle the window would paint now (empty when nothing was invalidated), forgotten.
+    RECT TakeInvalidArea() { return std::exchange(invalid, RECT{}); }
 
     std::unique_ptr<CDC> measuring = CQtDC::WithImage(16, 16);
+    RECT invalid{};
 };
 
 // Puts the caret before the node, without a selection, and scrolls it into sight.

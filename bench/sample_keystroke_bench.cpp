@@ -2,7 +2,7 @@
 // table and a formula in every question, and an in-text answer, a kanbun cell and a picture put
 // into each question text) through the editing view's controller: a typed
 // character, Enter, Backspace over a line start and the paste of one line, each with the repaint
-// of the visible area, at the start, the middle and the end of papers of 40, 160 and 640 pages in
+// of what the edit invalidated (as the window paints it), at the start, the middle and the end of papers of 40, 160 and 640 pages in
 // both writing directions; a character typed inside a table cell and a letter put into a formula
 // too (through the node's typing operation, the view laying out and repainting after it). The
 // edit is taken back by the view's Undo between iterations, outside the timing.
@@ -82,9 +82,10 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
         PlaceCaretBefore(view, caretNode);
         const RECT client{0, 0, 1200, 900};
         view.Paint(client);
+        host.TakeInvalidArea();
         for (auto _ : state) {
             edit(view, document);
-            view.Paint(client);
+            view.Paint(host.TakeInvalidArea());
 
             state.PauseTiming();
             if (document.groups.size() <= document.undone) {
@@ -93,6 +94,7 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
             }
             view.OnEditUndo();
             view.Paint(client);
+            host.TakeInvalidArea();
             state.ResumeTiming();
         }
         state.counters["pages"] = document.root->GetPageCount();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,24 @@ constexpr int kDrawingMargin = 1500;
 bool IsPageBreakBlock(const CEditNode* node)
 {
     return node != nullptr && node->IsKind(EditKind::kKaiPage);
+}
+
+bool IsEmptyRect(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// Grows the rectangle to cover another; an empty one covers nothing.
+void Unite(RECT* into, const RECT& r)
+{
+    if (IsEmptyRect(r))
+        return;
+    if (IsEmptyRect(*into)) {
+        *into = r;
+        return;
+    }
+    *into = RECT{std::min(into->left, r.left), std::min(into->top, r.top), std::max(into->right, r.right),
+                 std::max(into->bottom, r.bottom)};
 }
 
 // The value within the range of an int.
@@ -596,6 +615,7 @@ struct LAZY_SCOPE {
 
 void CEditPrint::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
 {
+    m_changedAreaKnown = false;
     m_pendingWalk.reset();
     m_memo.reset();
     ForgetChangedBlocks();
@@ -653,6 +673,7 @@ void CEditPrint::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOU
 
 void CEditPrint::Layout(LAYOUT_CONTEXT*, int vertical)
 {
+    m_changedAreaKnown = false;
     FinishPagination();
     m_memo.reset();
     try {
@@ -674,11 +695,24 @@ void CEditPrint::RelayoutAfterEdit(CDC* dc, CDisplayMap* map, int vertical, int 
 {
     m_pendingWalk.reset();
     m_indentChanged = false;
-    // Whatever way the walk ends, the changes noted so far are taken in by it.
+    // Whatever way the walk ends, the changes noted so far are taken in by it; a change of the
+    // page count moves the sheets and the extent on screen.
     struct FORGET_NOTES {
         CEditPrint* root;
-        ~FORGET_NOTES() { root->ForgetChangedBlocks(); }
-    } forgetNotes{this};
+        int pages;
+        ~FORGET_NOTES()
+        {
+            root->ForgetChangedBlocks();
+            if (root->m_pageCount != pages)
+                root->m_changedAreaKnown = false;
+        }
+    } forgetNotes{this, m_pageCount};
+    // A name field changed: where it draws is not followed here.
+    for (int i = 0; i < m_nameFieldLayer.GetChildCount(); ++i) {
+        const CEditNode* nameField = m_nameFieldLayer.GetEditChild(i);
+        if (nameField != nullptr && (nameField->m_dirty != 0 || nameField->MayHaveDirtyBelow()))
+            m_changedAreaKnown = false;
+    }
     bool whole = false;
     {
         MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
@@ -708,9 +742,23 @@ void CEditPrint::RelayoutAfterEdit(CDC* dc, CDisplayMap* map, int vertical, int 
             bool mayWait = true;
             for (int i = first; i < GetChildCount(); ++i) {
                 NoteBlockStart(*walk, i);
+                CEditNode* block = GetEditChild(i);
+                // A block drawn anew is one that changed or was placed elsewhere: what it covered
+                // before and what it covers now.
+                const bool changed = block != nullptr && (block->m_dirty != 0 || block->MayHaveDirtyBelow());
+                const RECT before = block != nullptr ? DrawnExtent(block) : RECT{};
+                m_placedAnew = false;
                 walk->EstimateBlock(i);
                 if (!walk->abandoned)
                     walk->PlaceBlock(i);
+                if (block != nullptr && block->IsVisible() && (changed || m_placedAnew)) {
+                    // A block without boxes draws where no extent says.
+                    const CEditContainer* container = AsContainer(block);
+                    if (container == nullptr || container->GetBoxCount() == 0)
+                        m_changedAreaKnown = false;
+                    Unite(&m_changedArea, before);
+                    Unite(&m_changedArea, DrawnExtent(block));
+                }
                 walk->next = i + 1;
                 if (mayWait && !walk->abandoned && i >= throughBlock && walk->page > throughPage) {
                     // Looked at once: the later blocks wait when none of them needs the device.
@@ -742,13 +790,22 @@ void CEditPrint::RelayoutAfterEdit(CDC* dc, CDisplayMap* map, int vertical, int 
         } catch (const CEditError&) {
             whole = true;
         }
-        if (whole || walk->abandoned)
+        if (whole || walk->abandoned) {
             m_memo.reset();
+            m_changedAreaKnown = false;
+        }
     }
     if (whole) {
+        m_changedAreaKnown = false;
         Measure(dc, map, nullptr);
         LayoutLazily(vertical);
     }
+}
+
+bool CEditPrint::TakeChangedArea(RECT* area)
+{
+    *area = std::exchange(m_changedArea, RECT{});
+    return std::exchange(m_changedAreaKnown, true);
 }
 
 CEditPrint::WALK_MEMO::PAPER_INPUTS CEditPrint::WALK_MEMO::InputsOf(const CEditPrint& root, int vertical)
@@ -777,38 +834,70 @@ CEditPrint::WALK_MEMO::PAPER_INPUTS CEditPrint::WALK_MEMO::InputsOf(const CEditP
 
 void CEditPrint::NoteChangedBlock(const CEditNode* block)
 {
+    // A changed block may have gained or lost a floating frame.
+    if (m_framePartsKnown && (m_frameChecks.empty() || m_frameChecks.back() != block)) {
+        constexpr size_t kMostChecked = 64;
+        if (m_frameChecks.size() < kMostChecked)
+            m_frameChecks.push_back(block);
+        else
+            m_framePartsKnown = false;
+    }
     // Nodes marked while the root measures are measured by that walk.
     if (m_measuring || (!m_changedBlocks.empty() && m_changedBlocks.back() == block))
         return;
     // Past a few dozen blocks, comparing every block with the walk costs no more.
     constexpr size_t kMostNoted = 64;
     if (m_changedBlocks.size() >= kMostNoted) {
-        m_blocksMoved = true;
+        m_compareAll = true;
         m_changedBlocks.clear();
     }
-    if (!m_blocksMoved)
+    if (!m_compareAll)
         m_changedBlocks.push_back(block);
 }
 
-void CEditPrint::ChildrenChanged()
+void CEditPrint::ChildrenChangedFrom(int first)
 {
     CEditContainer::ChildrenChanged();
-    m_blocksMoved = true;
-    m_changedBlocks.clear();
+    m_framePartsKnown = false;
+    const int added = GetChildCount() - m_childCountSeen;
+    m_childCountSeen = GetChildCount();
+    m_firstMovedBlock = std::min(m_firstMovedBlock, first);
+    // Blocks noted that are children no more are forgotten (one being destroyed is no longer in
+    // the list at its index); the others keep their indexes current.
+    std::erase_if(m_changedBlocks, [this](const CEditNode* block) {
+        return block->GetParent() != this || GetChildAt(block->GetIndexInParent()) != block;
+    });
+    // Blocks added are looked at as changed ones; those known to be able to wait move with the
+    // children, and those taken out are gone.
+    for (int i = first; i < first + added && !m_compareAll; ++i) {
+        if (const CEditNode* block = GetEditChild(i))
+            NoteChangedBlock(block);
+    }
+    if (m_memo == nullptr || m_memo->waitingFrom < 0)
+        return;
+    int& waitingFrom = m_memo->waitingFrom;
+    if (added >= 0 && first < waitingFrom)
+        waitingFrom += added;
+    else if (added < 0 && first - added <= waitingFrom)
+        waitingFrom += added;
+    else if (added < 0 && first < waitingFrom)
+        waitingFrom = first;
 }
 
 void CEditPrint::ForgetChangedBlocks()
 {
     m_changedBlocks.clear();
-    m_blocksMoved = false;
+    m_compareAll = false;
+    m_firstMovedBlock = INT32_MAX;
 }
 
 int CEditPrint::FirstChangedBlock() const
 {
     const int noted = static_cast<int>(m_memo->starts.size());
-    // With the same children as the last walk, only the blocks noted as changed since differ.
-    if (!m_blocksMoved) {
-        int first = std::max(0, std::min(noted - 1, GetChildCount()));
+    // Only the blocks noted as changed since differ, and those from where children were added or
+    // taken out on.
+    if (!m_compareAll) {
+        int first = std::max(0, std::min({noted - 1, GetChildCount(), m_firstMovedBlock}));
         for (const CEditNode* block : m_changedBlocks) {
             if (block->GetParent() == this)
                 first = std::min(first, block->GetIndexInParent());
@@ -891,7 +980,7 @@ bool CEditPrint::LaterBlocksCanWait(const WALK& walk, int vertical)
     int lookedFrom = walk.next;
     int lookedTo = GetChildCount();
     const bool known = m_memo != nullptr && m_memo->waitingFrom >= 0 && m_memo->waitingVertical == vertical &&
-                       !m_blocksMoved && !m_indentChanged;
+                       !m_compareAll && !m_indentChanged;
     if (known) {
         lookedTo = std::min(lookedTo, std::max(m_memo->waitingFrom, lookedFrom));
         for (const CEditNode* block : m_changedBlocks) {
@@ -1073,6 +1162,13 @@ void CEditPrint::PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* contex
         box->DropPendingPlacement();
         return;
     }
+    // A box whose pending placement stays as it was draws where it would have.
+    if (box == nullptr || !box->IsPendingWith(*context, vertical)) {
+        m_placedAnew = true;
+        // A name field placed elsewhere: what it covered is not known any more.
+        if (node->GetEditParent() == &m_nameFieldLayer)
+            m_changedAreaKnown = false;
+    }
     // A plain part's box stands where its origin and size put it: pagination needs no more, and
     // its children follow when the block is settled.
     if (m_placingLazily && box != nullptr && PlainPartOf(node) != nullptr) {
@@ -1180,6 +1276,7 @@ void CEditPrint::LayoutPage(LAYOUT_CONTEXT* context, int vertical)
     FinishPagination();
     // The page's boxes stand at their print positions: the next walk places every block again.
     m_memo.reset();
+    m_changedAreaKnown = false;
     try {
         const int page = context->page;
         int printableWidth = 0;
@@ -1294,26 +1391,26 @@ void CEditPrint::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     }
 }
 
-bool CEditPrint::IsInClip(CEditNode* node, CDisplayMap* map, const RECT& clip)
+RECT CEditPrint::DrawnExtent(CEditNode* node)
 {
-    // The block's extent in document units: its own rectangle, its boxes and its part label.
+    // The block's extent in document units: its own rectangle, its boxes and its part label,
+    // those that were ever laid out.
     RECT extent = node->m_rcLayout;
-    auto unite = [&extent](const RECT& r) {
-        extent.left = std::min(extent.left, r.left);
-        extent.top = std::min(extent.top, r.top);
-        extent.right = std::max(extent.right, r.right);
-        extent.bottom = std::max(extent.bottom, r.bottom);
-    };
     if (const CEditContainer* container = AsContainer(node)) {
         for (int b = 0; b < container->GetBoxCount(); ++b) {
             if (const CEditBox* box = container->GetBox(b))
-                unite(box->m_rcLayout);
+                Unite(&extent, PlacedRect(*box));
         }
     }
     if (const auto* part = dynamic_cast<const CEditSentence*>(node))
-        unite(part->m_label.m_rcLayout);
-    extent = RECT{ToInt(int64_t(extent.left) - kDrawingMargin), ToInt(int64_t(extent.top) - kDrawingMargin),
-                  ToInt(int64_t(extent.right) + kDrawingMargin), ToInt(int64_t(extent.bottom) + kDrawingMargin)};
+        Unite(&extent, part->m_label.m_rcLayout);
+    return RECT{ToInt(int64_t(extent.left) - kDrawingMargin), ToInt(int64_t(extent.top) - kDrawingMargin),
+                ToInt(int64_t(extent.right) + kDrawingMargin), ToInt(int64_t(extent.bottom) + kDrawingMargin)};
+}
+
+bool CEditPrint::IsInClip(CEditNode* node, CDisplayMap* map, const RECT& clip)
+{
+    RECT extent = DrawnExtent(node);
     map->DocToDeviceRect(&extent);
     const int left = std::min(extent.left, extent.right);
     const int right = std::max(extent.left, extent.right);
@@ -1421,19 +1518,44 @@ CEditNode* CEditPrint::HitTest(int x, int y, int* after)
     return nullptr;
 }
 
+void CEditPrint::UpdateFrameParts()
+{
+    auto holdsFrame = [](const CEditNode* block) {
+        const CEditSentence* part = PlainPartOf(const_cast<CEditNode*>(block));
+        return part != nullptr && part->HasFrameChild();
+    };
+    if (!m_framePartsKnown) {
+        m_frameParts.clear();
+        for (int i = 0; i < GetChildCount(); ++i) {
+            if (holdsFrame(GetEditChild(i)))
+                m_frameParts.push_back(GetEditChild(i));
+        }
+        m_framePartsKnown = true;
+    } else {
+        // Every block noted is still a child: a change of the children forgets the lists.
+        for (const CEditNode* block : m_frameChecks) {
+            std::erase(m_frameParts, block);
+            if (holdsFrame(block))
+                m_frameParts.push_back(block);
+        }
+    }
+    m_frameChecks.clear();
+}
+
 CEditNode* CEditPrint::FindEmptyFloat()
 {
+    UpdateFrameParts();
     CEditNode* found = nullptr;
-    for (int i = 0; i < GetChildCount(); ++i) {
-        CEditNode* part = GetEditChild(i);
-        if (part == nullptr || !part->IsKind(EditKind::kSentence))
-            continue;
-        if (!PlainPartOf(part)->HasFrameChild())
+    int foundIndex = -1;
+    for (const CEditNode* part : m_frameParts) {
+        const int index = part->GetIndexInParent();
+        if (index <= foundIndex)
             continue;
         for (int j = 0; j < part->GetChildCount(); ++j) {
             CEditNode* child = part->GetEditChild(j);
             if (child != nullptr && child->IsKind(EditKind::kFloat) && child->GetChildCount() < 2) {
                 found = child;
+                foundIndex = index;
                 break;
             }
         }

@@ -69,6 +69,7 @@ public:
 
     // The last empty floating frame of the paper: of each plain question part, its first
     // floating frame holding fewer than two children; the one of the last such part, or null.
+    // Looks at the parts known to hold a frame, and again at those changed since the last look.
     CEditNode* FindEmptyFloat();
 
     // True while the root measures its blocks; the question texts then leave the sharing of their
@@ -78,8 +79,9 @@ public:
     // Notes a block below which a node was marked for measuring (by an edit, not while the root
     // measures), so that the editor's next relayout looks at the blocks that changed only.
     void NoteChangedBlock(const CEditNode* block);
-    // Children added or taken out: the next relayout compares every block with the last walk.
-    void ChildrenChanged() override;
+    // Children added or taken out from the index first on: the next relayout resumes there at
+    // the latest, and what is known of the blocks that may wait follows them.
+    void ChildrenChangedFrom(int first) override;
 
     // --- the passes
     CEditNode* HitTest(int x, int y, int* after) override;
@@ -103,6 +105,12 @@ public:
     // or laying out a page they reach, or by settling one of them. Until then the extent counts
     // the pages known.
     void RelayoutAfterEdit(CDC* dc, CDisplayMap* map, int vertical, int throughPage, int throughBlock);
+    // The document rectangle on screen that the relayouts after edits changed since it was last
+    // taken: the blocks they measured anew or placed elsewhere, where they stood and where they
+    // stand, with the room drawn around them; empty when nothing changed. False when it cannot
+    // tell (the paper was laid out whole or for print, the page count changed, or a name field or
+    // a block without boxes changed). Starts anew from here.
+    bool TakeChangedArea(RECT* area);
     // The index of the root's child that holds the node (itself a child, or below one); -1 when
     // none does.
     int BlockIndexOf(const CEditNode* node) const;
@@ -281,18 +289,38 @@ private:
     void PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);
     // Moves or lays out the box's children to where the context places it.
     static void PlaceBoxNow(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);
+    // Brings the list of parts holding a floating frame up to date: every part after a change of
+    // the root's children, else the parts changed since the last look.
+    void UpdateFrameParts();
     // Draws a block or name field when some of it lies within the context's clip.
     static bool IsInClip(CEditNode* node, CDisplayMap* map, const RECT& clip);
+    // What a block or name field may draw on, in document units: its rectangle, its boxes where
+    // they are placed or will be, its part label, and the room drawn around them.
+    static RECT DrawnExtent(CEditNode* node);
 
     int32_t m_pageCount = 1;
     bool m_measuring = false;
-    // The blocks noted as changed since the last relayout, in the order noted; when too many were
-    // noted, or the children changed, every block is compared with the last walk instead.
+    // The blocks noted as changed since the last relayout, in the order noted, and the first
+    // index at which children were added or taken out since (INT32_MAX: none); when too many
+    // blocks were noted, every block is compared with the last walk instead.
     std::vector<const CEditNode*> m_changedBlocks;
-    bool m_blocksMoved = true;
+    int m_firstMovedBlock = INT32_MAX;
+    bool m_compareAll = true;
+    // The child count when the children last changed.
+    int m_childCountSeen = 0;
+    // The plain parts that hold a floating frame, while m_framePartsKnown; the blocks changed
+    // since they were listed are looked at again.
+    std::vector<const CEditNode*> m_frameParts;
+    std::vector<const CEditNode*> m_frameChecks;
+    bool m_framePartsKnown = false;
     // A question text's hanging indent changed in the current walk: its other parts may not wait.
     bool m_indentChanged = false;
     bool m_placingLazily = false;
+    // What the relayouts after edits changed on screen (see TakeChangedArea), and whether a box
+    // of the block being placed was placed anew.
+    RECT m_changedArea{};
+    bool m_changedAreaKnown = false;
+    bool m_placedAnew = false;
     // The hanging indents of the question texts measured so far in a pass, by major and sub number.
     std::unordered_map<int64_t, int32_t> m_sharedIndents;
     std::array<PAGE_ENTRY, kMaxPages> m_pages{};

@@ -52,7 +52,10 @@ void FinishCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, bool ch
             surface.LayOut(close.layout == CommandLayout::PaperAndScrollBars);
         if (close.caret != CommandCaret::Keep)
             surface.PlaceCaret(close.caret == CommandCaret::PlaceTakingFormat ? TRUE : FALSE);
-        surface.Invalidate();
+        if (close.repaint == CommandRepaint::WhatChanged)
+            surface.InvalidateChanged();
+        else
+            surface.Invalidate();
     }
     if (marks && close.publish)
         surface.PublishChange();

@@ -26,6 +26,8 @@ public:
     virtual void LayOut(bool withScrollBars) = 0;
     virtual void PlaceCaret(BOOL takeFormat) = 0;
     virtual void Invalidate() = 0;
+    // Only what the paper's layout changed on screen and the caret's places; all by default.
+    virtual void InvalidateChanged() { Invalidate(); }
     // Those who show the paper besides this window (a container's picture) follow the change.
     virtual void PublishChange() {}
 };
@@ -59,6 +61,11 @@ enum class CommandCaret {
     PlaceTakingFormat,// placed, taking the format of the node before it as the typing format
 };
 
+enum class CommandRepaint {
+    Whole,        // the whole window
+    WhatChanged,  // what the layout changed and the caret: for changes that mark what they change
+};
+
 // How one command closes: the failure policy, when the modified marks and the redraw run, and
 // which of their steps it takes. The steps run in one order: paper, part, layout, caret,
 // repaint, publication.
@@ -70,16 +77,18 @@ struct COMMAND_CLOSE {
     CloseWhen redraw = CloseWhen::Changed;
     CommandLayout layout = CommandLayout::Paper;
     CommandCaret caret = CommandCaret::Keep;
+    CommandRepaint repaint = CommandRepaint::Whole;
 };
 
 // The closes that several commands share.
 namespace CommandCloses {
 // A change at the caret: marked, laid out, caret placed with the format taken, repainted.
 constexpr COMMAND_CLOSE kCaretChange{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Changed,
-                                     CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+                                     CommandLayout::Paper, CommandCaret::PlaceTakingFormat, CommandRepaint::WhatChanged};
 // The same, with the caret keeping the typing format.
 constexpr COMMAND_CLOSE kCaretChangeKeepingFormat{CommandFailure::KeepChanges, CloseWhen::Changed, true, true,
-                                                  CloseWhen::Changed, CommandLayout::Paper, CommandCaret::Place};
+                                                  CloseWhen::Changed, CommandLayout::Paper, CommandCaret::Place,
+                                                  CommandRepaint::WhatChanged};
 // A step that only hands its group over: the command closes itself.
 constexpr COMMAND_CLOSE kRecordOnly{CommandFailure::KeepChanges, CloseWhen::Never, false, false, CloseWhen::Never,
                                     CommandLayout::None, CommandCaret::Keep};

@@ -27,7 +27,14 @@ CEditPrint* CEditViewController::Root() const { return m_document.GetRoot(); }
 
 SIZE CEditViewController::ClientSize() const { return m_host.GetClientSize(); }
 
-void CEditViewController::InvalidateAll() { m_host.Invalidate(nullptr); }
+void CEditViewController::InvalidateAll()
+{
+    // Painting everything covers whatever the paper's relayouts changed so far.
+    RECT changed{};
+    if (CEditPrint* root = Root())
+        root->TakeChangedArea(&changed);
+    m_host.Invalidate(nullptr);
+}
 
 void CEditViewController::ResetViewState()
 {

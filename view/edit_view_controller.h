@@ -699,6 +699,9 @@ private:
     void DoBackspace();
     void DoEnter();
     void DeleteAtCaret();
+    // Invalidates what the relayouts after edits changed on screen and the caret where it stood
+    // before the layout and where it stands; the whole view when the paper cannot tell.
+    void InvalidateChanged(const RECT& caretBefore);
     void MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool lock, bool shift, bool settle);
 
     // Scrolling along one bar; step added to the bar's position.
@@ -754,9 +757,12 @@ private:
         void LayOut(bool withScrollBars) override;
         void PlaceCaret(BOOL takeFormat) override;
         void Invalidate() override;
+        void InvalidateChanged() override;
 
     private:
         CEditViewController& m_view;
+        // Where the caret stood when the paper was last laid out.
+        RECT m_caretBefore{};
     };
     CommandSurface m_commandSurface{*this};
 };

@@ -188,7 +188,7 @@ void CEditViewController::PasteNodeList(NodeList nodes)
         return;
     // What was pasted before a failure stays, as one step.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Always,
-                                   CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+                                   CommandLayout::Paper, CommandCaret::PlaceTakingFormat, CommandRepaint::WhatChanged};
     const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         CEditNode* node = CaretNode();
@@ -265,7 +265,8 @@ void CEditViewController::PasteText(const std::u16string& text)
         return;
     // The paper is laid out and the caret placed also when nothing went in.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat,
+                                   CommandRepaint::WhatChanged};
     const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         // Line breaks of the text (CR LF, CR or LF) become line breaks where the place takes

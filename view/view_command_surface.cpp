@@ -18,6 +18,7 @@ void CEditViewController::CommandSurface::MarkPartModified()
 
 void CEditViewController::CommandSurface::LayOut(bool withScrollBars)
 {
+    m_caretBefore = m_view.GetSystemCaret();
     m_view.Relayout();
     if (withScrollBars)
         m_view.UpdateScrollBars();
@@ -26,3 +27,5 @@ void CEditViewController::CommandSurface::LayOut(bool withScrollBars)
 void CEditViewController::CommandSurface::PlaceCaret(BOOL takeFormat) { m_view.UpdateCaret(takeFormat); }
 
 void CEditViewController::CommandSurface::Invalidate() { m_view.InvalidateAll(); }
+
+void CEditViewController::CommandSurface::InvalidateChanged() { m_view.InvalidateChanged(m_caretBefore); }

@@ -120,6 +120,40 @@ void CEditViewController::ReplaceSelection(CUndoGroup* group)
         FinishCommand(m_commandSurface, CommandCloses::kSelectionRemoved, true);
 }
 
+void CEditViewController::InvalidateChanged(const RECT& caretBefore)
+{
+    // Only what the relayouts drew anew and the caret's two places are painted again, or the
+    // whole view when the paper cannot tell what changed.
+    CEditPrint* root = Root();
+    RECT changed{};
+    if (root == nullptr || !root->TakeChangedArea(&changed)) {
+        InvalidateAll();
+        return;
+    }
+    // Each rectangle in client pixels, whichever way its corners came, a pixel wider all round.
+    RECT area{};
+    auto unite = [&area](RECT r) {
+        r = RECT{std::min(r.left, r.right) - 1, std::min(r.top, r.bottom) - 1, std::max(r.left, r.right) + 1,
+                 std::max(r.top, r.bottom) + 1};
+        area = area.right <= area.left ? r
+                                       : RECT{std::min(area.left, r.left), std::min(area.top, r.top),
+                                              std::max(area.right, r.right), std::max(area.bottom, r.bottom)};
+    };
+    if (changed.right > changed.left && changed.bottom > changed.top) {
+        LogicalToDeviceRect(&changed);
+        unite(changed);
+    }
+    for (const RECT& caret : {caretBefore, GetSystemCaret()}) {
+        if (caret.right > caret.left && caret.bottom > caret.top)
+            unite(caret);
+    }
+    const SIZE client = ClientSize();
+    area = RECT{std::max(area.left, 0), std::max(area.top, 0), std::min<int>(area.right, client.cx),
+                std::min<int>(area.bottom, client.cy)};
+    if (area.right > area.left && area.bottom > area.top)
+        m_host.Invalidate(&area);
+}
+
 void CEditViewController::OnChar(char16_t ch)
 {
     if ((m_nViewMode != ViewMode::kText && m_nViewMode != ViewMode::kNameField) || CaretNode() == nullptr)

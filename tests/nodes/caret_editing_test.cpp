@@ -442,6 +442,72 @@ TEST_F(CaretEditingTest, EmptyFloatingFrameGoesAndComesBackInPlace)
     EXPECT_EQ(Dump(&root), before);
 }
 
+// The paper's last empty frame, as every part would be searched for it: the first frame holding
+// fewer than two children, of the last part that has one.
+CEditNode* LastEmptyFrameSearched(CEditPrint& root)
+{
+    CEditNode* found = nullptr;
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        CEditNode* part = root.GetEditChild(i);
+        for (int j = 0; part->IsKind(EditKind::kSentence) && j < part->GetChildCount(); ++j) {
+            CEditNode* child = part->GetEditChild(j);
+            if (child->IsKind(EditKind::kFloat) && child->GetChildCount() < 2) {
+                found = child;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// Between two looks for the last empty frame, frames come and go, fill and empty, and parts are
+// added and taken out before, between and after the parts holding one: each look finds what a
+// search of every part finds.
+TEST_F(CaretEditingTest, TheLastEmptyFrameIsFoundAfterEveryKindOfChange)
+{
+    Build({u"ab", u"cd", u"ef", u"gh"});
+    auto frameIn = [&](int part, int children) {
+        auto* frame = new TestFrame(1, 300, 300);
+        At(part, 1)->InsertBefore(frame);
+        for (int i = 0; i < children; ++i)
+            AddChar(frame, u'x');
+        return frame;
+    };
+    TestFrame* first = frameIn(0, 1);
+    TestFrame* third = frameIn(2, 2);
+    std::unique_ptr<CEditNode> takenOut;
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"nothing changed", [] {}},
+        {"the third part's frame empties", [&] { third->DeleteChildAt(0); }},
+        {"the first part's frame fills", [&] { AddChar(first, u'y'); }},
+        {"the third part's frame goes", [&] { third->DetachAndDelete(); }},
+        {"a part with an empty frame is added last", [&] {
+             auto* part = new CEditSentence();
+             AddText(part, u"ij");
+             root.AppendChild(part);
+             frameIn(4, 0);
+         }},
+        {"a part is added first", [&] {
+             auto* part = new CEditSentence();
+             AddText(part, u"kl");
+             root.InsertChildAt(0, part);
+         }},
+        {"the last part is taken out", [&] {
+             takenOut.reset(root.GetEditChild(root.GetChildCount() - 1));
+             takenOut->Detach();
+         }},
+        {"the first part's frame empties again", [&] { first->DeleteChildAt(0); }},
+        {"a frame comes into the second part", [&] { frameIn(2, 0); }},
+        {"the part taken out comes back between", [&] { root.InsertChildAt(2, takenOut.release()); }},
+    };
+    for (const auto& [name, change] : steps) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_EQ(root.FindEmptyFloat(), LastEmptyFrameSearched(root));
+    }
+    EXPECT_NE(root.FindEmptyFloat(), nullptr);
+}
+
 TEST_F(CaretEditingTest, CaretDeepInsideTheEmptyFrameLeavesItBeforeItGoes)
 {
     // The frame's one child is a small editor of its own; the caret stands inside that.

@@ -607,6 +607,55 @@ SAMPLE_STEP SampleTypingAndEnterAtEnd(bigpaper::Place place)
             }};
 }
 
+// The text of a new question of its own, put in before the caret's block.
+SAMPLE_STEP SampleNewPart(bigpaper::Place place)
+{
+    return {std::string("new part at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
+                auto* root = NodeAs<CEditPrint>(caret.m_caretNode->GetRoot());
+                const int index = root->BlockIndexOf(caret.m_caretNode);
+                auto* part = new CEditSentence();
+                part->m_questionNumber = 100 + index;
+                part->m_partKind = PART_QUESTION;
+                for (char16_t c : std::u16string_view(u"新しい段落の文字")) {
+                    auto* character = new CEditChar(c);
+                    character->m_lf = caret.m_logFont;
+                    part->AppendChild(character);
+                }
+                auto* lineBreak = new CEditCR();
+                lineBreak->m_lf = caret.m_logFont;
+                part->AppendChild(lineBreak);
+                ASSERT_EQ(root->InsertChildAt(index, part), index);
+                group.RecordNodeEx(UndoCode::kInsertAt, part, nullptr, index, root, 0, 0);
+            }};
+}
+
+// The caret's block taken out.
+SAMPLE_STEP SampleRemovePart(bigpaper::Place place)
+{
+    return {std::string("remove part at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
+                auto* root = NodeAs<CEditPrint>(caret.m_caretNode->GetRoot());
+                const int index = root->BlockIndexOf(caret.m_caretNode);
+                CEditNode* block = root->GetEditChild(index);
+                group.RecordNodeEx(UndoCode::kRemoveAt, block, nullptr, index, root, 0, 0)->TakeOut();
+            }};
+}
+
+// A character typed at the place and a new part put in at the end of the paper, as one step:
+// the part added among the blocks that may wait must be looked at.
+SAMPLE_STEP SampleTypingAndNewPartAtEnd(bigpaper::Place place)
+{
+    return {std::string("type at ") + bigpaper::PlaceName(place) + " and new part at end", place,
+            [](CCaret& caret, CUndoGroup& group) {
+                CStringW typed(u"字");
+                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+                CCaret far;
+                far.m_caretNode = bigpaper::CaretPlace(NodeAs<CEditPrint>(caret.m_caretNode->GetRoot()), bigpaper::Place::kEnd);
+                ASSERT_NE(far.m_caretNode, nullptr);
+                far.m_logFont = far.m_caretNode->m_lf;
+                SampleNewPart(bigpaper::Place::kEnd).apply(far, group);
+            }};
+}
+
 SAMPLE_STEP SampleUndo()
 {
     return {"undo", bigpaper::Place::kStart, nullptr};
@@ -642,6 +691,14 @@ TEST_P(IncrementalLayoutTest, SamplePaperEditsLayOutAsAWholeLayoutDoes)
         SampleTyping(Place::kEnd),       SampleUndo(),                  SampleUndo(),
         SampleTyping(Place::kTableCell), SampleTyping(Place::kMiddle), SampleTypingAndEnterAtEnd(Place::kMiddle),
         SampleTyping(Place::kStart),     SampleTypingAndEnterAtEnd(Place::kStart), SampleUndo(),
+        // Blocks added and taken out at the start, in the middle and at the end, between edits.
+        SampleNewPart(Place::kStart),    SampleTyping(Place::kMiddle),  SampleNewPart(Place::kMiddle),
+        SampleNewPart(Place::kEnd),      SampleTyping(Place::kEnd),     SampleUndo(),
+        SampleRemovePart(Place::kMiddle), SampleTyping(Place::kStart),  SampleRemovePart(Place::kStart),
+        SampleRemovePart(Place::kEnd),   SampleTyping(Place::kMiddle),  SampleUndo(),
+        SampleUndo(),                    SampleNewPart(Place::kEnd),    SampleTypingAndEnterAtEnd(Place::kMiddle),
+        SampleTypingAndNewPartAtEnd(Place::kStart), SampleTyping(Place::kMiddle), SampleUndo(),
+        SampleTypingAndNewPartAtEnd(Place::kMiddle),
     };
     std::vector<std::unique_ptr<CUndoGroup>> editedGroups;
     std::vector<std::unique_ptr<CUndoGroup>> freshGroups;

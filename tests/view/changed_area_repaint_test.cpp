@@ -1,0 +1,161 @@
+// After a typed character, Enter, Backspace over a line start and a pasted line, the view
+// invalidates only what the edit changed on screen and the caret's places. Painting that area over
+// the picture from before the edit gives, pixel for pixel, what painting the whole view anew
+// gives, in both writing directions, at the start, middle and end of a paper built like the
+// sample paper and in a table cell. Set QN_TEST_OUTPUT_DIR to keep the pictures.
+#include "qt_view_helpers.h"
+#include "view_fixture.h"
+
+#include "tests/printfile/printfile_fixture.h"
+
+// The benchmarks' papers built like the sample paper, read from the repository's copy. GCC
+// warns falsely of uninitialised members inside std::regex when sanitizing.
+#define QN_SAMPLE_PAPER QN_TEST_DATA_DIR "/../../samples/sample_paper.xml"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "bench/big_paper.h"
+#pragma GCC diagnostic pop
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+
+#include <functional>
+#include <string>
+
+using namespace viewtest;
+
+namespace {
+
+constexpr SIZE kClient{1200, 900};
+
+// The window around the view: a 1200 × 900 client that gathers what the view invalidates into
+// the one rectangle its next paint covers.
+class RepaintHost : public IEditViewHost {
+public:
+    SIZE GetClientSize() const override { return kClient; }
+    SIZE GetScreenSize() const override { return SIZE{1920, 1080}; }
+    CDC* GetMeasuringDC() override { return measuring.get(); }
+    void Invalidate(const RECT* area) override
+    {
+        const RECT r = area != nullptr ? *area : RECT{0, 0, kClient.cx, kClient.cy};
+        invalid = invalid.right <= invalid.left
+                      ? r
+                      : RECT{std::min(invalid.left, r.left), std::min(invalid.top, r.top), std::max(invalid.right, r.right),
+                             std::max(invalid.bottom, r.bottom)};
+    }
+    RECT TakeInvalidArea() { return std::exchange(invalid, RECT{}); }
+
+    std::unique_ptr<CDC> measuring = CQtDC::WithImage(16, 16);
+    RECT invalid{};
+};
+
+struct REPAINT_EDIT {
+    const char* name;
+    std::function<void(CEditViewController&)> apply;
+};
+
+const REPAINT_EDIT kEdits[] = {
+    {"keystroke", [](CEditViewController& view) { view.OnChar(u'字'); }},
+    {"enter", [](CEditViewController& view) { view.OnChar(13); }},
+    {"backspace", [](CEditViewController& view) { view.OnChar(8); }},
+    {"paste", [](CEditViewController& view) {
+         QGuiApplication::clipboard()->setText(QString::fromUtf16(u"貼り付けた一行の文字\r\n"));
+         view.OnEditPaste();
+     }},
+};
+
+void PlaceCaretBefore(CEditViewController& view, CEditNode* node)
+{
+    CCaret caret = view.GetCaret();
+    caret.m_caretNode = node;
+    caret.m_anchorNode = nullptr;
+    caret.m_caretAfter = 0;
+    view.SetCaret(caret);
+    view.UpdateCaret(FALSE);
+    view.EnsureCaretVisible();
+}
+
+// The view's off-screen picture of the client area.
+QImage ClientPicture(CEditViewController& view)
+{
+    return view.GetOffscreenDC()->Image()->copy(0, 0, kClient.cx, kClient.cy);
+}
+
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return differing;
+}
+
+class ChangedAreaRepaintTest : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
+    SwitchGuard switches;
+};
+
+}  // namespace
+
+TEST_P(ChangedAreaRepaintTest, PaintingTheInvalidatedAreaGivesTheWholeRepaint)
+{
+    using bigpaper::Place;
+    const int vertical = GetParam();
+    CurrentWritingVertical = vertical;
+    TestDocument document;
+    ASSERT_TRUE(LoadXmlString(document.root.get(), bigpaper::Utf8ToUtf16Text(bigpaper::RepeatedPaper(12, vertical))));
+    bigpaper::AddEveryNodeKind(document.root.get());
+    RepaintHost host;
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    document.view = &view;
+    view.OnInitialUpdate();
+    const RECT client{0, 0, kClient.cx, kClient.cy};
+    const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
+
+    for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd, Place::kTableCell}) {
+        for (const REPAINT_EDIT& edit : kEdits) {
+            // In a table cell, the typed character alone.
+            if (place == Place::kTableCell && &edit != &kEdits[0])
+                break;
+            const std::string name = std::string(edit.name) + " at " + bigpaper::PlaceName(place);
+            SCOPED_TRACE(name);
+            CEditNode* caretNode = bigpaper::CaretPlace(document.root.get(), place);
+            ASSERT_NE(caretNode, nullptr);
+            PlaceCaretBefore(view, caretNode);
+            ASSERT_TRUE(view.Paint(client));
+            host.TakeInvalidArea();
+            const size_t done = document.groups.size() - document.undone;
+
+            edit.apply(view);
+            ASSERT_GT(document.groups.size() - document.undone, done) << "the edit changed nothing";
+            const RECT area = host.TakeInvalidArea();
+            EXPECT_LT(static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top),
+                      static_cast<int64_t>(kClient.cx) * kClient.cy)
+                << "the whole view was invalidated";
+            view.Paint(area);
+            const QImage partial = ClientPicture(view);
+            ASSERT_TRUE(view.Paint(client));
+            const QImage whole = ClientPicture(view);
+            EXPECT_EQ(DifferingPixels(partial, whole), 0);
+            if (!keep.isEmpty()) {
+                QDir().mkpath(QString::fromUtf8(keep));
+                const QString stem = QString::fromUtf8(keep) + "/repaint_" + (vertical ? "vertical_" : "horizontal_") +
+                                     QString::fromStdString(name).replace(' ', '_');
+                partial.save(stem + "_partial.png");
+                whole.save(stem + "_whole.png");
+            }
+
+            view.OnEditUndo();
+            host.TakeInvalidArea();
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ChangedAreaRepaintTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? std::string("vertical") : std::string("horizontal"); });
