@@ -456,6 +456,26 @@ bool CKuntenEditor::CheckModified(bool clear)
 // ---------------------------------------------------------------------------------------------
 // Undo
 
+namespace {
+
+// An edit of the cell: the caret's part marked, the cell laid out, the caret placed and the
+// window repainted. The paper itself is the dialog's caller's to mark.
+constexpr COMMAND_CLOSE kCellEdited{CommandFailure::KeepChanges, CloseWhen::Changed, true, false, CloseWhen::Changed,
+                                    CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+
+COMMAND_CLOSE CellEdited(BOOL takeFormat)
+{
+    COMMAND_CLOSE close = kCellEdited;
+    close.caret = takeFormat ? CommandCaret::PlaceTakingFormat : CommandCaret::Place;
+    return close;
+}
+
+// A paste closes as an edit whatever went in.
+constexpr COMMAND_CLOSE kCellPasted{CommandFailure::KeepChanges, CloseWhen::Always, true, false, CloseWhen::Always,
+                                    CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+
+}  // namespace
+
 void CKuntenEditor::PushUndo(std::unique_ptr<CUndoGroup> group)
 {
     if (group && group->GetCount() > 0)
@@ -494,7 +514,7 @@ void CKuntenEditor::Replay(bool undo)
         m_surface.m_caret.m_caretNode = m_root.GetFirstInner();
         m_surface.m_caret.m_caretAfter = 0;
     }
-    AfterEdit(TRUE);
+    FinishCommand(m_commandEditor, kCellEdited, true);
 }
 
 void CKuntenEditor::Undo() { Replay(true); }
@@ -504,40 +524,44 @@ void CKuntenEditor::Redo() { Replay(false); }
 // ---------------------------------------------------------------------------------------------
 // Editing
 
-void CKuntenEditor::AfterEdit(BOOL takeFormat)
+void CKuntenEditor::CommandEditor::PushUndo(std::unique_ptr<CUndoGroup> group)
 {
-    if (m_surface.m_caret.m_caretNode != nullptr)
-        m_surface.m_caret.m_caretNode->MarkPartModified(TRUE);
-    Relayout();
-    UpdateCursor(takeFormat);
-    m_host.Invalidate();
+    m_editor.m_history.PushUndo(std::move(group));
 }
+
+void CKuntenEditor::CommandEditor::MarkPartModified()
+{
+    if (m_editor.m_surface.m_caret.m_caretNode != nullptr)
+        m_editor.m_surface.m_caret.m_caretNode->MarkPartModified(TRUE);
+}
+
+void CKuntenEditor::CommandEditor::LayOut(bool) { m_editor.Relayout(); }
+
+void CKuntenEditor::CommandEditor::PlaceCaret(BOOL takeFormat) { m_editor.UpdateCursor(takeFormat); }
+
+void CKuntenEditor::CommandEditor::Invalidate() { m_editor.m_host.Invalidate(); }
 
 void CKuntenEditor::EditingStep(bool replacesSelection, BOOL takeFormat, NodeOperation operation, void* data)
 {
     if (m_surface.m_caret.m_caretNode == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    // What the step recorded before a failure stays undoable with the rest.
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, CellEdited(takeFormat), [&](CUndoGroup* group) {
         if (replacesSelection) {
-            if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group.get())) {
+            if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group)) {
                 Relayout();
                 UpdateCursor(TRUE);
                 m_host.Invalidate();
             }
             m_surface.m_caret.ClearSelection();
         }
-        if (CEditNode* node = m_surface.m_caret.m_caretNode; node != nullptr && operation(node, &m_surface.m_caret, group.get(), data))
-            AfterEdit(takeFormat);
-    } catch (const CEditError&) {
-        // What the step recorded before the failure stays undoable with the rest.
-        m_host.Invalidate();
-        ReportKuntenStepFailure(kKuntenEditFailed);
-    } catch (const std::bad_alloc&) {
+        CEditNode* node = m_surface.m_caret.m_caretNode;
+        return node != nullptr && operation(node, &m_surface.m_caret, group, data);
+    });
+    if (result.failed) {
         m_host.Invalidate();
         ReportKuntenStepFailure(kKuntenEditFailed);
     }
-    PushUndo(std::move(group));
 }
 
 void CKuntenEditor::InsertText(const std::u16string& text)
@@ -842,10 +866,10 @@ void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 {
     if (nodes.empty() || m_surface.m_caret.m_caretNode == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
+    // What was pasted before a failure stays, as one step.
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, kCellPasted, [&](CUndoGroup* group) {
         if (m_surface.m_caret.m_anchorNode != nullptr)
-            CEditNode::DeleteSelection(&m_surface.m_caret, group.get());
+            CEditNode::DeleteSelection(&m_surface.m_caret, group);
         m_surface.m_caret.ClearSelection();
         for (std::unique_ptr<CEditNode>& pasted : nodes) {
             CEditNode* caretNode = m_surface.m_caret.m_caretNode;
@@ -873,29 +897,21 @@ void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
                 break;
             caretNode->InsertBefore(inserted.release());
         }
-    } catch (const CArchiveException&) {
-        // What was pasted before the failure stays, as one step.
+        m_surface.m_caret.ClearSelection();
+    });
+    if (result.failed)
         ReportKuntenStepFailure(kKuntenPasteFailed);
-    } catch (const CEditError&) {
-        ReportKuntenStepFailure(kKuntenPasteFailed);
-    } catch (const std::bad_alloc&) {
-        ReportKuntenStepFailure(kKuntenPasteFailed);
-    }
-    PushUndo(std::move(group));
-    m_surface.m_caret.ClearSelection();
-    AfterEdit(TRUE);
 }
 
 void CKuntenEditor::PasteText(const std::u16string& text)
 {
     if (text.empty() || m_surface.m_caret.m_caretNode == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
     const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
     CDefaultFontTable& defaults = CDefaultFontTable::Instance();
-    try {
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, kCellPasted, [&](CUndoGroup* group) {
         if (m_surface.m_caret.m_anchorNode != nullptr)
-            CEditNode::DeleteSelection(&m_surface.m_caret, group.get());
+            CEditNode::DeleteSelection(&m_surface.m_caret, group);
         m_surface.m_caret.ClearSelection();
         for (char16_t ch : text) {
             if (IsControlCharacter(ch))
@@ -923,17 +939,13 @@ void CKuntenEditor::PasteText(const std::u16string& text)
                 ApplyInstalledFontFace(&m_surface.m_caret.m_logFont, classFont.lfFaceName);
             m_surface.m_caret.m_logFont.lfItalic = static_cast<BYTE>(italic != 0);
             CStringW one{std::u16string_view(&ch, 1)};
-            const BOOL inserted = node->InsertString(&m_surface.m_caret, &one, group.get());
+            const BOOL inserted = node->InsertString(&m_surface.m_caret, &one, group);
             if (inserted)
                 m_surface.m_caret.m_logFont = saved;
         }
-    } catch (const CEditError&) {
+    });
+    if (result.failed)
         ReportKuntenStepFailure(kKuntenEditFailed);
-    } catch (const std::bad_alloc&) {
-        ReportKuntenStepFailure(kKuntenEditFailed);
-    }
-    PushUndo(std::move(group));
-    AfterEdit(TRUE);
 }
 
 void ReportKuntenStepFailure(const char16_t* text)

@@ -8,6 +8,7 @@
 #include "nodes/kanbun_cell.h"
 #include "nodes/undo_history.h"
 #include "surface/clipboard_paste.h"
+#include "surface/command_bracket.h"
 #include "surface/edit_surface.h"
 
 #include <memory>
@@ -148,7 +149,6 @@ private:
     void ShowCaretAndIme();
     void TrackSelection(POINT from, POINT to);
     void FinishClick(POINT point);
-    void AfterEdit(BOOL takeFormat);
     void Replay(bool undo);
     void PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes);
     void PasteText(const std::u16string& text);
@@ -168,4 +168,21 @@ private:
     bool m_tracking = false;
     bool m_dragged = false;
     POINT m_trackStart{};
+
+    // The editor's side of the command bracket: its own history, the caret's part, the cell's
+    // layout, the cursor and the window. No paper is marked: the dialog's caller does that.
+    class CommandEditor final : public ICommandEditor {
+    public:
+        explicit CommandEditor(CKuntenEditor& editor) : m_editor(editor) {}
+        void PushUndo(std::unique_ptr<CUndoGroup> group) override;
+        void MarkPaperModified() override {}
+        void MarkPartModified() override;
+        void LayOut(bool withScrollBars) override;
+        void PlaceCaret(BOOL takeFormat) override;
+        void Invalidate() override;
+
+    private:
+        CKuntenEditor& m_editor;
+    };
+    CommandEditor m_commandEditor{*this};
 };

@@ -79,7 +79,7 @@ bool CVumatView::DeleteSelectionInto(CUndoGroup* group)
         // Shown at once: what goes in next takes its typing format from where the caret now stands.
         constexpr COMMAND_CLOSE kRemoved{CommandFailure::KeepChanges, CloseWhen::Always, true, false,
                                          CloseWhen::Always, CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
-        FinishCommand(m_commandSurface, kRemoved, true);
+        FinishCommand(m_commandEditor, kRemoved, true);
     }
     m_surface.m_caret.ClearSelection();
     return removed;
@@ -169,7 +169,7 @@ void CVumatView::InsertTypedChar(char16_t ch)
         text = CStringW(ch);
     }
     m_surface.m_caret.m_verticalMove = 0;
-    RunCommand(m_commandSurface, CommandCloses::kInsertion, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kInsertion, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         return InsertWithClassFont(text, group);
     });
@@ -179,7 +179,7 @@ void CVumatView::DoBackspace()
 {
     if (CaretNode() == nullptr)
         return;
-    RunCommand(m_commandSurface, CommandCloses::kInsertion,
+    RunCommand(m_commandEditor, CommandCloses::kInsertion,
                [&](CUndoGroup* group) { return CaretNode()->DeleteBackward(&m_surface.m_caret, group) != FALSE; });
 }
 
@@ -187,7 +187,7 @@ void CVumatView::DoEnter()
 {
     if (CaretNode() == nullptr)
         return;
-    RunCommand(m_commandSurface, CommandCloses::kInsertion,
+    RunCommand(m_commandEditor, CommandCloses::kInsertion,
                [&](CUndoGroup* group) { return CaretNode()->InsertLineBreak(&m_surface.m_caret, group) != FALSE; });
 }
 
@@ -198,7 +198,7 @@ void CVumatView::DeleteSelection()
     // The caret takes its format where the deletion left it, and its rectangle from the new layout.
     COMMAND_CLOSE close = CommandCloses::kInsertion;
     close.caret = CommandCaret::Place;
-    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         if (!CaretNode()->DeleteForward(&m_surface.m_caret, group))
             return false;
         UpdateCaret(TRUE);
@@ -299,7 +299,7 @@ long CVumatView::OnImeComposition(const std::u16string& committed)
     if (result.empty() || parent == nullptr || parent == Root())
         return 0;
     // The composition goes in as one step, laid out once.
-    const COMMAND_RESULT outcome = RunCommand(m_commandSurface, CommandCloses::kInsertion, [&](CUndoGroup* group) {
+    const COMMAND_RESULT outcome = RunCommand(m_commandEditor, CommandCloses::kInsertion, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         bool inserted = false;
         for (size_t i = 0; i < result.size(); ++i) {
@@ -332,7 +332,7 @@ long CVumatView::OnPaletteChar(char16_t ch, const LOGFONTA* font)
     const LOGFONTA saved = m_surface.m_caret.m_logFont;
     COMMAND_CLOSE close = CommandCloses::kInsertion;
     close.caret = CommandCaret::Place;
-    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         CStringW text(ch);
         if (font != nullptr) {

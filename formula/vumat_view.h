@@ -395,9 +395,9 @@ private:
 
     // The view's side of the command bracket: its document's history and marks, its layout,
     // caret and window, and the container's picture.
-    class CommandSurface final : public ICommandSurface {
+    class CommandEditor final : public ICommandEditor {
     public:
-        explicit CommandSurface(CVumatView& view) : m_view(view) {}
+        explicit CommandEditor(CVumatView& view) : m_view(view) {}
         void PushUndo(std::unique_ptr<CUndoGroup> group) override;
         void MarkPaperModified() override;
         void MarkPartModified() override;
@@ -409,7 +409,7 @@ private:
     private:
         CVumatView& m_view;
     };
-    CommandSurface m_commandSurface{*this};
+    CommandEditor m_commandEditor{*this};
 };
 
 static_assert(EditorInput<CVumatView>);

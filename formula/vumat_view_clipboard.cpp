@@ -84,7 +84,7 @@ void CVumatView::OnEditCut()
     if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
-    RunCommand(m_commandSurface, kFormulaEdited, [&](CUndoGroup* group) { DeleteSelectionInto(group); });
+    RunCommand(m_commandEditor, kFormulaEdited, [&](CUndoGroup* group) { DeleteSelectionInto(group); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,7 +109,7 @@ void CVumatView::OnEditPaste()
 void CVumatView::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 {
     // What went in before a failure stays, as one step.
-    RunCommand(m_commandSurface, kFormulaEdited, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kFormulaEdited, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         CEditNode* node = CaretNode();
         if (node == nullptr)
@@ -136,7 +136,7 @@ void CVumatView::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 
 void CVumatView::PasteText(const std::u16string& text, bool unicode)
 {
-    RunCommand(m_commandSurface, kFormulaEdited, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kFormulaEdited, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         for (size_t i = 0; i < text.size(); ++i) {
             const char16_t ch = text[i];
@@ -201,6 +201,6 @@ void CVumatView::Replay(UndoDirection direction)
         m_surface.m_caret.m_caretNode = first;
         m_surface.m_caret.m_caretAfter = 0;
     }
-    FinishCommand(m_commandSurface, CommandCloses::kStructureChange, true);
+    FinishCommand(m_commandEditor, CommandCloses::kStructureChange, true);
     EnsureCaretVisible();
 }

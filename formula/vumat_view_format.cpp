@@ -73,7 +73,7 @@ void CVumatView::FormatSelectionRecorded(const std::function<void(CEditNode*, CU
 {
     if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
-    RunCommand(m_commandSurface, kFormatClose, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kFormatClose, [&](CUndoGroup* group) {
         return ForEachSelected([&](CEditNode* child) { apply(child, group); }) != nullptr;
     });
 }
@@ -82,7 +82,7 @@ void CVumatView::FormatSelectionRecorded(const std::function<void(CEditNode*, CU
 void CVumatView::FormatSelectionDirect(const std::function<void(CEditNode*)>& apply)
 {
     const bool changed = ForEachSelected(apply) != nullptr;
-    FinishCommand(m_commandSurface, kFormatClose, changed);
+    FinishCommand(m_commandEditor, kFormatClose, changed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -419,7 +419,7 @@ void CVumatView::ChangeNumbering(const std::function<void(CEditNode*)>& apply)
         if (!IsLineBreak(child))
             apply(child);
     }
-    FinishCommand(m_commandSurface, CommandCloses::kStructureChange, true);
+    FinishCommand(m_commandEditor, CommandCloses::kStructureChange, true);
 }
 
 void CVumatView::OnUnderlineNumberSettings()

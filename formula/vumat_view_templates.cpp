@@ -15,7 +15,7 @@ void CVumatView::OnInsertTemplate(int id)
     if (CaretNode() == nullptr || !IsFormulaTemplateCommand(id))
         return;
     // A command abandoned part-way keeps what it changed as one undoable group.
-    RunCommand(m_commandSurface, kFormulaEdited, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kFormulaEdited, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         FORMULA_TEMPLATE_SETTINGS settings;
         settings.editor = TEMPLATE_EDITOR::FormulaEditor;

@@ -9,7 +9,7 @@ bool Applies(CloseWhen when, bool changed)
 
 }  // namespace
 
-COMMAND_RESULT HandOverGroup(ICommandSurface& surface, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
+COMMAND_RESULT HandOverGroup(ICommandEditor& editor, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
                              bool changed, bool failed)
 {
     COMMAND_RESULT result{changed, failed, false, false};
@@ -23,40 +23,40 @@ COMMAND_RESULT HandOverGroup(ICommandSurface& surface, const COMMAND_CLOSE& clos
         result.changed = group && group->GetCount() > 0;
     }
     if (group && group->GetCount() > 0) {
-        surface.PushUndo(std::move(group));
+        editor.PushUndo(std::move(group));
         result.recorded = true;
     }
     return result;
 }
 
-COMMAND_RESULT CloseCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
+COMMAND_RESULT CloseCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
                             bool changed, bool failed)
 {
-    const COMMAND_RESULT result = HandOverGroup(surface, close, std::move(group), changed, failed);
+    const COMMAND_RESULT result = HandOverGroup(editor, close, std::move(group), changed, failed);
     if (!result.abandoned)
-        FinishCommand(surface, close, result.changed);
+        FinishCommand(editor, close, result.changed);
     return result;
 }
 
-void FinishCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, bool changed)
+void FinishCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, bool changed)
 {
     const bool marks = Applies(close.marks, changed);
     const bool redraw = Applies(close.redraw, changed);
     if (marks) {
-        surface.MarkPaperModified();
+        editor.MarkPaperModified();
         if (close.markPart)
-            surface.MarkPartModified();
+            editor.MarkPartModified();
     }
     if (redraw) {
         if (close.layout != CommandLayout::None)
-            surface.LayOut(close.layout == CommandLayout::PaperAndScrollBars);
+            editor.LayOut(close.layout == CommandLayout::PaperAndScrollBars);
         if (close.caret != CommandCaret::Keep)
-            surface.PlaceCaret(close.caret == CommandCaret::PlaceTakingFormat ? TRUE : FALSE);
+            editor.PlaceCaret(close.caret == CommandCaret::PlaceTakingFormat ? TRUE : FALSE);
         if (close.repaint == CommandRepaint::WhatChanged)
-            surface.InvalidateChanged();
+            editor.InvalidateChanged();
         else
-            surface.Invalidate();
+            editor.Invalidate();
     }
     if (marks && close.publish)
-        surface.PublishChange();
+        editor.PublishChange();
 }

@@ -13,9 +13,9 @@
 #include <utility>
 
 // What the bracket needs of an editor; each editor implements it over its own document and window.
-class ICommandSurface {
+class ICommandEditor {
 public:
-    virtual ~ICommandSurface() = default;
+    virtual ~ICommandEditor() = default;
 
     // The group recorded at least one action: it goes to the document's undo history.
     virtual void PushUndo(std::unique_ptr<CUndoGroup> group) = 0;
@@ -126,15 +126,15 @@ struct COMMAND_RESULT {
 
 // Hands the group of a change over to the history when it recorded something (else drops it),
 // as the failure policy of close says.
-COMMAND_RESULT HandOverGroup(ICommandSurface& surface, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
+COMMAND_RESULT HandOverGroup(ICommandEditor& editor, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
                              bool changed, bool failed);
 
 // Closes a command whose change ran on group: the hand-over, then the steps of close that apply.
-COMMAND_RESULT CloseCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
+COMMAND_RESULT CloseCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
                             bool changed, bool failed = false);
 
 // Runs the steps of close for a change already handed over.
-void FinishCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, bool changed);
+void FinishCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, bool changed);
 
 // Runs change on a new group inside the bracket. change takes the group and returns whether it
 // changed the paper (a change returning nothing counts as changed when its group recorded
@@ -143,7 +143,7 @@ void FinishCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, bool ch
 // kept after a failure) and before the closing steps: it sets the caret node where the command
 // leaves it.
 template <class Change, class PlaceCaret>
-COMMAND_RESULT RunCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, Change&& change, PlaceCaret&& placeCaret)
+COMMAND_RESULT RunCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, Change&& change, PlaceCaret&& placeCaret)
 {
     auto group = std::make_unique<CUndoGroup>();
     bool changed = false;
@@ -158,17 +158,17 @@ COMMAND_RESULT RunCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, 
     } catch (const std::exception&) {
         failed = true;
     }
-    const COMMAND_RESULT result = HandOverGroup(surface, close, std::move(group), changed, failed);
+    const COMMAND_RESULT result = HandOverGroup(editor, close, std::move(group), changed, failed);
     if (result.abandoned)
         return result;
     if (result.changed)
         placeCaret();
-    FinishCommand(surface, close, result.changed);
+    FinishCommand(editor, close, result.changed);
     return result;
 }
 
 template <class Change>
-COMMAND_RESULT RunCommand(ICommandSurface& surface, const COMMAND_CLOSE& close, Change&& change)
+COMMAND_RESULT RunCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, Change&& change)
 {
-    return RunCommand(surface, close, std::forward<Change>(change), [] {});
+    return RunCommand(editor, close, std::forward<Change>(change), [] {});
 }

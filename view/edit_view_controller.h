@@ -748,9 +748,9 @@ private:
 
     // The view's side of the command bracket: its document's history and marks, its layout, caret
     // and window.
-    class CommandSurface final : public ICommandSurface {
+    class CommandEditor final : public ICommandEditor {
     public:
-        explicit CommandSurface(CEditViewController& view) : m_view(view) {}
+        explicit CommandEditor(CEditViewController& view) : m_view(view) {}
         void PushUndo(std::unique_ptr<CUndoGroup> group) override;
         void MarkPaperModified() override;
         void MarkPartModified() override;
@@ -764,7 +764,7 @@ private:
         // Where the caret stood when the paper was last laid out.
         RECT m_caretBefore{};
     };
-    CommandSurface m_commandSurface{*this};
+    CommandEditor m_commandEditor{*this};
 };
 
 static_assert(EditorInput<CEditViewController>);

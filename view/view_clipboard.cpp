@@ -94,7 +94,7 @@ void CEditViewController::OnEditCut()
     if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
-    RunCommand(m_commandSurface, CommandCloses::kCaretChange, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kCaretChange, [&](CUndoGroup* group) {
         if (!CEditNode::DeleteSelection(&m_surface.m_caret, group))
             return false;
         m_surface.m_caret.ClearSelection();
@@ -189,7 +189,7 @@ void CEditViewController::PasteNodeList(NodeList nodes)
     // What was pasted before a failure stays, as one step.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Always,
                                    CommandLayout::Paper, CommandCaret::PlaceTakingFormat, CommandRepaint::WhatChanged};
-    const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         CEditNode* node = CaretNode();
         if (node != nullptr && node->FindAncestorWithFlags(EditKind::Code(EditKind::kInTextAnswer), 1) != nullptr)
@@ -250,7 +250,7 @@ void CEditViewController::PlaceInNewFrame()
 {
     // The frame is a step of its own, before the paste's: undo takes the pasted nodes back
     // first, then the frame. A failure leaves the caret where it then stands.
-    RunCommand(m_commandSurface, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
         CEditNode* frame = InsertFloatingFrame(group);
         m_surface.m_caret.m_caretNode = frame->GetFirstInner();
         Relayout();
@@ -267,7 +267,7 @@ void CEditViewController::PasteText(const std::u16string& text)
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat,
                                    CommandRepaint::WhatChanged};
-    const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         // Line breaks of the text (CR LF, CR or LF) become line breaks where the place takes
         // them; other control characters would make the saved paper invalid XML and are left out.

@@ -234,7 +234,7 @@ void CEditViewController::OnFormatFont()
     // A selection over the whole paragraph (its final line break aside) also changes the defaults.
     const bool wholeParagraph = parent->IsKind(EditKind::kSentence) && first == 0 &&
                                 last + 2 >= parent->GetChildCount() && std::strstr(typing.lfFaceName, "Orvellan") == nullptr;
-    RunCommand(m_commandSurface, CommandCloses::kFormatting, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kFormatting, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             if (CEditNode* child = parent->GetEditChild(i)) {
                 child->ApplyDefaultFonts(&record, group);
@@ -425,7 +425,7 @@ void CEditViewController::Replay(UndoDirection direction)
     const COMMAND_CLOSE close{CommandFailure::KeepChanges, CloseWhen::Always, true, true,
                               undo ? CloseWhen::Always : CloseWhen::Never, CommandLayout::PaperAndScrollBars,
                               CommandCaret::Place};
-    FinishCommand(m_commandSurface, close, true);
+    FinishCommand(m_commandEditor, close, true);
     if (!undo) {
         m_document.UpdateAllViews(UpdateHint::kAll);
         UpdateCaret(FALSE);

@@ -216,7 +216,7 @@ bool CEditViewController::FormatSelection(const std::function<void(CEditNode*, C
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
         return false;
-    RunCommand(m_commandSurface, CommandCloses::kFormatting, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kFormatting, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             if (CEditNode* child = parent->GetEditChild(i))
                 apply(child, group);

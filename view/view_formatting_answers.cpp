@@ -92,7 +92,7 @@ void CEditViewController::OnInsertInTextAnswer()
     close.caret = CommandCaret::Place;
     CEditNode* lineBreak = nullptr;
     RunCommand(
-        m_commandSurface, close,
+        m_commandEditor, close,
         [&](CUndoGroup* group) {
             DeleteSelectionInto(group);
             CEditNode* node = CaretNode();
@@ -133,7 +133,7 @@ void CEditViewController::OnParenConvert()
         following = parent;
     CEditNode* answerNode = nullptr;
     RunCommand(
-        m_commandSurface, CommandCloses::kInsertion,
+        m_commandEditor, CommandCloses::kInsertion,
         [&](CUndoGroup* group) {
             InsertAt(parent, first, std::make_unique<CEditChar>(u'('), following, group);
             ++first;
@@ -177,7 +177,7 @@ void CEditViewController::OnRemoveInTextAnswer()
     // The caret goes behind the answer, also when the change stopped part-way and the node it
     // stood at left the paper.
     RunCommand(
-        m_commandSurface, CommandCloses::kInsertion,
+        m_commandEditor, CommandCloses::kInsertion,
         [&](CUndoGroup* group) {
             // Every child but the answer's own closing line break stays in the paper, also those
             // after a line break inside the answer.

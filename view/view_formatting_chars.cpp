@@ -269,7 +269,7 @@ void CEditViewController::ApplyFontSize()
         defaults.SetDefaultHeight(s);
     }
     const SIZE newSize{0, s};
-    RunCommand(m_commandSurface, CommandCloses::kFormatting, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kFormatting, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             CEditNode* child = parent->GetEditChild(i);
             if (child == nullptr)
@@ -324,7 +324,7 @@ void CEditViewController::ApplyAlignment(int id)
     COMMAND_CLOSE close = CommandCloses::kFormatting;
     close.marks = CloseWhen::Changed;
     close.redraw = CloseWhen::Changed;
-    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         bool changed = false;
         // Each paragraph changes once, through the line break that ends it.
         auto align = [&](CEditNode* lineBreak) {

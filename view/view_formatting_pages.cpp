@@ -43,7 +43,7 @@ void CEditViewController::OnInsertPageBreak()
     // The block belongs to no question part; the caret stays where it is.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Changed,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
-    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         CUndoAction* action = group->RecordNodeEx(UndoCode::kInsertAt, block.get(), node, index, root, 0, 0);
         if (action == nullptr)
             throw std::bad_alloc();
@@ -73,7 +73,7 @@ void CEditViewController::OnDeletePageBreak()
     constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
     RunCommand(
-        m_commandSurface, kClose,
+        m_commandEditor, kClose,
         [&](CUndoGroup* group) {
             CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, block, newCaret, index, parent, 0, 0);
             if (action == nullptr)
@@ -162,7 +162,7 @@ void CEditViewController::InsertUnderlineNumbers(const CKasenRenbanProperties* n
     const CKasenRenbanProperties& values = numbering != nullptr ? *numbering : defaults;
     const int force = numbering != nullptr ? numbering->m_renbanForce : -1;
     const CStringW empty;
-    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             CEditNode* child = parent->GetEditChild(i);
             if (child == nullptr)
@@ -191,7 +191,7 @@ void CEditViewController::OnRemoveUnderlineNumber()
     if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return;
     m_surface.m_caret.ClearSelection();
-    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             CEditNode* child = parent->GetEditChild(i);
             if (child == nullptr)

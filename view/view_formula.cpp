@@ -118,7 +118,7 @@ void CEditViewController::OnMathMode()
         constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Never, false, false, CloseWhen::Always,
                                        CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
         RunCommand(
-            m_commandSurface, kClose, [&](CUndoGroup* group) { InsertBeforeNode(node, std::move(formula), group); },
+            m_commandEditor, kClose, [&](CUndoGroup* group) { InsertBeforeNode(node, std::move(formula), group); },
             [&] {
                 // The selection belonged to the text the caret leaves.
                 m_surface.m_caret.ClearSelection();
@@ -141,7 +141,7 @@ void CEditViewController::OnMathMode()
         m_surface.m_caret.ClearSelection();
         m_surface.m_caret.m_caretNode = next;
         UpdateCaret(TRUE);
-        RunCommand(m_commandSurface, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
+        RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
             if (CUndoAction* action = group->RecordNode(UndoCode::kRemoveBackward, parent, next, 0, 0))
                 action->TakeOut();
         });
@@ -181,7 +181,7 @@ void CEditViewController::OnInsertTemplate(int id)
     // out again whatever happened.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
-    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         FORMULA_TEMPLATE_SETTINGS settings;
         if (m_tableDialogs != nullptr)

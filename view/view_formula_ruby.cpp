@@ -97,7 +97,7 @@ void CEditViewController::OnFurigana()
 
     // Exactly the characters copied leave the paper; the pair takes the place of the first.
     const int start = parent->IndexOfChild(taken.front());
-    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (CEditNode* child : taken) {
             CUndoAction* action =
                 group->RecordNodeEx(UndoCode::kRemoveAt, child, following, parent->IndexOfChild(child), parent, 0, 0);
@@ -145,7 +145,7 @@ void CEditViewController::OnRemoveFurigana()
     if (parent == nullptr)
         return;
 
-    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (CEditNode* ruby : pairs) {
             CEditNode* following = CEditNode::FromNode(ruby->GetNextSibling());
             if (following == nullptr)
@@ -181,7 +181,7 @@ void CEditViewController::OnInsertTable()
     // The paper is laid out again whatever happened; it is marked modified when the table went in.
     COMMAND_CLOSE close{CommandFailure::KeepChanges, CloseWhen::Never, true, true, CloseWhen::Always,
                         CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
-    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         int rows = 2;
         int columns = 2;
@@ -216,7 +216,7 @@ void CEditViewController::OnTableFormat()
     // The whole table changes, recorded as one group; the part marked is the cell's.
     COMMAND_CLOSE close = CommandCloses::kFormatting;
     close.markPart = false;
-    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         table->SetBorderStyle(style, group);
         table->SetBorderWidth(lineWidth, group);
         for (int i = 0; i < table->GetChildCount(); ++i) {

@@ -123,7 +123,7 @@ void CEditViewController::OnEditNameField()
     // marked modified.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Never, false, false, CloseWhen::Changed,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
-    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         if (m_nViewMode != ViewMode::kNameField) {
             if (m_pNameField == nullptr)
                 return false;
@@ -182,7 +182,7 @@ void CEditViewController::OnShowKuntenFrame()
     run.displayMap = m_surface.m_displayMap;
     run.paletteShown = s_kuntenPaletteShown;
     run.pushUndo = [this](std::unique_ptr<CUndoGroup> group) {
-        CloseCommand(m_commandSurface, CommandCloses::kRecordOnly, std::move(group), false);
+        CloseCommand(m_commandEditor, CommandCloses::kRecordOnly, std::move(group), false);
     };
     run.afterStep = [this](CEditKan* current, bool repaint) {
         PlaceCaretAfterCell(current);
@@ -198,7 +198,7 @@ void CEditViewController::OnShowKuntenFrame()
     if (barHidden)
         m_host.ShowPaletteBar();
     // The paper counts as changed even when the dialog changed nothing.
-    FinishCommand(m_commandSurface, CommandCloses::kStructureChange, true);
+    FinishCommand(m_commandEditor, CommandCloses::kStructureChange, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,7 +237,7 @@ void CEditViewController::OnEraseKunten(int id)
     CEditNode* after = parent->GetEditChild(last + 1);
     CEditNode* neighbour = after != nullptr ? after : parent;
 
-    RunCommand(m_commandSurface, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
         for (CEditKan* cell : cells) {
             if (eraser->leadBracket)
                 EmptyBox(cell->GetLeadBracketBox(), neighbour, group);

@@ -234,19 +234,19 @@ void CEditViewController::FinishTracking(UINT flags, POINT point, bool changed)
         resized = m_pSelection != nullptr && CaretNode() != nullptr && CaretNode()->IsKind(EditKind::kObject);
         if (resized)
             ResizeByTracker(CaretNode(), m_trackerObject.m_rect);
-        FinishCommand(m_commandSurface, kResized, resized);
+        FinishCommand(m_commandEditor, kResized, resized);
         return;
     case Tracking::Image:
         resized = changed && m_pImage != nullptr;
         if (resized)
             ResizeByTracker(m_pImage, m_trackerImage.m_rect);
-        FinishCommand(m_commandSurface, kResized, resized);
+        FinishCommand(m_commandEditor, kResized, resized);
         return;
     case Tracking::Field:
         resized = changed && m_pCurrentField != nullptr;
         if (resized)
             SetFieldWidths();
-        FinishCommand(m_commandSurface, kResized, resized);
+        FinishCommand(m_commandEditor, kResized, resized);
         return;
     case Tracking::None: return;
     }
@@ -470,7 +470,7 @@ void CEditViewController::CommitNameFieldEdit()
     // Every page's field changes: the paper is marked, not one part.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Always, false, true, CloseWhen::Always,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
-    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         CEditNode* savedCaretNode = m_surface.m_savedCaret.m_caretNode;
         group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
         m_nViewMode = ViewMode::kText;

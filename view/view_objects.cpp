@@ -136,7 +136,7 @@ int CEditViewController::InsertObjectOfClass(const std::string& className, bool 
     // An object that cannot go in is dropped with its group; the part marked is the object's.
     constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
-    const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         InsertBeforeNode(caretNode, std::move(node), group);
         placed->MarkPartModified(TRUE);
     });
@@ -162,7 +162,7 @@ void CEditViewController::FloatingObjectCommand(bool figure)
     if (parent == nullptr || static_cast<uint32_t>(parent->GetKind()) != EditKind::kSentence)
         return;
     CEditNode* frame = nullptr;
-    const COMMAND_RESULT result = RunCommand(m_commandSurface, CommandCloses::kRecordOnly,
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, CommandCloses::kRecordOnly,
                                              [&](CUndoGroup* group) { frame = InsertFloatingFrame(group); });
     if (result.failed)
         return;
@@ -234,7 +234,7 @@ void CEditViewController::OnCancelEditCntr()
         return;
     constexpr COMMAND_CLOSE kMarksOnly{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Never,
                                        CommandLayout::None, CommandCaret::Keep};
-    FinishCommand(m_commandSurface, kMarksOnly, true);
+    FinishCommand(m_commandEditor, kMarksOnly, true);
     if (COleClientItem* item = ItemOf(open))
         item->Close(OLECLOSE_SAVEIFDIRTY);
 }

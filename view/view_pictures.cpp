@@ -64,7 +64,7 @@ void CEditViewController::OnInsertImageInline()
     if (!picture)
         return;
     // The caret stays before the same node, now behind the picture.
-    RunCommand(m_commandSurface, CommandCloses::kCaretChangeKeepingFormat,
+    RunCommand(m_commandEditor, CommandCloses::kCaretChangeKeepingFormat,
                [&](CUndoGroup* group) { InsertBeforeNode(node, std::move(picture), group); });
 }
 
@@ -86,7 +86,7 @@ void CEditViewController::CreateImageNode(std::unique_ptr<CEditGraphic> picture,
     CEditNode* partNode = nullptr;
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Changed,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
-    const COMMAND_RESULT result = RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         if (replacesSelection) {
             try {
                 DeleteSelectionInto(group);

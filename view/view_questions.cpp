@@ -168,7 +168,7 @@ void CEditViewController::OnNewLargeQuestion()
     CEditPrint* root = Root();
     if (root == nullptr)
         return;
-    RunCommand(m_commandSurface, kQuestionsChanged, [&](CUndoGroup* group) { root->InsertQuestion(&m_surface.m_caret, group); });
+    RunCommand(m_commandEditor, kQuestionsChanged, [&](CUndoGroup* group) { root->InsertQuestion(&m_surface.m_caret, group); });
 }
 
 void CEditViewController::OnNewSmallQuestion()
@@ -182,7 +182,7 @@ void CEditViewController::OnNewSmallQuestion()
     const int m = part->m_questionNumber;
     if (root->FindPart(m, PART_QUESTION) == nullptr)
         return;
-    RunCommand(m_commandSurface, kQuestionsChanged,
+    RunCommand(m_commandEditor, kQuestionsChanged,
                [&](CUndoGroup* group) { root->InsertSubQuestion(m, &m_surface.m_caret, group); });
 }
 
@@ -200,7 +200,7 @@ void CEditViewController::OnDeleteLargeQuestion()
         return;
     // The new numbers go into the deletion's own group, so one Undo brings every number back.
     RunCommand(
-        m_commandSurface, kQuestionDeleted,
+        m_commandEditor, kQuestionDeleted,
         [&](CUndoGroup* group) {
             if (root->DeleteQuestion(m, &m_surface.m_caret, group) == 0)
                 return false;
@@ -233,7 +233,7 @@ void CEditViewController::OnDeleteSmallQuestion()
     if (!ConfirmDelete(kConfirmDeleteSubQuestion))
         return;
     RunCommand(
-        m_commandSurface, kQuestionDeleted,
+        m_commandEditor, kQuestionDeleted,
         [&](CUndoGroup* group) {
             if (root->DeleteSubQuestion(m, s, &m_surface.m_caret, group) == 0)
                 return false;
@@ -273,7 +273,7 @@ void CEditViewController::MoveCaretQuestion(int step)
         return;
     const int m = part->m_questionNumber;
     const int s = part->m_subQuestionNumber;
-    RunCommand(m_commandSurface, kQuestionsChanged, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kQuestionsChanged, [&](CUndoGroup* group) {
         if (s <= 0) {
             const int other = m + step;
             if (other >= 1 && root->FindPart(other, 0) != nullptr)
@@ -304,7 +304,7 @@ void CEditViewController::OnInsertTextBox()
     box->AddLineBreak();
     CEditGai* inserted = box.get();
     RunCommand(
-        m_commandSurface, kBlockChanged,
+        m_commandEditor, kBlockChanged,
         [&](CUndoGroup* group) {
             CUndoAction* action = group->RecordNodeEx(UndoCode::kInsertAt, inserted, CaretNode(), index, root, 0, 0);
             if (action == nullptr)
@@ -338,7 +338,7 @@ void CEditViewController::OnFieldDelete()
     COMMAND_CLOSE close = kBlockChanged;
     close.caret = CommandCaret::Place;
     RunCommand(
-        m_commandSurface, close,
+        m_commandEditor, close,
         [&](CUndoGroup* group) {
             CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, box, caretNode, index, root, 0, 0);
             if (action == nullptr)
@@ -383,5 +383,5 @@ void CEditViewController::OnFieldSide(int side)
     // Not undoable, but a change of the paper.
     COMMAND_CLOSE close = CommandCloses::kPaperChange;
     close.caret = CommandCaret::Keep;
-    FinishCommand(m_commandSurface, close, true);
+    FinishCommand(m_commandEditor, close, true);
 }

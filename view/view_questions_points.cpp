@@ -92,7 +92,7 @@ void CEditViewController::InsertNumberLabel(bool major)
     if ((part->m_subQuestionNumber == 0) != major || IsCaretInFormula(CaretNode()) || IsCaretInKanbunCell(CaretNode()))
         return;
     // The caret stays before the same node, now behind the label.
-    RunCommand(m_commandSurface, CommandCloses::kInsertion, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kInsertion, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         std::unique_ptr<CEditNode> label;
         if (major)
@@ -118,7 +118,7 @@ void CEditViewController::OnQuestionNumberFormat()
     root->SetAllDmonnoStyle(format.majorStyle);
     root->SetAllMonnoStyle(format.minorStyle);
     // Not undoable, but a change of the paper: closing asks to save it.
-    FinishCommand(m_commandSurface, CommandCloses::kPaperChange, true);
+    FinishCommand(m_commandEditor, CommandCloses::kPaperChange, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,6 +223,6 @@ void CEditViewController::OnSetPoints()
         return;
     // The labels made anew are recorded, so that older groups still find their children's
     // places; the records themselves are not undoable.
-    RunCommand(m_commandSurface, CommandCloses::kPaperChange,
+    RunCommand(m_commandEditor, CommandCloses::kPaperChange,
                [&](CUndoGroup* group) { WritePointsRows(values.rows, values.bracketStyle, group); });
 }

@@ -366,5 +366,5 @@ void CEditViewController::RunSearch(SearchFlow flow)
     if (flow != SearchFlow::WholePaper)
         paperNow->ArrangeParts(layoutMode, kHideEmptyParts);
     OnInitialUpdate();
-    FinishCommand(m_commandSurface, CommandCloses::kMarkPaper, true);
+    FinishCommand(m_commandEditor, CommandCloses::kMarkPaper, true);
 }

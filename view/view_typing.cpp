@@ -117,7 +117,7 @@ bool CEditViewController::DeleteSelectionInto(CUndoGroup* group)
 void CEditViewController::ReplaceSelection(CUndoGroup* group)
 {
     if (DeleteSelectionInto(group))
-        FinishCommand(m_commandSurface, CommandCloses::kSelectionRemoved, true);
+        FinishCommand(m_commandEditor, CommandCloses::kSelectionRemoved, true);
 }
 
 void CEditViewController::InvalidateChanged(const RECT& caretBefore)
@@ -185,7 +185,7 @@ void CEditViewController::InsertTypedChar(char16_t ch)
     const bool op = ChooseClassFont(text);
     // An operator keeps the typing format it was given; other characters hand theirs on.
     const COMMAND_CLOSE& close = op ? CommandCloses::kCaretChangeKeepingFormat : CommandCloses::kCaretChange;
-    RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         ReplaceSelection(group);
         CEditNode* caretNode = CaretNode();
         if (caretNode == nullptr || !caretNode->InsertString(&m_surface.m_caret, &text, group))
@@ -200,7 +200,7 @@ void CEditViewController::DoBackspace()
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    RunCommand(m_commandSurface, CommandCloses::kCaretChange,
+    RunCommand(m_commandEditor, CommandCloses::kCaretChange,
                [&](CUndoGroup* group) { return node->DeleteBackward(&m_surface.m_caret, group) != FALSE; });
 }
 
@@ -209,7 +209,7 @@ void CEditViewController::DoEnter()
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    RunCommand(m_commandSurface, CommandCloses::kCaretChangeKeepingFormat,
+    RunCommand(m_commandEditor, CommandCloses::kCaretChangeKeepingFormat,
                [&](CUndoGroup* group) { return node->InsertLineBreak(&m_surface.m_caret, group) != FALSE; });
 }
 
@@ -221,7 +221,7 @@ void CEditViewController::DeleteAtCaret()
     // The caret takes its format where the deletion left it, and its rectangle from the new layout.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Changed,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::Place};
-    RunCommand(m_commandSurface, kClose, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         if (!node->DeleteForward(&m_surface.m_caret, group))
             return false;
         UpdateCaret(TRUE);
@@ -245,7 +245,7 @@ void CEditViewController::OnPaletteChar(char16_t ch, const LOGFONTA* font)
     m_surface.m_caret.m_verticalMove = 0;
     LOGFONTA saved = m_surface.m_caret.m_logFont;
     CStringW text(ch);
-    RunCommand(m_commandSurface, CommandCloses::kCaretChangeKeepingFormat, [&](CUndoGroup* group) {
+    RunCommand(m_commandEditor, CommandCloses::kCaretChangeKeepingFormat, [&](CUndoGroup* group) {
         ReplaceSelection(group);
         saved = m_surface.m_caret.m_logFont;
         if (font != nullptr) {
@@ -370,7 +370,7 @@ void CEditViewController::OnImeComposition(const std::u16string& result)
     // The composition goes in as one step, laid out once; an operator among its characters keeps
     // the typing format it was given.
     COMMAND_CLOSE close = CommandCloses::kCaretChange;
-    const COMMAND_RESULT outcome = RunCommand(m_commandSurface, close, [&](CUndoGroup* group) {
+    const COMMAND_RESULT outcome = RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         const bool removed = DeleteSelectionInto(group);
         bool inserted = false;
         for (char16_t ch : result) {

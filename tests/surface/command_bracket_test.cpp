@@ -11,7 +11,7 @@
 namespace {
 
 // An editor that writes down each step the bracket asks of it, in order.
-class FakeSurface : public ICommandSurface {
+class FakeEditor : public ICommandEditor {
 public:
     void PushUndo(std::unique_ptr<CUndoGroup> group) override
     {
@@ -91,15 +91,15 @@ class CommandBracket : public ::testing::TestWithParam<BracketCase> {};
 TEST_P(CommandBracket, RunsTheStepsItsCloseAsksFor)
 {
     const BracketCase& c = GetParam();
-    FakeSurface surface;
+    FakeEditor editor;
     const COMMAND_RESULT result =
-        RunCommand(surface, c.close, [&](CUndoGroup* group) { return RunOutcome(c.outcome, group); });
-    EXPECT_EQ(surface.log, c.log);
+        RunCommand(editor, c.close, [&](CUndoGroup* group) { return RunOutcome(c.outcome, group); });
+    EXPECT_EQ(editor.log, c.log);
     EXPECT_EQ(result.changed, c.changed);
     EXPECT_EQ(result.failed, c.failed);
-    EXPECT_EQ(result.recorded, surface.pushed == 1);
+    EXPECT_EQ(result.recorded, editor.pushed == 1);
     // The paper is laid out once at most.
-    EXPECT_EQ(surface.log.find("layout"), surface.log.rfind("layout"));
+    EXPECT_EQ(editor.log.find("layout"), editor.log.rfind("layout"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, CommandBracket, ::testing::ValuesIn(kCases), CaseNameFromWhat());
@@ -107,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Closes, CommandBracket, ::testing::ValuesIn(kCases), Ca
 // A change that returns nothing counts as a change when its group recorded something.
 TEST(CommandBracketChange, WithoutAResultIsJudgedByItsGroup)
 {
-    FakeSurface recorded;
+    FakeEditor recorded;
     RunCommand(recorded, CommandCloses::kCaretChange, [](CUndoGroup* group) { group->RecordInt(1, nullptr, 0, 1); });
     EXPECT_EQ(recorded.log, "push(1) paper part layout caret(take) invalidate publish ");
 
-    FakeSurface empty;
+    FakeEditor empty;
     RunCommand(empty, CommandCloses::kCaretChange, [](CUndoGroup*) {});
     EXPECT_EQ(empty.log, "");
 }
