@@ -56,10 +56,10 @@ public:
     static constexpr int kEditCut = 57635;
     static constexpr int kEditPaste = 57637;
     // The keys the editor reads, with the Windows virtual-key numbers.
-    static constexpr int kKeyLeft = 0x25;
-    static constexpr int kKeyUp = 0x26;
-    static constexpr int kKeyRight = 0x27;
-    static constexpr int kKeyDown = 0x28;
+    static constexpr int kKeyLeft = SurfaceKey::kLeft;
+    static constexpr int kKeyUp = SurfaceKey::kUp;
+    static constexpr int kKeyRight = SurfaceKey::kRight;
+    static constexpr int kKeyDown = SurfaceKey::kDown;
     static constexpr int kKeyDelete = 0x2E;
 
     explicit CKuntenEditor(IKuntenEditorHost& host);

@@ -37,28 +37,9 @@ constexpr int kZoom = 4;
 constexpr int kNode = 5;
 }  // namespace VumatHint
 
-// The keys the view reads, as Windows virtual-key numbers.
-namespace VumatKey {
-constexpr int kShift = 0x10;
-constexpr int kPageUp = 0x21;
-constexpr int kPageDown = 0x22;
-constexpr int kEnd = 0x23;
-constexpr int kHome = 0x24;
-constexpr int kLeft = 0x25;
-constexpr int kUp = 0x26;
-constexpr int kRight = 0x27;
-constexpr int kDown = 0x28;
-}  // namespace VumatKey
-
-// Scroll-bar request codes.
-namespace VumatScroll {
-constexpr int kLineUp = 0;
-constexpr int kLineDown = 1;
-constexpr int kPageUp = 2;
-constexpr int kPageDown = 3;
-constexpr int kThumbPosition = 4;
-constexpr int kThumbTrack = 5;
-}  // namespace VumatScroll
+// The keys the view reads and the scroll-bar requests.
+namespace VumatKey = SurfaceKey;
+namespace VumatScroll = ScrollRequest;
 
 // The palette's message: a character, with the palette's font or none.
 constexpr UINT WM_PALETTE_CHAR = 0x40A;

@@ -18,6 +18,29 @@ class CDC;
 class CEditNode;
 class CQtDC;
 
+// The caret and paging keys an editor reads, with the Windows virtual-key numbers.
+namespace SurfaceKey {
+constexpr int kShift = 0x10;
+constexpr int kPageUp = 0x21;
+constexpr int kPageDown = 0x22;
+constexpr int kEnd = 0x23;
+constexpr int kHome = 0x24;
+constexpr int kLeft = 0x25;
+constexpr int kUp = 0x26;
+constexpr int kRight = 0x27;
+constexpr int kDown = 0x28;
+}  // namespace SurfaceKey
+
+// Scroll-bar request codes.
+namespace ScrollRequest {
+constexpr int kLineUp = 0;  // also line left
+constexpr int kLineDown = 1;
+constexpr int kPageUp = 2;
+constexpr int kPageDown = 3;
+constexpr int kThumbPosition = 4;
+constexpr int kThumbTrack = 5;
+}  // namespace ScrollRequest
+
 // One scroll bar: range 0 … max; 0 with page 0: the bar is disabled.
 struct SCROLL_BAR_STATE {
     int max = 0;

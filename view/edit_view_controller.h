@@ -79,18 +79,8 @@ constexpr int kFormatFont = 33009;
 constexpr int kPageIndicator = 59143;
 }  // namespace ViewCommand
 
-// The keys the view reads, with the Windows virtual-key numbers.
-namespace ViewKey {
-constexpr int kShift = 0x10;
-constexpr int kPageUp = 0x21;
-constexpr int kPageDown = 0x22;
-constexpr int kEnd = 0x23;
-constexpr int kHome = 0x24;
-constexpr int kLeft = 0x25;
-constexpr int kUp = 0x26;
-constexpr int kRight = 0x27;
-constexpr int kDown = 0x28;
-}  // namespace ViewKey
+// The keys the view reads.
+namespace ViewKey = SurfaceKey;
 
 // The mouse-event flags the view reads.
 namespace MouseFlag {
@@ -108,15 +98,7 @@ constexpr int kPageBreak = 350;
 constexpr int kKanbunCell = 355;
 }  // namespace ContextMenu
 
-// Scroll-bar request codes.
-namespace ScrollCode {
-constexpr int kLineUp = 0;  // also line left
-constexpr int kLineDown = 1;
-constexpr int kPageUp = 2;
-constexpr int kPageDown = 3;
-constexpr int kThumbPosition = 4;
-constexpr int kThumbTrack = 5;
-}  // namespace ScrollCode
+namespace ScrollCode = ScrollRequest;
 
 // What an update handler answers: the framework's CCmdUI reduced to what the handlers set.
 struct CMD_UI_STATE {
