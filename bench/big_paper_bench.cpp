@@ -6,8 +6,11 @@
 //
 // Each phase is a counter in milliseconds, of the clock ("open_ms") and of the process's processor
 // time ("open_cpu_ms", steadier on a loaded machine); "peak_MiB" is the process's peak resident memory so
-// far, "resident_after_open_MiB" what it holds once the paper is open, and "bytes_per_char" the heap
-// and node pool the opened paper holds per character node. The
+// far, "peak_open_MiB" the peak when the open has ended, "resident_after_open_MiB" what it holds once
+// the paper is open, and "bytes_per_char" the heap and node pool the opened paper holds per
+// character node, "node_bytes_per_char" the nodes' own share of it (the node pool's slots) and
+// "nodes_per_char" how many nodes a character brings; "char_node_bytes" and "layout_record_bytes"
+// are the sizes of a character node and of the layout record every node holds. The
 // paper is made in a child process, which leaves this one's heap as a fresh program's. For the peak of
 // one size alone, run one size per process: --benchmark_filter=BigPaper/pages:160/vertical:0/
 // A second benchmark times a save of the opened paper (BigPaperSave). LibreOffice's time for the
@@ -71,13 +74,18 @@ double AllocatedBytes()
            static_cast<double>(NodePool::BytesInUse());
 }
 
-int CountCharacters(CEditNode* node)
+struct NODE_COUNTS {
+    int characters = 0;
+    int nodes = 0;
+};
+
+void CountNodes(CEditNode* node, NODE_COUNTS* counts)
 {
-    int count = node->IsKind(EditKind::kChar) ? 1 : 0;
+    counts->characters += node->IsKind(EditKind::kChar) ? 1 : 0;
+    ++counts->nodes;
     for (int i = 0; i < node->GetChildCount(); ++i)
         if (CEditNode* child = node->GetEditChild(i))
-            count += CountCharacters(child);
-    return count;
+            CountNodes(child, counts);
 }
 
 // Every page of the paper into a PDF file at the printer's resolution, as the print command does.
@@ -121,12 +129,14 @@ void BigPaper(benchmark::State& state)
         state.SkipWithError("the benchmark paper could not be made");
         return;
     }
-    double openMs = 0, layoutMs = 0, printMs = 0, bytesPerChar = 0, residentAfterOpen = 0;
+    double openMs = 0, layoutMs = 0, printMs = 0, bytesPerChar = 0, residentAfterOpen = 0, peakOpen = 0;
+    double nodeBytesPerChar = 0, nodesPerChar = 0;
     double openCpu = 0, layoutCpu = 0, printCpu = 0;
     int pageCount = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         const double before = AllocatedBytes();
+        const double poolBefore = static_cast<double>(NodePool::BytesInUse());
         double cpu = CpuMs();
         clock.start();
         auto root = std::make_unique<CEditPrint>();
@@ -137,7 +147,13 @@ void BigPaper(benchmark::State& state)
             state.SkipWithError("the benchmark paper could not be read");
             return;
         }
-        bytesPerChar = (AllocatedBytes() - before) / std::max(1, CountCharacters(root.get()));
+        peakOpen = PeakMiB();
+        NODE_COUNTS counts;
+        CountNodes(root.get(), &counts);
+        const double characters = std::max(1, counts.characters);
+        bytesPerChar = (AllocatedBytes() - before) / characters;
+        nodeBytesPerChar = (static_cast<double>(NodePool::BytesInUse()) - poolBefore) / characters;
+        nodesPerChar = counts.nodes / characters;
         residentAfterOpen = ResidentMiB();
 
         cpu = CpuMs();
@@ -163,7 +179,12 @@ void BigPaper(benchmark::State& state)
     state.counters["layout_cpu_ms"] = layoutCpu;
     state.counters["print_cpu_ms"] = printCpu;
     state.counters["peak_MiB"] = PeakMiB();
+    state.counters["peak_open_MiB"] = peakOpen;
     state.counters["bytes_per_char"] = bytesPerChar;
+    state.counters["node_bytes_per_char"] = nodeBytesPerChar;
+    state.counters["nodes_per_char"] = nodesPerChar;
+    state.counters["char_node_bytes"] = static_cast<double>(sizeof(CEditChar));
+    state.counters["layout_record_bytes"] = static_cast<double>(sizeof(CEditProperties));
     state.counters["resident_after_open_MiB"] = residentAfterOpen;
     const QString kept = QString("-%1-%2").arg(vertical ? "v" : "h").arg(pages);
     if (const QByteArray keep = qgetenv("QN_BENCH_KEEP_PDF"); !keep.isEmpty())
