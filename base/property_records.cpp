@@ -249,3 +249,4 @@ const Record& SharedRecordOf(const Record& value)
 template const CFontProperties& SharedRecordOf(const CFontProperties&);
 template const CBorderPaddingBackgroundProperties& SharedRecordOf(const CBorderPaddingBackgroundProperties&);
 template const CCharacterProperties& SharedRecordOf(const CCharacterProperties&);
+template const LOGFONTA& SharedRecordOf(const LOGFONTA&);

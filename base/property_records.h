@@ -226,7 +226,7 @@ public:
 };
 
 // The one shared copy of a record's value, kept for the life of the process; records are
-// compared byte by byte. Made for the font, border and character records.
+// compared byte by byte. Made for the font, border and character records and the LOGFONT.
 template <class Record>
 const Record& SharedRecordOf(const Record& value);
 
@@ -239,10 +239,17 @@ class CSharedRecord {
 public:
     CSharedRecord() : m_record(&Defaults()) {}
     const Record& Get() const { return *m_record; }
+    const Record* operator->() const { return m_record; }
+    operator const Record&() const { return *m_record; }
     void Set(const Record& value)
     {
         if (std::memcmp(m_record, &value, sizeof(Record)) != 0)
             m_record = &SharedRecordOf(value);
+    }
+    CSharedRecord& operator=(const Record& value)
+    {
+        Set(value);
+        return *this;
     }
 
     class Editor {
@@ -255,6 +262,7 @@ public:
         Editor& operator=(const Editor&) = delete;
         Record* operator->() { return &m_value; }
         Record& operator*() { return m_value; }
+        Record* get() { return &m_value; }
 
     private:
         CSharedRecord& m_holder;

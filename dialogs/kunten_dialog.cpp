@@ -110,7 +110,7 @@ QWidget* KuntenControls(const DIALOG_CONTROL& control, QWidget* host)
 
 std::string FaceOf(const CEditNode* node)
 {
-    return node != nullptr ? std::string(node->m_lf.lfFaceName, strnlen(node->m_lf.lfFaceName, LF_FACESIZE)) : std::string();
+    return node != nullptr ? std::string(node->m_lf->lfFaceName, strnlen(node->m_lf->lfFaceName, LF_FACESIZE)) : std::string();
 }
 
 bool IsGaijiFace(const std::string& face)
@@ -370,7 +370,7 @@ void CKuntenDlg::OnFontSize()
             CEditNode* base = cell->GetBaseBox();
             auto height = [](CEditNode* box) {
                 CEditNode* inner = box != nullptr ? box->GetFirstInner() : nullptr;
-                return inner != nullptr ? std::abs(static_cast<int>(inner->m_lf.lfHeight)) : 0;
+                return inner != nullptr ? std::abs(static_cast<int>(inner->m_lf->lfHeight)) : 0;
             };
             CFontSizeDlg sizes(this);
             sizes.m_focusField = parent == left    ? CFontSizeDlg::kFocusLeftKana

@@ -32,7 +32,7 @@ int BaseHeight(CEditKan* cell)
     CEditNode* base = box != nullptr ? box->GetFirstInner() : nullptr;
     if (base == nullptr || !box->IsAncestorOf(base))
         return -1;
-    return std::abs(static_cast<int>(base->m_lf.lfHeight));
+    return std::abs(static_cast<int>(base->m_lf->lfHeight));
 }
 
 // Sees the quit request that the application gets while the dialog's loop runs.

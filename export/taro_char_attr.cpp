@@ -59,8 +59,8 @@ void SetIchitaroCharAttr(const CTaroDispatch& library, const CEditNode* node, co
                          int forceBlack)
 {
     WordStep([&] {
-        library.InputBold({VARIANT::Long(node->m_lf.lfWeight == 700 ? 1 : 0)});
-        library.InputItalic({VARIANT::Long(node->m_lf.lfItalic != 0 ? 1 : 0)});
+        library.InputBold({VARIANT::Long(node->m_lf->lfWeight == 700 ? 1 : 0)});
+        library.InputItalic({VARIANT::Long(node->m_lf->lfItalic != 0 ? 1 : 0)});
         std::string color = kBlack;
         if (!forceBlack)
             IchitaroColorName(node->m_color, color);
@@ -70,10 +70,10 @@ void SetIchitaroCharAttr(const CTaroDispatch& library, const CEditNode* node, co
                                  VARIANT::Long(IchitaroDecorationCode(node->CharacterRecord().m_lineThroughStyle, node->CharacterRecord().m_lineThroughWidth)),
                                  VARIANT::Missing(), border, VARIANT::Missing()});
         // A vertical face ("@ＭＳ 明朝") goes as its horizontal name.
-        std::string_view face = FaceNameView(node->m_lf.lfFaceName);
+        std::string_view face = FaceNameView(node->m_lf->lfFaceName);
         if (!face.empty() && face.front() == '@')
             face.remove_prefix(1);
         library.InputFont({VARIANT::String(Cp932ToWide(face)), VARIANT::Missing()});
-        library.InputSizePoint({VARIANT::Double(std::abs(node->m_lf.lfHeight) * 72 / 2540.0)});
+        library.InputSizePoint({VARIANT::Double(std::abs(node->m_lf->lfHeight) * 72 / 2540.0)});
     });
 }

@@ -241,7 +241,7 @@ void CWordDocumentWriter::WriteWordRuby(CEditRuby* ruby, EXPORT_NODE_CONTEXT con
             for (int i = 0; i < baseCount; ++i) {
                 const CEditNode* character = base->GetEditChild(i);
                 if (IsCharacter(character) &&
-                    std::string(FaceNameView(character->m_lf.lfFaceName)).find("Orvellan") != std::string::npos)
+                    std::string(FaceNameView(character->m_lf->lfFaceName)).find("Orvellan") != std::string::npos)
                     return;
             }
         }
@@ -262,9 +262,9 @@ void CWordDocumentWriter::WriteWordRuby(CEditRuby* ruby, EXPORT_NODE_CONTEXT con
         }
         const CEditNode* font = reading->GetEditChild(0);
         // Every "@" goes, counted in characters: a byte 0x40 may be the second half of one.
-        std::u16string face = Cp932ToWide(FaceNameView(font->m_lf.lfFaceName));
+        std::u16string face = Cp932ToWide(FaceNameView(font->m_lf->lfFaceName));
         face.erase(std::remove(face.begin(), face.end(), u'@'), face.end());
-        const LONG size = std::abs(MulDiv(font->m_lf.lfHeight, 72, 2540));
+        const LONG size = std::abs(MulDiv(font->m_lf->lfHeight, 72, 2540));
 
         const CWordDispatch selection = Selection();
         VARIANT unit = VARIANT::Long(kUnitCharacter);

@@ -120,10 +120,10 @@ void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, co
         if (!face.empty() && face[0] == '@')
             face.erase(0, 1);
         font.SetName(face.c_str());
-        font.SetSize(static_cast<float>(std::abs(node->m_lf.lfHeight) * (72.0 / 2540.0)));
+        font.SetSize(static_cast<float>(std::abs(node->m_lf->lfHeight) * (72.0 / 2540.0)));
         font.SetColorIndex(forceBlack ? kColorBlack : WordColorIndex(node->m_color));
-        font.SetBold(node->m_lf.lfWeight > 400 ? 1 : 0);
-        font.SetItalic(node->m_lf.lfItalic ? 1 : 0);
+        font.SetBold(node->m_lf->lfWeight > 400 ? 1 : 0);
+        font.SetItalic(node->m_lf->lfItalic ? 1 : 0);
         font.SetUnderline(WordUnderline(node->CharacterRecord().m_underlineStyle, node->CharacterRecord().m_underlineWidth));
         font.SetStrikeThrough(node->CharacterRecord().m_lineThroughStyle > 0 ? 1 : 0);
         font.SetScaling(node->FontRecord().m_fontWidth == 1 ? 50 : node->FontRecord().m_fontWidth == 2 ? 200 : 100);

@@ -38,7 +38,7 @@ void CEditMathSentence::InitContent(int useMathsFont)
             font.lfWidth = 0;
             formula->SetLogFont(&font, nullptr);
         } else {
-            formula->m_lf.lfHeight = -PointsToHmm(10, 5);
+            formula->m_lf.Edit()->lfHeight = -PointsToHmm(10, 5);
         }
         formula->CreateDefaultSlots(useMathsFont);
         if (AppendChild(formula.get()) < 0)

@@ -23,10 +23,10 @@ bool IsPicture(const CDC* dc) { return dc->GetDeviceKind() == DeviceKind::Metafi
 // A font made from a LOGFONT whose height is doubled for the time it takes.
 bool CreateDoubledFont(CEditMathChar* node, CDisplayMap* map, CFont* font)
 {
-    const LONG height = node->m_lf.lfHeight;
-    node->m_lf.lfHeight = 2 * height;
+    const LONG height = node->m_lf->lfHeight;
+    node->m_lf.Edit()->lfHeight = 2 * height;
     const bool created = node->CreateDeviceFont(map, font) != 0;
-    node->m_lf.lfHeight = height;
+    node->m_lf.Edit()->lfHeight = height;
     return created;
 }
 
@@ -81,10 +81,13 @@ void CEditSigma::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     if (!m_dirty)
         return;
     // The face and upright style stay in the node's font: stored papers carry them.
-    CopyGlyphFace(m_glyphFont, &m_lf);
-    m_lf.lfItalic = 0;
+    {
+        auto font = m_lf.Edit();
+        CopyGlyphFace(m_glyphFont, font.get());
+        font->lfItalic = 0;
+    }
     const LOGFONTA saved = m_lf;
-    m_lf.lfHeight *= 2;
+    m_lf.Edit()->lfHeight *= 2;
     CEditMathChar::Measure(dc, map, context);
     m_lf = saved;
     m_ascent = 0;
@@ -120,9 +123,12 @@ void CEditIntegral::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     if (!m_dirty || m_glyph == nullptr)
         return;
     m_glyph->SetText(kGaijiIntegral);
-    CopyGlyphFace(m_glyphFont, &m_glyph->m_lf);
-    m_glyph->m_lf.lfHeight = 2 * m_lf.lfHeight;
-    m_glyph->m_lf.lfItalic = 0;
+    {
+        auto font = m_glyph->m_lf.Edit();
+        CopyGlyphFace(m_glyphFont, font.get());
+        font->lfHeight = 2 * m_lf->lfHeight;
+        font->lfItalic = 0;
+    }
     m_glyph->m_dirty = 1;
     m_glyph->Measure(dc, map, context);
     const TEXTMETRICA& tm = m_glyph->m_tm.Get();
@@ -168,9 +174,12 @@ void CEditBigOperatorTemplate::MeasureGlyph(CDC* dc, CDisplayMap* map, LAYOUT_CO
     CEditMathChar& glyph = *m_glyph;
     if (IsIntegral())
         glyph.SetText(kGaijiIntegral);
-    CopyGlyphFace(m_glyphFont, &glyph.m_lf);
-    glyph.m_lf.lfHeight = 2 * m_lf.lfHeight;
-    glyph.m_lf.lfItalic = 0;
+    {
+        auto font = glyph.m_lf.Edit();
+        CopyGlyphFace(m_glyphFont, font.get());
+        font->lfHeight = 2 * m_lf->lfHeight;
+        font->lfItalic = 0;
+    }
     glyph.m_dirty = 1;
     glyph.Measure(dc, map, context);
     const TEXTMETRICA& tm = glyph.m_tm.Get();

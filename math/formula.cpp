@@ -35,11 +35,12 @@ void CEditMath::CreateDefaultSlots(int useMathsFont)
     auto lineEnd = std::make_unique<CEditMathCR>();
     if (useMathsFont) {
         const CDefaultFontTable& table = CDefaultFontTable::Instance();
-        table.GetMathFont(&lineEnd->m_lf);
-        lineEnd->m_lf.lfHeight = -std::abs(table.GetMathHeight());
-        lineEnd->m_lf.lfWidth = 0;
+        auto font = lineEnd->m_lf.Edit();
+        table.GetMathFont(font.get());
+        font->lfHeight = -std::abs(table.GetMathHeight());
+        font->lfWidth = 0;
     } else {
-        lineEnd->m_lf.lfHeight = -PointsToHmm(10, 5);
+        lineEnd->m_lf.Edit()->lfHeight = -PointsToHmm(10, 5);
     }
     if (AppendChild(lineEnd.get()) >= 0)
         lineEnd.release();

@@ -292,9 +292,9 @@ void SetMarks(CEditMathContainer* node, const TEMPLATE_ROW& row)
             continue;
         mark->SetText(CStringW(texts[i]->c_str()));
         if (row.uprightMarks)
-            mark->m_lf.lfItalic = 0;
+            mark->m_lf.Edit()->lfItalic = 0;
         if (row.reducedMarks)
-            mark->m_lf.lfHeight = ScriptSize(mark->m_lf.lfHeight);
+            mark->m_lf.Edit()->lfHeight = ScriptSize(mark->m_lf->lfHeight);
     }
 }
 
@@ -304,7 +304,7 @@ int HeightOf(Height height, int templateHeight, TEMPLATE_EDITOR editor)
     case Height::Template: return templateHeight;
     case Height::Script: return ScriptSize(templateHeight);
     case Height::NewSlotEndScript:
-        return ScriptSize(editor == TEMPLATE_EDITOR::ProblemEditor ? CEditMathCR().m_lf.lfHeight : templateHeight);
+        return ScriptSize(editor == TEMPLATE_EDITOR::ProblemEditor ? CEditMathCR().m_lf->lfHeight : templateHeight);
     }
     return templateHeight;
 }
@@ -312,7 +312,7 @@ int HeightOf(Height height, int templateHeight, TEMPLATE_EDITOR editor)
 std::unique_ptr<CEditFenced> MakeBracket(int height, const char16_t* open, const char16_t* close)
 {
     auto bracket = std::make_unique<CEditFenced>();
-    bracket->m_lf.lfHeight = height;
+    bracket->m_lf.Edit()->lfHeight = height;
     bracket->CreateDefaultSlots();
     bracket->m_open->SetText(CStringW(open));
     bracket->m_close->SetText(CStringW(close));
@@ -332,9 +332,9 @@ CEditNode* AppendSlotList(CEditMathContainer* node, const std::vector<SLOT_ITEM>
         } else {
             std::unique_ptr<CEditMathChar> character =
                 item.ch == kEnd ? std::make_unique<CEditMathCR>() : std::make_unique<CEditMathChar>(item.ch);
-            character->m_lf.lfHeight = HeightOf(item.height, height, editor);
+            character->m_lf.Edit()->lfHeight = HeightOf(item.height, height, editor);
             if (item.italic >= 0)
-                character->m_lf.lfItalic = static_cast<BYTE>(item.italic);
+                character->m_lf.Edit()->lfItalic = static_cast<BYTE>(item.italic);
             // The nodes are new: their face changes unrecorded.
             if (item.mincho)
                 character->SetFaceName(kMsMinchoFace, nullptr);
@@ -384,9 +384,9 @@ bool BuildFormulaTemplate(int id, int height, const TemplateSizeFunction& askSiz
                 character = std::make_unique<CEditIntegral>();
             else
                 character = std::make_unique<CEditMathChar>(c);
-            character->m_lf.lfHeight = height;
+            character->m_lf.Edit()->lfHeight = height;
             if (row->uprightMarks)
-                character->m_lf.lfItalic = 0;
+                character->m_lf.Edit()->lfItalic = 0;
             built->nodes.push_back(std::move(character));
         }
         return true;
@@ -399,7 +399,7 @@ bool BuildFormulaTemplate(int id, int height, const TemplateSizeFunction& askSiz
         return false;
 
     std::unique_ptr<CEditMathContainer> node = row->make();
-    node->m_lf.lfHeight = height;
+    node->m_lf.Edit()->lfHeight = height;
     CEditNode* nested = nullptr;
     switch (row->form) {
     case Form::Node:
@@ -414,7 +414,7 @@ bool BuildFormulaTemplate(int id, int height, const TemplateSizeFunction& askSiz
     case Form::Operator:
         SetMarks(node.get(), *row);
         static_cast<CEditOPresubSub*>(node.get())->m_symbol->m_lf = node->m_lf;
-        static_cast<CEditOPresubSub*>(node.get())->m_symbol->m_lf.lfItalic = 0;
+        static_cast<CEditOPresubSub*>(node.get())->m_symbol->m_lf.Edit()->lfItalic = 0;
         AppendSlotList(node.get(), row->slots, height, editor);
         break;
     case Form::Matrix: {
@@ -426,7 +426,7 @@ bool BuildFormulaTemplate(int id, int height, const TemplateSizeFunction& askSiz
         }
         if (row->extra == Extra::LongdivInLastCell) {
             auto longdiv = std::make_unique<CEditLongdiv>();
-            longdiv->m_lf.lfHeight = height;
+            longdiv->m_lf.Edit()->lfHeight = height;
             longdiv->CreateDefaultSlots();
             CEditNode* cellEnd = SlotEnd(matrix, 3);
             if (cellEnd == nullptr || cellEnd->InsertBefore(longdiv.get()) < 0)
@@ -439,7 +439,7 @@ bool BuildFormulaTemplate(int id, int height, const TemplateSizeFunction& askSiz
         CreateDefaultSlots(node.get());
         SetMarks(node.get(), *row);
         auto matrix = std::make_unique<CEditMatrix>();
-        matrix->m_lf.lfHeight = node->m_lf.lfHeight;
+        matrix->m_lf.Edit()->lfHeight = node->m_lf->lfHeight;
         matrix->CreateDefaultSlots(rows, columns);
         matrix->m_textAlign = TextAlign::kLeft;
         if (node->InsertChildAt(0, matrix.get()) < 0)

@@ -49,8 +49,8 @@ void CEditFrac::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         return;
     }
     int cap = kExtraWidthCap;
-    if (const CEditNode* first = GetFirstInner(); first != nullptr && std::abs(first->m_lf.lfHeight) < kExtraWidthCap)
-        cap = std::abs(first->m_lf.lfHeight) / 2;
+    if (const CEditNode* first = GetFirstInner(); first != nullptr && std::abs(first->m_lf->lfHeight) < kExtraWidthCap)
+        cap = std::abs(first->m_lf->lfHeight) / 2;
     m_width = std::max(n.m_width, d.m_width) + std::min({n.m_height, d.m_height, cap});
     m_height += kRowGap;
     m_axis += kHalfPoint;

@@ -152,7 +152,7 @@ CEditMathChar::CEditMathChar(const CStringW& text) : CEditMathChar()
 void CEditMathChar::Reset()
 {
     CEditChar::Reset();
-    CDefaultFontTable::Instance().GetMathFont(&m_lf);
+    CDefaultFontTable::Instance().GetMathFont(m_lf.Edit().get());
     m_stretchy = 0;
     m_dirty = 1;
 }
@@ -224,10 +224,10 @@ void CEditMathChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     m_leftOverhang = 0;
     m_rightOverhang = 0;
     const CStringW& text = GetText();
-    if ((m_lf.lfPitchAndFamily & kVariablePitch) == 0 || text.IsEmpty() || text.GetAt(0) >= 0x80 || dc == nullptr)
+    if ((m_lf->lfPitchAndFamily & kVariablePitch) == 0 || text.IsEmpty() || text.GetAt(0) >= 0x80 || dc == nullptr)
         return;
     CFont font;
-    if (!font.CreateFontIndirect(&m_lf))
+    if (!font.CreateFontIndirect(&m_lf.Get()))
         return;
     CMeasuringDC measuring(dc);
     CDC* target = measuring.Get();

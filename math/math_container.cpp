@@ -50,7 +50,7 @@ void AddToRow(EDIT_LINE& row, int index, const CEditNode* child, const CEditNode
     row.m_count += 1;
     row.m_width += child->m_width;
     if (recordFontHeight)
-        row.m_maxFontSize = std::max(row.m_maxFontSize, std::abs(child->m_lf.lfHeight));
+        row.m_maxFontSize = std::max(row.m_maxFontSize, std::abs(child->m_lf->lfHeight));
     row.m_axis = std::max(row.m_axis, child->m_axis);
     row.m_belowAxis = std::max(row.m_belowAxis, child->m_height - child->m_axis);
     if (child->m_ascent > 0) {
@@ -110,7 +110,7 @@ void CEditMathContainer::MeasureRows(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* 
         // A big operator takes the size of what follows it.
         if (child->HasKindFlags(EditKind::kLargeOperator) && i + 1 < count) {
             if (const CEditNode* next = GetEditChild(i + 1)) {
-                child->m_lf.lfHeight = next->m_lf.lfHeight;
+                child->m_lf.Edit()->lfHeight = next->m_lf->lfHeight;
                 child->m_dirty = 1;
             }
         }
@@ -315,14 +315,14 @@ void CEditMathContainer::ApplyFontSize(CUndoGroup* group)
 
 int CEditMathContainer::SizeFor(SlotSize size) const
 {
-    return size == SlotSize::Script ? ScriptSize(m_lf.lfHeight) : m_lf.lfHeight;
+    return size == SlotSize::Script ? ScriptSize(m_lf->lfHeight) : m_lf->lfHeight;
 }
 
 void CEditMathContainer::AppendSlotEnds(std::initializer_list<SlotSize> sizes)
 {
     for (SlotSize size : sizes) {
         auto slotEnd = std::make_unique<CEditMathCR>();
-        slotEnd->m_lf.lfHeight = SizeFor(size);
+        slotEnd->m_lf.Edit()->lfHeight = SizeFor(size);
         if (AppendChild(slotEnd.get()) < 0)
             return;
         slotEnd.release();

@@ -29,7 +29,7 @@ int ItalicRightOverhang(const CEditNode* last)
     if (last == nullptr)
         return 0;
     int overhang = last->m_rightOverhang;
-    if (!IsCharacter(last) || last->m_lf.lfItalic == 0 || last->GetText().IsEmpty() || overhang >= 50)
+    if (!IsCharacter(last) || last->m_lf->lfItalic == 0 || last->GetText().IsEmpty() || overhang >= 50)
         return overhang;
     const char16_t first = last->GetText().GetAt(0);
     return first == u'd' || first == u'f' ? 50 : overhang;
@@ -291,7 +291,7 @@ CEditOver2::CEditOver2() : CEditMathTemplate(EditKind::Code(EditKind::kOver2)), 
 void CEditOver2::CreateDefaultSlots()
 {
     AppendSlotEnds({Template});
-    m_mark->m_lf.lfHeight = SizeFor(Script);
+    m_mark->m_lf.Edit()->lfHeight = SizeFor(Script);
 }
 
 void CEditOver2::ApplyFontSize(CUndoGroup* group)
@@ -334,8 +334,8 @@ CEditUnderover2::CEditUnderover2()
 void CEditUnderover2::CreateDefaultSlots()
 {
     AppendSlotEnds({Template});
-    m_overMark->m_lf.lfHeight = SizeFor(Script);
-    m_underMark->m_lf.lfHeight = SizeFor(Script);
+    m_overMark->m_lf.Edit()->lfHeight = SizeFor(Script);
+    m_underMark->m_lf.Edit()->lfHeight = SizeFor(Script);
 }
 
 void CEditUnderover2::ApplyFontSize(CUndoGroup* group)
@@ -356,7 +356,7 @@ CEditOUnderover::CEditOUnderover() : CEditMathTemplate(EditKind::Code(EditKind::
 
 void CEditOUnderover::CreateDefaultSlots()
 {
-    m_glyph->m_lf.lfHeight = m_lf.lfHeight;
+    m_glyph->m_lf.Edit()->lfHeight = m_lf->lfHeight;
     AppendSlotEnds({Script, Script});
 }
 

@@ -37,7 +37,7 @@ CEditUnder2::CEditUnder2() : CEditMathTemplate(EditKind::Code(EditKind::kUnder2)
 void CEditUnder2::CreateDefaultSlots()
 {
     AppendSlotEnds({SlotSize::Template});
-    m_mark->m_lf.lfHeight = SizeFor(SlotSize::Script);
+    m_mark->m_lf.Edit()->lfHeight = SizeFor(SlotSize::Script);
 }
 
 void CEditUnder2::ApplyFontSize(CUndoGroup* group)
@@ -134,11 +134,14 @@ void CEditFenced::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         m_extraHeight = 0;
     }
     for (CEditMathChar* delimiter : {m_open.get(), m_close.get()}) {
-        delimiter->m_lf.lfHeight = -row->m_height;
-        delimiter->m_lf.lfWidth = 0;
-        delimiter->m_lf.lfItalic = 0;
-        delimiter->m_lf.lfCharSet = SHIFTJIS_CHARSET;
-        CopyFaceName(delimiter->m_lf.lfFaceName, kMsPMinchoFace);
+        {
+            auto font = delimiter->m_lf.Edit();
+            font->lfHeight = -row->m_height;
+            font->lfWidth = 0;
+            font->lfItalic = 0;
+            font->lfCharSet = SHIFTJIS_CHARSET;
+            CopyFaceName(font->lfFaceName, kMsPMinchoFace);
+        }
         delimiter->m_dirty = 1;
         LAYOUT_CONTEXT fresh;
         delimiter->Measure(dc, map, &fresh);

@@ -83,7 +83,7 @@ void CEditChar::Reset()
     ResetNumbering();
     m_state = kEmpty;
     m_rcHit = RECT{};
-    CDefaultFontTable::Instance().GetDefaultFont(&m_lf, CurrentWritingVertical);
+    CDefaultFontTable::Instance().GetDefaultFont(m_lf.Edit().get(), CurrentWritingVertical);
     MarkDirty();
 }
 

@@ -141,7 +141,10 @@ void CEditProperties::Reset()
     m_dirty = 1;
     m_caretStop = 1;
     m_page = 1;
-    CDefaultFontTable::Instance().GetDefaultFont(&m_lf, 0);
+    LOGFONTA font;
+    CDefaultFontTable::Instance().GetDefaultFont(&font, 0);
+    m_lf = CSharedRecord<LOGFONTA>();
+    m_lf = font;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,9 +355,9 @@ namespace {
 
 bool SameFontAndDecoration(const CEditNode& a, const CEditNode& b)
 {
-    return a.m_lf.lfHeight == b.m_lf.lfHeight && a.m_lf.lfWidth == b.m_lf.lfWidth &&
-           a.m_lf.lfWeight == b.m_lf.lfWeight && a.m_lf.lfItalic == b.m_lf.lfItalic &&
-           FaceNameView(a.m_lf.lfFaceName) == FaceNameView(b.m_lf.lfFaceName) &&
+    return a.m_lf->lfHeight == b.m_lf->lfHeight && a.m_lf->lfWidth == b.m_lf->lfWidth &&
+           a.m_lf->lfWeight == b.m_lf->lfWeight && a.m_lf->lfItalic == b.m_lf->lfItalic &&
+           FaceNameView(a.m_lf->lfFaceName) == FaceNameView(b.m_lf->lfFaceName) &&
            a.CharacterRecord().m_underlineWidth == b.CharacterRecord().m_underlineWidth && a.CharacterRecord().m_lineThroughWidth == b.CharacterRecord().m_lineThroughWidth &&
            a.CharacterRecord().m_underlineStyle == b.CharacterRecord().m_underlineStyle && a.CharacterRecord().m_lineThroughStyle == b.CharacterRecord().m_lineThroughStyle &&
            a.FontRecord().m_fontWidth == b.FontRecord().m_fontWidth && a.m_scriptPosition == b.m_scriptPosition &&
@@ -381,9 +384,9 @@ void CEditNode::FontPropertiesToLogFont()
     // The face array may come from a stream without its terminator.
     const std::string face(FaceNameView(FontRecord().m_fontFace));
     SetFaceName(face.c_str(), nullptr);
-    m_lf.lfHeight = -FontRecord().m_fontSize;
-    m_lf.lfWeight = FontRecord().m_fontWeight;
-    m_lf.lfItalic = FontRecord().m_fontItalic == 1 ? 1 : 0;
+    m_lf.Edit()->lfHeight = -FontRecord().m_fontSize;
+    m_lf.Edit()->lfWeight = FontRecord().m_fontWeight;
+    m_lf.Edit()->lfItalic = FontRecord().m_fontItalic == 1 ? 1 : 0;
 }
 
 void CEditNode::CopyFontRecord(const CFontProperties& record)
@@ -395,15 +398,15 @@ void CEditNode::CopyFontRecord(const CFontProperties& record)
 
 void CEditNode::LogFontToFontProperties()
 {
-    CopyFaceName(EditFontRecord()->m_fontFace, FaceNameView(m_lf.lfFaceName));
-    EditFontRecord()->m_fontSize = -m_lf.lfHeight;
-    EditFontRecord()->m_fontItalic = m_lf.lfItalic != 0 ? 1 : 0;
-    EditFontRecord()->m_fontWeight = m_lf.lfWeight;
-    if (m_lf.lfUnderline != 0) {
+    CopyFaceName(EditFontRecord()->m_fontFace, FaceNameView(m_lf->lfFaceName));
+    EditFontRecord()->m_fontSize = -m_lf->lfHeight;
+    EditFontRecord()->m_fontItalic = m_lf->lfItalic != 0 ? 1 : 0;
+    EditFontRecord()->m_fontWeight = m_lf->lfWeight;
+    if (m_lf->lfUnderline != 0) {
         EditCharacterRecord()->m_underlineStyle = LineStyle::kSolid;
         EditCharacterRecord()->m_underlineWidth = 1;
     }
-    if (m_lf.lfStrikeOut != 0) {
+    if (m_lf->lfStrikeOut != 0) {
         EditCharacterRecord()->m_lineThroughStyle = LineStyle::kSolid;
         EditCharacterRecord()->m_lineThroughWidth = 1;
     }

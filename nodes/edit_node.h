@@ -37,8 +37,9 @@ private:
 };
 
 // The layout record at the head of every node, layout box and line record. Its byte image is a
-// stored format (written field by field by the node archive, 272 bytes); in memory the text
-// metrics are held shared. Lengths are in 1/100 mm, rectangles in document coordinates (y down).
+// stored format (written field by field by the node archive, 272 bytes); in memory the LOGFONT
+// and the text metrics are held shared, as nearly every node of a paper has one of a few fonts.
+// Lengths are in 1/100 mm, rectangles in document coordinates (y down).
 struct CEditProperties {
     CEditProperties();
     // Every field 0 except dirty, caret stop and page (1) and the font (the horizontal "Default"
@@ -58,7 +59,7 @@ struct CEditProperties {
     POINT m_ptText;         // text origin: x and baseline
     int32_t m_extra[2];     // no meaning for nodes; the matrix template's line records use them
     RECT m_rcHit;
-    LOGFONTA m_lf;
+    CSharedRecord<LOGFONTA> m_lf;  // read through ->, changed through Edit() or a whole record
     CSharedMetrics m_tm;    // metrics of m_lf at the last measuring
     CSharedMetrics m_tm2;   // always zero
     int32_t m_lineIndex;    // line within its box
@@ -67,10 +68,10 @@ struct CEditProperties {
     int32_t m_page;
 };
 
-// Zero-filled by Reset; without padding, so that records compare bytewise.
+// Zero-filled by Reset, the LOGFONT then set.
 static_assert(std::is_trivially_copyable_v<CEditProperties>);
 static_assert(std::is_standard_layout_v<CEditProperties>);
-static_assert(sizeof(CEditProperties) == 168);
+static_assert(sizeof(CEditProperties) == 120);
 
 // The box to draw when a page is drawn box by box.
 struct DRAW_FILTER {

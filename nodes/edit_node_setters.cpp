@@ -22,7 +22,7 @@ constexpr std::string_view kGaijiFace = "Orvellan Gaiji";
 
 bool HasGaijiFace(const CEditNode* node)
 {
-    return FaceNameView(node->m_lf.lfFaceName).find(kGaijiFace) != std::string_view::npos;
+    return FaceNameView(node->m_lf->lfFaceName).find(kGaijiFace) != std::string_view::npos;
 }
 
 void ApplyFormulaSize(CEditNode* node, CUndoGroup* group)

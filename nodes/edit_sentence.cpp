@@ -111,8 +111,9 @@ void CEditSentence::InitDefaultContent()
     if (AppendChild(lineBreak.get()) >= 0)
         lineBreak.release();
     const CDefaultFontTable& fonts = CDefaultFontTable::Instance();
-    fonts.GetDefaultFont(&m_lf, CurrentWritingVertical);
-    m_lf.lfHeight = -std::abs(fonts.GetDefaultHeight());
+    auto font = m_lf.Edit();
+    fonts.GetDefaultFont(font.get(), CurrentWritingVertical);
+    font->lfHeight = -std::abs(fonts.GetDefaultHeight());
 }
 
 void CEditSentence::PrepareLabelFont(CDisplayMap* map)

@@ -27,7 +27,7 @@ LOGFONTA VerticalDefaultFont()
 bool HasGaijiFace(const CEditNode* node)
 {
     char face[LF_FACESIZE + 1]{};
-    std::memcpy(face, node->m_lf.lfFaceName, LF_FACESIZE);
+    std::memcpy(face, node->m_lf->lfFaceName, LF_FACESIZE);
     return std::strstr(face, kGaijiFaceMark) != nullptr;
 }
 
@@ -36,7 +36,7 @@ std::unique_ptr<CEditKanCR> MakeBoxBreak(bool halfSize)
 {
     auto lineBreak = std::make_unique<CEditKanCR>();
     if (halfSize)
-        lineBreak->m_lf.lfHeight /= 2;
+        lineBreak->m_lf.Edit()->lfHeight /= 2;
     return lineBreak;
 }
 
@@ -102,13 +102,13 @@ void SetBoxText(CEditNode* box, const CStringW& text, const LOGFONTA* font, cons
 
 void SetHeight(CEditNode* node, int height)
 {
-    const SIZE size{node->m_lf.lfWidth, height};
+    const SIZE size{node->m_lf->lfWidth, height};
     node->SetFontSize(&size, nullptr);
 }
 
 int BaseHeightOr(const CEditNode* base, const CEditNode* fallback)
 {
-    return base != nullptr ? base->m_lf.lfHeight : fallback->m_lf.lfHeight;
+    return base != nullptr ? base->m_lf->lfHeight : fallback->m_lf->lfHeight;
 }
 
 void PunctuationRule(CEditKanChar* character, const CEditNode* base)
@@ -291,7 +291,7 @@ void CEditKan::BuildBoxes(BoxShape shape, CEditKanChar* baseCharacter, const LOG
     auto appendKana = [&](int pushToEnd) {
         CEditOkurigana* box = Adopt(this, std::make_unique<CEditOkurigana>());
         box->m_pushToEnd = pushToEnd;
-        box->m_lf.lfHeight /= 2;
+        box->m_lf.Edit()->lfHeight /= 2;
         Adopt(box, MakeBoxBreak(true));
     };
 
@@ -326,7 +326,7 @@ void CEditKan::BuildAround(const CEditChar* source, int fiveBoxes)
     character->CopyFrom(source);
     BuildBoxes(fiveBoxes ? BoxShape::Five : BoxShape::Seven, character.release(), nullptr);
     if (fiveBoxes)
-        m_hyphenAnchor.m_lf.lfHeight /= 2;
+        m_hyphenAnchor.m_lf.Edit()->lfHeight /= 2;
 }
 
 void CEditKan::BuildFromText(const CStringW& text, int fiveBoxes, const LOGFONTA* font)
@@ -336,7 +336,7 @@ void CEditKan::BuildFromText(const CStringW& text, int fiveBoxes, const LOGFONTA
         character->m_lf = *font;
     BuildBoxes(fiveBoxes ? BoxShape::Five : BoxShape::Seven, character.release(), font);
     if (fiveBoxes)
-        m_hyphenAnchor.m_lf.lfHeight /= 2;
+        m_hyphenAnchor.m_lf.Edit()->lfHeight /= 2;
 }
 
 void CEditKan::ApplyBuilderSettings()
@@ -396,8 +396,8 @@ void CEditKan::SetSatelliteSizes(CUndoGroup* group)
     const CEditNode* base = BaseCharacter();
     if (base == nullptr)
         return;
-    const int h = base->m_lf.lfHeight;
-    const int w = base->m_lf.lfWidth;
+    const int h = base->m_lf->lfHeight;
+    const int w = base->m_lf->lfWidth;
     SetChildrenSize(GetLeadBracketBox(), w, h, group);
     SetChildrenSize(GetTrailBracketBox(), w, h, group);
     if (CEditKunten* punctuation = GetPunctuationBox()) {
@@ -436,7 +436,7 @@ void CEditKan::SetMode(int mode, CCaret* caret, CUndoGroup* group)
         auto lineBreak = std::make_unique<CEditKanCR>();
         lineBreak->m_lf = baseFont;
         if (halfBreak)
-            lineBreak->m_lf.lfHeight /= 2;
+            lineBreak->m_lf.Edit()->lfHeight /= 2;
         Adopt(box.get(), std::move(lineBreak));
         if (group == nullptr) {
             if (InsertChildAt(index, box.get()) >= 0)
@@ -476,7 +476,7 @@ void CEditKan::SetMode(int mode, CCaret* caret, CUndoGroup* group)
             group->RecordNode(UndoCode::kKanMode, this, caretNode, oldMode, mode);
         m_hyphenMode = mode;
         m_hyphenAnchor.m_lf = baseFont;
-        m_hyphenAnchor.m_lf.lfHeight /= 2;
+        m_hyphenAnchor.m_lf.Edit()->lfHeight /= 2;
         m_hyphenAnchor.m_dirty = 1;
     }
     MarkDirty();

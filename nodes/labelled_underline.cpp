@@ -38,8 +38,8 @@ void CEditKasen::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         FormatCircledNumber(m_labelNumber, text);
     m_label.SetFaceName(vertical ? kVerticalLabelFace : kLabelFace, nullptr);
     m_label.SetText(text);
-    m_label.m_lf.lfHeight = -kLabelHeight;
-    m_label.m_lf.lfItalic = 0;
+    m_label.m_lf.Edit()->lfHeight = -kLabelHeight;
+    m_label.m_lf.Edit()->lfItalic = 0;
     m_label.m_dirty = 1;
 
     LAYOUT_CONTEXT labelContext = *context;

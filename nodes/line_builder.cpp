@@ -49,7 +49,7 @@ bool IsSideFloat(const CEditNode* node)
 // the line height.
 void AddToLineExtents(EDIT_LINE* line, const CEditNode* child)
 {
-    line->m_maxFontSize = std::max(line->m_maxFontSize, std::abs(child->m_lf.lfHeight));
+    line->m_maxFontSize = std::max(line->m_maxFontSize, std::abs(child->m_lf->lfHeight));
     line->m_axis = std::max(line->m_axis, child->m_axis);
     line->m_belowAxis = std::max(line->m_belowAxis, child->m_height - child->m_axis);
     line->m_ascent = std::max(line->m_ascent, child->m_ascent);

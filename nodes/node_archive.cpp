@@ -168,7 +168,7 @@ bool ReadProperties(ImageReader& r, CEditProperties& p)
     p.m_extra[0] = r.Int();
     p.m_extra[1] = r.Int();
     p.m_rcHit = r.Rect();
-    const bool faceOk = ReadLogFont(r, p.m_lf);
+    const bool faceOk = ReadLogFont(r, *p.m_lf.Edit());
     TEXTMETRICA metrics{};
     ReadTextMetrics(r, metrics);
     p.m_tm = metrics;
@@ -295,8 +295,8 @@ void ReadLogFontBlock(CArchive& ar, LOGFONTA& font)
 // largest paper.
 void CheckStreamedLayout(CArchive& ar, const CEditProperties& l)
 {
-    CheckStreamedValues(ar, {l.m_width, l.m_height, l.m_ascent, l.m_axis, l.m_extra[0], l.m_extra[1], l.m_lf.lfHeight,
-                             l.m_lf.lfWidth});
+    CheckStreamedValues(ar, {l.m_width, l.m_height, l.m_ascent, l.m_axis, l.m_extra[0], l.m_extra[1], l.m_lf->lfHeight,
+                             l.m_lf->lfWidth});
     CheckStreamedValues(ar, {l.m_rcLayout.left, l.m_rcLayout.top, l.m_rcLayout.right, l.m_rcLayout.bottom,
                              l.m_ptText.x, l.m_ptText.y, l.m_rcHit.left, l.m_rcHit.top, l.m_rcHit.right,
                              l.m_rcHit.bottom, l.m_lineIndex, l.m_indexInLine, l.m_boxIndex, l.m_page},
@@ -376,7 +376,7 @@ bool FaceIsXmlText(const char (&face)[LF_FACESIZE]) { return IsXmlText(Cp932ToWi
 // and the name a picture kept without its bytes is written under.
 bool OwnTextsAreXmlText(const CEditNode& node)
 {
-    if (!IsXmlText(node.GetText().View()) || !FaceIsXmlText(node.m_lf.lfFaceName) ||
+    if (!IsXmlText(node.GetText().View()) || !FaceIsXmlText(node.m_lf->lfFaceName) ||
         !FaceIsXmlText(node.FontRecord().m_fontFace) || !FaceIsXmlText(node.Numbering().m_renbanFace) ||
         !IsXmlText(node.Numbering().m_renbanString.View()))
         return false;

@@ -96,7 +96,7 @@ void CEditKaiPage::Fill()
     auto lineBreak = std::make_unique<CEditCR>();
     lineBreak->SetText(kPageBreakText);
     lineBreak->m_color = kPageBreakColor;
-    lineBreak->m_lf.lfHeight = -kPageBreakHeight;
+    lineBreak->m_lf.Edit()->lfHeight = -kPageBreakHeight;
     lineBreak->LogFontToFontProperties();
     if (AppendChild(lineBreak.get()) >= 0)
         lineBreak.release();
@@ -145,11 +145,11 @@ IMPLEMENT_SERIAL(CEditHaiten, CEditChar, 1)
 CEditHaiten::CEditHaiten() : CEditChar(EditKind::Code(EditKind::kHaiten))
 {
     Reset();
-    m_lf.lfHeight = -PointsToHmm(10, 5);
+    m_lf.Edit()->lfHeight = -PointsToHmm(10, 5);
     std::string face = kMsPGothicFace;
     if (CurrentWritingVertical)
         face.insert(face.begin(), '@');
-    CopyFaceName(m_lf.lfFaceName, face);
+    CopyFaceName(m_lf.Edit()->lfFaceName, face);
 }
 
 void CEditHaiten::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)

@@ -175,13 +175,16 @@ void CEditQuestionNumber::SetStyle(QUESTION_NUMBER_STYLE style)
         face = kMsMinchoFace;
     } else {
         face = vertical ? kMsGothicFace : kMsPGothicFace;
-        m_lf.lfHeight = -PointsToHmm(10, 5);
+        m_lf.Edit()->lfHeight = -PointsToHmm(10, 5);
     }
     if (vertical)
         face.insert(face.begin(), '@');
-    CopyFaceName(m_lf.lfFaceName, face);
-    m_lf.lfEscapement = vertical ? 2700 : 0;
-    m_lf.lfOrientation = vertical ? 2700 : 0;
+    {
+        auto font = m_lf.Edit();
+        CopyFaceName(font->lfFaceName, face);
+        font->lfEscapement = vertical ? 2700 : 0;
+        font->lfOrientation = vertical ? 2700 : 0;
+    }
     LogFontToFontProperties();
 }
 

@@ -41,6 +41,13 @@ struct PROPERTY_ROW {
     [](const CEditNode& node) { return static_cast<int>(node.record().member); },            \
         [](CEditNode& node, int value) { node.Edit##record()->member = static_cast<int32_t>(value); }
 
+// The same for a field of the node's LOGFONT; narrower fields take the value's low bits.
+#define QN_LOGFONT_FIELD(member)                                                            \
+    [](const CEditNode& node) { return static_cast<int>(node.m_lf->member); },              \
+        [](CEditNode& node, int value) {                                                    \
+            node.m_lf.Edit()->member = static_cast<decltype(LOGFONTA::member)>(value);      \
+        }
+
 // The same for an int field of the node's numbering record.
 #define QN_NUMBERING_FIELD(member)                                                                \
     [](const CEditNode& node) { return static_cast<int>(node.Numbering().member); },            \
@@ -114,8 +121,8 @@ using UndoCode::kBackColor, UndoCode::kBangoFontFamily, UndoCode::kBangoFontSize
 // drawing, so their setters leave the node clean; undo and redo mark every property dirty.
 const PROPERTY_ROW kProperties[] = {
     {kFontSize, FieldKind::FontSize, true, true},
-    {kBold, FieldKind::Int, true, true, QN_INT_FIELD(m_lf.lfWeight)},
-    {kItalic, FieldKind::Int, true, true, QN_INT_FIELD(m_lf.lfItalic)},
+    {kBold, FieldKind::Int, true, true, QN_LOGFONT_FIELD(lfWeight)},
+    {kItalic, FieldKind::Int, true, true, QN_LOGFONT_FIELD(lfItalic)},
     {kFaceName, FieldKind::FaceOfFont, true, true},
     {kTextColor, FieldKind::Int, false, true, QN_INT_FIELD(m_color)},
     {kBackColor, FieldKind::Int, false, true, QN_RECORD_FIELD(BorderRecord, m_backgroundColor)},
@@ -171,13 +178,13 @@ void Record(CUndoGroup& group, const PROPERTY_ROW& row, CEditNode& node, const U
         group.RecordInt(row.code, &node, row.get(node), value.number);
         break;
     case FieldKind::FontSize: {
-        const SIZE old{node.m_lf.lfWidth, node.m_lf.lfHeight};
+        const SIZE old{node.m_lf->lfWidth, node.m_lf->lfHeight};
         group.RecordPair(row.code, &node, &old, &value.pair);
         break;
     }
     case FieldKind::WholeFont:
     case FieldKind::FaceOfFont:
-        group.RecordLogFont(row.code, &node, &node.m_lf, &value.font);
+        group.RecordLogFont(row.code, &node, &node.m_lf.Get(), &value.font);
         break;
     case FieldKind::LabelFace: {
         const std::string old(FaceNameView(node.Numbering().m_renbanFace));
@@ -202,10 +209,12 @@ void Write(const PROPERTY_ROW& row, CEditNode& node, const UNDO_VALUE& value, Wr
     case FieldKind::Int:
         row.set(node, value.number);
         break;
-    case FieldKind::FontSize:
-        node.m_lf.lfWidth = value.pair.cx;
-        node.m_lf.lfHeight = rule == WriteRule::AsSetter && value.pair.cy > 0 ? -value.pair.cy : value.pair.cy;
+    case FieldKind::FontSize: {
+        auto font = node.m_lf.Edit();
+        font->lfWidth = value.pair.cx;
+        font->lfHeight = rule == WriteRule::AsSetter && value.pair.cy > 0 ? -value.pair.cy : value.pair.cy;
         break;
+    }
     case FieldKind::WholeFont:
         node.m_lf = value.font;
         break;
@@ -216,12 +225,15 @@ void Write(const PROPERTY_ROW& row, CEditNode& node, const UNDO_VALUE& value, Wr
         }
         // The recorded new font is the installed font's: only its face part is taken, so that
         // redo keeps the node's height, width, weight and italic as the setter did.
-        node.m_lf.lfCharSet = value.font.lfCharSet;
-        node.m_lf.lfOutPrecision = value.font.lfOutPrecision;
-        node.m_lf.lfClipPrecision = value.font.lfClipPrecision;
-        node.m_lf.lfQuality = value.font.lfQuality;
-        node.m_lf.lfPitchAndFamily = value.font.lfPitchAndFamily;
-        CopyFaceName(node.m_lf.lfFaceName, FaceNameView(value.font.lfFaceName));
+        {
+            auto font = node.m_lf.Edit();
+            font->lfCharSet = value.font.lfCharSet;
+            font->lfOutPrecision = value.font.lfOutPrecision;
+            font->lfClipPrecision = value.font.lfClipPrecision;
+            font->lfQuality = value.font.lfQuality;
+            font->lfPitchAndFamily = value.font.lfPitchAndFamily;
+            CopyFaceName(font->lfFaceName, FaceNameView(value.font.lfFaceName));
+        }
         break;
     case FieldKind::LabelFace:
         CopyFaceName(node.EditNumbering().m_renbanFace, value.text);

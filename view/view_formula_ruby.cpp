@@ -31,7 +31,7 @@ bool IsPlainCharWithText(const CEditNode* child)
 template <typename T>
 std::unique_ptr<T> HalfHeight(std::unique_ptr<T> node)
 {
-    node->m_lf.lfHeight /= 2;
+    node->m_lf.Edit()->lfHeight /= 2;
     return node;
 }
 

@@ -178,7 +178,7 @@ void CEditViewController::OnShowKuntenFrame()
     const bool barHidden = m_host.HidePaletteBar();
     KUNTEN_FRAME_RUN run;
     run.cell = cell;
-    run.baseHeight = std::abs(base->m_lf.lfHeight);
+    run.baseHeight = std::abs(base->m_lf->lfHeight);
     run.displayMap = m_surface.m_displayMap;
     run.paletteShown = s_kuntenPaletteShown;
     run.pushUndo = [this](std::unique_ptr<CUndoGroup> group) {

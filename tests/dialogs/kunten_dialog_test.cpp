@@ -192,7 +192,7 @@ TEST_F(KuntenDialogTest, AMinchoMarkTakesTheBaseFaceAndAGaijiMarkKeepsItsOwn)
         Choose(dialog, CKuntenDlg::kReturnMarkList, c.item);
         const CEditNode* mark = box->GetEditChild(0);
         ASSERT_FALSE(IsLineBreak(mark));
-        EXPECT_EQ(std::string(mark->m_lf.lfFaceName), c.expected) << c.item;
+        EXPECT_EQ(std::string(mark->m_lf->lfFaceName), c.expected) << c.item;
         // The caret goes to the box.
         EXPECT_EQ(dialog.Editor().m_surface.m_caret.m_caretNode, box->GetFirstInner());
         // The empty item empties the box again.
@@ -254,9 +254,9 @@ TEST_F(KuntenDialogTest, ManualSizesGoToTheBoxesWithoutAnUndoStep)
     };
     dialog.OnFontSize();
     EXPECT_EQ(focus, CFontSizeDlg::kFocusRightKana);
-    EXPECT_EQ(std::abs(cell->GetBaseBox()->GetEditChild(0)->m_lf.lfHeight), 742);
-    EXPECT_EQ(std::abs(cell->GetLeftKanaBox()->GetEditChild(0)->m_lf.lfHeight), 212);
-    EXPECT_EQ(std::abs(cell->GetRightKanaBox()->GetEditChild(0)->m_lf.lfHeight), 194);
+    EXPECT_EQ(std::abs(cell->GetBaseBox()->GetEditChild(0)->m_lf->lfHeight), 742);
+    EXPECT_EQ(std::abs(cell->GetLeftKanaBox()->GetEditChild(0)->m_lf->lfHeight), 212);
+    EXPECT_EQ(std::abs(cell->GetRightKanaBox()->GetEditChild(0)->m_lf->lfHeight), 194);
     EXPECT_EQ(dialog.Editor().m_surface.m_displayMap.m_zoom, 250);
     EXPECT_EQ(dialog.Editor().History().GetCount(), 0);
 }
@@ -279,7 +279,7 @@ TEST_F(KuntenDialogTest, ALargerBaseSizeShowsTheCellAtItsNewSizeAfterTheNextStep
         return count;
     };
     const int before = ink();
-    const int paperSize = Cell(0)->GetBaseBox()->GetEditChild(0)->m_lf.lfHeight;
+    const int paperSize = Cell(0)->GetBaseBox()->GetEditChild(0)->m_lf->lfHeight;
     dialog.runSizeDialog = [](CFontSizeDlg& sizes) {
         sizes.m_baseSize = 2540;  // 72 pt
         return 1;
@@ -289,7 +289,7 @@ TEST_F(KuntenDialogTest, ALargerBaseSizeShowsTheCellAtItsNewSizeAfterTheNextStep
     EXPECT_EQ(dialog.Editor().m_surface.m_displayMap.m_zoom, 73);
     EXPECT_GT(ink(), before / 2);
     // The paper's cell keeps its size until the cell is written back.
-    EXPECT_EQ(Cell(0)->GetBaseBox()->GetEditChild(0)->m_lf.lfHeight, paperSize);
+    EXPECT_EQ(Cell(0)->GetBaseBox()->GetEditChild(0)->m_lf->lfHeight, paperSize);
 }
 
 TEST_F(KuntenDialogTest, ClosingThePaletteUnchecksItsButtonForTheNextRun)

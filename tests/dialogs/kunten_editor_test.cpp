@@ -281,9 +281,9 @@ TEST_F(KuntenEditorTest, PaletteCharactersTakeThePaletteFaceAtTheTypingSize)
     window.OnPaletteChar(u'\u30EC', &palette);
     ASSERT_EQ(BoxText(kana), Utf8(u"aレ|"));
     const CEditNode* inserted = kana->GetEditChild(1);
-    EXPECT_STREQ(inserted->m_lf.lfFaceName, "@Orvellan Gaiji");
-    EXPECT_EQ(inserted->m_lf.lfHeight, before.lfHeight);
-    EXPECT_EQ(inserted->m_lf.lfItalic, 0);
+    EXPECT_STREQ(inserted->m_lf->lfFaceName, "@Orvellan Gaiji");
+    EXPECT_EQ(inserted->m_lf->lfHeight, before.lfHeight);
+    EXPECT_EQ(inserted->m_lf->lfItalic, 0);
     EXPECT_STREQ(editor().m_surface.m_caret.m_logFont.lfFaceName, before.lfFaceName);
 }
 

@@ -248,7 +248,7 @@ TEST(RealPrintFiles, ANewPaperComesFromTheTemplateWithTheDefaultTextFont)
         if (!part->IsKind(EditKind::kSentence))
             continue;
         for (int j = 0; CEditNode* child = part->GetEditChild(j); ++j, ++checked)
-            EXPECT_EQ(child->m_lf.lfHeight, -371);
+            EXPECT_EQ(child->m_lf->lfHeight, -371);
     }
     EXPECT_GT(checked, 0);
 }

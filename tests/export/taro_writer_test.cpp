@@ -305,9 +305,9 @@ TEST_F(TaroWriterTest, TheCharacterAttributesAreSentInOrderWithTypedValues)
     };
     for (const Case& c : cases) {
         CEditChar character(u'x');
-        character.m_lf.lfWeight = c.weight;
-        character.m_lf.lfHeight = c.height;
-        CopyFaceName(character.m_lf.lfFaceName, c.face);
+        character.m_lf.Edit()->lfWeight = c.weight;
+        character.m_lf.Edit()->lfHeight = c.height;
+        CopyFaceName(character.m_lf.Edit()->lfFaceName, c.face);
         character.m_color = c.color;
         character.EditBorderRecord()->m_borderStyle = c.border;
         m_server->ClearTranscript();
@@ -316,7 +316,7 @@ TEST_F(TaroWriterTest, TheCharacterAttributesAreSentInOrderWithTypedValues)
     }
     // Underline and line-through codes; a refused call ends the setting there.
     CEditChar character(u'x');
-    character.m_lf.lfItalic = 1;
+    character.m_lf.Edit()->lfItalic = 1;
     character.EditCharacterRecord()->m_underlineStyle = 2;
     character.EditCharacterRecord()->m_underlineWidth = 3;
     character.EditCharacterRecord()->m_lineThroughStyle = 7;

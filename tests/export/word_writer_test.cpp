@@ -301,8 +301,8 @@ TEST_F(WordWriterTest, EachPageStartIsMarkedAndAPageWordCannotFindIsNamedWhileTh
         auto* part = Part();
         for (int line = 0; line < lines[i]; ++line) {
             const char16_t text[] = {static_cast<char16_t>(u'\u4e00' + 50 * i + line), 0};
-            Char(part, text)->m_lf.lfHeight = -1000;
-            LineEnd(part)->m_lf.lfHeight = -1000;
+            Char(part, text)->m_lf.Edit()->lfHeight = -1000;
+            LineEnd(part)->m_lf.Edit()->lfHeight = -1000;
         }
     }
     m_root.SetPaperSize(21000, 29700);
@@ -416,7 +416,7 @@ TEST_F(WordWriterTest, ARunOfOneFormatIsTypedOnceInTheFormatOfItsFirstCharacter)
     Char(part, u"a");
     Char(part, u"b");
     CEditChar* bold = Char(part, u"c");
-    bold->m_lf.lfWeight = 700;
+    bold->m_lf.Edit()->lfWeight = 700;
     LineEnd(part);
     Char(part, u"d");
     LineEnd(part);
@@ -454,9 +454,9 @@ TEST_F(WordWriterTest, TheCharacterFormatFollowsTheColourUnderlineAndFaceMaps)
 
     // One character with every field set: a vertical face loses its "@".
     CEditChar character(u'x');
-    CopyFaceName(character.m_lf.lfFaceName, kAtMincho);
-    character.m_lf.lfHeight = -176;
-    character.m_lf.lfItalic = 1;
+    CopyFaceName(character.m_lf.Edit()->lfFaceName, kAtMincho);
+    character.m_lf.Edit()->lfHeight = -176;
+    character.m_lf.Edit()->lfItalic = 1;
     character.m_color = 0x0000FF;
     character.EditCharacterRecord()->m_underlineStyle = 7;
     character.EditCharacterRecord()->m_underlineWidth = 3;
@@ -773,8 +773,8 @@ TEST_F(WordWriterTest, RubyAttachesItsReadingUnlessTheBaseIsInTheGaijiFont)
     LineEnd(reading);
     for (const char16_t* text : {u"か", u"n"}) {
         CEditChar* kana = new CEditChar(CStringW(text));
-        CopyFaceName(kana->m_lf.lfFaceName, kAtMincho);
-        kana->m_lf.lfHeight = -176;
+        CopyFaceName(kana->m_lf.Edit()->lfFaceName, kAtMincho);
+        kana->m_lf.Edit()->lfHeight = -176;
         reading->InsertChildAt(reading->GetChildCount() - 1, kana);
     }
     struct Case {
@@ -794,7 +794,7 @@ TEST_F(WordWriterTest, RubyAttachesItsReadingUnlessTheBaseIsInTheGaijiFont)
         {"a gaiji base keeps its text only", 0, true, Join({Type("漢"), Indent("0f")})},
     };
     for (const Case& c : cases) {
-        CopyFaceName(kanji->m_lf.lfFaceName, c.gaijiBase ? "Orvellan Gaiji" : kMincho);
+        CopyFaceName(kanji->m_lf.Edit()->lfFaceName, c.gaijiBase ? "Orvellan Gaiji" : kMincho);
         m_server->ClearTranscript();
         {
             CWordDocumentWriter writer(m_root, m_document);

@@ -36,7 +36,7 @@ protected:
     {
         for (const char16_t c : text) {
             CEditNode* node = c == u'|' ? static_cast<CEditNode*>(new CEditCR()) : new CEditChar(c);
-            node->m_lf.lfHeight = -kEm;
+            node->m_lf.Edit()->lfHeight = -kEm;
             root.AppendChild(node);
         }
     }
@@ -91,7 +91,7 @@ TEST_F(MathSentenceTest, NewRootHoldsOneFormulaLine)
     root.InitContent(0);
     ASSERT_EQ(root.GetChildCount(), 2);
     EXPECT_TRUE(root.GetEditChild(0)->IsKind(EditKind::kMath));
-    EXPECT_EQ(root.GetEditChild(0)->m_lf.lfHeight, -371);
+    EXPECT_EQ(root.GetEditChild(0)->m_lf->lfHeight, -371);
     EXPECT_TRUE(root.GetEditChild(1)->IsKind(EditKind::kCR));
 
     Measure(10000);
@@ -130,7 +130,7 @@ TEST_F(MathSentenceTest, OverhangingGlyphGetsAtLeastHalfAMillimetre)
         };
         auto* formula = new CEditMath();
         auto* letter = new CEditMathChar(u'f');
-        letter->m_lf.lfHeight = -kEm;
+        letter->m_lf.Edit()->lfHeight = -kEm;
         formula->AppendChild(letter);
         formula->AppendChild(new CEditMathCR());
         root.AppendChild(formula);

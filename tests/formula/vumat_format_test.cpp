@@ -92,15 +92,15 @@ TEST_F(VumatFormatTest, BoldItalicFaceAndSizeUndoColoursAndLinesDoNot)
         return true;
     };
     view.OnCommand(VumatCommand::kFontSizeBox);
-    EXPECT_EQ(Char(0)->m_lf.lfHeight, -529);
-    EXPECT_EQ(Char(1)->m_lf.lfWeight, 700);
-    EXPECT_NE(Char(1)->m_lf.lfItalic, before.lfItalic);
-    EXPECT_EQ(Char(2)->m_lf.lfWeight, before.lfWeight);
+    EXPECT_EQ(Char(0)->m_lf->lfHeight, -529);
+    EXPECT_EQ(Char(1)->m_lf->lfWeight, 700);
+    EXPECT_NE(Char(1)->m_lf->lfItalic, before.lfItalic);
+    EXPECT_EQ(Char(2)->m_lf->lfWeight, before.lfWeight);
     for (int i = 0; i < 3; ++i)
         view.OnCommand(VumatCommand::kEditUndo);
-    EXPECT_EQ(Char(0)->m_lf.lfHeight, before.lfHeight);
-    EXPECT_EQ(Char(0)->m_lf.lfWeight, before.lfWeight);
-    EXPECT_EQ(Char(0)->m_lf.lfItalic, before.lfItalic);
+    EXPECT_EQ(Char(0)->m_lf->lfHeight, before.lfHeight);
+    EXPECT_EQ(Char(0)->m_lf->lfWeight, before.lfWeight);
+    EXPECT_EQ(Char(0)->m_lf->lfItalic, before.lfItalic);
     EXPECT_EQ(Char(0)->m_color, 0x0000FFu);
     EXPECT_EQ(Char(0)->CharacterRecord().m_underlineStyle, 1);
 }
@@ -111,10 +111,10 @@ TEST_F(VumatFormatTest, BoldWithoutSelectionOnlyChangesTheTypingWeight)
     view.OnCommand(VumatCommand::kBold);
     EXPECT_EQ(view.TypingFont().lfWeight, 700);
     EXPECT_EQ(view.OnUpdateCommand(VumatCommand::kBold).check, 1);
-    EXPECT_EQ(Char(0)->m_lf.lfWeight, 400);
+    EXPECT_EQ(Char(0)->m_lf->lfWeight, 400);
     EXPECT_EQ(document.History().GetCount(), groups);
     Type(u"w");
-    EXPECT_EQ(Char(3)->m_lf.lfWeight, 700);
+    EXPECT_EQ(Char(3)->m_lf->lfWeight, 700);
 }
 
 TEST_F(VumatFormatTest, BoldLeavesAFractionAloneSizeResizesIt)
@@ -125,15 +125,15 @@ TEST_F(VumatFormatTest, BoldLeavesAFractionAloneSizeResizesIt)
     CEditNode* numerator = fraction->GetEditChild(0);
     Select(Formula(), 3, 3);
     view.OnCommand(VumatCommand::kBold);
-    EXPECT_EQ(numerator->m_lf.lfWeight, 400);
+    EXPECT_EQ(numerator->m_lf->lfWeight, 400);
     Select(Formula(), 3, 3);
     view.m_hooks.getSize = [](int* size) {
         *size = 705;
         return true;
     };
     view.OnCommand(VumatCommand::kFontSizeBox);
-    EXPECT_EQ(fraction->m_lf.lfHeight, -705);
-    EXPECT_EQ(numerator->m_lf.lfHeight, -705);
+    EXPECT_EQ(fraction->m_lf->lfHeight, -705);
+    EXPECT_EQ(numerator->m_lf->lfHeight, -705);
 }
 
 TEST_F(VumatFormatTest, RefusedFaceAndSizeChangeNothing)
@@ -144,21 +144,21 @@ TEST_F(VumatFormatTest, RefusedFaceAndSizeChangeNothing)
         return 3;
     };
     SelectXY();
-    const std::string face = Char(0)->m_lf.lfFaceName;
+    const std::string face = Char(0)->m_lf->lfFaceName;
     view.OnCommand(VumatCommand::kFontNameBox);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], u"外字を入力する際は、外字パレットを使用して下さい。");
-    EXPECT_EQ(Char(0)->m_lf.lfFaceName, face);
+    EXPECT_EQ(Char(0)->m_lf->lfFaceName, face);
     EXPECT_STREQ(view.TypingFont().lfFaceName, "Orvellan Gaiji");
 
     // A size text that is no size.
     view.m_hooks.getSize = [](int*) { return false; };
-    const int height = Char(0)->m_lf.lfHeight;
+    const int height = Char(0)->m_lf->lfHeight;
     SelectXY();
     view.OnCommand(VumatCommand::kFontSizeBox);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], u"数値が正しくありません。");
-    EXPECT_EQ(Char(0)->m_lf.lfHeight, height);
+    EXPECT_EQ(Char(0)->m_lf->lfHeight, height);
 }
 
 // Bold over a kanbun cell without its base box ends part-way: what it changed is one undo step.
@@ -169,11 +169,11 @@ TEST_F(VumatFormatTest, BoldStoppedByACellWithoutBaseBoxIsOneUndoStep)
     Select(Formula(), 0, 2);
     const int groups = document.History().GetCount();
     view.OnCommand(VumatCommand::kBold);
-    EXPECT_EQ(Char(0)->m_lf.lfWeight, 700);
-    EXPECT_EQ(Char(2)->m_lf.lfWeight, 400);
+    EXPECT_EQ(Char(0)->m_lf->lfWeight, 700);
+    EXPECT_EQ(Char(2)->m_lf->lfWeight, 400);
     ASSERT_EQ(document.History().GetCount(), groups + 1);
     view.OnCommand(VumatCommand::kEditUndo);
-    EXPECT_EQ(Char(0)->m_lf.lfWeight, 400);
+    EXPECT_EQ(Char(0)->m_lf->lfWeight, 400);
 }
 
 TEST_F(VumatFormatTest, FontDefaultsChangeTheTypingFontAndAreSaved)
@@ -198,7 +198,7 @@ TEST_F(VumatFormatTest, FontDefaultsChangeTheTypingFontAndAreSaved)
     EXPECT_EQ(view.TypingFont().lfHeight, -529);
     EXPECT_EQ(shownSize, 529);
     // The formula keeps its fonts.
-    EXPECT_NE(Char(0)->m_lf.lfHeight, -529);
+    EXPECT_NE(Char(0)->m_lf->lfHeight, -529);
     CDefaultFontTable::Instance() = kept;
 }
 
@@ -321,7 +321,7 @@ TEST_F(VumatFormatTest, CommandsWithoutAPlaceChangeNothing)
             EXPECT_EQ(FormulaText(), "xyz");
             EXPECT_EQ(document.History().GetCount(), groups);
             for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(Char(i)->m_lf.lfWeight, 400);
+                EXPECT_EQ(Char(i)->m_lf->lfWeight, 400);
                 EXPECT_EQ(Char(i)->Numbering().m_renbanType, 0);
             }
             caret.ClearSelection();

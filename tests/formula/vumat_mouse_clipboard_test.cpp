@@ -125,7 +125,7 @@ protected:
         CVumatView view{document, host};
     };
     const CEditNode* Char(int i) const { return Formula()->GetEditChild(i); }
-    std::string Face(int i) const { return Char(i)->m_lf.lfFaceName; }
+    std::string Face(int i) const { return Char(i)->m_lf->lfFaceName; }
 };
 
 TEST_F(VumatClipboardTest, CopyAndPasteBetweenTwoFormulas)

@@ -41,7 +41,7 @@ TEST_F(VumatTemplatesTest, EveryTemplateBuildsWhatItsCommandNames)
         ASSERT_TRUE(document.OnNewDocument());
         view.OnInitialUpdate();
         CEditNode* slotEnd = Formula()->GetEditChild(0);
-        slotEnd->m_lf.lfHeight = -370;
+        slotEnd->m_lf.Edit()->lfHeight = -370;
         view.TypingFont().lfHeight = -370;
         document.SetModifiedFlag(FALSE);
         currentId = c.id;

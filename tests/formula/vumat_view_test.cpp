@@ -162,7 +162,7 @@ TEST_F(VumatViewTest, TypedCharactersTakeTheFaceOfTheirClass)
         ASSERT_NE(typed, nullptr);
         EXPECT_EQ(typed->GetText().View(), std::u16string(1, c.ch));
         EXPECT_EQ(Face(typed->m_lf), c.face) << static_cast<int>(c.ch);
-        EXPECT_EQ(typed->m_lf.lfItalic, c.italic) << static_cast<int>(c.ch);
+        EXPECT_EQ(typed->m_lf->lfItalic, c.italic) << static_cast<int>(c.ch);
         // The typing font continues the character before the caret.
         EXPECT_EQ(Face(view.GetCaret().m_logFont), c.face);
         (void)before;
@@ -250,7 +250,7 @@ TEST_F(VumatViewTest, PaletteCharactersOfTheGaijiMapGoInAsTheMappedCode)
     const CEditNode* typed = Formula()->GetEditChild(2);
     EXPECT_EQ(Face(mapped->m_lf), "Orvellan Gaiji");
     EXPECT_EQ(Face(plain->m_lf), kGothic);
-    EXPECT_EQ(plain->m_lf.lfWeight, 400);
+    EXPECT_EQ(plain->m_lf->lfWeight, 400);
     EXPECT_EQ(Face(typed->m_lf), "Orvellan Gaiji");
     EXPECT_EQ(document.History().GetCount(), 3);
     (void)before;

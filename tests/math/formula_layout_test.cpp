@@ -37,7 +37,7 @@ LAYOUT_CONTEXT MeasureContext(int width)
 // Every node below the container (and the container) at the same font height.
 void SetHeights(CEditNode* node, int em)
 {
-    node->m_lf.lfHeight = -em;
+    node->m_lf.Edit()->lfHeight = -em;
     for (int i = 0; i < node->GetChildCount(); ++i)
         SetHeights(node->GetEditChild(i), em);
 }
@@ -92,8 +92,8 @@ TEST(FormulaCharacters, ItalicOverhangsComeFromNegativeAbcWidthsOfVariablePitchF
     CDisplayMap map = IdentityMap();
     for (const BYTE pitch : {BYTE(2), BYTE(1)}) {
         CEditMathChar f(u'f');
-        f.m_lf.lfHeight = -kEm;
-        f.m_lf.lfPitchAndFamily = pitch;
+        f.m_lf.Edit()->lfHeight = -kEm;
+        f.m_lf.Edit()->lfPitchAndFamily = pitch;
         LAYOUT_CONTEXT context = MeasureContext(1000);
         f.Measure(&dc, &map, &context);
         EXPECT_EQ(f.m_leftOverhang, pitch == 2 ? 7 : 0);
@@ -149,7 +149,7 @@ TEST(FormulaRows, ATallAxisMovesTheBaselineDownToIt)
     std::unique_ptr<CEditMath> plain = EmptyFormula();
     FillSlots(plain.get(), {u"ab"});
     SetHeights(plain.get(), kEm);
-    plain->GetEditChild(1)->m_lf.lfHeight = -200;
+    plain->GetEditChild(1)->m_lf.Edit()->lfHeight = -200;
     MeasureAndLayout(plain.get(), &dc, &map);
     EXPECT_EQ(plain->GetRow(0)->m_axis, 100);
     EXPECT_EQ(plain->GetRow(0)->m_ascent, 160);
@@ -183,12 +183,12 @@ TEST(FormulaRows, ABigOperatorTakesTheSizeOfWhatFollowsIt)
     formula->InsertChildAt(1, new CEditMathChar(u'k'));
     formula->InsertChildAt(2, new CEditSigma());
     SetHeights(formula.get(), kEm);
-    formula->GetEditChild(1)->m_lf.lfHeight = -706;
+    formula->GetEditChild(1)->m_lf.Edit()->lfHeight = -706;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     MeasureAndLayout(formula.get(), &dc, &map);
-    EXPECT_EQ(formula->GetEditChild(0)->m_lf.lfHeight, -706);
-    EXPECT_EQ(formula->GetEditChild(2)->m_lf.lfHeight, -kEm);  // last: the line end's
+    EXPECT_EQ(formula->GetEditChild(0)->m_lf->lfHeight, -706);
+    EXPECT_EQ(formula->GetEditChild(2)->m_lf->lfHeight, -kEm);  // last: the line end's
 }
 
 TEST(FormulaSizes, DefaultSlotsTakeTheTemplateSizeOrItsScriptSize)
@@ -221,17 +221,17 @@ TEST(FormulaSizes, DefaultSlotsTakeTheTemplateSizeOrItsScriptSize)
     for (const Case& c : cases) {
         std::vector<int> heights;
         for (int i = 0; i < c.node->GetChildCount(); ++i)
-            heights.push_back(c.node->GetEditChild(i)->m_lf.lfHeight);
+            heights.push_back(c.node->GetEditChild(i)->m_lf->lfHeight);
         EXPECT_EQ(heights, c.heights) << c.node->GetRuntimeClass()->m_lpszClassName;
     }
     auto* over2 = AddTemplate<CEditOver2>(f);
-    EXPECT_EQ(over2->m_mark->m_lf.lfHeight, -212);
+    EXPECT_EQ(over2->m_mark->m_lf->lfHeight, -212);
 }
 
 TEST(FormulaSizes, ApplyFontSizeRecordsEveryChildOfNestedTemplates)
 {
     auto frac = std::make_unique<CEditFrac>();
-    frac->m_lf.lfHeight = -400;
+    frac->m_lf.Edit()->lfHeight = -400;
     frac->CreateDefaultSlots();
     FillSlots(frac.get(), {u"a"});
     auto* sub = new CEditSub();
@@ -242,15 +242,15 @@ TEST(FormulaSizes, ApplyFontSizeRecordsEveryChildOfNestedTemplates)
     CUndoGroup group;
     frac->ApplyFontSize(&group);
     EXPECT_EQ(group.GetCount(), 4 + 4);
-    EXPECT_EQ(sub->m_lf.lfHeight, -400);
+    EXPECT_EQ(sub->m_lf->lfHeight, -400);
     const int expected[] = {-400, -400, -228, -228};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(sub->GetEditChild(i)->m_lf.lfHeight, expected[i]) << i;
+        EXPECT_EQ(sub->GetEditChild(i)->m_lf->lfHeight, expected[i]) << i;
 
-    frac->m_lf.lfHeight = -200;
+    frac->m_lf.Edit()->lfHeight = -200;
     frac->ApplyFontSize(nullptr);
     EXPECT_EQ(group.GetCount(), 8);
-    EXPECT_EQ(sub->GetEditChild(2)->m_lf.lfHeight, -114);
+    EXPECT_EQ(sub->GetEditChild(2)->m_lf->lfHeight, -114);
 }
 
 TEST(FormulaDrawing, EmptySlotsShowGreenOnScreenAndNothingInPrint)
@@ -287,7 +287,7 @@ TEST(FormulaBlock, DefaultContentResetAndLoadedFormula)
     block.InitDefaultContent();
     ASSERT_EQ(block.GetChildCount(), 2);
     EXPECT_TRUE(block.IsEmpty());
-    EXPECT_EQ(block.GetEditChild(0)->GetEditChild(0)->m_lf.lfHeight, -371);
+    EXPECT_EQ(block.GetEditChild(0)->GetEditChild(0)->m_lf->lfHeight, -371);
     EXPECT_TRUE(block.GetEditChild(1)->IsKind(EditKind::kCR));
 
     XmlDocument doc;
@@ -361,7 +361,7 @@ TEST(FormulaRows, AFormulaSeesThroughToTheOverhangsOfItsEnds)
     FillSlots(formula.get(), {u"jxf"});
     SetHeights(formula.get(), kEm);
     for (int i = 0; i < formula->GetChildCount(); ++i)
-        formula->GetEditChild(i)->m_lf.lfPitchAndFamily = 2;
+        formula->GetEditChild(i)->m_lf.Edit()->lfPitchAndFamily = 2;
     CDisplayMap map = IdentityMap();
     MeasureAndLayout(formula.get(), &dc, &map);
     EXPECT_EQ(formula->m_leftOverhang, 3);
@@ -399,7 +399,7 @@ TEST(FormulaInText, SharesTheBaselineOfTheLine)
     part.AppendChild(new CEditChar(u'b'));
     part.AppendChild(new CEditCR());
     SetHeights(&part, kEm);
-    formula->GetEditChild(0)->m_lf.lfHeight = -200;
+    formula->GetEditChild(0)->m_lf.Edit()->lfHeight = -200;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     LAYOUT_CONTEXT measure = MeasureContext(10000);

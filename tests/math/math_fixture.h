@@ -166,7 +166,7 @@ template <typename Template>
 Template* AddTemplate(CEditMathContainer* formula)
 {
     auto* node = new Template();
-    node->m_lf.lfHeight = -371;
+    node->m_lf.Edit()->lfHeight = -371;
     const int end = formula->GetChildCount() > 0 ? formula->GetChildCount() - 1 : 0;
     formula->InsertChildAt(end, node);
     if constexpr (requires(Template* t) { t->CreateDefaultSlots(); })

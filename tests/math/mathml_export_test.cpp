@@ -40,7 +40,7 @@ TEST(MathMLExportRuns, CharactersGroupIntoTokensByClassAndFormat)
 TEST(MathMLExportRuns, AFormatChangeStartsANewRun)
 {
     std::unique_ptr<CEditMath> formula = FormulaOf(u"12+x");
-    formula->GetEditChild(1)->m_lf.lfWeight = 700;
+    formula->GetEditChild(1)->m_lf.Edit()->lfWeight = 700;
     EXPECT_EQ(FormulaToMathML(*formula), "<math><mn>1</mn><mn>2</mn><mo>+</mo><mi>x</mi></math>");
 }
 

@@ -107,14 +107,14 @@ TEST(MathMLImportStyle, SlotEndTakesTheStyleOfTheLastToken)
     ASSERT_EQ(root->GetChildCount(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(root->GetEditChild(i)->m_color, 0x0000FFu) << i;
-        EXPECT_EQ(root->GetEditChild(i)->m_lf.lfHeight, root->GetEditChild(0)->m_lf.lfHeight) << i;
+        EXPECT_EQ(root->GetEditChild(i)->m_lf->lfHeight, root->GetEditChild(0)->m_lf->lfHeight) << i;
     }
     // An empty slot's end keeps the maths font of its construction.
     std::unique_ptr<CEditMath> empty = FormulaFromMathML(u"<math><msqrt><mrow/></msqrt></math>");
     CEditNode* slotEnd = empty->GetEditChild(0)->GetEditChild(0);
     LOGFONTA maths{};
     CDefaultFontTable::Instance().GetMathFont(&maths);
-    EXPECT_EQ(slotEnd->m_lf.lfHeight, maths.lfHeight);
+    EXPECT_EQ(slotEnd->m_lf->lfHeight, maths.lfHeight);
     EXPECT_EQ(slotEnd->m_color, 0u);
 }
 

@@ -142,9 +142,9 @@ TEST(StretchyTemplates, AnUnderArrowIsAQuarterHighAsWideAsTheBase)
     auto* under = AddTemplate<CEditUnder2>(formula.get());
     FillSlots(under, {u"ab"});
     for (int i = 0; i < under->GetChildCount(); ++i)
-        under->GetEditChild(i)->m_lf.lfHeight = -100;
+        under->GetEditChild(i)->m_lf.Edit()->lfHeight = -100;
     under->m_mark->SetText(u"\u2192");
-    under->m_mark->m_lf.lfHeight = -80;
+    under->m_mark->m_lf.Edit()->lfHeight = -80;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     LAYOUT_CONTEXT measure;
@@ -183,15 +183,15 @@ TEST(StretchyTemplates, FencesGrowWithTheContentAndTakeTheExtraHeightOnce)
     fenced->CreateDefaultSlots();
     FillSlots(fenced.get(), {u"x"});
     for (int i = 0; i < fenced->GetChildCount(); ++i)
-        fenced->GetEditChild(i)->m_lf.lfHeight = -200;
+        fenced->GetEditChild(i)->m_lf.Edit()->lfHeight = -200;
     fenced->m_open->SetText(u"|");
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     LAYOUT_CONTEXT measure;
     measure.availableWidth = 10000;
     fenced->Measure(&dc, &map, &measure);
-    EXPECT_EQ(fenced->m_open->m_lf.lfHeight, -200);
-    EXPECT_EQ(fenced->m_close->m_lf.lfHeight, -200);
+    EXPECT_EQ(fenced->m_open->m_lf->lfHeight, -200);
+    EXPECT_EQ(fenced->m_close->m_lf->lfHeight, -200);
     EXPECT_EQ(fenced->m_open->m_width, 185);
     EXPECT_EQ(fenced->m_close->m_width, 100);
     EXPECT_EQ(fenced->m_width, 185 + 100 + 100);
@@ -352,7 +352,7 @@ TEST(FormulaStreams, ListsWithUnsavableMarksOrAbsurdSizesAreRefused)
     const Case cases[] = {
         {"a clean summation", [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub&) {}); }, true},
         {"a vertical tab in an operator's face",
-         [&] { return template_(new CEditOPresubSub(), [](CEditOPresubSub& n) { std::strcpy(n.m_symbol->m_lf.lfFaceName, "A\x0B"); }); },
+         [&] { return template_(new CEditOPresubSub(), [](CEditOPresubSub& n) { std::strcpy(n.m_symbol->m_lf.Edit()->lfFaceName, "A\x0B"); }); },
          false},
         {"a control character in a delimiter's text",
          [&] { return template_(new CEditFenced(), [](CEditFenced& n) { n.m_close->SetText(u"\x01"); }); }, false},
@@ -360,7 +360,7 @@ TEST(FormulaStreams, ListsWithUnsavableMarksOrAbsurdSizesAreRefused)
          [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { std::strcpy(n.m_glyph->EditFontRecord()->m_fontFace, "\x1F"); }); },
          false},
         {"a font height near the int range",
-         [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { n.m_lf.lfHeight = -2000000000; }); }, false},
+         [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { n.m_lf.Edit()->lfHeight = -2000000000; }); }, false},
         {"a glyph font height near the int range",
          [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { n.m_glyphFont.lfHeight = 2000000000; }); }, false},
         {"a summation's inner width near the int range",

@@ -41,7 +41,7 @@ template <typename Template>
 std::unique_ptr<Template> Make(int height, std::initializer_list<std::u16string_view> contents)
 {
     auto node = std::make_unique<Template>();
-    node->m_lf.lfHeight = height;
+    node->m_lf.Edit()->lfHeight = height;
     if constexpr (requires(Template* t) { t->CreateDefaultSlots(); })
         node->CreateDefaultSlots();
     FillSlots(node.get(), contents);
@@ -233,7 +233,7 @@ std::unique_ptr<Root> MakeRoot(std::initializer_list<std::u16string_view> conten
 {
     auto root = Make<Root>(-400, contents);
     const int radicandSlot = std::is_same_v<Root, CEditRoot> ? 1 : 0;
-    root->GetEditChild(root->GetSlotStart(radicandSlot))->m_lf.lfHeight = radicandHeight;
+    root->GetEditChild(root->GetSlotStart(radicandSlot))->m_lf.Edit()->lfHeight = radicandHeight;
     return root;
 }
 
@@ -306,7 +306,7 @@ TEST(RootTemplates, LongDivisionBarArcAndItalicOverhang)
     } cases[] = {{true, 350}, {false, 300}};
     for (const Case& c : cases) {
         auto division = Make<CEditLongdiv>(-400, {u"f"});
-        division->GetEditChild(0)->m_lf.lfItalic = c.italic ? 1 : 0;
+        division->GetEditChild(0)->m_lf.Edit()->lfItalic = c.italic ? 1 : 0;
         for (int vertical : {0, 1}) {
             CRecordingDC dc;
             CDisplayMap map = Map(vertical);
@@ -335,7 +335,7 @@ namespace {
 std::unique_ptr<CEditOPresubSub> MakeCombination(std::u16string_view pre, std::u16string_view sub)
 {
     auto node = std::make_unique<CEditOPresubSub>();
-    node->m_lf.lfHeight = -400;
+    node->m_lf.Edit()->lfHeight = -400;
     node->m_symbol->SetText(u'C');
     node->AppendChild(new CEditMathCR());
     node->AppendChild(new CEditMathCR());
@@ -413,7 +413,7 @@ TEST(ScriptTemplates, SuperscriptRaiseDependsOnTheBaseAscent)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.node->GetEditChild(0)->m_lf.lfHeight = c.baseHeight;
+        c.node->GetEditChild(0)->m_lf.Edit()->lfHeight = c.baseHeight;
         CRecordingDC dc;
         CDisplayMap map = Map(0);
         MeasureAndPlace(c.node.get(), &dc, &map);
@@ -439,8 +439,8 @@ TEST(ScriptTemplates, ItalicDOrFPushesTheSuperscriptHalfAMillimetre)
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         CEditNode* f = c.node->GetEditChild(0);
-        f->m_lf.lfItalic = c.italic ? 1 : 0;
-        f->m_lf.lfPitchAndFamily = 2;
+        f->m_lf.Edit()->lfItalic = c.italic ? 1 : 0;
+        f->m_lf.Edit()->lfPitchAndFamily = 2;
         CRecordingDC dc;
         // f reaches 20 beyond its advance of 200.
         dc.Rules().glyph = [](const LOGFONTA&, char16_t unit, ABC& abc) {
@@ -459,7 +459,7 @@ TEST(ScriptTemplates, AFencedBaseStretchesOverBothScripts)
 {
     auto subsup = Make<CEditSubsup>(-400, {u"", u"2", u"i"});
     auto* fenced = new CEditFenced();
-    fenced->m_lf.lfHeight = -400;
+    fenced->m_lf.Edit()->lfHeight = -400;
     fenced->CreateDefaultSlots();
     FillSlots(fenced, {u"x"});
     subsup->InsertChildAt(0, fenced);
@@ -514,8 +514,8 @@ TEST(SummationSign, ShiftAndWidthFromTheDoubledFontAndTheAnchorOfEachContext)
     for (int vertical : {0, 1}) {
         for (DeviceKind kind : {DeviceKind::Screen, DeviceKind::Metafile}) {
             CEditSigma sigma;
-            sigma.m_lf.lfHeight = -370;
-            sigma.m_lf.lfItalic = 1;
+            sigma.m_lf.Edit()->lfHeight = -370;
+            sigma.m_lf.Edit()->lfItalic = 1;
             // Measured on the screen, drawn on the screen or into a picture.
             CRecordingDC screen;
             UseSignWidths(screen);
@@ -527,9 +527,9 @@ TEST(SummationSign, ShiftAndWidthFromTheDoubledFontAndTheAnchorOfEachContext)
             EXPECT_EQ(MetricsOf(&sigma), (Metrics{567, 740, 0, 370}));
             EXPECT_EQ(sigma.m_rcLayout.top, kRowTop + kRowAxis - 370);
             // The face and the upright style stay in the node's own font, its height does not.
-            EXPECT_EQ(sigma.m_lf.lfHeight, -370);
-            EXPECT_EQ(sigma.m_lf.lfItalic, 0);
-            EXPECT_STREQ(sigma.m_lf.lfFaceName, kMsPMinchoFace);
+            EXPECT_EQ(sigma.m_lf->lfHeight, -370);
+            EXPECT_EQ(sigma.m_lf->lfItalic, 0);
+            EXPECT_STREQ(sigma.m_lf->lfFaceName, kMsPMinchoFace);
             Draw(&sigma, &dc, &map);
             const GdiCall* text = TextCall(dc, u"\u03A3");
             ASSERT_NE(text, nullptr);
@@ -545,7 +545,7 @@ TEST(SummationSign, ShiftAndWidthFromTheDoubledFontAndTheAnchorOfEachContext)
 TEST(IntegralSign, LeadingComesOffTheGaijiGlyphsHeight)
 {
     CEditIntegral integral;
-    integral.m_lf.lfHeight = -370;
+    integral.m_lf.Edit()->lfHeight = -370;
     CRecordingDC dc;
     dc.Rules().adjustMetrics = [](const LOGFONTA&, TEXTMETRICA& tm) { tm.tmInternalLeading = 40; };
     CDisplayMap map = Map(0);
@@ -591,10 +591,10 @@ TEST(BigOperatorTemplates, MetricsRowOriginsAndGlyphAnchors)
             CDisplayMap map = Map(vertical);
             MeasureAndPlace(c.node.get(), &dc, &map);
             EXPECT_EQ(MetricsOf(c.node.get()), c.metrics);
-            EXPECT_EQ(c.node->m_glyph->m_lf.lfHeight, -740);
+            EXPECT_EQ(c.node->m_glyph->m_lf->lfHeight, -740);
             for (size_t row = 0; row < c.rows.size(); ++row)
                 EXPECT_EQ(RowOrigin(c.node.get(), static_cast<int>(row)), c.rows[row]) << row;
-            EXPECT_EQ(c.node->GetEditChild(0)->m_lf.lfHeight, -211);
+            EXPECT_EQ(c.node->GetEditChild(0)->m_lf->lfHeight, -211);
             Draw(c.node.get(), &dc, &map);
             const GdiCall* text = TextCall(dc, c.node->IsIntegral() ? u"\uFF66" : u"\u03A3");
             ASSERT_NE(text, nullptr);
@@ -683,12 +683,12 @@ namespace {
 std::unique_ptr<CEditMatrix> MakeMatrix(int align)
 {
     auto matrix = std::make_unique<CEditMatrix>();
-    matrix->m_lf.lfHeight = -400;
+    matrix->m_lf.Edit()->lfHeight = -400;
     matrix->CreateDefaultSlots(2, 2);
     matrix->m_textAlign = align;
     FillSlots(matrix.get(), {u"a", u"b", u"xyz", u""});
     matrix->ApplyFontSize(nullptr);
-    matrix->GetEditChild(2)->m_lf.lfHeight = -200;
+    matrix->GetEditChild(2)->m_lf.Edit()->lfHeight = -200;
     return matrix;
 }
 
@@ -807,7 +807,7 @@ std::unique_ptr<Template> MakeMarked(std::initializer_list<std::u16string_view> 
     size_t i = 0;
     for (std::u16string_view text : embedded) {
         marks[i]->SetText(CStringW(text));
-        marks[i++]->m_lf.lfItalic = 0;
+        marks[i++]->m_lf.Edit()->lfItalic = 0;
     }
     return node;
 }

@@ -38,14 +38,14 @@ std::unique_ptr<CEditMath> FormulaWith(std::initializer_list<std::u16string_view
     std::unique_ptr<CEditMath> formula = EmptyFormula();
     FillSlots(formula.get(), {u"y="});
     auto* node = new Template();
-    node->m_lf.lfHeight = kHeight;
+    node->m_lf.Edit()->lfHeight = kHeight;
     if constexpr (requires(Template* t) { t->CreateDefaultSlots(); })
         node->CreateDefaultSlots();
     if (setUp)
         setUp(node);
     FillSlots(node, contents);
     formula->InsertChildAt(2, node);
-    formula->m_lf.lfHeight = kHeight;
+    formula->m_lf.Edit()->lfHeight = kHeight;
     formula->ApplyFontSize(nullptr);
     return formula;
 }
@@ -82,7 +82,7 @@ std::vector<std::unique_ptr<CEditMath>> EveryTemplate()
     sheet.push_back(FormulaWith<CEditPresubSub>({u"2", u"B", u"3"}));
     sheet.push_back(FormulaWith<CEditOPresubSub>({u"n", u"r"}, [](CEditOPresubSub* t) {
         t->m_symbol->SetText(u'C');
-        t->m_symbol->m_lf.lfItalic = 0;
+        t->m_symbol->m_lf.Edit()->lfItalic = 0;
         t->AppendChild(new CEditMathCR());
         t->AppendChild(new CEditMathCR());
     }));

@@ -244,7 +244,7 @@ TEST_F(CaretEditingTest, UndoRecordsNameTheNeighbours)
     EXPECT_EQ(group->GetAt(1)->m_pSecondNode, d);
     EXPECT_EQ(group->GetAt(2)->m_pSecondNode, d);
     EXPECT_EQ(b->GetParent(), nullptr);  // kept by the group, not deleted
-    EXPECT_EQ(group->GetAt(2)->m_pNode->m_lf.lfHeight, caret.m_logFont.lfHeight);
+    EXPECT_EQ(group->GetAt(2)->m_pNode->m_lf->lfHeight, caret.m_logFont.lfHeight);
 }
 
 TEST_F(CaretEditingTest, EnterTakesOverTheAlignmentOfTheSplitLine)

@@ -35,13 +35,13 @@ TEST_F(EditCharTest, ConstructionAndTextKeepTheState)
     EXPECT_EQ(one.GetText(), u"a");
 
     one.EditFontRecord()->m_fontWeight = 700;
-    one.m_lf.lfHeight = -500;
+    one.m_lf.Edit()->lfHeight = -500;
     one.m_dirty = 0;
     one.SetText(CStringW());
     EXPECT_EQ(one.m_state, CEditChar::kEmpty);
     EXPECT_TRUE(one.GetText().IsEmpty());
     EXPECT_EQ(one.FontRecord().m_fontWeight, 400);
-    EXPECT_EQ(one.m_lf.lfHeight, -371);
+    EXPECT_EQ(one.m_lf->lfHeight, -371);
     EXPECT_EQ(one.m_dirty, 1);
 
     CEditCR cr;
@@ -53,11 +53,11 @@ TEST_F(EditCharTest, ResetTakesTheFontOfTheWritingDirection)
 {
     CurrentWritingVertical = 1;
     CEditChar vertical(u'a');
-    EXPECT_EQ(vertical.m_lf.lfEscapement, 2700);
-    EXPECT_EQ(vertical.m_lf.lfFaceName[0], '@');
+    EXPECT_EQ(vertical.m_lf->lfEscapement, 2700);
+    EXPECT_EQ(vertical.m_lf->lfFaceName[0], '@');
     CurrentWritingVertical = 0;
     CEditChar horizontal(u'a');
-    EXPECT_EQ(horizontal.m_lf.lfEscapement, 0);
+    EXPECT_EQ(horizontal.m_lf->lfEscapement, 0);
 }
 
 TEST_F(EditCharTest, MeasuringFontFollowsWidthModeAndScriptPosition)
@@ -73,8 +73,8 @@ TEST_F(EditCharTest, MeasuringFontFollowsWidthModeAndScriptPosition)
     };
     for (const Case& c : cases) {
         CEditChar node(u'a');
-        node.m_lf.lfHeight = -371;
-        node.m_lf.lfEscapement = 900;
+        node.m_lf.Edit()->lfHeight = -371;
+        node.m_lf.Edit()->lfEscapement = 900;
         node.EditFontRecord()->m_fontWidth = c.widthMode;
         node.m_scriptPosition = c.script;
         LOGFONTA font;
@@ -100,7 +100,7 @@ TEST_F(EditCharTest, MeasureGivesTheTextExtentAndMetrics)
     const Case cases[] = {{u"a", 0, 50}, {u"あ", 0, 100}, {u"ab", 0, 100}, {u"a", 7, 57}, {u"", 7, 1}};
     for (const Case& c : cases) {
         CEditChar node{CStringW(std::u16string_view(c.text))};
-        node.m_lf.lfHeight = -kEm;
+        node.m_lf.Edit()->lfHeight = -kEm;
         Measure(&node, &dc, &map, c.letterSpacing);
         EXPECT_EQ(node.m_width, c.width);
         EXPECT_EQ(node.m_height, 100);
@@ -114,7 +114,7 @@ TEST_F(EditCharTest, MeasureGivesTheTextExtentAndMetrics)
 TEST_F(EditCharTest, MeasureSkipsACleanNodeAndUsesAHandedDownFont)
 {
     CEditChar node(u'a');
-    node.m_lf.lfHeight = -kEm;
+    node.m_lf.Edit()->lfHeight = -kEm;
     node.m_dirty = 0;
     Measure(&node, &dc, &map);
     EXPECT_EQ(node.m_width, 0);
@@ -137,7 +137,7 @@ TEST_F(EditCharTest, MeasureSkipsACleanNodeAndUsesAHandedDownFont)
 TEST_F(EditCharTest, LabelledCharacterGrowsByItsLabelSize)
 {
     CEditChar node(u'a');
-    node.m_lf.lfHeight = -kEm;
+    node.m_lf.Edit()->lfHeight = -kEm;
     node.EditNumbering().m_renbanType = 3;
     Measure(&node, &dc, &map);
     EXPECT_EQ(node.m_height, 100 + 176);
@@ -165,7 +165,7 @@ TEST_F(EditCharTest, MetafileIsMeasuredOnAScreenContext)
     });
     CRecordingDC metafile(DeviceKind::Metafile);
     CEditChar node(u'a');
-    node.m_lf.lfHeight = -kEm;
+    node.m_lf.Edit()->lfHeight = -kEm;
     Measure(&node, &metafile, &map);
     SetScreenDCFactory(previous);
     EXPECT_EQ(screens, 1);
@@ -188,7 +188,7 @@ TEST_F(EditCharTest, LayoutPlacesTheBaselineOnTheRow)
     };
     for (const Case& c : cases) {
         CEditChar node(u'a');
-        node.m_lf.lfHeight = -kEm;
+        node.m_lf.Edit()->lfHeight = -kEm;
         node.m_scriptPosition = c.script;
         Measure(&node, &dc, &map);
         LAYOUT_CONTEXT context = LayoutContext(1000, 2000);
@@ -222,7 +222,7 @@ TEST_F(EditCharTest, DrawWritesTheTextAtTheMappedOrigin)
 {
     CDisplayMap screen;  // 96 dpi, zoom 100
     CEditChar node(u'a');
-    node.m_lf.lfHeight = -371;
+    node.m_lf.Edit()->lfHeight = -371;
     node.m_color = 0x00FF00;
     node.m_ptText = POINT{2540, 5080};
     LAYOUT_CONTEXT context;
@@ -295,7 +295,7 @@ TEST_F(EditCharTest, InTextAnswersAreRedOnlyOnTheWidePath)
 TEST_F(EditCharTest, EmptyLineBreakShowsItsMarkOnlyOnScreenWhenAskedFor)
 {
     CEditCR cr;
-    cr.m_lf.lfHeight = -kEm;
+    cr.m_lf.Edit()->lfHeight = -kEm;
     cr.m_width = 50;
     cr.m_height = 100;
     cr.m_ptText = POINT{1000, 80};
@@ -337,7 +337,7 @@ TEST_F(EditCharTest, EmptyLineBreakShowsItsMarkOnlyOnScreenWhenAskedFor)
 TEST_F(EditCharTest, CopyFormatAndCopyFrom)
 {
     CEditChar source(u'z');
-    source.m_lf.lfHeight = -500;
+    source.m_lf.Edit()->lfHeight = -500;
     source.m_color = 0x123456;
     source.EditCharacterRecord()->m_underlineStyle = 7;
     source.EditNumbering().m_renbanType = 4;
@@ -347,7 +347,7 @@ TEST_F(EditCharTest, CopyFormatAndCopyFrom)
     target.CopyFrom(&source);
     EXPECT_EQ(target.GetText(), u"z");
     EXPECT_EQ(target.m_state, CEditChar::kText);
-    EXPECT_EQ(target.m_lf.lfHeight, -500);
+    EXPECT_EQ(target.m_lf->lfHeight, -500);
     EXPECT_EQ(target.m_color, 0x123456u);
     EXPECT_EQ(target.CharacterRecord().m_underlineStyle, 7);
     EXPECT_EQ(target.Numbering().m_renbanType, 4);

@@ -353,7 +353,7 @@ TEST_F(EditContainerTest, BackgroundsAndHatchesOfCharacters)
 TEST_F(EditContainerTest, CharactersOfOneRunStyleShareOneFont)
 {
     AddChars(&box, u"abc");
-    AddChar(&box, u'd')->m_lf.lfWeight = 700;
+    AddChar(&box, u'd')->m_lf.Edit()->lfWeight = 700;
     AddChar(&box, u'e');
     AddCR(&box);
     MeasureAndLayout(&box, 1000);

@@ -40,8 +40,8 @@ TEST(EditPropertiesTest, ResetRecordAndByteLayout)
     EXPECT_EQ(record.m_caretStop, 1);
     EXPECT_EQ(record.m_page, 1);
     EXPECT_EQ(record.m_hidden, 0);
-    EXPECT_EQ(record.m_lf.lfHeight, -371);
-    EXPECT_STREQ(record.m_lf.lfFaceName, kMsPMinchoFace);
+    EXPECT_EQ(record.m_lf->lfHeight, -371);
+    EXPECT_STREQ(record.m_lf->lfFaceName, kMsPMinchoFace);
 
     record.m_ptText = POINT{5, 6};
     record.m_rcHit = Rect(1, 2, 3, 4);
@@ -171,15 +171,15 @@ TEST(EditNodeTest, SameFormatAndSameRunStyle)
         {"background", [](CEditNode& n) { n.EditBorderRecord()->m_backgroundColor = 0xFF; }, false, true},
         {"hatch", [](CEditNode& n) { n.EditBorderRecord()->m_backgroundPattern = 1; }, false, true},
         {"frame width", [](CEditNode& n) { n.EditBorderRecord()->m_borderWidth = 3; }, false, true},
-        {"height", [](CEditNode& n) { n.m_lf.lfHeight = -200; }, false, false},
-        {"italic", [](CEditNode& n) { n.m_lf.lfItalic = 1; }, false, false},
-        {"face", [](CEditNode& n) { n.m_lf.lfFaceName[0] = 'X'; }, false, false},
+        {"height", [](CEditNode& n) { n.m_lf.Edit()->lfHeight = -200; }, false, false},
+        {"italic", [](CEditNode& n) { n.m_lf.Edit()->lfItalic = 1; }, false, false},
+        {"face", [](CEditNode& n) { n.m_lf.Edit()->lfFaceName[0] = 'X'; }, false, false},
         {"colour", [](CEditNode& n) { n.m_color = 5; }, false, false},
         {"script", [](CEditNode& n) { n.m_scriptPosition = 1; }, false, false},
         {"width mode", [](CEditNode& n) { n.EditFontRecord()->m_fontWidth = 2; }, false, false},
         {"underline", [](CEditNode& n) { n.EditCharacterRecord()->m_underlineStyle = 7; }, false, false},
         {"strike width", [](CEditNode& n) { n.EditCharacterRecord()->m_lineThroughWidth = 3; }, false, false},
-        {"escapement", [](CEditNode& n) { n.m_lf.lfEscapement = 2700; }, true, true},
+        {"escapement", [](CEditNode& n) { n.m_lf.Edit()->lfEscapement = 2700; }, true, true},
         {"label size", [](CEditNode& n) { n.EditNumbering().m_renbanSize = 1; }, true, true},
     };
     for (const Case& c : cases) {
@@ -194,11 +194,11 @@ TEST(EditNodeTest, SameFormatAndSameRunStyle)
 TEST(EditNodeTest, LogFontAndFontRecordConvert)
 {
     CEditChar node(u'a');
-    node.m_lf.lfHeight = -423;
-    node.m_lf.lfWeight = 700;
-    node.m_lf.lfItalic = 1;
-    node.m_lf.lfUnderline = 1;
-    node.m_lf.lfStrikeOut = 1;
+    node.m_lf.Edit()->lfHeight = -423;
+    node.m_lf.Edit()->lfWeight = 700;
+    node.m_lf.Edit()->lfItalic = 1;
+    node.m_lf.Edit()->lfUnderline = 1;
+    node.m_lf.Edit()->lfStrikeOut = 1;
     node.LogFontToFontProperties();
     EXPECT_EQ(node.FontRecord().m_fontSize, 423);
     EXPECT_EQ(node.FontRecord().m_fontWeight, 700);
@@ -212,9 +212,9 @@ TEST(EditNodeTest, LogFontAndFontRecordConvert)
     node.EditFontRecord()->m_fontWeight = 400;
     node.EditFontRecord()->m_fontItalic = 0;
     node.FontPropertiesToLogFont();
-    EXPECT_EQ(node.m_lf.lfHeight, -282);
-    EXPECT_EQ(node.m_lf.lfWeight, 400);
-    EXPECT_EQ(node.m_lf.lfItalic, 0);
+    EXPECT_EQ(node.m_lf->lfHeight, -282);
+    EXPECT_EQ(node.m_lf->lfWeight, 400);
+    EXPECT_EQ(node.m_lf->lfItalic, 0);
 }
 
 TEST(EditNodeTest, StyleComesFromBlockAndInlineElements)
@@ -228,7 +228,7 @@ TEST(EditNodeTest, StyleComesFromBlockAndInlineElements)
     CEditChar fromInline(u'a');
     fromInline.m_dirty = 0;
     fromInline.CopyStyleFromElement(&inlineElement);
-    EXPECT_EQ(fromInline.m_lf.lfHeight, -500);
+    EXPECT_EQ(fromInline.m_lf->lfHeight, -500);
     EXPECT_EQ(fromInline.m_color, 0x0000FFu);
     EXPECT_EQ(fromInline.CharacterRecord().m_underlineStyle, 7);
     EXPECT_EQ(fromInline.m_scriptPosition, 2);
@@ -253,7 +253,7 @@ TEST(EditNodeTest, StyleComesFromBlockAndInlineElements)
 
     InlineElement output(0xC32);
     CEditChar source(u'a');
-    source.m_lf.lfHeight = -600;
+    source.m_lf.Edit()->lfHeight = -600;
     source.m_scriptPosition = 1;
     source.EditNumbering().m_renbanString = u"甲";
     source.CopyStyleToElement(&output);

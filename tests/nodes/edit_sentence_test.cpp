@@ -72,8 +72,8 @@ TEST_F(SentenceTest, KindFlagsAndContent)
     part.InitDefaultContent();
     ASSERT_EQ(part.GetChildCount(), 1);
     EXPECT_TRUE(part.GetEditChild(0)->IsKind(EditKind::kCR));
-    EXPECT_EQ(part.m_lf.lfHeight, -CDefaultFontTable::Instance().GetDefaultHeight());
-    EXPECT_EQ(part.m_lf.lfEscapement, 2700);  // the vertical default font
+    EXPECT_EQ(part.m_lf->lfHeight, -CDefaultFontTable::Instance().GetDefaultHeight());
+    EXPECT_EQ(part.m_lf->lfEscapement, 2700);  // the vertical default font
     EXPECT_FALSE(part.HasContent());
 
     // A number label does not count; a second line break or any character does.
@@ -366,7 +366,7 @@ TEST_F(SentenceTest, LabelAndBoxOutlinesShowOnScreenOnly)
     Measure(&part, 1000);
     Place(&part, 2000, 0);
     EXPECT_EQ(part.m_label.GetText(), u"問題");
-    EXPECT_EQ(part.m_label.m_lf.lfHeight, -282);
+    EXPECT_EQ(part.m_label.m_lf->lfHeight, -282);
     EXPECT_EQ(part.m_label.m_rcLayout.left, 1000);
 
     LAYOUT_CONTEXT context;
@@ -420,7 +420,7 @@ TEST_F(SentenceTest, AChildWiderThanTheLineStandsAloneWithoutAnEmptyLineBeforeIt
             AddCR(&part);
         }
         auto* run = new CEditChar(CStringW(u"あいうえおかき"));
-        run->m_lf.lfHeight = -kEm;
+        run->m_lf.Edit()->lfHeight = -kEm;
         part.AppendChild(run);
         AddCR(&part);
         Measure(&part, 600, 100000, 0, 10);

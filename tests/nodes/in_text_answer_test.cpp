@@ -141,8 +141,8 @@ TEST_F(InlineLineTest, NewAnswerEndsWithALineBreakInTheDefaultFont)
     EXPECT_EQ(answer.GetEditChild(0)->GetKind(), EditKind::Code(EditKind::kCR));
     LOGFONTA vertical;
     CDefaultFontTable::Instance().GetDefaultFont(&vertical, 1);
-    EXPECT_EQ(answer.m_lf.lfHeight, -CDefaultFontTable::Instance().GetDefaultHeight());
-    EXPECT_EQ(FaceNameView(answer.m_lf.lfFaceName), FaceNameView(vertical.lfFaceName));
+    EXPECT_EQ(answer.m_lf->lfHeight, -CDefaultFontTable::Instance().GetDefaultHeight());
+    EXPECT_EQ(FaceNameView(answer.m_lf->lfFaceName), FaceNameView(vertical.lfFaceName));
 }
 
 TEST_F(InlineLineTest, LeavingAnAnswerBackwardsFindsTheVisibleNodeBeforeIt)
@@ -194,8 +194,8 @@ TEST_F(InlineLineTest, LabelledUnderlineAddsItsLabelInBothDirections)
         else
             FormatCircledNumber(1, expected);
         EXPECT_EQ(node.GetLabel().GetText(), expected);
-        EXPECT_EQ(node.GetLabel().m_lf.lfHeight, -176);
-        EXPECT_EQ(FaceNameView(node.GetLabel().m_lf.lfFaceName),
+        EXPECT_EQ(node.GetLabel().m_lf->lfHeight, -176);
+        EXPECT_EQ(FaceNameView(node.GetLabel().m_lf->lfFaceName),
                   vertical ? "@\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9" : "\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9");
         EXPECT_EQ(node.m_width, 1200);
         EXPECT_EQ(node.m_height, 400 + 176);

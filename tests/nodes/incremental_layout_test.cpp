@@ -116,7 +116,7 @@ EDIT_STEP NewQuestion(int before, int question)
                 part->m_questionNumber = question;
                 part->m_partKind = PART_QUESTION;
                 auto* number = new TestNumberLabel(u"９");
-                number->m_lf.lfHeight = -kPaperEm;
+                number->m_lf.Edit()->lfHeight = -kPaperEm;
                 part->AppendChild(number);
                 AddKana(part, 150, kPaperEm);
                 nodetest::AddCR(part, 0, kPaperEm);

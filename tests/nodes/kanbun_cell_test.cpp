@@ -36,7 +36,7 @@ int VerticalDefaultHeight()
 
 std::string Face(const CEditNode* node)
 {
-    return std::string(FaceNameView(node->m_lf.lfFaceName));
+    return std::string(FaceNameView(node->m_lf->lfFaceName));
 }
 
 const CEditNode* LastChild(const CEditNode* box)
@@ -103,7 +103,7 @@ TEST_F(KanbunCellTest, BuildersMakeTheSubBoxesOfEachForm)
             const CEditNode* box = cell.GetEditChild(i);
             ASSERT_EQ(box->GetChildCount(), 1) << i;
             EXPECT_EQ(box->GetEditChild(0)->GetKind(), EditKind::Code(EditKind::kKanCR));
-            EXPECT_EQ(box->GetEditChild(0)->m_lf.lfHeight, row.breakHeight[i]) << i;
+            EXPECT_EQ(box->GetEditChild(0)->m_lf->lfHeight, row.breakHeight[i]) << i;
             EXPECT_EQ(box->m_caretStop, 0);
             if (const auto* kunten = dynamic_cast<const CEditKunten*>(box)) {
                 EXPECT_EQ(kunten->m_maxChars, row.maxChars[i]) << i;
@@ -119,27 +119,27 @@ TEST_F(KanbunCellTest, BuildersFillTheBaseBoxAndHalveTheAnchorOfTheFiveBoxForm)
 {
     const int anchorHeight = VerticalDefaultHeight();
     CEditChar source(kKanji);
-    source.m_lf.lfHeight = -500;
+    source.m_lf.Edit()->lfHeight = -500;
     source.m_color = 0x123456;
     CEditKan around;
     around.BuildAround(&source, 0);
     const CEditNode* base = around.GetBaseBox()->GetEditChild(0);
     EXPECT_EQ(base->GetKind(), EditKind::Code(EditKind::kKanChar));
     EXPECT_EQ(base->GetText(), CStringW(kKanji));
-    EXPECT_EQ(base->m_lf.lfHeight, -500);
+    EXPECT_EQ(base->m_lf->lfHeight, -500);
     EXPECT_EQ(base->m_color, 0x123456u);
-    EXPECT_EQ(LastChild(around.GetBaseBox())->m_lf.lfHeight, anchorHeight);
-    EXPECT_EQ(around.GetHyphenAnchor().m_lf.lfHeight, anchorHeight);
+    EXPECT_EQ(LastChild(around.GetBaseBox())->m_lf->lfHeight, anchorHeight);
+    EXPECT_EQ(around.GetHyphenAnchor().m_lf->lfHeight, anchorHeight);
 
     const LOGFONTA font = FontOfHeight(420);
     CEditKan fromText;
     fromText.BuildFromText(u"漢字", 1, &font);
     EXPECT_EQ(fromText.GetBaseBox()->GetChildCount(), 2);
     EXPECT_EQ(fromText.GetBaseBox()->GetEditChild(0)->GetText(), CStringW(u"漢字"));
-    EXPECT_EQ(fromText.GetBaseBox()->GetEditChild(0)->m_lf.lfHeight, -420);
-    EXPECT_EQ(LastChild(fromText.GetBaseBox())->m_lf.lfHeight, -420);
+    EXPECT_EQ(fromText.GetBaseBox()->GetEditChild(0)->m_lf->lfHeight, -420);
+    EXPECT_EQ(LastChild(fromText.GetBaseBox())->m_lf->lfHeight, -420);
     EXPECT_EQ(fromText.GetHyphenAnchor().GetText(), CStringW(u"\u3000"));
-    EXPECT_EQ(fromText.GetHyphenAnchor().m_lf.lfHeight, anchorHeight / 2);
+    EXPECT_EQ(fromText.GetHyphenAnchor().m_lf->lfHeight, anchorHeight / 2);
 
     // A second build replaces the boxes.
     fromText.BuildEmpty(0);
@@ -182,7 +182,7 @@ TEST_F(KanbunCellTest, SettersMakeOneCharacterPerUnitAndGettersReadThemBack)
 {
     CEditKan cell;
     cell.BuildFromText(u"漢", 0, nullptr);
-    const int baseHeight = cell.GetBaseBox()->GetEditChild(0)->m_lf.lfHeight;
+    const int baseHeight = cell.GetBaseBox()->GetEditChild(0)->m_lf->lfHeight;
 
     cell.SetLeadBracketText(u"「「「「「「「「「", nullptr);
     CStringW text;
@@ -194,9 +194,9 @@ TEST_F(KanbunCellTest, SettersMakeOneCharacterPerUnitAndGettersReadThemBack)
     const CEditNode* box = cell.GetPunctuationBox();
     ASSERT_EQ(box->GetChildCount(), 4);
     EXPECT_EQ(Face(box->GetEditChild(0)), "@Orvellan Gaiji");
-    EXPECT_EQ(box->GetEditChild(0)->m_lf.lfHeight, baseHeight / 2);
-    EXPECT_EQ(box->GetEditChild(1)->m_lf.lfHeight, baseHeight / 3);
-    EXPECT_EQ(box->GetEditChild(2)->m_lf.lfHeight, baseHeight / 2);
+    EXPECT_EQ(box->GetEditChild(0)->m_lf->lfHeight, baseHeight / 2);
+    EXPECT_EQ(box->GetEditChild(1)->m_lf->lfHeight, baseHeight / 3);
+    EXPECT_EQ(box->GetEditChild(2)->m_lf->lfHeight, baseHeight / 2);
     EXPECT_NE(Face(box->GetEditChild(2)), "@Orvellan Gaiji");
     EXPECT_EQ(box->GetEditChild(3)->GetKind(), EditKind::Code(EditKind::kKanCR));
     EXPECT_EQ(cell.GetPunctuationText(text), 1);
@@ -229,13 +229,13 @@ TEST_F(KanbunCellTest, SatelliteSizesFollowTheBaseCharacterWithUndo)
     cell.SetReturnMarkText(u"レ", nullptr);
     CUndoGroup group;
     cell.SetSatelliteSizes(&group);
-    EXPECT_EQ(cell.GetLeadBracketBox()->GetEditChild(0)->m_lf.lfHeight, -601);
-    EXPECT_EQ(cell.GetTrailBracketBox()->GetEditChild(0)->m_lf.lfHeight, -601);
-    EXPECT_EQ(cell.GetPunctuationBox()->GetEditChild(0)->m_lf.lfHeight, -200);
-    EXPECT_EQ(LastChild(cell.GetPunctuationBox())->m_lf.lfHeight, -300);
-    EXPECT_EQ(cell.GetReturnMarkBox()->GetEditChild(0)->m_lf.lfHeight, -300);
-    EXPECT_EQ(cell.GetRightKanaBox()->GetEditChild(0)->m_lf.lfHeight, -300);
-    EXPECT_EQ(cell.GetLeftKanaBox()->GetEditChild(0)->m_lf.lfHeight, -300);
+    EXPECT_EQ(cell.GetLeadBracketBox()->GetEditChild(0)->m_lf->lfHeight, -601);
+    EXPECT_EQ(cell.GetTrailBracketBox()->GetEditChild(0)->m_lf->lfHeight, -601);
+    EXPECT_EQ(cell.GetPunctuationBox()->GetEditChild(0)->m_lf->lfHeight, -200);
+    EXPECT_EQ(LastChild(cell.GetPunctuationBox())->m_lf->lfHeight, -300);
+    EXPECT_EQ(cell.GetReturnMarkBox()->GetEditChild(0)->m_lf->lfHeight, -300);
+    EXPECT_EQ(cell.GetRightKanaBox()->GetEditChild(0)->m_lf->lfHeight, -300);
+    EXPECT_EQ(cell.GetLeftKanaBox()->GetEditChild(0)->m_lf->lfHeight, -300);
     EXPECT_EQ(cell.m_dirty, 1);
     for (int i = 0; i < group.GetCount(); ++i)
         EXPECT_EQ(group.GetAt(i)->m_code, UndoCode::kFontSize);
@@ -427,7 +427,7 @@ TEST_F(KanbunCellTest, ModeChangeWithoutAGroupDeletesOrMakesTheBoxes)
     EXPECT_EQ(cell.m_hyphenMode, 1);
     EXPECT_EQ(Shape(cell), "KKOOK");
     EXPECT_EQ(cell.GetReturnMarkBox()->m_maxChars, 2);
-    EXPECT_EQ(cell.GetHyphenAnchor().m_lf.lfHeight, -200);
+    EXPECT_EQ(cell.GetHyphenAnchor().m_lf->lfHeight, -200);
 
     cell.SetMode(0, nullptr, nullptr);
     EXPECT_EQ(Shape(cell), "KKOOKKK");
@@ -435,8 +435,8 @@ TEST_F(KanbunCellTest, ModeChangeWithoutAGroupDeletesOrMakesTheBoxes)
     EXPECT_EQ(cell.GetPunctuationBox()->m_spacing, 60);
     EXPECT_EQ(cell.GetTrailBracketBox()->m_spacing, 40);
     EXPECT_EQ(cell.GetReturnMarkBox()->m_maxChars, 2);
-    EXPECT_EQ(cell.GetPunctuationBox()->GetEditChild(0)->m_lf.lfHeight, -200);
-    EXPECT_EQ(cell.GetTrailBracketBox()->GetEditChild(0)->m_lf.lfHeight, -400);
+    EXPECT_EQ(cell.GetPunctuationBox()->GetEditChild(0)->m_lf->lfHeight, -200);
+    EXPECT_EQ(cell.GetTrailBracketBox()->GetEditChild(0)->m_lf->lfHeight, -400);
 
     // The same mode again changes nothing.
     CUndoGroup group;
@@ -520,7 +520,7 @@ TEST_F(KanbunCellTest, RegisteredMakersGiveKanbunNodes)
     std::unique_ptr<CEditChar> lineBreak(EditFamilyMakers().kanLineBreak());
     EditFamilyMakers() = saved;
     EXPECT_EQ(character->GetKind(), EditKind::Code(EditKind::kKanChar));
-    EXPECT_EQ(character->m_lf.lfHeight, VerticalDefaultHeight());
+    EXPECT_EQ(character->m_lf->lfHeight, VerticalDefaultHeight());
     EXPECT_EQ(lineBreak->GetKind(), EditKind::Code(EditKind::kKanCR));
     EXPECT_NE(dynamic_cast<CBlockLineRelatedProperties*>(lineBreak.get()), nullptr);
 }

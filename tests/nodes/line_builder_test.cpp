@@ -40,7 +40,7 @@ void Size(CEditNode* node, int width)
     node->m_height = 100;
     node->m_ascent = 80;
     node->m_axis = 50;
-    node->m_lf.lfHeight = -100;
+    node->m_lf.Edit()->lfHeight = -100;
     TEXTMETRICA metrics{};
     metrics.tmAveCharWidth = 50;
     node->m_tm = metrics;

@@ -84,12 +84,12 @@ void SetLayout(CEditProperties& p)
     p.m_extra[0] = 7;
     p.m_extra[1] = 8;
     p.m_rcHit = RECT{9, 10, 11, 12};
-    std::memset(&p.m_lf, 0, sizeof p.m_lf);
-    p.m_lf.lfHeight = kFontHeight;
-    p.m_lf.lfWeight = 400;
-    p.m_lf.lfItalic = 1;
-    p.m_lf.lfCharSet = kShiftJis;
-    std::strcpy(p.m_lf.lfFaceName, "Arial");
+    p.m_lf = LOGFONTA{};
+    p.m_lf.Edit()->lfHeight = kFontHeight;
+    p.m_lf.Edit()->lfWeight = 400;
+    p.m_lf.Edit()->lfItalic = 1;
+    p.m_lf.Edit()->lfCharSet = kShiftJis;
+    std::strcpy(p.m_lf.Edit()->lfFaceName, "Arial");
     TEXTMETRICA metrics{};
     metrics.tmHeight = 100;
     metrics.tmAscent = 80;
@@ -334,7 +334,7 @@ TEST_F(NodeArchiveTest, HandWrittenParagraphReadsBackWithBoxLinesAndChild)
     EXPECT_EQ(box->m_width, 0) << "a read box has a reset head";
     EXPECT_EQ(box->m_dirty, 1);
     EXPECT_EQ(paragraph->Numbering().m_renbanString, u"ab");
-    EXPECT_EQ(std::string_view(paragraph->m_lf.lfFaceName), "Arial");
+    EXPECT_EQ(std::string_view(paragraph->m_lf->lfFaceName), "Arial");
     // Question numbers and part kind are not part of the stream.
     EXPECT_EQ(paragraph->m_questionNumber, 0);
     EXPECT_EQ(paragraph->m_partKind, PART_NONE);
@@ -476,7 +476,7 @@ TEST_F(NodeArchiveTest, ControlCharactersInNamesAndTextsAreRefused)
         {"tab in the text", [](CEditNode& n) { n.SetText(u"a\tb"); }, true},
         {"control character in the text", [](CEditNode& n) { n.SetText(u"a\x01"); }, false},
         {"unpaired surrogate in the text", [](CEditNode& n) { n.SetText(u"\xD800"); }, false},
-        {"control character in the drawing face", [](CEditNode& n) { std::strcpy(n.m_lf.lfFaceName, "A\x01"); }, false},
+        {"control character in the drawing face", [](CEditNode& n) { std::strcpy(n.m_lf.Edit()->lfFaceName, "A\x01"); }, false},
         {"control character in the font face", [](CEditNode& n) { std::strcpy(n.EditFontRecord()->m_fontFace, "\x02"); }, false},
         {"control character in the label face", [](CEditNode& n) { std::strcpy(n.EditNumbering().m_renbanFace, "\x1B"); }, false},
         {"control character in the label text", [](CEditNode& n) { n.EditNumbering().m_renbanString = u"\x07"; }, false},

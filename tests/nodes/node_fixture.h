@@ -41,7 +41,7 @@ private:
 inline CEditChar* AddChar(CEditNode* parent, char16_t c, int em = kEm)
 {
     auto* node = new CEditChar(c);
-    node->m_lf.lfHeight = -em;
+    node->m_lf.Edit()->lfHeight = -em;
     parent->AppendChild(node);
     return node;
 }
@@ -55,7 +55,7 @@ inline void AddChars(CEditNode* parent, std::u16string_view text, int em = kEm)
 inline CEditCR* AddCR(CEditNode* parent, int align = 0, int em = kEm)
 {
     auto* node = new CEditCR();
-    node->m_lf.lfHeight = -em;
+    node->m_lf.Edit()->lfHeight = -em;
     node->m_textAlign = align;
     parent->AppendChild(node);
     return node;

@@ -59,8 +59,8 @@ TEST(PageFurniture, PointsLabelMeasuresFromItsPartAndDrawsInItsOwnFont)
     part->m_subQuestionNumber = 2;
     root.AppendChild(part);
     auto* label = new CEditHaiten();
-    EXPECT_EQ(label->m_lf.lfHeight, -371);
-    EXPECT_EQ(std::string(label->m_lf.lfFaceName), "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
+    EXPECT_EQ(label->m_lf->lfHeight, -371);
+    EXPECT_EQ(std::string(label->m_lf->lfFaceName), "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
     label->m_info.style = 4;
     label->m_info.p3 = 3;
     part->AppendChild(label);
@@ -105,7 +105,7 @@ TEST(PageFurniture, PageBreakLineAndTextBoxLine)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->GetText(), u"----- 改ページ -----");
     EXPECT_EQ(line->m_color, 0x808080u);
-    EXPECT_EQ(line->m_lf.lfHeight, -282);
+    EXPECT_EQ(line->m_lf->lfHeight, -282);
 
     CEditGai textBox;
     EXPECT_EQ(textBox.GetKind(), EditKind::Code(EditKind::kGai));

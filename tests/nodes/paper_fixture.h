@@ -146,7 +146,7 @@ inline CEditSentence* AddPart(CEditNode* parent, int question, int sub, int kind
     part->m_partKind = kind;
     if (label != nullptr) {
         auto* number = new TestNumberLabel(label);
-        number->m_lf.lfHeight = -em;
+        number->m_lf.Edit()->lfHeight = -em;
         part->AppendChild(number);
     }
     AddKana(part, count, em);

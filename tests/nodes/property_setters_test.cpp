@@ -34,7 +34,7 @@ std::string Face(const char16_t* face)
 
 std::string FaceOf(const CEditNode* node)
 {
-    return std::string(FaceNameView(node->m_lf.lfFaceName));
+    return std::string(FaceNameView(node->m_lf->lfFaceName));
 }
 
 // A formula container that counts how often it was asked to size its children.
@@ -70,9 +70,9 @@ TEST_F(SettersTest, EachSetterRecordsItsFieldAndMarksMeasuringWhereItMatters)
         bool dirty;
     };
     const Case cases[] = {
-        {"bold", [](CEditNode* n, CUndoGroup* g) { n->SetBold(1, g); }, [](const CEditNode* n) { return int(n->m_lf.lfWeight); }, 16, 700, true},
-        {"not bold", [](CEditNode* n, CUndoGroup* g) { n->SetBold(0, g); }, [](const CEditNode* n) { return int(n->m_lf.lfWeight); }, 16, 400, true},
-        {"italic", [](CEditNode* n, CUndoGroup* g) { n->SetItalic(1, g); }, [](const CEditNode* n) { return int(n->m_lf.lfItalic); }, 17, 1, true},
+        {"bold", [](CEditNode* n, CUndoGroup* g) { n->SetBold(1, g); }, [](const CEditNode* n) { return int(n->m_lf->lfWeight); }, 16, 700, true},
+        {"not bold", [](CEditNode* n, CUndoGroup* g) { n->SetBold(0, g); }, [](const CEditNode* n) { return int(n->m_lf->lfWeight); }, 16, 400, true},
+        {"italic", [](CEditNode* n, CUndoGroup* g) { n->SetItalic(1, g); }, [](const CEditNode* n) { return int(n->m_lf->lfItalic); }, 17, 1, true},
         {"text colour", [](CEditNode* n, CUndoGroup* g) { n->SetTextColor(0x0000FF, g); }, [](const CEditNode* n) { return int(n->m_color); }, 21, 0xFF, false},
         {"background", [](CEditNode* n, CUndoGroup* g) { n->SetBackColor(0xC0C0C0, g); }, [](const CEditNode* n) { return int(n->BorderRecord().m_backgroundColor); }, 22, 0xC0C0C0, false},
         {"hatch", [](CEditNode* n, CUndoGroup* g) { n->SetHatch(3, g); }, [](const CEditNode* n) { return n->BorderRecord().m_backgroundPattern; }, 23, 3, false},
@@ -126,20 +126,20 @@ TEST_F(SettersTest, EachSetterRecordsItsFieldAndMarksMeasuringWhereItMatters)
 TEST_F(SettersTest, SizesFontsAndLabelTexts)
 {
     CEditChar node(u'a');
-    node.m_lf.lfWidth = 7;
+    node.m_lf.Edit()->lfWidth = 7;
     const SIZE positive{0, 371};
     node.SetFontSize(&positive, &group);
-    EXPECT_EQ(node.m_lf.lfHeight, -371);
-    EXPECT_EQ(node.m_lf.lfWidth, 0);
+    EXPECT_EQ(node.m_lf->lfHeight, -371);
+    EXPECT_EQ(node.m_lf->lfWidth, 0);
     const SIZE negative{0, -371};
     node.SetFontSize(&negative, &group);
-    EXPECT_EQ(node.m_lf.lfHeight, -371);
+    EXPECT_EQ(node.m_lf->lfHeight, -371);
     ASSERT_EQ(group.GetCount(), 2);
     EXPECT_EQ(group.GetAt(0)->m_code, 3);
     EXPECT_EQ(group.GetAt(0)->m_oldPair.cx, 7);
     EXPECT_EQ(group.GetAt(0)->m_newPair.cy, 371);  // the pair as it was passed
 
-    node.m_lf.lfItalic = 1;
+    node.m_lf.Edit()->lfItalic = 1;
     node.SetItalic(0, &group);
     EXPECT_EQ(group.GetAt(2)->m_oldValue, 1);
 
@@ -149,7 +149,7 @@ TEST_F(SettersTest, SizesFontsAndLabelTexts)
     node.SetLogFont(&font, &group);
     EXPECT_EQ(group.GetAt(3)->m_code, 31);
     EXPECT_EQ(std::memcmp(&group.GetAt(3)->m_oldLogFont, &old, sizeof(LOGFONTA)), 0);
-    EXPECT_EQ(node.m_lf.lfHeight, -500);
+    EXPECT_EQ(node.m_lf->lfHeight, -500);
 
     // A label face longer than the field is cut to 31 bytes on a character boundary.
     const std::string longFace = Face(u"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱ");  // 34 bytes
@@ -174,13 +174,13 @@ TEST_F(SettersTest, SizesFontsAndLabelTexts)
 TEST_F(SettersTest, FaceNamesComeFromTheInstalledFonts)
 {
     CEditChar node(u'a');
-    node.m_lf.lfHeight = -500;
-    node.m_lf.lfWeight = 700;
+    node.m_lf.Edit()->lfHeight = -500;
+    node.m_lf.Edit()->lfWeight = 700;
     const std::string gothic = Face(u"ＭＳ ゴシック");
     ASSERT_TRUE(node.SetFaceName(gothic.c_str(), &group));
     EXPECT_EQ(FaceOf(&node), gothic);
-    EXPECT_EQ(node.m_lf.lfHeight, -500);  // size and weight stay
-    EXPECT_EQ(node.m_lf.lfWeight, 700);
+    EXPECT_EQ(node.m_lf->lfHeight, -500);  // size and weight stay
+    EXPECT_EQ(node.m_lf->lfWeight, 700);
     EXPECT_EQ(group.GetAt(0)->m_code, 20);
     EXPECT_EQ(std::string(FaceNameView(group.GetAt(0)->m_newLogFont.lfFaceName)), gothic);
 
@@ -233,20 +233,20 @@ TEST_F(SettersTest, DefaultFontsByCharacterClassAndPlace)
     formula->AppendChild(two);
     AddCR(&part);
     for (CEditNode* node : std::initializer_list<CEditNode*>{kana, digit, letter, x, plus, two})
-        node->m_lf.lfHeight = -999;
+        node->m_lf.Edit()->lfHeight = -999;
 
     part.ApplyDefaultFonts(&table, &group);
     EXPECT_EQ(FaceOf(kana), mincho);
     EXPECT_EQ(FaceOf(digit), "Times New Roman");
-    EXPECT_EQ(digit->m_lf.lfItalic, 0);
-    EXPECT_EQ(letter->m_lf.lfItalic, 1);  // half-width text is italic by default
+    EXPECT_EQ(digit->m_lf->lfItalic, 0);
+    EXPECT_EQ(letter->m_lf->lfItalic, 1);  // half-width text is italic by default
     EXPECT_EQ(FaceOf(gaiji), "Orvellan Gaiji");
     EXPECT_EQ(FaceOf(x), "Times New Roman");
-    EXPECT_EQ(x->m_lf.lfItalic, 1);
+    EXPECT_EQ(x->m_lf->lfItalic, 1);
     EXPECT_EQ(FaceOf(plus), gothic);
     EXPECT_EQ(plus->GetText(), u"+");  // the character itself stays
-    EXPECT_EQ(two->m_lf.lfItalic, 0);
-    EXPECT_EQ(kana->m_lf.lfHeight, -999);  // sizes are not touched
+    EXPECT_EQ(two->m_lf->lfItalic, 0);
+    EXPECT_EQ(kana->m_lf->lfHeight, -999);  // sizes are not touched
     // A face and an italic record for each character set.
     EXPECT_EQ(group.GetCount(), 2 * 6);
 }
@@ -265,27 +265,27 @@ TEST_F(SettersTest, DefaultSizesAndSizesOverSubtrees)
     auto* loose = new TestMathChar(u'y');  // a formula character outside any formula
     part.AppendChild(loose);
     CEditCR* lineBreak = AddCR(&part);
-    const LONG xBefore = x->m_lf.lfHeight;
+    const LONG xBefore = x->m_lf->lfHeight;
 
     part.ApplyDefaultSizes(&table, &group);
-    EXPECT_EQ(part.m_lf.lfHeight, -400);
-    EXPECT_EQ(text->m_lf.lfHeight, -400);
-    EXPECT_EQ(lineBreak->m_lf.lfHeight, -400);
-    EXPECT_EQ(formula->m_lf.lfHeight, -400);
+    EXPECT_EQ(part.m_lf->lfHeight, -400);
+    EXPECT_EQ(text->m_lf->lfHeight, -400);
+    EXPECT_EQ(lineBreak->m_lf->lfHeight, -400);
+    EXPECT_EQ(formula->m_lf->lfHeight, -400);
     EXPECT_EQ(formula->m_applied, 1);  // the formula sizes its own children
-    EXPECT_EQ(x->m_lf.lfHeight, xBefore);
-    EXPECT_EQ(loose->m_lf.lfHeight, -300);  // goes on at the formula height
+    EXPECT_EQ(x->m_lf->lfHeight, xBefore);
+    EXPECT_EQ(loose->m_lf->lfHeight, -300);  // goes on at the formula height
 
     const SIZE size{0, 500};
     formula->m_applied = 0;
     part.SetSizeRecursive(&size, 1, &group);
-    EXPECT_EQ(part.m_lf.lfHeight, -500);
-    EXPECT_EQ(text->m_lf.lfHeight, -500);
-    EXPECT_EQ(formula->m_lf.lfHeight, -500);
+    EXPECT_EQ(part.m_lf->lfHeight, -500);
+    EXPECT_EQ(text->m_lf->lfHeight, -500);
+    EXPECT_EQ(formula->m_lf->lfHeight, -500);
     EXPECT_EQ(formula->m_applied, 1);
 
     part.SetFontSizeRecursive(&size, 0, &group);
-    EXPECT_EQ(x->m_lf.lfHeight, -500);
+    EXPECT_EQ(x->m_lf->lfHeight, -500);
 }
 
 TEST_F(SettersTest, FontOfASelection)
@@ -298,13 +298,13 @@ TEST_F(SettersTest, FontOfASelection)
     LOGFONTA font = part.GetEditChild(0)->m_lf;
     font.lfHeight = -777;
     part.SetFontOfSelection(&caret, &font);  // no selection: nothing
-    EXPECT_NE(part.GetEditChild(1)->m_lf.lfHeight, -777);
+    EXPECT_NE(part.GetEditChild(1)->m_lf->lfHeight, -777);
     caret.m_anchorNode = part.GetEditChild(1);
     part.SetFontOfSelection(&caret, &font);
-    EXPECT_NE(part.GetEditChild(0)->m_lf.lfHeight, -777);
-    EXPECT_EQ(part.GetEditChild(1)->m_lf.lfHeight, -777);
-    EXPECT_EQ(part.GetEditChild(2)->m_lf.lfHeight, -777);
-    EXPECT_NE(part.GetEditChild(3)->m_lf.lfHeight, -777);
+    EXPECT_NE(part.GetEditChild(0)->m_lf->lfHeight, -777);
+    EXPECT_EQ(part.GetEditChild(1)->m_lf->lfHeight, -777);
+    EXPECT_EQ(part.GetEditChild(2)->m_lf->lfHeight, -777);
+    EXPECT_NE(part.GetEditChild(3)->m_lf->lfHeight, -777);
 }
 
 TEST_F(SettersTest, FormatsSetOnASelectionAndUndoneComeBack)
@@ -368,7 +368,7 @@ TEST_F(SettersTest, FormatsSetOnASelectionAndUndoneComeBack)
             SCOPED_TRACE(i);
             const CEditNode* node = part.GetEditChild(i);
             const CEditChar* was = expected[static_cast<size_t>(i)].get();
-            EXPECT_EQ(std::memcmp(&node->m_lf, &was->m_lf, sizeof(LOGFONTA)), 0);
+            EXPECT_EQ(std::memcmp(&node->m_lf.Get(), &was->m_lf.Get(), sizeof(LOGFONTA)), 0);
             EXPECT_TRUE(node->SameFormat(was));
             EXPECT_EQ(node->FontRecord().m_fontWidth, was->FontRecord().m_fontWidth);
             EXPECT_EQ(node->Numbering().m_renbanString, was->Numbering().m_renbanString);
@@ -382,7 +382,7 @@ TEST_F(SettersTest, FormatsSetOnASelectionAndUndoneComeBack)
     // it, and the positive height passed is stored negative.
     ASSERT_TRUE(Replayed(UndoDirection::Redo, group));
     expectFormats(after);
-    EXPECT_EQ(part.GetEditChild(2)->m_lf.lfHeight, -600);
+    EXPECT_EQ(part.GetEditChild(2)->m_lf->lfHeight, -600);
     ASSERT_TRUE(Replayed(UndoDirection::Undo, group));
     expectFormats(before);
 }

@@ -109,7 +109,7 @@ struct Paper {
     template <typename T>
     T* Add(T* label)
     {
-        label->m_lf.lfHeight = -kEm;
+        label->m_lf.Edit()->lfHeight = -kEm;
         part->AppendChild(label);
         return label;
     }
@@ -146,14 +146,14 @@ TEST(QuestionNumbers, StylesSetMinchoOrGothicFacesForTheWritingDirection)
         for (CEditQuestionNumber* label : {static_cast<CEditQuestionNumber*>(new CEditDmonno()),
                                            static_cast<CEditQuestionNumber*>(new CEditMonno())}) {
             std::unique_ptr<CEditQuestionNumber> owned(label);
-            label->m_lf.lfHeight = -500;
+            label->m_lf.Edit()->lfHeight = -500;
             label->SetStyle(c.style);
             EXPECT_EQ(label->GetStyle(), c.style);
-            EXPECT_EQ(std::string(label->m_lf.lfFaceName), c.face) << c.style;
+            EXPECT_EQ(std::string(label->m_lf->lfFaceName), c.face) << c.style;
             EXPECT_EQ(std::string(label->FontRecord().m_fontFace), c.face) << "font record follows the LOGFONT";
-            EXPECT_EQ(label->m_lf.lfHeight, c.height != 0 ? c.height : -500) << c.style;
-            EXPECT_EQ(label->m_lf.lfEscapement, c.turn);
-            EXPECT_EQ(label->m_lf.lfOrientation, c.turn);
+            EXPECT_EQ(label->m_lf->lfHeight, c.height != 0 ? c.height : -500) << c.style;
+            EXPECT_EQ(label->m_lf->lfEscapement, c.turn);
+            EXPECT_EQ(label->m_lf->lfOrientation, c.turn);
         }
     }
 }
@@ -183,7 +183,7 @@ TEST(QuestionNumbers, LabelsPrintTheNumbersOfTheirPart)
     CurrentWritingVertical = 1;
     major->Measure(&dc, &map, &context);
     EXPECT_EQ(major->GetText(), u"\u3000（６）");
-    EXPECT_EQ(major->m_lf.lfEscapement, 0);
+    EXPECT_EQ(major->m_lf->lfEscapement, 0);
 }
 
 TEST(QuestionNumbers, StyleTwoBoxesTheNumberWithoutItsSpacesAndLetterSpacing)
@@ -194,7 +194,7 @@ TEST(QuestionNumbers, StyleTwoBoxesTheNumberWithoutItsSpacesAndLetterSpacing)
     CDisplayMap map = IdentityMap(1);
     Paper paper(7, 0);
     auto* label = paper.Add(new CEditDmonno(2));
-    label->m_lf.lfHeight = -kEm;  // Mincho keeps the size
+    label->m_lf.Edit()->lfHeight = -kEm;  // Mincho keeps the size
     LAYOUT_CONTEXT context = MeasureContext(10000);
     context.letterSpacing = 10;
     label->Measure(&dc, &map, &context);

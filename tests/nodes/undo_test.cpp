@@ -239,14 +239,14 @@ TEST(UndoTest, WholeGroupReplayTakesBackWhatItDidWhenAnActionFails)
     const UNDO_REPLAY_RESULT result = ReplayUndoGroupWhole(
         group, UndoDirection::Undo, [](CUndoAction&, UndoDirection) { return UndoStep::Abandoned; });
     EXPECT_TRUE(result.abandoned);
-    EXPECT_EQ(node.m_lf.lfItalic, 1);
-    EXPECT_EQ(node.m_lf.lfWeight, 700);
+    EXPECT_EQ(node.m_lf->lfItalic, 1);
+    EXPECT_EQ(node.m_lf->lfWeight, 700);
     EXPECT_EQ(node.CharacterRecord().m_underlineStyle, 1);
     // Without the failure the whole group goes back.
     const UNDO_REPLAY_RESULT whole = ReplayUndoGroupWhole(group, UndoDirection::Undo);
     EXPECT_FALSE(whole.abandoned);
     EXPECT_EQ(whole.unknown, 1);
-    EXPECT_EQ(node.m_lf.lfItalic, 0);
+    EXPECT_EQ(node.m_lf->lfItalic, 0);
     EXPECT_EQ(node.CharacterRecord().m_underlineStyle, 0);
 }
 

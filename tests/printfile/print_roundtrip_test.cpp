@@ -66,7 +66,7 @@ TEST(PrintFileRoundTrip, PastedFacesWithBracesSaveOpenAndSaveAlike)
     for (int box = 0; box < 2; ++box) {
         auto* character = new CEditChar(box == 0 ? u'字' : u'じ');
         CopyFaceName(character->EditFontRecord()->m_fontFace, box == 0 ? "Face{1}" : "}Face{");
-        CopyFaceName(character->m_lf.lfFaceName, box == 0 ? "Face{1}" : "}Face{");
+        CopyFaceName(character->m_lf.Edit()->lfFaceName, box == 0 ? "Face{1}" : "}Face{");
         character->EditNumbering().m_renbanType = RenbanType::kMaru;
         CopyFaceName(character->EditNumbering().m_renbanFace, "{Number}");
         ruby->GetChildAt(box)->AppendChild(character);

@@ -210,13 +210,13 @@ TEST_F(PrintFileWriter, APaperHoldingAControlCharacterIsNotSavedAndTheFileIsKept
     const std::string before = ReadBytes(path);
     CEditNode* character = root.GetEditChild(0)->GetEditChild(0);
     for (const char* face : {"A\x01", "\x1F"}) {
-        CopyFaceName(character->m_lf.lfFaceName, face);
+        CopyFaceName(character->m_lf.Edit()->lfFaceName, face);
         MessageRecorder messages;
         EXPECT_FALSE(SavePrintFile(&root, path)) << face;
         EXPECT_EQ(ReadBytes(path), before);
         EXPECT_EQ(messages.messages.size(), 1u);
     }
-    CopyFaceName(character->m_lf.lfFaceName, "Arial");
+    CopyFaceName(character->m_lf.Edit()->lfFaceName, "Arial");
     character->SetText(u"\x01");
     EXPECT_FALSE(SavePrintFile(&root, path));
     EXPECT_EQ(ReadBytes(path), before);
@@ -253,7 +253,7 @@ TEST_F(PrintFileWriter, BlankRunsAndMarkupCharactersComeBack)
     CEditSentence* part = AddPart(root, 1, 0, PART_QUESTION, u"  ", false);
     for (const char16_t c : std::u16string_view(u"a<b>&c"))
         part->AppendChild(new CEditChar(c));
-    part->GetEditChild(2)->m_lf.lfWeight = 700;
+    part->GetEditChild(2)->m_lf.Edit()->lfWeight = 700;
     part->AppendChild(new CEditCR());
     const std::string path = Save(root);
     SavedFile file(path);
@@ -321,7 +321,7 @@ TEST(EditToFo, LinesRunsAndLabels)
     part.AppendChild(new CEditCR());  // an empty line
     part.AppendChild(new CEditChar(u'a'));
     auto* bold = new CEditChar(u'b');
-    bold->m_lf.lfWeight = 700;
+    bold->m_lf.Edit()->lfWeight = 700;
     bold->EditFontRecord()->m_fontWeight = 700;
     part.AppendChild(bold);
     part.AppendChild(new CEditChar(u'c'));

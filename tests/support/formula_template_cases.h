@@ -59,9 +59,9 @@ inline std::string HeightCode(int height)
 inline std::string DescribeChar(const CEditNode* node)
 {
     std::string text = node->HasKindFlags(EditKind::kLineBreak) ? "|" : Utf16ToUtf8(node->GetText().View());
-    text += HeightCode(node->m_lf.lfHeight);
-    text += node->m_lf.lfItalic != 0 ? "i" : "u";
-    if (std::strcmp(node->m_lf.lfFaceName, kMincho) == 0)
+    text += HeightCode(node->m_lf->lfHeight);
+    text += node->m_lf->lfItalic != 0 ? "i" : "u";
+    if (std::strcmp(node->m_lf->lfFaceName, kMincho) == 0)
         text += "M";
     return text;
 }

@@ -90,8 +90,8 @@ TEST_F(ClipboardTest, CopyInOneViewPastesTheTreeAndItsFormatsInAnother)
     ASSERT_TRUE(second.OnCommand(ViewCommand::kEditPaste));
     EXPECT_EQ(Describe(part), "c:x c:a c:b c:y |");
     EXPECT_NE(part->GetEditChild(1), At(0, 0)) << "new nodes";
-    EXPECT_EQ(part->GetEditChild(2)->m_lf.lfWeight, At(0, 1)->m_lf.lfWeight);
-    EXPECT_NE(part->GetEditChild(1)->m_lf.lfWeight, At(0, 1)->m_lf.lfWeight) << "the bold one stays bold, alone";
+    EXPECT_EQ(part->GetEditChild(2)->m_lf->lfWeight, At(0, 1)->m_lf->lfWeight);
+    EXPECT_NE(part->GetEditChild(1)->m_lf->lfWeight, At(0, 1)->m_lf->lfWeight) << "the bold one stays bold, alone";
     EXPECT_EQ(second.GetCaret().m_caretNode, part->GetEditChild(3));
     EXPECT_TRUE(other.modified);
 

@@ -71,10 +71,10 @@ std::string Tree(CEditPrint& root)
 // Every face of the paper turned to the writing direction, as a paper of one direction has them.
 void FacesForDirection(CEditNode* node, bool vertical)
 {
-    char* face = node->m_lf.lfFaceName;
+    const char* face = node->m_lf->lfFaceName;
     if (face[0] != '\0' && (face[0] == '@') != vertical) {
         std::string turned = vertical ? "@" + std::string(face) : std::string(face + 1);
-        CopyFaceName(node->m_lf.lfFaceName, turned);
+        CopyFaceName(node->m_lf.Edit()->lfFaceName, turned);
     }
     for (int i = 0; i < node->GetChildCount(); ++i)
         FacesForDirection(node->GetEditChild(i), vertical);

@@ -700,7 +700,7 @@ TEST_F(ViewTest, FontSheetChangesTheDefaultsOnlyForAWholeParagraph)
             return true;
         };
         EXPECT_TRUE(v.OnCommand(ViewCommand::kFormatFont));
-        EXPECT_EQ(part->GetEditChild(0)->m_lf.lfHeight, -500) << c.to;
+        EXPECT_EQ(part->GetEditChild(0)->m_lf->lfHeight, -500) << c.to;
         EXPECT_EQ(v.GetCaret().m_logFont.lfHeight, -500);
         EXPECT_EQ(defaults.GetDefaultHeight() == 500, c.defaultsChange) << c.to;
         EXPECT_EQ(doc.groups.size(), 1u);
@@ -714,7 +714,7 @@ TEST_F(ViewTest, TypingFormatComesFromTheTextBeforeTheCaret)
     Build({u"ab"});
     CEditNode* part = document.root->GetEditChild(0);
     auto named = [](CEditNode* node, const char* face) {
-        std::strcpy(node->m_lf.lfFaceName, face);
+        std::strcpy(node->m_lf.Edit()->lfFaceName, face);
         return node;
     };
     auto* box = new CEditContainer(EditKind::Code(EditKind::kMath));

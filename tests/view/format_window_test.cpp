@@ -40,8 +40,8 @@ void FormatsInto(const CEditNode* node, std::string& out)
             // Question-number and points labels compute their texts; characters keep theirs.
             for (char16_t c : child->GetText().View())
                 out += std::to_string(c) + ",";
-            out += " w" + std::to_string(child->m_lf.lfWeight) + " h" + std::to_string(child->m_lf.lfHeight) + " f" +
-                   child->m_lf.lfFaceName + " u" + std::to_string(child->CharacterRecord().m_underlineStyle) + "/" +
+            out += " w" + std::to_string(child->m_lf->lfWeight) + " h" + std::to_string(child->m_lf->lfHeight) + " f" +
+                   child->m_lf->lfFaceName + " u" + std::to_string(child->CharacterRecord().m_underlineStyle) + "/" +
                    std::to_string(child->CharacterRecord().m_underlineWidth) + " c" + std::to_string(child->m_color) + " b" +
                    std::to_string(child->BorderRecord().m_backgroundColor) + " p" + std::to_string(child->BorderRecord().m_backgroundPattern) +
                    " s" + std::to_string(child->CharacterRecord().m_lineThroughStyle) + " r" + std::to_string(child->BorderRecord().m_borderStyle) +
@@ -142,19 +142,19 @@ TEST_P(FormatWindowTest, TheBarAndThePickersFormatTheSelectionAndThePaperReopens
     ASSERT_GE(gothic, 0);
     faces->setCurrentIndex(gothic);
     emit faces->activated(gothic);
-    EXPECT_STREQ(first->m_lf.lfFaceName, "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e");  // ＭＳ ゴシック
+    EXPECT_STREQ(first->m_lf->lfFaceName, "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e");  // ＭＳ ゴシック
     // A size typed into the size box and confirmed with Enter.
     QComboBox* sizes = bar->SizeBox();
     sizes->setFocus();
     sizes->lineEdit()->setText("14");
     QTest::keyClick(sizes->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(first->m_lf.lfHeight, -MulDiv(14, 2540, 72));
+    EXPECT_EQ(first->m_lf->lfHeight, -MulDiv(14, 2540, 72));
     // Bold, and the pickers' kinds as the frame sends them.
     view->setFocus();
     frame.OnCommand(ViewCommand::kBold);
     frame.OnCommand(ViewCommand::kUnderlineFirst + 3);  // thick
     frame.OnCommand(ViewCommand::kTextColorFirst + 5);  // red
-    EXPECT_EQ(first->m_lf.lfWeight, 700);
+    EXPECT_EQ(first->m_lf->lfWeight, 700);
     EXPECT_EQ(first->CharacterRecord().m_underlineStyle, 1);
     EXPECT_EQ(first->CharacterRecord().m_underlineWidth, 3);
     EXPECT_EQ(first->m_color, 0x0000FFu);

@@ -11,8 +11,8 @@ using namespace viewtest;
 namespace {
 
 // What each command changes on a node, as text.
-std::string BoldOf(const CEditNode* n) { return std::to_string(n->m_lf.lfWeight); }
-std::string ItalicOf(const CEditNode* n) { return std::to_string(n->m_lf.lfItalic); }
+std::string BoldOf(const CEditNode* n) { return std::to_string(n->m_lf->lfWeight); }
+std::string ItalicOf(const CEditNode* n) { return std::to_string(n->m_lf->lfItalic); }
 std::string UnderlineOf(const CEditNode* n)
 {
     return std::to_string(n->CharacterRecord().m_underlineStyle) + std::to_string(n->BorderRecord().m_afterStyle) + std::to_string(n->BorderRecord().m_beforeStyle);
@@ -208,8 +208,8 @@ TEST_F(FormattingTest, TwelvePointsOverAWholePartChangeTheDefaultsAndItsLineBrea
     // A part of the paragraph: the defaults stay.
     Select(0, 0, 2);
     ASSERT_TRUE(view.OnCommand(ViewCommand::kFontSizeBox));
-    EXPECT_EQ(At(0, 0)->m_lf.lfHeight, -twelve);
-    EXPECT_EQ(At(0, 2)->m_lf.lfHeight, At(1, 0)->m_lf.lfHeight);
+    EXPECT_EQ(At(0, 0)->m_lf->lfHeight, -twelve);
+    EXPECT_EQ(At(0, 2)->m_lf->lfHeight, At(1, 0)->m_lf->lfHeight);
     EXPECT_EQ(CDefaultFontTable::Instance().GetDefaultHeight(), saved.GetDefaultHeight());
     EXPECT_EQ(view.GetCaret().m_logFont.lfHeight, -twelve);
     EXPECT_EQ(view.GetCaret().m_logFont.lfWidth, 0);
@@ -222,7 +222,7 @@ TEST_F(FormattingTest, TwelvePointsOverAWholePartChangeTheDefaultsAndItsLineBrea
     LOGFONTA defaultFont{};
     CDefaultFontTable::Instance().GetDefaultFont(&defaultFont, 0);
     EXPECT_STREQ(defaultFont.lfFaceName, view.GetCaret().m_logFont.lfFaceName);
-    EXPECT_EQ(At(0, 3)->m_lf.lfHeight, -twelve);  // the part's line break took the typing font
+    EXPECT_EQ(At(0, 3)->m_lf->lfHeight, -twelve);  // the part's line break took the typing font
     ExpectExactUndoRedo(before, "whole part");
     CDefaultFontTable::Instance() = saved;
 }
@@ -262,8 +262,8 @@ TEST_F(FormattingTest, AFaceChosenInTheBoxReachesTheSelectionAndShowsInTheBar)
     barFace = "Times New Roman";
     const std::string before = Snapshot();
     ASSERT_TRUE(view.OnCommand(ViewCommand::kFontNameBox));
-    EXPECT_STREQ(At(0, 0)->m_lf.lfFaceName, "Times New Roman");
-    EXPECT_STRNE(At(0, 1)->m_lf.lfFaceName, "Times New Roman");
+    EXPECT_STREQ(At(0, 0)->m_lf->lfFaceName, "Times New Roman");
+    EXPECT_STRNE(At(0, 1)->m_lf->lfFaceName, "Times New Roman");
     ExpectExactUndoRedo(before, "face");
     // The bar's refresh request shows the typing face and size.
     shownFace.clear();
@@ -351,6 +351,6 @@ TEST_F(FormattingTest, TheNextTypedCharacterTakesTheTypingFormatSetWithoutASelec
     EXPECT_EQ(typed->BorderRecord().m_borderStyle, 2);
     EXPECT_EQ(typed->m_scriptPosition, 2);
     EXPECT_EQ(typed->FontRecord().m_fontWidth, 1);
-    EXPECT_EQ(typed->m_lf.lfWeight, 700);
+    EXPECT_EQ(typed->m_lf->lfWeight, 700);
     EXPECT_EQ(At(0, 0)->m_color, 0u);
 }

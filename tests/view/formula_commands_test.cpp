@@ -247,8 +247,8 @@ TEST_F(FormulaCommandTest, ThreeCharactersBecomeOneRubyWithOneUndo)
     EXPECT_EQ(reading->GetChildCount(), 1);
     EXPECT_EQ(view.GetCaret().m_caretNode, reading->GetEditChild(0));
     EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
-    EXPECT_EQ(reading->GetEditChild(0)->m_lf.lfHeight, CEditCR().m_lf.lfHeight / 2);
-    EXPECT_EQ(reading->m_lf.lfHeight, CEditRubyText().m_lf.lfHeight / 2);
+    EXPECT_EQ(reading->GetEditChild(0)->m_lf->lfHeight, CEditCR().m_lf->lfHeight / 2);
+    EXPECT_EQ(reading->m_lf->lfHeight, CEditRubyText().m_lf->lfHeight / 2);
     EXPECT_EQ(document.groups.size(), 1u);
     EXPECT_TRUE(document.modified);
 

@@ -35,7 +35,7 @@ TEST_F(ViewTest, EveryFormulaTemplateBuildsWhatItsCommandNames)
         AddCR(part);
         document.root->AppendChild(part);
         CEditNode* lineEnd = formula->GetEditChild(0);
-        lineEnd->m_lf.lfHeight = -370;
+        lineEnd->m_lf.Edit()->lfHeight = -370;
         view.PlaceCaret(lineEnd);
         view.TypingFont().lfHeight = -370;
         document.modified = false;

@@ -252,7 +252,7 @@ TEST(KanbunFrameCommandTest, RunsTheDialogOnTheCellInVerticalWritingOnly)
     view.m_kuntenFrame = &kunten;
     kunten.run = [&](KUNTEN_FRAME_RUN& run) {
         opened.push_back(run.cell);
-        EXPECT_EQ(run.baseHeight, std::abs(first->GetBaseBox()->GetFirstInner()->m_lf.lfHeight));
+        EXPECT_EQ(run.baseHeight, std::abs(first->GetBaseBox()->GetFirstInner()->m_lf->lfHeight));
         EXPECT_EQ(host.calls.back(), "disable");
         // The dialog steps to the second cell and closes there, the palette shown.
         run.afterStep(second, false);

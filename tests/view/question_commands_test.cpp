@@ -44,7 +44,7 @@ protected:
                 tag += static_cast<char16_t>(u'0' + part->m_subQuestionNumber);
             for (size_t k = 0; k < tag.size(); ++k) {
                 auto* c = new CEditChar(tag[k]);
-                c->m_lf.lfHeight = -kEm;
+                c->m_lf.Edit()->lfHeight = -kEm;
                 part->InsertChildAt(static_cast<int>(k), c);
             }
         }

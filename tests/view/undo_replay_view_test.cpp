@@ -39,8 +39,8 @@ TEST_F(ViewTest, PropertyRecordsGoBackAndForth)
         int (*read)(const CEditNode&);
     };
     const Case cases[] = {
-        {UndoCode::kBold, 400, 700, [](const CEditNode& n) { return static_cast<int>(n.m_lf.lfWeight); }},
-        {UndoCode::kItalic, 0, 1, [](const CEditNode& n) { return static_cast<int>(n.m_lf.lfItalic); }},
+        {UndoCode::kBold, 400, 700, [](const CEditNode& n) { return static_cast<int>(n.m_lf->lfWeight); }},
+        {UndoCode::kItalic, 0, 1, [](const CEditNode& n) { return static_cast<int>(n.m_lf->lfItalic); }},
         {UndoCode::kTextColor, 0, 0xFF, [](const CEditNode& n) { return static_cast<int>(n.m_color); }},
         {UndoCode::kUnderlineStyle, 0, 3, [](const CEditNode& n) { return static_cast<int>(n.CharacterRecord().m_underlineStyle); }},
         {UndoCode::kBorderWidth, 0, 50, [](const CEditNode& n) { return static_cast<int>(n.BorderRecord().m_borderWidth); }},
@@ -164,7 +164,7 @@ TEST_F(ViewTest, UnknownCodesAreSkippedAndTheRestStillApplies)
     document.PushUndo(std::move(group));
     const int relayouts = view.GetRelayoutCount();
     view.OnEditUndo();
-    EXPECT_EQ(node->m_lf.lfWeight, 400);
+    EXPECT_EQ(node->m_lf->lfWeight, 400);
     // The paper changed, so it is marked and laid out again.
     EXPECT_TRUE(document.modified);
     EXPECT_GT(view.GetRelayoutCount(), relayouts);
@@ -187,13 +187,13 @@ TEST_F(ViewTest, AReplayThatStopsPartWayLeavesGroupAndHistoryWhole)
 
     view.OnEditUndo();
     // The bold change that was taken back is made again: the paper is as the history says.
-    EXPECT_EQ(node->m_lf.lfWeight, 700);
-    EXPECT_EQ(node->m_lf.lfItalic, 1);
+    EXPECT_EQ(node->m_lf->lfWeight, 700);
+    EXPECT_EQ(node->m_lf->lfItalic, 1);
     EXPECT_FALSE(document.modified);
     EXPECT_EQ(document.undone, 0u);
     // So the next undo acts on the same group again, never on the older one behind it.
     view.OnEditUndo();
-    EXPECT_EQ(node->m_lf.lfItalic, 1);
+    EXPECT_EQ(node->m_lf->lfItalic, 1);
     EXPECT_EQ(document.undone, 0u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(ViewTest, FormulaCharactersTakeTheMathsFonts)
         CEditNode* typed = formula->GetEditChild(0);
         ASSERT_NE(typed, nullptr);
         EXPECT_EQ(typed->GetText().GetAt(0), c.stored);
-        EXPECT_EQ(std::string(typed->m_lf.lfFaceName), c.face);
+        EXPECT_EQ(std::string(typed->m_lf->lfFaceName), c.face);
         // An operator leaves the typing format as it was.
         if (c.typed == u'=') {
             EXPECT_EQ(std::string(view.GetCaret().m_logFont.lfFaceName), std::string(before.lfFaceName));
