@@ -293,8 +293,10 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
         document.setProperty(u"SelectionLanguage", u"XPath");
         if (IsVerticalResult(document))
             root->m_vertical = 1;
-        // The result document is read: its memory goes before the editing tree is built.
+        // The result document is read: its memory goes back to the system before the editing
+        // tree is built, whose nodes come from blocks of their own and would not reuse it.
         document.clear();
+        ReturnFreeHeapToSystem();
         CurrentWritingVertical = root->m_vertical;
         GiveDefaultNameField(root);
         if (tree->m_typeCode != XEC_FO_ROOT)
