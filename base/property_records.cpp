@@ -218,35 +218,50 @@ struct MallocAllocator {
 }  // namespace
 
 template <class Record>
-const Record& SharedRecordOf(const Record& value)
+uint32_t SharedRecordTable<Record>::NumberOf(const Record& value)
 {
     static_assert(std::is_trivially_copyable_v<Record> && std::has_unique_object_representations_v<Record>);
-    // Keyed by the bytes of the record each entry points at. Never destroyed: nodes of static
+    constexpr uint32_t kBlockSize = 1u << kBlockBits;
+    // Keyed by the bytes of the copy each entry numbers. Never destroyed: nodes of static
     // objects may be dropped after every other static is gone.
     using Key = std::string_view;
-    struct Table {
+    struct Numbers {
         std::mutex lock;
-        std::unordered_map<Key, const Record*, std::hash<Key>, std::equal_to<Key>,
-                           MallocAllocator<std::pair<const Key, const Record*>>>
-            records;
+        std::unordered_map<Key, uint32_t, std::hash<Key>, std::equal_to<Key>,
+                           MallocAllocator<std::pair<const Key, uint32_t>>>
+            numbers;
+        uint32_t count = 0;
     };
-    static Table* table = new (MallocAllocator<Table>().allocate(1)) Table;
+    // The default value is met first, so that it takes number 0.
+    static Numbers* table = [] {
+        auto* made = new (MallocAllocator<Numbers>().allocate(1)) Numbers;
+        Record* block = MallocAllocator<Record>().allocate(kBlockSize);
+        const Record* defaults = new (block) Record();
+        made->numbers.emplace(Key(reinterpret_cast<const char*>(defaults), sizeof(Record)), 0);
+        made->count = 1;
+        s_blocks[0].store(block, std::memory_order_release);
+        return made;
+    }();
     const Key key(reinterpret_cast<const char*>(&value), sizeof(Record));
     std::lock_guard<std::mutex> guard(table->lock);
-    if (const auto found = table->records.find(key); found != table->records.end())
-        return *found->second;
-    MallocAllocator<Record> records;
-    Record* shared = new (records.allocate(1)) Record(value);
-    try {
-        table->records.emplace(Key(reinterpret_cast<const char*>(shared), sizeof(Record)), shared);
-    } catch (...) {
-        records.deallocate(shared, 1);
-        throw;
+    if (const auto found = table->numbers.find(key); found != table->numbers.end())
+        return found->second;
+    const uint32_t number = table->count;
+    const uint32_t blockIndex = number / kBlockSize;
+    if (blockIndex >= kBlockCount)
+        throw std::bad_alloc();
+    Record* block = const_cast<Record*>(s_blocks[blockIndex].load(std::memory_order_relaxed));
+    if (block == nullptr) {
+        block = MallocAllocator<Record>().allocate(kBlockSize);
+        s_blocks[blockIndex].store(block, std::memory_order_release);
     }
-    return *shared;
+    Record* shared = new (block + number % kBlockSize) Record(value);
+    table->numbers.emplace(Key(reinterpret_cast<const char*>(shared), sizeof(Record)), number);
+    table->count = number + 1;
+    return number;
 }
 
-template const CFontProperties& SharedRecordOf(const CFontProperties&);
-template const CBorderPaddingBackgroundProperties& SharedRecordOf(const CBorderPaddingBackgroundProperties&);
-template const CCharacterProperties& SharedRecordOf(const CCharacterProperties&);
-template const LOGFONTA& SharedRecordOf(const LOGFONTA&);
+template class SharedRecordTable<CFontProperties>;
+template class SharedRecordTable<CBorderPaddingBackgroundProperties>;
+template class SharedRecordTable<CCharacterProperties>;
+template class SharedRecordTable<LOGFONTA>;

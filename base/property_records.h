@@ -11,6 +11,7 @@
 #include "base/wide_string.h"
 #include "platform/win_types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -225,26 +226,53 @@ public:
     bool SameAs(const CKasenRenbanProperties& other) const;
 };
 
-// The one shared copy of a record's value, kept for the life of the process; records are
-// compared byte by byte. Made for the font, border and character records and the LOGFONT.
+// The shared copies of one record type, kept for the life of the process and numbered in the
+// order they were met, from number 0, the record's default value. Records are compared byte by
+// byte. Made for the font, border and character records and the LOGFONT. Reading a copy by its
+// number takes no lock: copies never move, and a block of them is published before any number
+// in it is handed out.
 template <class Record>
-const Record& SharedRecordOf(const Record& value);
+class SharedRecordTable {
+public:
+    static constexpr uint32_t kBlockBits = 12;
+    static constexpr uint32_t kBlockCount = 4096;
+
+    static const Record& At(uint32_t number)
+    {
+        return s_blocks[number >> kBlockBits].load(std::memory_order_acquire)[number & ((1u << kBlockBits) - 1)];
+    }
+    // The number of the shared copy of value, made when the value is met for the first time;
+    // throws std::bad_alloc when there is no memory or no number left.
+    static uint32_t NumberOf(const Record& value);
+    // 0, once the table holds the default value.
+    static uint32_t DefaultNumber()
+    {
+        static const uint32_t number = NumberOf(Record());
+        return number;
+    }
+
+private:
+    static inline std::atomic<const Record*> s_blocks[kBlockCount] = {};
+};
 
 // A formatting record as editing nodes hold it: nodes of equal format, nearly every node of a
-// paper, point at one shared, unchangeable copy of its value. A change goes through an editor,
-// which holds a copy and points the holder at the shared copy of the new value when it ends
+// paper, hold the number of one shared, unchangeable copy of its value (four bytes, not a
+// pointer's eight); a holder made anew holds the default value, number 0. A change goes through
+// an editor, which holds a copy and gives the holder the number of the new value when it ends
 // (at the end of the statement that made it).
 template <class Record>
 class CSharedRecord {
+    using Table = SharedRecordTable<Record>;
+
 public:
-    CSharedRecord() : m_record(&Defaults()) {}
-    const Record& Get() const { return *m_record; }
-    const Record* operator->() const { return m_record; }
-    operator const Record&() const { return *m_record; }
+    CSharedRecord() : m_number(Table::DefaultNumber()) {}
+    const Record& Get() const { return Table::At(m_number); }
+    const Record* operator->() const { return &Get(); }
+    operator const Record&() const { return Get(); }
     void Set(const Record& value)
     {
-        if (std::memcmp(m_record, &value, sizeof(Record)) != 0)
-            m_record = &SharedRecordOf(value);
+        if (std::memcmp(&Get(), &value, sizeof(Record)) != 0)
+            m_number = Table::NumberOf(value);
     }
     CSharedRecord& operator=(const Record& value)
     {
@@ -271,12 +299,7 @@ public:
     Editor Edit() { return Editor(*this); }
 
 private:
-    static const Record& Defaults()
-    {
-        static const Record& defaults = SharedRecordOf(Record());
-        return defaults;
-    }
-    const Record* m_record;
+    uint32_t m_number;
 };
 
 // The numbering record as an editing node holds it. Nearly every node of a paper has the

@@ -143,6 +143,7 @@ void CEditProperties::Reset()
     m_page = 1;
     LOGFONTA font;
     CDefaultFontTable::Instance().GetDefaultFont(&font, 0);
+    // The zero-filled holder is made anew before its first read.
     m_lf = CSharedRecord<LOGFONTA>();
     m_lf = font;
 }

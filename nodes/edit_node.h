@@ -68,10 +68,10 @@ struct CEditProperties {
     int32_t m_page;
 };
 
-// Zero-filled by Reset, the LOGFONT then set.
+// Zero-filled by Reset, the LOGFONT then set; without padding.
 static_assert(std::is_trivially_copyable_v<CEditProperties>);
 static_assert(std::is_standard_layout_v<CEditProperties>);
-static_assert(sizeof(CEditProperties) == 120);
+static_assert(sizeof(CEditProperties) == 112);
 
 // The box to draw when a page is drawn box by box.
 struct DRAW_FILTER {

@@ -1,6 +1,7 @@
 #include "node_fixture.h"
 
 #include "nodes/undo.h"
+#include "nodes/undo_replay.h"
 
 using namespace nodetest;
 
@@ -21,6 +22,24 @@ void Measure(CEditNode* node, CDC* dc, CDisplayMap* map, int letterSpacing = 0)
 }
 
 }  // namespace
+
+// Characters of one font hold one shared copy of their LOGFONT; a change of one character's font,
+// and its undo, leave the other's as it was.
+TEST_F(EditCharTest, CharactersOfOneFontShareTheirLogFontUntilOneChanges)
+{
+    CEditChar a(u'a');
+    CEditChar b(u'b');
+    EXPECT_EQ(&a.m_lf.Get(), &b.m_lf.Get());
+    CUndoGroup group;
+    a.SetBold(1, &group);
+    EXPECT_EQ(a.m_lf->lfWeight, FW_BOLD);
+    EXPECT_EQ(b.m_lf->lfWeight, FW_NORMAL);
+    b.SetBold(1, nullptr);
+    EXPECT_EQ(&a.m_lf.Get(), &b.m_lf.Get());
+    ReplayUndoGroup(group, UndoDirection::Undo);
+    EXPECT_EQ(a.m_lf->lfWeight, FW_NORMAL);
+    EXPECT_EQ(b.m_lf->lfWeight, FW_BOLD);
+}
 
 TEST_F(EditCharTest, ConstructionAndTextKeepTheState)
 {
