@@ -24,23 +24,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <string>
 
 using namespace benchpaper;
 using namespace bigpaper;
 
 namespace {
-
-// Milliseconds of processor time used by the children this process has waited for.
-double ChildrenCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 // The big paper as a .docx written by our Word server: read from its print file, laid out as the
 // editor lays it out before an export, exported and saved.

@@ -9,18 +9,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 namespace {
-
-// Milliseconds of processor time the finished and collected child processes have used.
-double ChildrenCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 // Starts the program on the paper and waits for its report of the first paint; the program is
 // ended there. False when it never painted.
@@ -57,12 +46,12 @@ void TarselStart(benchmark::State& state)
     }
     double cpuMs = 0;
     for (auto _ : state) {
-        const double before = ChildrenCpuMs();
+        const double before = benchpaper::ChildrenCpuMs();
         if (!StartToFirstPaint(environment, QString::fromStdString(paper))) {
             state.SkipWithError("the program did not paint the paper");
             return;
         }
-        cpuMs += ChildrenCpuMs() - before;
+        cpuMs += benchpaper::ChildrenCpuMs() - before;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }

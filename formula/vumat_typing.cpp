@@ -336,11 +336,7 @@ long CVumatView::OnPaletteChar(char16_t ch, const LOGFONTA* font)
         DeleteSelectionInto(group);
         CStringW text(ch);
         if (font != nullptr) {
-            m_surface.m_caret.SetTypingFace(font->lfFaceName);
-            m_surface.m_caret.m_logFont.lfWeight = 400;
-            m_surface.m_caret.m_logFont.lfItalic = 0;
-            m_surface.m_caret.m_logFont.lfUnderline = 0;
-            m_surface.m_caret.m_logFont.lfStrikeOut = 0;
+            m_surface.m_caret.SetPlainTypingFace(font->lfFaceName);
         }
         // The palette gives the character itself; the gaiji font holds it at its mapped code.
         char16_t mapped = 0;

@@ -31,3 +31,12 @@ void CCaret::ClearSelection()
 }
 
 void CCaret::SetTypingFace(const char* face) { ApplyInstalledFontFace(&m_logFont, face); }
+
+void CCaret::SetPlainTypingFace(const char* face)
+{
+    SetTypingFace(face);
+    m_logFont.lfWeight = 400;
+    m_logFont.lfItalic = 0;
+    m_logFont.lfUnderline = 0;
+    m_logFont.lfStrikeOut = 0;
+}

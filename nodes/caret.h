@@ -19,6 +19,9 @@ public:
     // For an installed face: its character set, precisions, quality, pitch and family and face
     // name go into the typing LOGFONTA; otherwise nothing changes. The font record stays.
     void SetTypingFace(const char* face);
+    // The face in its plain style (normal weight, upright, no underline or strike-out), as a
+    // character taken from the palette is typed.
+    void SetPlainTypingFace(const char* face);
 
     // Typing format.
     CFontProperties m_font;

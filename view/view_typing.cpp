@@ -249,11 +249,7 @@ void CEditViewController::OnPaletteChar(char16_t ch, const LOGFONTA* font)
         ReplaceSelection(group);
         saved = m_surface.m_caret.m_logFont;
         if (font != nullptr) {
-            m_surface.m_caret.SetTypingFace(font->lfFaceName);
-            m_surface.m_caret.m_logFont.lfWeight = 400;
-            m_surface.m_caret.m_logFont.lfItalic = 0;
-            m_surface.m_caret.m_logFont.lfUnderline = 0;
-            m_surface.m_caret.m_logFont.lfStrikeOut = 0;
+            m_surface.m_caret.SetPlainTypingFace(font->lfFaceName);
         }
         CEditNode* node = CaretNode();
         return node != nullptr && node->InsertString(&m_surface.m_caret, &text, group);

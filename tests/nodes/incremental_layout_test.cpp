@@ -591,20 +591,28 @@ SAMPLE_STEP SamplePasteLine(bigpaper::Place place)
             }};
 }
 
-// A character typed at the place and a line break at the end of the paper, as one step: the block
-// at the end changed too, so it may not wait when the blocks after the first page do.
-SAMPLE_STEP SampleTypingAndEnterAtEnd(bigpaper::Place place)
+// A character typed at the place and a second change at the end of the paper, as one step: the
+// block at the end changed too, so it may not wait when the blocks after the first page do.
+SAMPLE_STEP SampleTypingAndAtEnd(bigpaper::Place place, const char* atEndName,
+                                 std::function<void(CCaret&, CUndoGroup&)> atEnd)
 {
-    return {std::string("type at ") + bigpaper::PlaceName(place) + " and enter at end", place,
-            [](CCaret& caret, CUndoGroup& group) {
+    return {std::string("type at ") + bigpaper::PlaceName(place) + " and " + atEndName + " at end", place,
+            [atEnd](CCaret& caret, CUndoGroup& group) {
                 CStringW typed(u"字");
                 ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
                 CCaret far;
                 far.m_caretNode = bigpaper::CaretPlace(NodeAs<CEditPrint>(caret.m_caretNode->GetRoot()), bigpaper::Place::kEnd);
                 ASSERT_NE(far.m_caretNode, nullptr);
                 far.m_logFont = far.m_caretNode->m_lf;
-                ASSERT_TRUE(far.m_caretNode->InsertLineBreak(&far, &group));
+                atEnd(far, group);
             }};
+}
+
+SAMPLE_STEP SampleTypingAndEnterAtEnd(bigpaper::Place place)
+{
+    return SampleTypingAndAtEnd(place, "enter", [](CCaret& far, CUndoGroup& group) {
+        ASSERT_TRUE(far.m_caretNode->InsertLineBreak(&far, &group));
+    });
 }
 
 // The text of a new question of its own, put in before the caret's block.
@@ -640,20 +648,12 @@ SAMPLE_STEP SampleRemovePart(bigpaper::Place place)
             }};
 }
 
-// A character typed at the place and a new part put in at the end of the paper, as one step:
-// the part added among the blocks that may wait must be looked at.
+// The part added among the blocks that may wait must be looked at.
 SAMPLE_STEP SampleTypingAndNewPartAtEnd(bigpaper::Place place)
 {
-    return {std::string("type at ") + bigpaper::PlaceName(place) + " and new part at end", place,
-            [](CCaret& caret, CUndoGroup& group) {
-                CStringW typed(u"字");
-                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
-                CCaret far;
-                far.m_caretNode = bigpaper::CaretPlace(NodeAs<CEditPrint>(caret.m_caretNode->GetRoot()), bigpaper::Place::kEnd);
-                ASSERT_NE(far.m_caretNode, nullptr);
-                far.m_logFont = far.m_caretNode->m_lf;
-                SampleNewPart(bigpaper::Place::kEnd).apply(far, group);
-            }};
+    return SampleTypingAndAtEnd(place, "new part", [](CCaret& far, CUndoGroup& group) {
+        SampleNewPart(bigpaper::Place::kEnd).apply(far, group);
+    });
 }
 
 SAMPLE_STEP SampleUndo()
