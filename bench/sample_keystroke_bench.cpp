@@ -3,14 +3,16 @@
 // into each question text) through the editing view's controller: a typed
 // character, Enter, Backspace over a line start and the paste of one line, each with the repaint
 // of what the edit invalidated (as the window paints it), at the start, the middle and the end of papers of 40, 160 and 640 pages in
-// both writing directions; a character typed inside a table cell and a letter put into a formula
-// too (through the node's typing operation, the view laying out and repainting after it). The
+// both writing directions; a character typed inside a table cell and a letter typed into a formula
+// too, with the formula family registered as the problem editor registers it at its start. The
 // edit is taken back by the view's Undo between iterations, outside the timing.
 //
 // Making a big paper takes seconds: the benchmarks of one paper run one after the other on one
 // copy of it, read once.
 #include "bench_view.h"
 #include "big_paper.h"
+
+#include "math/formula_family.h"
 
 #include <QClipboard>
 
@@ -123,17 +125,9 @@ int RegisterSampleEdits()
              view.OnEditPaste();
          }},
     };
-    // A letter typed into a formula read from the paper, as the formula's own editing operation
-    // does it, with its undo record; the view then lays the paper out again and repaints.
-    static const EDIT_KIND formulaKeystroke{"Keystroke", [](CEditViewController& view, BenchDocument& document) {
-                                                auto group = std::make_unique<CUndoGroup>();
-                                                CCaret caret = view.GetCaret();
-                                                CStringW typed(u"x");
-                                                caret.m_caretNode->InsertChars(&caret, &typed, group.get());
-                                                view.SetCaret(caret);
-                                                document.PushUndo(std::move(group));
-                                                view.OnUpdate(UpdateHint::kAll);
-                                            }};
+    // A letter typed into a formula read from the paper, through the view's typing as in the editor.
+    RegisterFormulaFamily();
+    static const EDIT_KIND formulaKeystroke{"Keystroke", [](CEditViewController& view, BenchDocument&) { view.OnChar(u'x'); }};
     for (int pages : {40, 160, 640}) {
         for (int vertical : {0, 1}) {
             std::vector<std::pair<const EDIT_KIND*, Place>> runs;

@@ -2,10 +2,11 @@
 // invalidates only what the edit changed on screen and the caret's places. Painting that area over
 // the picture from before the edit gives, pixel for pixel, what painting the whole view anew
 // gives, in both writing directions, at the start, middle and end of a paper built like the
-// sample paper and in a table cell. Set QN_TEST_OUTPUT_DIR to keep the pictures.
+// sample paper, in a table cell and in a formula. Set QN_TEST_OUTPUT_DIR to keep the pictures.
 #include "qt_view_helpers.h"
 #include "view_fixture.h"
 
+#include "math/formula_family.h"
 #include "tests/printfile/printfile_fixture.h"
 
 // The benchmarks' papers built like the sample paper, read from the repository's copy. GCC
@@ -94,7 +95,11 @@ int DifferingPixels(const QImage& a, const QImage& b)
 
 class ChangedAreaRepaintTest : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
+    static void SetUpTestSuite()
+    {
+        printfiletest::RegisterPaperFaces();
+        RegisterFormulaFamily();
+    }
     SwitchGuard switches;
 };
 
@@ -116,10 +121,10 @@ TEST_P(ChangedAreaRepaintTest, PaintingTheInvalidatedAreaGivesTheWholeRepaint)
     const RECT client{0, 0, kClient.cx, kClient.cy};
     const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
 
-    for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd, Place::kTableCell}) {
+    for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd, Place::kTableCell, Place::kFormula}) {
         for (const REPAINT_EDIT& edit : kEdits) {
-            // In a table cell, the typed character alone.
-            if (place == Place::kTableCell && &edit != &kEdits[0])
+            // In a table cell and a formula, the typed character alone.
+            if ((place == Place::kTableCell || place == Place::kFormula) && &edit != &kEdits[0])
                 break;
             const std::string name = std::string(edit.name) + " at " + bigpaper::PlaceName(place);
             SCOPED_TRACE(name);
