@@ -86,6 +86,15 @@ bool CEditBox::IsPendingWith(const LAYOUT_CONTEXT& context, int vertical) const
     return m_pending && m_pendingVertical == vertical && SamePlacement(m_pendingWith, context);
 }
 
+bool CEditBox::GetLatestPlacement(LAYOUT_CONTEXT* context, int* vertical) const
+{
+    if (!m_pending && !m_placed)
+        return false;
+    *context = m_pending ? m_pendingWith : m_placedWith;
+    *vertical = m_pending ? m_pendingVertical : m_placedVertical;
+    return true;
+}
+
 LAYOUT_CONTEXT CEditBox::TakePendingPlacement(int* vertical)
 {
     m_pending = false;

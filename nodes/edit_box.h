@@ -71,6 +71,9 @@ public:
     // The pending placement and its writing direction, no longer pending.
     LAYOUT_CONTEXT TakePendingPlacement(int* vertical);
     void DropPendingPlacement() { m_pending = false; }
+    // Where the box stands, or stands once its pending placement is carried out; false when it was
+    // never placed or its placement was forgotten.
+    bool GetLatestPlacement(LAYOUT_CONTEXT* context, int* vertical) const;
 
 private:
     std::vector<EDIT_LINE> m_lines;

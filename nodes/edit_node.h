@@ -79,6 +79,14 @@ struct DRAW_FILTER {
     int32_t boxIndex;
 };
 
+// What the paginator hands a block it measures, so that the paragraph need not read it back from
+// the root: the walk hands the question texts' hanging indents on itself, and another part of a
+// question hangs under the indent its question text took in this walk, when it took one.
+struct PAGINATION_INPUTS {
+    bool hasSharedIndent = false;
+    int32_t sharedIndent = 0;
+};
+
 // What a parent hands each child for one measuring, layout or drawing call. A parent builds a
 // fresh, zeroed one per child and fills only what the child needs. The members stand in the order
 // of the numbered ints that the layout code refers to (int 0 to int 21).
@@ -105,6 +113,7 @@ struct LAYOUT_CONTEXT {
     int32_t centreOnAxis = 0;     // 19: formula rows put each character's axis on the row's
     CEditNode* lastDrawn = nullptr;  // 20: in: last node drawn on earlier pages; out: in this box
     int32_t reserved21 = 0;
+    const PAGINATION_INPUTS* pagination = nullptr;  // set while the paginator measures the block
 };
 
 class CEditNode : public CQNXMLNode,

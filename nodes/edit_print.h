@@ -1,9 +1,10 @@
 // CEditPrint: the root of the editing tree, the test paper itself. It holds the paper size,
 // margins and columns, the page table with one name-field flag per page, the name fields placed
 // at the top of the flagged pages, and the arrangement of the question parts. Its children are
-// the blocks of the paper in reading order. Measuring estimates the pagination so that the
-// blocks break their lines into boxes that fit; layout places every box on pages and columns,
-// the pages stacked down the screen; for printing it lays out and draws one page at a time.
+// the blocks of the paper in reading order. Its paginator (nodes/paginator.h) puts them on pages:
+// measuring estimates the pagination so that the blocks break their lines into boxes that fit;
+// layout places every box on pages and columns, the pages stacked down the screen; for printing
+// it lays out and draws one page at a time. The root's pagination methods forward to it.
 #pragma once
 
 #include "base/property_records.h"
@@ -12,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 class CCaret;
 class CEditSentence;
 class CFoFlow;
+class CPaginator;
 class CUndoGroup;
 
 class CEditPrint : public CEditContainer {
@@ -29,6 +30,8 @@ public:
     static constexpr int kMaxPages = 1024;
     // The gaps around each page on screen.
     static constexpr int kPageGap = 500;
+    // The scrolling extent keeps this much room beyond the last page.
+    static constexpr int kExtentMargin = 3000;
 
     CEditPrint();
     ~CEditPrint() override;
@@ -51,13 +54,9 @@ public:
     bool SetPageFlagged(int page, bool flagged);
     // The pages paginated so far: the count of the last whole pagination, or the pages reached
     // since if more, while later blocks wait.
-    int GetKnownPageCount() const { return m_pageCount; }
+    int GetKnownPageCount() const;
     // The page count, with every block paginated.
-    int GetPageCount()
-    {
-        FinishPagination();
-        return m_pageCount;
-    }
+    int GetPageCount();
 
     // --- name fields: the layer holds one per flagged page, in page order; the template is what
     // the name-field dialog copies into the layer.
@@ -72,10 +71,6 @@ public:
     // Looks at the parts known to hold a frame, and again at those changed since the last look.
     CEditNode* FindEmptyFloat();
 
-    // True while the root measures its blocks; the question texts then leave the sharing of their
-    // hanging indents with the question's other parts to it.
-    bool IsMeasuring() const { return m_measuring; }
-
     // Notes a block below which a node was marked for measuring (by an edit, not while the root
     // measures), so that the editor's next relayout looks at the blocks that changed only.
     void NoteChangedBlock(const CEditNode* block);
@@ -89,7 +84,7 @@ public:
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     // Places the boxes of one page (the context's page) at that page's own top-left corner for
-    // printing; the screen needs a full Measure and Layout again afterwards.
+    // printing; they go back to their places on the screen as they are settled.
     void LayoutPage(LAYOUT_CONTEXT* context, int vertical);
     // Draws the context's page after LayoutPage.
     void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
@@ -117,11 +112,11 @@ public:
     // Paginates the blocks left waiting, if any.
     void FinishPagination();
     // Whether some blocks wait to be paginated.
-    bool HasPendingPagination() const { return m_pendingWalk != nullptr; }
+    bool HasPendingPagination() const;
     // The page the document coordinate y falls on, or the last page before it when in a gap.
     int PageAtY(int64_t y) const;
     // Carries out the placements left pending: of the block at index, of the blocks first to
-    // last, of the block holding the node and its neighbours, or of every block.
+    // last, of the block holding the node and its neighbours, or of every block and name field.
     void SettleBlock(int index);
     void SettleBlocks(int first, int last);
     void SettleAround(const CEditNode* node);
@@ -231,112 +226,18 @@ public:
     int32_t m_identificationForm = 1;
 
 private:
+    friend class CPaginator;
     struct PAGE_ENTRY {
         int32_t nameField = 0;  // 1: the page carries a name field
         int32_t reserved[2] = {};
     };
-    // Where a page's blocks begin and end among the root's children, as the last full layout
-    // placed them, and the rectangle its boxes cover: laying out, drawing and hit-testing one
-    // page then look at that page's blocks only. A block across a page break is in both pages.
-    struct PAGE_SPAN {
-        int32_t firstBlock = -1;  // -1: no block has a box on the page
-        int32_t firstBox = 0;
-        int32_t lastBlock = -1;
-        RECT extent{};  // in document units, when the page has a block
-    };
-    // The range of children that may have boxes on the page: the page's span when the index
-    // matches the children, else all of them.
-    void BlocksOfPage(int page, int* first, int* last);
-    bool HasPageIndex() const { return m_pageIndexChildCount == GetChildCount(); }
-    // Notes a block's box placed on a page, for the index the layout builds.
-    void IndexBox(int page, int block, int box, const RECT& extent);
-    // The blocks that may show in the rectangle of document units, in child order: those of the
-    // pages it meets and those without boxes. Needs the index.
-    std::vector<int> BlocksMeeting(const RECT& docRect);
-    // A page's sheet with the boxes on it and the room drawn around them, in document units.
-    RECT PageRect(int page) const;
-
     // The column width of the printable width.
     int ColumnWidth(int printableWidth) const;
-    // What a box is placed with on a page, all but its origin: the width left in the row, the
-    // page, the paper's spacings and the box.
-    LAYOUT_CONTEXT PlacementContext(int page, int width, int64_t rowX, int printableHeight, int boxIndex) const;
-    // The paginator's walk over the blocks: the estimate and the placement, with their places.
-    struct WALK;
-    // The blocks after where the walk stands can wait: each is a plain part that measuring again
-    // leaves with its children's sizes and lines, and every name field is shown already. The
-    // blocks found so last time are not looked at again unless they changed since.
-    bool LaterBlocksCanWait(const WALK& walk, int vertical);
-    // Whether the block at index could wait, on its own.
-    bool BlockCanWait(int index, const LAYOUT_CONTEXT& context, int vertical) const;
-    // Forgets the blocks noted as changed, once a relayout has taken them in.
-    void ForgetChangedBlocks();
-    // What the editor's walk noted at each block, for the next edit's walk to resume from.
-    struct WALK_MEMO;
-    // The first block that changed since the memo was made, or the first the memo does not reach.
-    int FirstChangedBlock() const;
-    // Notes where the walk stands before the block at index (the child count: after the last).
-    void NoteBlockStart(const WALK& walk, int index);
-    // Puts the walk, the root's size and the page index where they stood before the block.
-    void ResumeWalk(WALK& walk, int index);
-    // Parts of the blocks first to end - 1 take their question text's indent from this measuring.
-    void HandOnIndents(int first, int end);
-    // Measures the visible blocks for the estimate, handing each question text's hanging indent
-    // to the question's other parts as it goes.
-    void MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
-    // Lays out one box of a node where the context places it, unless it stands there already
-    // with nothing changed since; while laying out lazily, a plain part's box is only marked.
-    void PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);
-    // Moves or lays out the box's children to where the context places it.
-    static void PlaceBoxNow(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);
-    // Brings the list of parts holding a floating frame up to date: every part after a change of
-    // the root's children, else the parts changed since the last look.
-    void UpdateFrameParts();
     // Draws a block or name field when some of it lies within the context's clip.
     static bool IsInClip(CEditNode* node, CDisplayMap* map, const RECT& clip);
-    // What a block or name field may draw on, in document units: its rectangle, its boxes where
-    // they are placed or will be, its part label, and the room drawn around them.
-    static RECT DrawnExtent(CEditNode* node);
 
-    int32_t m_pageCount = 1;
-    bool m_measuring = false;
-    // The blocks noted as changed since the last relayout, in the order noted, and the first
-    // index at which children were added or taken out since (INT32_MAX: none); when too many
-    // blocks were noted, every block is compared with the last walk instead.
-    std::vector<const CEditNode*> m_changedBlocks;
-    int m_firstMovedBlock = INT32_MAX;
-    bool m_compareAll = true;
-    // The child count when the children last changed.
-    int m_childCountSeen = 0;
-    // The plain parts that hold a floating frame, while m_framePartsKnown; the blocks changed
-    // since they were listed are looked at again.
-    std::vector<const CEditNode*> m_frameParts;
-    std::vector<const CEditNode*> m_frameChecks;
-    bool m_framePartsKnown = false;
-    // A question text's hanging indent changed in the current walk: its other parts may not wait.
-    bool m_indentChanged = false;
-    bool m_placingLazily = false;
-    // What the relayouts after edits changed on screen (see TakeChangedArea), and whether a box
-    // of the block being placed was placed anew.
-    RECT m_changedArea{};
-    bool m_changedAreaKnown = false;
-    bool m_placedAnew = false;
-    // The hanging indents of the question texts measured so far in a pass, by major and sub number.
-    std::unordered_map<int64_t, int32_t> m_sharedIndents;
     std::array<PAGE_ENTRY, kMaxPages> m_pages{};
-    // The page index of the last full layout, page 1 first; valid while the root has as many
-    // children as it had then (any edit lays the paper out again before it is drawn).
-    std::vector<PAGE_SPAN> m_pageSpans;
-    std::vector<int32_t> m_blocksWithoutBox;
-    // How far the boxes indexed reach beyond their page's sheet, up or down.
-    int64_t m_spanOverhang = 0;
-    int m_pageIndexChildCount = -1;
-    // The walk stopped after an edit, the blocks after it waiting; with the writing direction
-    // it measured in and the children it was made for.
-    std::unique_ptr<WALK> m_pendingWalk;
-    std::unique_ptr<WALK_MEMO> m_memo;
-    int m_pendingVertical = 0;
-    int m_pendingChildCount = -1;
+    std::unique_ptr<CPaginator> m_paginator;
     CEditNode m_nameFieldLayer;
     std::unique_ptr<CEditNode> m_nameFieldTemplate;
     // The part-reference tree: a CFoFlow, or null.

@@ -261,11 +261,14 @@ void CEditSentence::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     MEASURE_INPUTS inputs;
     int remaining = 0;
     if (context != nullptr) {
+        const PAGINATION_INPUTS* pagination = context->pagination;
+        if (pagination != nullptr && pagination->hasSharedIndent && m_partKind != PART_QUESTION)
+            m_savedIndent = pagination->sharedIndent;
         inputs = InputsFor(*context, map != nullptr ? map->IsVertical() : 0);
         remaining = context->pageHeight - context->originY;
         if (KeepsMeasure(inputs, remaining) && IsVisible()) {
             if (m_partKind == PART_QUESTION)
-                ShareIndent();
+                ShareIndent(*context);
             return;
         }
     }
@@ -315,7 +318,7 @@ void CEditSentence::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     m_height = first != nullptr ? first->m_height : 0;
     if (m_partKind == PART_QUESTION) {
         m_savedIndent = m_marginLeft;
-        ShareIndent();
+        ShareIndent(*context);
     }
     m_dirty = 0;
     RememberMeasure(inputs, built, childrenKept);
@@ -397,11 +400,11 @@ void CEditSentence::MarkRunBoundary(CEditNode* previous, CEditNode* child)
     }
 }
 
-void CEditSentence::ShareIndent()
+void CEditSentence::ShareIndent(const LAYOUT_CONTEXT& context)
 {
-    // While the root measures its blocks it hands the indents on itself, in one walk.
+    // While the paginator measures the blocks it hands the indents on itself, in one walk.
     CEditPrint* root = RootParent();
-    if (root == nullptr || root->IsMeasuring())
+    if (root == nullptr || context.pagination != nullptr)
         return;
     for (int i = 0; i < root->GetChildCount(); ++i) {
         CEditNode* child = root->GetEditChild(i);

@@ -93,8 +93,9 @@ private:
     // Measures every child, sharing one font among consecutive characters of one run style, and
     // shows or hides the question-number labels.
     void MeasureChildren(CDC* dc, CDisplayMap* map, const LAYOUT_CONTEXT& context, int available, int remaining);
-    // A question text hands its indent to the question's other parts.
-    void ShareIndent();
+    // A question text hands its indent to the question's other parts, unless the paginator
+    // measures it and hands the indents on itself.
+    void ShareIndent(const LAYOUT_CONTEXT& context);
     // The parent when it is the paper's root; null otherwise.
     CEditPrint* RootParent() const;
 };

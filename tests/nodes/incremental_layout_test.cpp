@@ -550,6 +550,55 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
     EXPECT_EQ(waited, static_cast<int>(steps.size()));
 }
 
+// Printing places each page's boxes at the page's corner and leaves what the editor's walk
+// noted for the screen valid: the next edit's relayout resumes at the block it changed, and once
+// settled the screen stands as a whole layout puts it, name fields included.
+TEST_P(IncrementalLayoutTest, PrintingKeepsWhatTheWalkNotedSoTheNextEditResumesWhereItChanged)
+{
+    const auto [columns, vertical] = GetParam();
+    CurrentWritingVertical = vertical;
+    map.SetVertical(vertical);
+    Paper edited;
+    Paper fresh;
+    for (Paper* paper : {&edited, &fresh}) {
+        BuildPaper(*paper, columns, vertical);
+        paper->root.InsertChildAt(0, new TestSizedBlock(EditKind::kTable, 0, {1000}));
+    }
+    const auto* first = static_cast<const TestSizedBlock*>(edited.root.GetEditChild(0));
+    constexpr int kEverything = 1000;
+    edited.root.RelayoutAfterEdit(&dc, &map, edited.root.m_vertical, kEverything, kEverything);
+    ASSERT_GT(edited.root.GetPageCount(), 1);
+
+    const std::vector<EDIT_STEP> steps = {Typing(edited.root.GetChildCount() - 1, 3, u"字"), Typing(2, 3, u"字"),
+                                          LineBreak(1, 30)};
+    std::vector<std::unique_ptr<CUndoGroup>> groups;
+    for (const EDIT_STEP& step : steps) {
+        SCOPED_TRACE(step.name);
+        CRecordingDC printer;
+        for (int page = 1; page <= edited.root.GetPageCount(); ++page) {
+            LAYOUT_CONTEXT context;
+            context.page = page;
+            edited.root.LayoutPage(&context, edited.root.m_vertical);
+            context = LAYOUT_CONTEXT();
+            context.page = page;
+            edited.root.DrawPage(&printer, &map, &context);
+        }
+        EXPECT_FALSE(TextDrawn(printer).empty());
+        for (Paper* paper : {&edited, &fresh}) {
+            groups.push_back(std::make_unique<CUndoGroup>());
+            step.apply(*paper, *groups.back());
+        }
+        const int measured = first->m_measured;
+        edited.root.RelayoutAfterEdit(&dc, &map, edited.root.m_vertical, kEverything, kEverything);
+        EXPECT_EQ(first->m_measured, measured);
+        edited.root.SettleAll();
+        LayOut(fresh, true);
+        ExpectSamePaper(edited, fresh);
+        if (HasFailure())
+            return;
+    }
+}
+
 // One edit at a caret place of a paper built like the sample paper (question numbers, points,
 // ruby, a table, a formula, an in-text answer, a kanbun cell and a picture in every question):
 // the place is found anew in each paper.

@@ -1,0 +1,192 @@
+// CPaginator: puts the blocks of a paper on pages, columns and rows, for the screen and for print.
+// One walk over the root's blocks estimates where each block starts, so that it breaks its lines
+// into boxes that fit, and places those boxes, noting in a page index where each page's blocks
+// begin and end. After an edit the walk resumes at the first block that changed, from what it
+// noted the last time, and may stop past the pages shown, the later blocks waiting until they
+// are reached; plain question parts that only moved keep their children where they stood until
+// they are settled. Printing places one page's boxes at that page's own corner through the same
+// walk, and what the walk noted for the screen stays valid.
+#pragma once
+
+#include "nodes/edit_node.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class CEditBox;
+class CEditPrint;
+
+// What the paginator is asked to lay out: the screen after an edit, through the page
+// throughPage and the block throughBlock at least, or the page printPage (from 1) for print.
+struct PAGINATION_REQUEST {
+    CDC* dc = nullptr;
+    CDisplayMap* map = nullptr;
+    int vertical = 0;
+    int throughPage = 0;
+    int throughBlock = 0;
+    int printPage = 0;  // 0: the screen
+};
+
+class CPaginator {
+public:
+    explicit CPaginator(CEditPrint& root);
+    ~CPaginator();
+    CPaginator(const CPaginator&) = delete;
+    CPaginator& operator=(const CPaginator&) = delete;
+
+    // The one entry after an edit and for print: see PAGINATION_REQUEST. After an edit, pages,
+    // boxes and the page index are placed as by Layout, but the walk starts at the first block
+    // that changed, and once past the block and the page asked for, the later blocks wait when
+    // none of them changed (they only move, at most splitting their lines anew at other page
+    // breaks): they are paginated when first needed, by PageCount, by drawing, hit-testing or
+    // printing a page they reach, or by settling one of them. Until then the extent counts the
+    // pages known. For print, the page's boxes stand at the page's own top-left corner until the
+    // screen settles them again.
+    void Paginate(const PAGINATION_REQUEST& request);
+
+    // The whole paper: the estimate of every block, and the placement of every box.
+    void Measure(CDC* dc, CDisplayMap* map);
+    void Layout(int vertical);
+    // Layout as the editor runs it: a plain question part whose boxes moved keeps its children
+    // where they stood until it is settled.
+    void LayoutLazily(int vertical);
+
+    // Draws the context's page after it was laid out for print, box by box.
+    void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
+
+    // The pages paginated so far, and with every block paginated.
+    int KnownPageCount() const { return m_pageCount; }
+    int PageCount();
+    // Paginates the blocks left waiting, if any.
+    void FinishPagination();
+    bool HasPendingPagination() const { return m_pendingWalk != nullptr; }
+
+    // --- the page index
+    // The page the document coordinate y falls on, or the last page before it when in a gap.
+    int PageAtY(int64_t y) const;
+    // Whether the index matches the root's children.
+    bool HasPageIndex() const;
+    // The range of children that may have boxes on the page: the page's span when the index
+    // matches the children, else all of them.
+    void BlocksOfPage(int page, int* first, int* last);
+    // The blocks that may show in the rectangle of document units, in child order: those of the
+    // pages it meets and those without boxes. Needs the index.
+    std::vector<int> BlocksMeeting(const RECT& docRect);
+    // What a block or name field may draw on, in document units: its rectangle, its boxes where
+    // they are placed or will be, its part label, and the room drawn around them.
+    static RECT DrawnExtent(CEditNode* node);
+
+    // --- settling: positions are read only after the blocks they belong to are settled. Carries
+    // out the placements left pending: of the block at index, of the blocks first to last, of the
+    // block holding the node and its neighbours, or of every block. A name field printed at its
+    // page's corner goes back to its place on the screen with any of them.
+    void SettleBlock(int index);
+    void SettleBlocks(int first, int last);
+    void SettleAround(const CEditNode* node);
+    void SettleAll();
+    void SettleNameFields();
+
+    // --- what changed since the last walk
+    // Notes a block below which a node was marked for measuring (by an edit, not while the walk
+    // measures), so that the next relayout looks at the blocks that changed only.
+    void NoteChangedBlock(const CEditNode* block);
+    // Children added or taken out from the index first on: the next relayout resumes there at
+    // the latest, and what is known of the blocks that may wait follows them.
+    void ChildrenChangedFrom(int first);
+    // The document rectangle on screen that the relayouts after edits changed since it was last
+    // taken; false when it cannot tell. See CEditPrint::TakeChangedArea.
+    bool TakeChangedArea(RECT* area);
+    // The last empty floating frame of the paper (see CEditPrint::FindEmptyFloat).
+    CEditNode* FindEmptyFloat();
+
+private:
+    // The walk over the blocks: the estimate and the placement, with their places.
+    struct WALK;
+    // What the editor's walk noted at each block, for the next edit's walk to resume from.
+    struct WALK_MEMO;
+    struct PAGE_SPAN;
+
+    void RelayoutAfterEdit(const PAGINATION_REQUEST& request);
+    void LayoutPage(int page, int vertical);
+    // Notes a block's box placed on a page, for the index the walk builds.
+    void IndexBox(int page, int block, int box, const RECT& extent);
+    // A page's sheet with the boxes on it and the room drawn around them, in document units.
+    RECT PageRect(int page) const;
+    // What a box is placed with on a page, all but its origin: the width left in the row, the
+    // page, the paper's spacings and the box.
+    LAYOUT_CONTEXT PlacementContext(int page, int width, int64_t rowX, int printableHeight, int boxIndex) const;
+    // The blocks after where the walk stands can wait: each is a plain part that measuring again
+    // leaves with its children's sizes and lines, and every name field is shown already. The
+    // blocks found so last time are not looked at again unless they changed since.
+    bool LaterBlocksCanWait(const WALK& walk, int vertical);
+    // Whether the block at index could wait, on its own.
+    bool BlockCanWait(int index, const LAYOUT_CONTEXT& context, int vertical) const;
+    // Forgets the blocks noted as changed, once a relayout has taken them in.
+    void ForgetChangedBlocks();
+    // The first block that changed since the memo was made, or the first the memo does not reach.
+    int FirstChangedBlock() const;
+    // Notes where the walk stands before the block at index (the child count: after the last).
+    void NoteBlockStart(const WALK& walk, int index);
+    // Puts the walk, the root's size and the page index where they stood before the block.
+    void ResumeWalk(WALK& walk, int index);
+    // Parts of the blocks first to end - 1 take their question text's indent from this measuring.
+    void HandOnIndents(int first, int end);
+    // Measures a block for the estimate, handing it in the context the hanging indent of its
+    // question's text, and takes the indent a question text computes for the question's other parts.
+    void MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
+    // Lays out one box of a node where the context places it, unless it stands there already
+    // with nothing changed since; while laying out lazily, a plain part's box is only marked.
+    void PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);
+    // Moves or lays out the box's children to where the context places it.
+    static void PlaceBoxNow(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);
+    // Lays a box out at its print position; its screen placement follows when it is settled.
+    // False when the screen placement is not known.
+    static bool PlaceForPrint(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* placement, int vertical);
+    // Brings the list of parts holding a floating frame up to date: every part after a change of
+    // the root's children, else the parts changed since the last look.
+    void UpdateFrameParts();
+
+    CEditPrint& m_root;
+    int32_t m_pageCount = 1;
+    bool m_measuring = false;
+    // The blocks noted as changed since the last relayout, in the order noted, and the first
+    // index at which children were added or taken out since (INT32_MAX: none); when too many
+    // blocks were noted, every block is compared with the last walk instead.
+    std::vector<const CEditNode*> m_changedBlocks;
+    int m_firstMovedBlock = INT32_MAX;
+    bool m_compareAll = true;
+    // The child count when the children last changed.
+    int m_childCountSeen = 0;
+    // The plain parts that hold a floating frame, while m_framePartsKnown; the blocks changed
+    // since they were listed are looked at again.
+    std::vector<const CEditNode*> m_frameParts;
+    std::vector<const CEditNode*> m_frameChecks;
+    bool m_framePartsKnown = false;
+    // A question text's hanging indent changed in the current walk: its other parts may not wait.
+    bool m_indentChanged = false;
+    bool m_placingLazily = false;
+    // What the relayouts after edits changed on screen (see TakeChangedArea), and whether a box
+    // of the block being placed was placed anew.
+    RECT m_changedArea{};
+    bool m_changedAreaKnown = false;
+    bool m_placedAnew = false;
+    // The hanging indents of the question texts measured so far in a pass, by major and sub number.
+    std::unordered_map<int64_t, int32_t> m_sharedIndents;
+    // The page index of the last walk, page 1 first; valid while the root has as many children
+    // as it had then (any edit lays the paper out again before it is drawn).
+    std::vector<PAGE_SPAN> m_pageSpans;
+    std::vector<int32_t> m_blocksWithoutBox;
+    // How far the boxes indexed reach beyond their page's sheet, up or down.
+    int64_t m_spanOverhang = 0;
+    int m_pageIndexChildCount = -1;
+    // The walk stopped after an edit, the blocks after it waiting; with the writing direction
+    // it measured in and the children it was made for.
+    std::unique_ptr<WALK> m_pendingWalk;
+    std::unique_ptr<WALK_MEMO> m_memo;
+    int m_pendingVertical = 0;
+    int m_pendingChildCount = -1;
+    // A name field stands at its print position, its place on the screen pending.
+    bool m_nameFieldsPrinted = false;
+};
