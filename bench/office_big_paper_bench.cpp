@@ -52,7 +52,7 @@ bool WriteBigPaperDocx(int pages, int vertical, const QTemporaryDir& folder, con
     NoProgress progress;
     XML_BUILD_CONTEXT context{};
     try {
-        ExportWordDocument(*root, document, context, progress);
+        ExportWordDocument(*root, document, context, RENDER_OPTIONS{}, progress);
     } catch (const COleDispatchException&) {
         return false;
     }

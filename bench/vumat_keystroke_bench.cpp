@@ -8,7 +8,6 @@
 #include "formula/vumat_doc.h"
 #include "formula/vumat_view.h"
 #include "math/formula_family.h"
-#include "nodes/edit_switches.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 
@@ -24,7 +23,6 @@ public:
 void VumatKeystroke(benchmark::State& state)
 {
     RegisterFormulaFamily();
-    UseWideTextOut = 0;
     CVumatDoc document;
     BenchHost host;
     CVumatView view(document, host);

@@ -6,7 +6,6 @@
 #include "formula/vumat_doc.h"
 #include "math/formula_family.h"
 #include "math/math_char.h"
-#include "nodes/edit_switches.h"
 #include "platform/embedding_protocol.h"
 
 #include <QProcess>
@@ -20,12 +19,11 @@ namespace {
 
 using namespace Embedding;
 
-// The drawing switches and formula classes as the program sets them up.
+// The formula classes as the program sets them up.
 void PrepareLikeTheProgram()
 {
     static const bool prepared = [] {
         RegisterFormulaFamily();
-        UseWideTextOut = 0;
         return true;
     }();
     (void)prepared;

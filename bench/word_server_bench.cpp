@@ -116,7 +116,7 @@ void BM_WordFormulaPictures(benchmark::State& state)
             BuildXmlTree(&lent, &block, &fresh);
         }
         const std::string path = folder.filePath(QString::number(files.size()) + ".QNI").toStdString();
-        if (ExportMathFo(&block, path.c_str()))
+        if (ExportMathFo(&block, path.c_str(), true))
             files.push_back(path);
     }
     for (auto _ : state) {

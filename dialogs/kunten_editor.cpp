@@ -258,6 +258,7 @@ void CKuntenEditor::Relayout(CDC* dc)
     dc->SetWindowExt(m_surface.m_displayMap.m_scaleDenominatorX, m_surface.m_displayMap.m_scaleDenominatorY);
     dc->SetViewportExt(m_surface.m_displayMap.m_resolutionX, m_surface.m_displayMap.m_resolutionY);
     LAYOUT_CONTEXT measure;
+    measure.options = m_renderOptions;
     measure.availableWidth = MulDiv(across, m_surface.m_displayMap.m_scaleDenominatorX, m_surface.m_displayMap.m_scaleNumeratorX);
     measure.fullWidth = measure.availableWidth;
     measure.remainingHeight = MulDiv(down, m_surface.m_displayMap.m_scaleDenominatorY, m_surface.m_displayMap.m_scaleNumeratorY);
@@ -437,6 +438,7 @@ void CKuntenEditor::Paint(CDC* dc)
     dc->SetMapMode(MM_TEXT);
     dc->SetWindowOrg(m_windowOrigin.x, m_windowOrigin.y);
     LAYOUT_CONTEXT context;
+    context.options = m_renderOptions;
     m_root.Draw(dc, &m_surface.m_displayMap, &context);
     if (m_surface.m_caret.m_anchorNode != nullptr && m_surface.m_caret.m_caretNode != nullptr)
         m_root.DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);

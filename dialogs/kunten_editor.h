@@ -131,6 +131,8 @@ public:
     // The caret, the display map, the caret rectangle and composition point (document units),
     // the system caret (client pixels, empty while hidden), the composition font and text.
     CEditSurface m_surface;
+    // How the cell is measured and drawn: the options of the window it came from.
+    RENDER_OPTIONS m_renderOptions;
     // The context's window origin while drawing: client point = device point − origin. Each
     // layout sets it so that the cell with its boxes lies inside the border, a margin from the
     // left (from the right in vertical writing) and from the top.

@@ -78,6 +78,7 @@ bool CKuntenSession::Begin(QWidget* parent)
     }
     CKuntenEditor& editor = m_dialog->Editor();
     editor.m_surface.m_displayMap = m_map;
+    editor.m_renderOptions = renderOptions;
     editor.m_surface.m_displayMap.SetOrigin(0, 0);
     editor.SetScaleFromSize(m_baseHeight);
     try {

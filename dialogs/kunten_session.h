@@ -46,6 +46,8 @@ public:
     CKuntenDlg* Dialog() const { return m_dialog.get(); }
     // Passes a quit on after the run; a test records it. Unbound: the application is told to quit.
     std::function<void()> passQuitOn;
+    // The options the cell is drawn with in the dialog: the paper's window's, set before Begin.
+    RENDER_OPTIONS renderOptions;
 
 private:
     // Puts the edited cell into the paper in place of the current one, as one undo group.

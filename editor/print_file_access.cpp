@@ -7,6 +7,7 @@
 #include "printfile/print_package.h"
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
+#include "view/render_settings.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ private:
     // points the root at the temporary file and its side files; the root gets its own path and
     // side files back, so the paper still names the file it came from.
     static bool Export(CEditPrint* root, const std::string& path,
-                       bool (*exportPaper)(const PrintFileWriter&, const std::string&))
+                       bool (*exportPaper)(const PrintFileWriter&, const std::string&, const RENDER_OPTIONS&))
     {
         if (root == nullptr)
             return false;
@@ -77,7 +78,9 @@ private:
             std::string path, drive, directory, fileName, extension;
             std::vector<std::string> sideFiles;
         } kept(root);
-        return exportPaper([root](const std::string& printFile) { return SavePrintFile(root, printFile); }, path);
+        // The export hides in-text answers as the program's windows do.
+        return exportPaper([root](const std::string& printFile) { return SavePrintFile(root, printFile); }, path,
+                           ProblemEditorRenderOptions());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "nodes/edit_print.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "view/render_settings.h"
 
 #include <fcntl.h>
 #include <cerrno>
@@ -231,7 +232,7 @@ void CSorelDoc::WriteWordDocument(CEditPrint* root, CWordDispatch& document, XML
     const WordDocumentWriter& writer = WordProcessorWriters().word;
     if (!writer || !root)
         throw WriterMissing();
-    writer(*root, document, context, progress);
+    writer(*root, document, context, ProblemEditorRenderOptions(), progress);
 }
 
 void CSorelDoc::WriteIchitaroDocument(CEditPrint* root, CTaroDispatch& library, XML_BUILD_CONTEXT& context,
@@ -240,7 +241,7 @@ void CSorelDoc::WriteIchitaroDocument(CEditPrint* root, CTaroDispatch& library, 
     const IchitaroDocumentWriter& writer = WordProcessorWriters().ichitaro;
     if (!writer || !root)
         throw WriterMissing();
-    writer(*root, library, context, progress);
+    writer(*root, library, context, ProblemEditorRenderOptions(), progress);
 }
 
 bool CSorelDoc::ExportWord(const std::string& path)

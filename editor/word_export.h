@@ -5,6 +5,7 @@
 #pragma once
 
 #include "export/convert_progress.h"
+#include "nodes/render_options.h"
 
 #include <functional>
 #include <string>
@@ -22,10 +23,11 @@ inline constexpr char kIchitaroProgId[] = "JXW.Application";
 constexpr int kFileInUseRetry = 4;
 constexpr int kFileInUseRename = 1311;
 
-using WordDocumentWriter =
-    std::function<void(CEditPrint& root, CWordDispatch& document, XML_BUILD_CONTEXT& context, IConvertProgress& progress)>;
-using IchitaroDocumentWriter =
-    std::function<void(CEditPrint& root, CTaroDispatch& library, XML_BUILD_CONTEXT& context, IConvertProgress& progress)>;
+// Each writes the paper with in-text answers hidden or not as the options draw them.
+using WordDocumentWriter = std::function<void(CEditPrint& root, CWordDispatch& document, XML_BUILD_CONTEXT& context,
+                                              const RENDER_OPTIONS& options, IConvertProgress& progress)>;
+using IchitaroDocumentWriter = std::function<void(CEditPrint& root, CTaroDispatch& library, XML_BUILD_CONTEXT& context,
+                                                  const RENDER_OPTIONS& options, IConvertProgress& progress)>;
 
 struct WORD_PROCESSOR_WRITERS {
     WordDocumentWriter word;

@@ -9,7 +9,8 @@
 namespace {
 
 template <typename Exporter, typename Save>
-bool ExportThroughPrintFile(const PrintFileWriter& writePrintFile, const std::string& outputPath, Save save)
+bool ExportThroughPrintFile(const PrintFileWriter& writePrintFile, const std::string& outputPath,
+                            const RENDER_OPTIONS& options, Save save)
 {
     if (outputPath.empty() || !writePrintFile)
         return false;
@@ -20,6 +21,7 @@ bool ExportThroughPrintFile(const PrintFileWriter& writePrintFile, const std::st
     if (!writePrintFile(printFile))
         return false;
     Exporter exporter;
+    exporter.SetRenderOptions(options);
     if (!exporter.Load(printFile))
         return false;
     return (exporter.*save)(outputPath, TRUE) != FALSE;
@@ -32,12 +34,14 @@ std::string ExportPrintFileName(const std::string& outputPath)
     return SplitFilePath(outputPath).name + ".tmp";
 }
 
-bool ExportPaperToHtml(const PrintFileWriter& writePrintFile, const std::string& outputPath)
+bool ExportPaperToHtml(const PrintFileWriter& writePrintFile, const std::string& outputPath,
+                       const RENDER_OPTIONS& options)
 {
-    return ExportThroughPrintFile<CHtmlExporter>(writePrintFile, outputPath, &CHtmlExporter::SaveHtml);
+    return ExportThroughPrintFile<CHtmlExporter>(writePrintFile, outputPath, options, &CHtmlExporter::SaveHtml);
 }
 
-bool ExportPaperToText(const PrintFileWriter& writePrintFile, const std::string& outputPath)
+bool ExportPaperToText(const PrintFileWriter& writePrintFile, const std::string& outputPath,
+                       const RENDER_OPTIONS& options)
 {
-    return ExportThroughPrintFile<CTextExporter>(writePrintFile, outputPath, &CTextExporter::SaveText);
+    return ExportThroughPrintFile<CTextExporter>(writePrintFile, outputPath, options, &CTextExporter::SaveText);
 }

@@ -3,6 +3,8 @@
 // the output, and the folder is removed, whatever happened, before the command returns.
 #pragma once
 
+#include "nodes/render_options.h"
+
 #include <functional>
 #include <string>
 
@@ -13,6 +15,9 @@ using PrintFileWriter = std::function<bool(const std::string& printFile)>;
 // first character), with ".tmp" ("a.b.htm" gives "a.b.tmp").
 std::string ExportPrintFileName(const std::string& outputPath);
 
-// True only when the print file was written, loaded and the page or text saved at outputPath.
-bool ExportPaperToHtml(const PrintFileWriter& writePrintFile, const std::string& outputPath);
-bool ExportPaperToText(const PrintFileWriter& writePrintFile, const std::string& outputPath);
+// True only when the print file was written, loaded and the page or text saved at outputPath;
+// in-text answers and formula pictures come out as the options draw them.
+bool ExportPaperToHtml(const PrintFileWriter& writePrintFile, const std::string& outputPath,
+                       const RENDER_OPTIONS& options);
+bool ExportPaperToText(const PrintFileWriter& writePrintFile, const std::string& outputPath,
+                       const RENDER_OPTIONS& options);

@@ -1,7 +1,6 @@
 #include "export/export_labels.h"
 
 #include "base/number_labels.h"
-#include "nodes/edit_switches.h"
 
 namespace {
 
@@ -89,14 +88,14 @@ CStringW PointsLabelText(const POINTS_LABEL& label, const EXPORT_PART* part, boo
     }
 }
 
-bool IsHiddenAnswerContainer(std::u16string_view id)
+bool IsHiddenAnswerContainer(std::u16string_view id, bool answersVisible)
 {
-    return InTextAnswersVisible == 0 && id.find(u"cyukai") != std::u16string_view::npos;
+    return !answersVisible && id.find(u"cyukai") != std::u16string_view::npos;
 }
 
-bool IsHiddenMathAnswer(const XmlNode& element)
+bool IsHiddenMathAnswer(const XmlNode& element, bool answersVisible)
 {
-    if (InTextAnswersVisible != 0 || element.nodeType() != XmlNodeType::Element)
+    if (answersVisible || element.nodeType() != XmlNodeType::Element)
         return false;
     const std::optional<std::u16string> type = element.getAttribute(u"qntype");
     return type && *type == u"cyukai";

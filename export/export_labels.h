@@ -29,9 +29,9 @@ CStringW PointsLabelText(const POINTS_LABEL& label, const EXPORT_PART* part, boo
 
 // Whether an inline container with this id holds an in-text answer that must not be shown: the
 // answers are hidden in the program (the print file itself does not say so).
-bool IsHiddenAnswerContainer(std::u16string_view id);
+bool IsHiddenAnswerContainer(std::u16string_view id, bool answersVisible);
 // Whether a MathML "math" or "mrow" element is an in-text answer that must not be shown.
-bool IsHiddenMathAnswer(const XmlNode& element);
+bool IsHiddenMathAnswer(const XmlNode& element, bool answersVisible);
 // A hidden answer's text as blanks: one per character (a surrogate pair is one), halfBlank for a
 // half-width character and U+3000 for every other, so the answer keeps its width.
 std::u16string AnswerBlanks(std::u16string_view text, char16_t halfBlank);

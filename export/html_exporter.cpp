@@ -209,7 +209,7 @@ BOOL CHtmlExporter::ConvertNode(const XmlNode& element, XmlNode& parent)
                 return TRUE;
             }
             XmlNode span = Append(parent, u"span");
-            const ScopedFlag masking(m_maskingAnswer, IsHiddenAnswerContainer(facts.id));
+            const ScopedFlag masking(m_maskingAnswer, IsHiddenAnswerContainer(facts.id, m_renderOptions.inTextAnswers));
             return ConvertChildren(element, span);
         }
         case XEC_FO_INLINE: {
@@ -364,7 +364,7 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
     } else {
         formula.LoadMathML(math);
     }
-    const HBITMAP bitmap = formula.CreateBitmap();
+    const HBITMAP bitmap = formula.CreateBitmap(m_renderOptions);
     if (!bitmap)
         return TRUE;
     WriteBitmapPng(ImagePath(name), bitmap);

@@ -110,8 +110,8 @@ std::optional<std::u16string> IchitaroPaperName(int vertical, int paperHeight, i
     return std::u16string(portrait ? paper->portrait : paper->landscape);
 }
 
-CTaroDocumentWriter::CTaroDocumentWriter(CEditPrint& root, const CTaroDispatch& library)
-    : m_root(root), m_library(library)
+CTaroDocumentWriter::CTaroDocumentWriter(CEditPrint& root, const CTaroDispatch& library, const RENDER_OPTIONS& options)
+    : m_root(root), m_library(library), m_answersVisible(options.inTextAnswers)
 {
 }
 
@@ -155,10 +155,11 @@ void CTaroDocumentWriter::WriteIchitaroDocument(IConvertProgress& progress)
     }
 }
 
-void ExportIchitaroDocument(CEditPrint& root, CTaroDispatch& library, XML_BUILD_CONTEXT&, IConvertProgress& progress)
+void ExportIchitaroDocument(CEditPrint& root, CTaroDispatch& library, XML_BUILD_CONTEXT&, const RENDER_OPTIONS& options,
+                            IConvertProgress& progress)
 {
     // The writer reads every block's lines and boxes: the blocks still waiting are paginated first.
     root.FinishPagination();
-    CTaroDocumentWriter writer(root, library);
+    CTaroDocumentWriter writer(root, library, options);
     writer.WriteIchitaroDocument(progress);
 }

@@ -192,7 +192,7 @@ void CTaroDocumentWriter::WriteChildren(CEditNode* container, EXPORT_NODE_CONTEX
             ++i;
             continue;
         }
-        if (container->IsKind(EditKind::kCyukai) && InTextAnswersVisible == 0)
+        if (container->IsKind(EditKind::kCyukai) && !m_answersVisible)
             context.maskText = 1;
         if (!IsCharacter(child))
             FlushRun(run, context);

@@ -66,7 +66,7 @@ void CTaroDocumentWriter::WriteFormula(CEditNode* container, int index, int inde
         if (box == nullptr)
             throw COleException(E_POINTER);  // no layout: the formula is left out
         const CExportTempFile file = WriteFragmentFile(container, {index}, box->m_width - indent, box->m_height, true,
-                                                       CurrentWritingVertical != 0, m_temp.Folder());
+                                                       CurrentWritingVertical != 0, m_answersVisible, m_temp.Folder());
         InsertFragment(m_library, file.Path(), kFormulaObject);
     });
 }
@@ -80,7 +80,7 @@ int CTaroDocumentWriter::WriteKanbun(CEditNode* container, int index, int indent
             throw COleException(E_POINTER);  // no layout: the passage is left out
         const CExportTempFile file = WriteFragmentFile(container, passage.indexes, box->m_width - indent,
                                                        box->m_height, false, CurrentWritingVertical != 0,
-                                                       m_temp.Folder());
+                                                       m_answersVisible, m_temp.Folder());
         InsertFragment(m_library, file.Path(), kKanbunObject);
     });
     if (passage.returnDue)

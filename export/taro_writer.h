@@ -10,6 +10,7 @@
 #pragma once
 
 #include "export/automation_wrappers.h"
+#include "nodes/render_options.h"
 #include "export/export_temp_files.h"
 #include "export/word_writer.h"
 #include "platform/clipboard.h"
@@ -69,7 +70,8 @@ struct CELLPOS {
 // One export's writing into one Ichitaro document.
 class CTaroDocumentWriter {
 public:
-    CTaroDocumentWriter(CEditPrint& root, const CTaroDispatch& library);
+    // In-text answers are written as blanks where the options hide them.
+    CTaroDocumentWriter(CEditPrint& root, const CTaroDispatch& library, const RENDER_OPTIONS& options);
     // Puts the user's clipboard back and removes the temporary folder.
     ~CTaroDocumentWriter();
     CTaroDocumentWriter(const CTaroDocumentWriter&) = delete;
@@ -110,10 +112,11 @@ private:
 
     CEditPrint& m_root;
     const CTaroDispatch& m_library;
+    bool m_answersVisible;
     CExportTempFolder m_temp;
     CClipboardContents m_clipboard;
 };
 
 // The writer the Ichitaro export driver calls: one CTaroDocumentWriter for the document.
 void ExportIchitaroDocument(CEditPrint& root, CTaroDispatch& library, XML_BUILD_CONTEXT& context,
-                            IConvertProgress& progress);
+                            const RENDER_OPTIONS& options, IConvertProgress& progress);

@@ -100,7 +100,7 @@ BOOL CTextExporter::WriteNode(const XmlNode& element, std::string& out)
                         WriteChildren(cell[1], out);
                 }
             } else {
-                const ScopedFlag masking(m_maskingAnswer, IsHiddenAnswerContainer(id));
+                const ScopedFlag masking(m_maskingAnswer, IsHiddenAnswerContainer(id, m_renderOptions.inTextAnswers));
                 for (const XmlNode& child : children) {
                     if (child.nodeType() == XmlNodeType::Element)
                         WriteChildren(child, out);
@@ -205,7 +205,7 @@ BOOL CTextExporter::WriteMath(const XmlNode& element, std::string& out)
                 WriteMathChildren(node, out);
         };
         // A hidden formula answer keeps its width in blanks, its marks included.
-        const ScopedFlag masking(m_maskingAnswer, IsHiddenMathAnswer(element));
+        const ScopedFlag masking(m_maskingAnswer, IsHiddenMathAnswer(element, m_renderOptions.inTextAnswers));
         auto mark = [&](std::u16string_view text) { WriteText(text, false, out); };
         switch (ElementCode(element)) {
         case XEC_MFRAC:

@@ -224,8 +224,8 @@ WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::str
         std::unique_ptr<CQtDC> page = CQtDC::ForPreviewPage(&image, kFragmentDpi, kFragmentDpi);
         page->SetMapMode(MM_TEXT);
         page->SetWindowOrg(origin.x, origin.y);
-        const EmptySlotMarksHidden noMarks;
         LAYOUT_CONTEXT context;
+        context.options.emptySlotMarks = false;
         paragraph.Draw(page.get(), &map, &context);
         page->End();
     }

@@ -149,7 +149,7 @@ KANBUN_PASSAGE GatherKanbunPassage(const CEditNode* container, int index)
 }
 
 CExportTempFile WriteFragmentFile(CEditNode* container, const std::vector<int>& indexes, int width, int height,
-                                  bool formula, bool vertical, const std::string& folder)
+                                  bool formula, bool vertical, bool answersVisible, const std::string& folder)
 {
     CFoBlockContainer block;
     block.m_width = width;
@@ -170,7 +170,7 @@ CExportTempFile WriteFragmentFile(CEditNode* container, const std::vector<int>& 
     CExportTempFile file(NewFragmentPath(folder, formula ? "QNI" : "QNH", formula ? ".QNI" : ".QNH"));
     if (file.Empty())
         throw COleException(E_FAIL);  // no temporary file: the object is left out
-    const BOOL written = formula ? ExportMathFo(&block, file.Path().c_str()) : ExportKanbunFo(&block, file.Path().c_str());
+    const BOOL written = formula ? ExportMathFo(&block, file.Path().c_str(), answersVisible) : ExportKanbunFo(&block, file.Path().c_str());
     if (!written)
         throw COleException(E_FAIL);  // a fragment that could not be written is not inserted
     return file;

@@ -14,7 +14,6 @@
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
-#include "nodes/edit_switches.h"
 #include "nodes/edit_table.h"
 #include "nodes/page_furniture.h"
 #include "nodes/picture_node.h"
@@ -149,8 +148,8 @@ void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, co
 
 // --- the document
 
-CWordDocumentWriter::CWordDocumentWriter(CEditPrint& root, CWordDispatch& document)
-    : m_root(root), m_document(document), m_vertical(root.m_vertical != 0)
+CWordDocumentWriter::CWordDocumentWriter(CEditPrint& root, CWordDispatch& document, const RENDER_OPTIONS& options)
+    : m_root(root), m_document(document), m_vertical(root.m_vertical != 0), m_answersVisible(options.inTextAnswers)
 {
 }
 
@@ -391,7 +390,7 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
             ++i;
             continue;
         }
-        if (container->IsKind(EditKind::kCyukai) && InTextAnswersVisible == 0)
+        if (container->IsKind(EditKind::kCyukai) && !m_answersVisible)
             context.maskText = 1;
         if (!IsCharacter(child))
             FlushRun(run, selection, context);
@@ -572,7 +571,7 @@ void CWordDocumentWriter::InsertFragment(CEditNode* container, const std::vector
                                          int height, bool formula, const CWordDispatch& selection)
 {
     const CExportTempFile file =
-        WriteFragmentFile(container, indexes, width, height, formula, m_vertical, m_temp.Folder());
+        WriteFragmentFile(container, indexes, width, height, formula, m_vertical, m_answersVisible, m_temp.Folder());
     VARIANT classType = VARIANT::String(formula ? kFormulaClass : kKanbunClass);
     VARIANT fileName = VARIANT::String(Utf8ToUtf16(file.Path()));
     VARIANT link = VARIANT::Bool(false);
@@ -583,10 +582,11 @@ void CWordDocumentWriter::InsertFragment(CEditNode* container, const std::vector
                                        &missing[3]}));
 }
 
-void ExportWordDocument(CEditPrint& root, CWordDispatch& document, XML_BUILD_CONTEXT&, IConvertProgress& progress)
+void ExportWordDocument(CEditPrint& root, CWordDispatch& document, XML_BUILD_CONTEXT&, const RENDER_OPTIONS& options,
+                        IConvertProgress& progress)
 {
     // The writer reads every block's lines and boxes: the blocks still waiting are paginated first.
     root.FinishPagination();
-    CWordDocumentWriter writer(root, document);
+    CWordDocumentWriter writer(root, document, options);
     writer.WriteWordDocument(progress);
 }

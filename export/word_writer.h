@@ -9,6 +9,7 @@
 #pragma once
 
 #include "export/automation_wrappers.h"
+#include "nodes/render_options.h"
 #include "export/export_temp_files.h"
 #include "export/word_codes.h"
 #include "platform/clipboard.h"
@@ -46,7 +47,8 @@ void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, co
 // One export's writing into one Word document.
 class CWordDocumentWriter {
 public:
-    CWordDocumentWriter(CEditPrint& root, CWordDispatch& document);
+    // In-text answers are written as blanks where the options hide them.
+    CWordDocumentWriter(CEditPrint& root, CWordDispatch& document, const RENDER_OPTIONS& options);
     // Puts the user's clipboard back and removes the temporary folder.
     ~CWordDocumentWriter();
     CWordDocumentWriter(const CWordDocumentWriter&) = delete;
@@ -96,6 +98,7 @@ private:
     CEditPrint& m_root;
     CWordDispatch& m_document;
     bool m_vertical;
+    bool m_answersVisible;
     CExportTempFolder m_temp;
     CClipboardContents m_clipboard;
     std::map<std::pair<const CEditNode*, int>, int> m_pageStarts;
@@ -103,4 +106,4 @@ private:
 
 // The writer the Word export driver calls: one CWordDocumentWriter for the document.
 void ExportWordDocument(CEditPrint& root, CWordDispatch& document, XML_BUILD_CONTEXT& context,
-                        IConvertProgress& progress);
+                        const RENDER_OPTIONS& options, IConvertProgress& progress);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/wide_string.h"
+#include "nodes/render_options.h"
 #include "platform/win_types.h"
 #include "platform/xml.h"
 
@@ -48,6 +49,10 @@ public:
     virtual BOOL Load(const std::string& path);
 
     BOOL IsVertical() const { return m_vertical; }
+    // The options the paper is drawn with, which hide in-text answers or not; the problem
+    // editor's defaults until the caller sets its own.
+    void SetRenderOptions(const RENDER_OPTIONS& options) { m_renderOptions = options; }
+    const RENDER_OPTIONS& RenderOptions() const { return m_renderOptions; }
     BOOL GetDeleteSource() const { return m_deleteSource; }
     const std::vector<EXPORT_PART>& GetParts() const { return m_parts; }
     const XmlDocument& GetDom() const { return *m_dom; }
@@ -75,6 +80,7 @@ protected:
     std::string m_sourceExtension;
     std::unique_ptr<XmlDocument> m_dom;
     BOOL m_vertical = FALSE;
+    RENDER_OPTIONS m_renderOptions;
     int m_partCounter = 0;
     int m_formulaImageCounter = 0;
     // The element tree of the stylesheet's flow, and the part list read from it.

@@ -6,7 +6,6 @@
 #include "base/length_units.h"
 #include "base/system_checks.h"
 #include "math/formula_family.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_archive.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
@@ -83,9 +82,6 @@ VUMAT_COMMAND_LINE CVumatApp::InitInstance(const std::vector<std::string>& argum
         return m_commandLine;
 
     CreateGdiResources();
-    // Text is measured and drawn through code page 932; formulas are never laid out vertically.
-    UseWideTextOut = 0;
-    CurrentWritingVertical = 0;
     RegisterNodeClasses(ProgramClassRegistry(), NODE_PROGRAM::FormulaEditor);
     RegisterMathClasses(ProgramClassRegistry());
     RegisterFormulaFamily();

@@ -4,7 +4,6 @@
 #include "formula/vumat_app.h"
 #include "formula/vumat_srvr_item.h"
 #include "nodes/display_map.h"
-#include "nodes/edit_switches.h"
 #include "nodes/undo.h"
 #include "platform/codepage.h"
 #include "platform/shell.h"
@@ -30,11 +29,7 @@ bool Contains(const std::optional<std::u16string>& value, std::u16string_view pa
 
 }  // namespace
 
-CVumatDoc::CVumatDoc()
-{
-    // Formulas are never laid out vertically in this program.
-    CurrentWritingVertical = 0;
-}
+CVumatDoc::CVumatDoc() = default;
 
 CVumatDoc::~CVumatDoc()
 {
@@ -119,16 +114,23 @@ bool CVumatDoc::StoreObjectData(std::string* bytes)
             container->m_width = m_storedWidth;
             container->m_height = m_storedHeight;
         }
-        return ExportMathFo(container.get(), bytes);
+        return ExportMathFo(container.get(), !m_answersHidden, bytes);
     } catch (const std::bad_alloc&) {
         bytes->clear();
         return false;
     }
 }
 
-bool CVumatDoc::ExportMathFo(CFoBlockContainer* container, std::string* bytes)
+bool CVumatDoc::ExportMathFo(CFoBlockContainer* container, bool answersVisible, std::string* bytes)
 {
-    return WriteFormulaObjectFragment(container, bytes);
+    return WriteFormulaObjectFragment(container, answersVisible, bytes);
+}
+
+RENDER_OPTIONS CVumatDoc::RenderOptions() const
+{
+    RENDER_OPTIONS options = kFormulaEditorRenderOptions;
+    options.inTextAnswers = !m_answersHidden;
+    return options;
 }
 
 void CVumatDoc::LoadObjectData(const std::vector<uint8_t>& bytes)
@@ -187,9 +189,8 @@ int CVumatDoc::ReadFoDocument(CEditMathSentence* root, XmlDocument& document)
         const XmlNode top = document.documentElement();
         if (!top)
             return 0;
-        // Hidden in-text answers stay hidden for the rest of the process.
         if (top.nodeName() == u"fo:root" && Contains(top.getAttribute(u"id"), u"cyukaiinvisible"))
-            InTextAnswersVisible = 0;
+            m_answersHidden = true;
         std::unique_ptr<CQNXMLNode> tree(BuildFoTree(top));
         if (!tree || tree->m_typeCode != XEC_FO_ROOT)
             return 0;
@@ -224,6 +225,7 @@ void CVumatDoc::LayoutRoot(CDC* dc, CDisplayMap* map)
         map = &ownMap;
     }
     LAYOUT_CONTEXT context;
+    context.options = RenderOptions();
     context.availableWidth = std::max(m_sizeStored ? m_storedWidth : kLayoutWidth, m_storedWidth);
     context.fullWidth = context.availableWidth;
     context.pageHeight = std::max(m_sizeStored ? m_storedHeight : kLayoutHeight, m_storedHeight);

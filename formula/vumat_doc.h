@@ -53,9 +53,12 @@ public:
     bool StoreObjectData(std::string* bytes);
     void LoadObjectData(const std::vector<uint8_t>& bytes);
 
-    // The fragment of the container as bytes (the DOM's own Shift-JIS serialisation); false
-    // when it cannot be made.
-    static bool ExportMathFo(CFoBlockContainer* container, std::string* bytes);
+    // The fragment of the container as bytes (the DOM's own Shift-JIS serialisation), marked when
+    // in-text answers are hidden; false when it cannot be made.
+    static bool ExportMathFo(CFoBlockContainer* container, bool answersVisible, std::string* bytes);
+    // How the formula is measured and drawn: as code page 932 text, in-text answers hidden once
+    // a formula read here hid them.
+    RENDER_OPTIONS RenderOptions() const;
     // Parses the text and builds the formula under root: 1, or 0 after a parse error (told to
     // the user) or a fragment that is no formula.
     int LoadXmlString(CEditMathSentence* root, const CStringW& text);
@@ -85,6 +88,9 @@ public:
     int32_t m_storedWidth = kDefaultStoredSize;
     int32_t m_storedHeight = kDefaultStoredSize;
     int32_t m_zoomPercent = 100;
+    // A formula read with its in-text answers hidden hides them for the rest of the document's
+    // life, in its drawing and in the data it writes.
+    bool m_answersHidden = false;
 
 private:
     // A root made empty here: its first flag cleared, filled with the default content.

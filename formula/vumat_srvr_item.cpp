@@ -63,6 +63,7 @@ BOOL CVumatSrvrItem::OnDraw(CDC* dc, SIZE&)
         dc->SetWindowExt(size.cx, size.cy);
     dc->SetWindowOrg(-1, -1);
     LAYOUT_CONTEXT context;
+    context.options = document->RenderOptions();
     root->Draw(dc, &map, &context);
     return TRUE;
 }

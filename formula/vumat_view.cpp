@@ -173,6 +173,7 @@ void CVumatView::OnDraw(CDC* dc)
     if (m_document.m_zoomPercent > 0)
         m_surface.m_displayMap.SetZoom(m_document.m_zoomPercent);
     LAYOUT_CONTEXT context;
+    context.options = m_document.RenderOptions();
     root->Draw(dc, &m_surface.m_displayMap, &context);
     if (dc->IsPrinting())
         return;

@@ -3,6 +3,7 @@
 #include "formula/vumat_view.h"
 
 #include "formula/math_sentence.h"
+#include "formula/vumat_doc.h"
 #include "nodes/edit_node.h"
 #include "platform/gdi.h"
 #include "platform/shell.h"
@@ -57,6 +58,7 @@ void CVumatView::OnPrint(CDC* dc, CPrintInfo* info)
     dc->SetWindowOrg(0, 0);
     // A printing context gets neither the selection nor the frame of the caret's template.
     LAYOUT_CONTEXT context;
+    context.options = m_document.RenderOptions();
     root->Draw(dc, &map, &context);
 }
 

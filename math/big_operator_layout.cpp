@@ -6,7 +6,6 @@
 #include "base/property_records.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_box.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_text.h"
 #include "platform/codepage.h"
 
@@ -42,7 +41,7 @@ void CopyGlyphFace(const LOGFONTA& glyphFont, LOGFONTA* font)
     std::memcpy(font->lfFaceName, glyphFont.lfFaceName, sizeof(font->lfFaceName));
 }
 
-void DrawBigOperatorText(CDC* dc, CDisplayMap* map, CEditNode* owner, CFont* font, COLORREF color, POINT anchor,
+void DrawBigOperatorText(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* owner, CFont* font, COLORREF color, POINT anchor,
                          const CStringW& text, bool rightAligned)
 {
     if (dc == nullptr || map == nullptr)
@@ -58,7 +57,7 @@ void DrawBigOperatorText(CDC* dc, CDisplayMap* map, CEditNode* owner, CFont* fon
     map->DocToDevice(&anchor);
     if (rightAligned)
         dc->SetTextAlign(TA_RIGHT | TA_TOP);
-    if (UseWideTextOut) {
+    if (options.wideTextOut) {
         if (owner->FindAncestorWithFlags(static_cast<int>(EditKind::kInTextAnswer), 1) != nullptr)
             dc->SetTextColor(kAnswerRed);
         dc->TextOutW(anchor.x, anchor.y, text.View());
@@ -105,7 +104,7 @@ void CEditSigma::Layout(LAYOUT_CONTEXT* context, int)
     m_rcLayout = RECT{left, top, left + m_width, top + m_height};
 }
 
-void CEditSigma::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditSigma::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (dc == nullptr || map == nullptr)
         return;
@@ -115,7 +114,7 @@ void CEditSigma::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
     // Into a picture the sign ends at its box's right edge; elsewhere it starts the shift left
     // of its box.
     const POINT anchor = picture ? POINT{m_rcLayout.right, m_rcLayout.top} : POINT{m_rcLayout.left - m_glyphShift, m_rcLayout.top};
-    DrawBigOperatorText(dc, map, this, &font, m_color, anchor, GetText(), picture);
+    DrawBigOperatorText(dc, map, OptionsOf(context), this, &font, m_color, anchor, GetText(), picture);
 }
 
 void CEditIntegral::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -152,13 +151,13 @@ void CEditIntegral::Layout(LAYOUT_CONTEXT* context, int)
     m_rcLayout = RECT{left, top, left + m_width, top + m_height};
 }
 
-void CEditIntegral::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditIntegral::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (dc == nullptr || map == nullptr || m_glyph == nullptr)
         return;
     CFont font;
     m_glyph->CreateDeviceFont(map, &font);
-    DrawBigOperatorText(dc, map, this, &font, m_color, POINT{m_rcLayout.left, m_rcLayout.top}, m_glyph->GetText(), false);
+    DrawBigOperatorText(dc, map, OptionsOf(context), this, &font, m_color, POINT{m_rcLayout.left, m_rcLayout.top}, m_glyph->GetText(), false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +274,7 @@ void CEditBigOperatorTemplate::Layout(LAYOUT_CONTEXT* context, int vertical)
         PlaceRow(m_limits - 1, x + g.m_width * 5 / 8, glyphBottom - d.m_ascent, nullptr, vertical);
     }
     if (IsSummation()) {
-        LAYOUT_CONTEXT own;
+        LAYOUT_CONTEXT own = ChildContextOf(context);
         own.originX = glyphX;
         own.originY = glyphTop;
         own.rowAscent = g.m_ascent;
@@ -289,7 +288,7 @@ void CEditBigOperatorTemplate::Layout(LAYOUT_CONTEXT* context, int vertical)
     g.m_indexInLine = 0;
 }
 
-void CEditBigOperatorTemplate::DrawGlyph(CDC* dc, CDisplayMap* map)
+void CEditBigOperatorTemplate::DrawGlyph(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
 {
     if (dc == nullptr || map == nullptr)
         return;
@@ -300,23 +299,23 @@ void CEditBigOperatorTemplate::DrawGlyph(CDC* dc, CDisplayMap* map)
     POINT anchor{g.m_rcLayout.left, g.m_rcLayout.top};
     if (IsSummation())
         anchor.x = picture ? g.m_rcLayout.right + m_glyphShift : g.m_rcLayout.left - m_glyphShift;
-    DrawBigOperatorText(dc, map, this, &font, g.m_color, anchor, g.GetText(), picture);
+    DrawBigOperatorText(dc, map, options, this, &font, g.m_color, anchor, g.GetText(), picture);
 }
 
 void CEditBigOperatorTemplate::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (!HasLimitsUnderAndOver()) {
         CEditMathContainer::Draw(dc, map, context);
-        DrawGlyph(dc, map);
+        DrawGlyph(dc, map, OptionsOf(context));
         if (GetChildCount() > 0)
-            DrawEmptySlotMarks(dc, map);
+            DrawEmptySlotMarks(dc, map, OptionsOf(context));
         return;
     }
-    DrawGlyph(dc, map);
+    DrawGlyph(dc, map, OptionsOf(context));
     const bool both = m_limits == 2;
     const int lowerRow = both ? 1 : 0;
     const MarkTable table = both ? MarkTable::OverAndUnder : MarkTable::Marks;
-    DrawChildrenWithMarks(dc, map, table, [&](int index, const CEditNode* child) {
+    DrawChildrenWithMarks(dc, map, OptionsOf(context), table, [&](int index, const CEditNode* child) {
         return (both && index == 0 && m_upperStretched != 0) || (child->m_lineIndex == lowerRow && m_lowerStretched != 0);
     });
 }

@@ -8,7 +8,6 @@
 #include "math/mathml_import.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_char.h"
-#include "nodes/edit_switches.h"
 
 #include <cstdlib>
 #include <memory>
@@ -84,7 +83,7 @@ void CEditMath::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     CEditMathContainer::Draw(dc, map, context);
     if (GetChildCount() > 0)
-        DrawEmptySlotMarks(dc, map);
+        DrawEmptySlotMarks(dc, map, OptionsOf(context));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,7 +167,7 @@ void CEditEditMath::LoadMathML(const XmlNode& node)
     AppendChild(new CEditMathCR());
 }
 
-HBITMAP CEditEditMath::CreateBitmap()
+HBITMAP CEditEditMath::CreateBitmap(const RENDER_OPTIONS& options)
 {
     std::unique_ptr<CDC> screen = CreateScreenDC();
     std::unique_ptr<CDC> memory = screen ? screen->CreateCompatibleDC() : nullptr;
@@ -180,6 +179,9 @@ HBITMAP CEditEditMath::CreateBitmap()
     map.DeviceToDocRect(&area);
 
     LAYOUT_CONTEXT context;
+    context.options = options;
+    // A picture for others to see shows no typing aids.
+    context.options.emptySlotMarks = false;
     context.availableWidth = area.right - area.left;
     context.fullWidth = context.availableWidth;
     context.remainingHeight = area.bottom - area.top;
@@ -201,7 +203,6 @@ HBITMAP CEditEditMath::CreateBitmap()
         return HBITMAP();
     const HBITMAP previous = memory->SelectObject(HBITMAP(bitmap));
     memory->PatBlt(0, 0, size.cx, size.cy, WHITENESS);
-    const EmptySlotMarksHidden noMarks;
     Draw(memory.get(), &map, &context);
     memory->SelectObject(previous);
     return HBITMAP(bitmap.Detach());
@@ -251,8 +252,8 @@ void CEditMathCyukai::Layout(LAYOUT_CONTEXT* context, int vertical)
 
 void CEditMathCyukai::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
-    if (!InTextAnswersVisible)
+    if (!OptionsOf(context).inTextAnswers)
         return;
     CEditMathContainer::Draw(dc, map, context);
-    DrawEmptySlotMarks(dc, map);
+    DrawEmptySlotMarks(dc, map, OptionsOf(context));
 }

@@ -40,8 +40,9 @@ public:
     // anything but a "math" element changes nothing.
     void LoadMathML(const XmlNode& node);
     // The block measured, laid out and drawn on white into a new colour bitmap, at 96 dots per inch
-    // whatever the screen; null when no context or bitmap can be made. The caller owns the bitmap.
-    HBITMAP CreateBitmap();
+    // whatever the screen, with the given options and no empty-slot marks; null when no context or
+    // bitmap can be made. The caller owns the bitmap.
+    HBITMAP CreateBitmap(const RENDER_OPTIONS& options);
 };
 
 class CEditMathCyukai : public CEditMathContainer {

@@ -85,9 +85,9 @@ void CEditFrac::Layout(LAYOUT_CONTEXT* context, int vertical)
 void CEditFrac::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     CEditMathContainer::Draw(dc, map, context);
-    if (GetChildCount() == 0 || InHiddenAnswer())
+    if (GetChildCount() == 0 || InHiddenAnswer(OptionsOf(context)))
         return;
-    DrawEmptySlotMarks(dc, map);
+    DrawEmptySlotMarks(dc, map, OptionsOf(context));
     StrokeHalfPoint(dc, map, {m_ruleStart, m_ruleEnd});
 }
 
@@ -130,9 +130,9 @@ void CEditSqrt::Layout(LAYOUT_CONTEXT* context, int vertical)
 void CEditSqrt::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     CEditMathContainer::Draw(dc, map, context);
-    if (GetChildCount() == 0 || InHiddenAnswer())
+    if (GetChildCount() == 0 || InHiddenAnswer(OptionsOf(context)))
         return;
-    DrawEmptySlotMarks(dc, map);
+    DrawEmptySlotMarks(dc, map, OptionsOf(context));
     StrokeHalfPoint(dc, map, std::vector<POINT>(std::begin(m_sign), std::end(m_sign)));
 }
 
@@ -182,10 +182,10 @@ void CEditRoot::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     CEditMathContainer::Draw(dc, map, context);
     if (GetChildCount() == 0)
         return;
-    DrawEmptySlotMarks(dc, map);
+    DrawEmptySlotMarks(dc, map, OptionsOf(context));
     // Inside a hidden answer the root draws no sign, like the square root: a paper printed
     // without its answers shows no stray radical.
-    if (InHiddenAnswer())
+    if (InHiddenAnswer(OptionsOf(context)))
         return;
     StrokeHalfPoint(dc, map, std::vector<POINT>(std::begin(m_sign), std::end(m_sign)));
 }
@@ -230,9 +230,9 @@ void CEditLongdiv::Layout(LAYOUT_CONTEXT* context, int vertical)
 void CEditLongdiv::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     CEditMathContainer::Draw(dc, map, context);
-    if (GetChildCount() == 0 || InHiddenAnswer() || dc == nullptr || map == nullptr)
+    if (GetChildCount() == 0 || InHiddenAnswer(OptionsOf(context)) || dc == nullptr || map == nullptr)
         return;
-    DrawEmptySlotMarks(dc, map);
+    DrawEmptySlotMarks(dc, map, OptionsOf(context));
     StrokeHalfPoint(dc, map, {m_barStart, m_barEnd});
     RECT box = m_arcBox;
     POINT start = m_arcStart;

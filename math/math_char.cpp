@@ -5,7 +5,6 @@
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_archive.h"
 #include "nodes/node_text.h"
 #include "platform/codepage.h"
@@ -253,7 +252,7 @@ void CEditMathChar::Layout(LAYOUT_CONTEXT* context, int vertical)
     CEditChar::Layout(&own, vertical);
 }
 
-void CEditMathChar::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditMathChar::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (dc == nullptr || map == nullptr)
         return;
@@ -270,7 +269,7 @@ void CEditMathChar::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
         return;
     const HFONT previous = dc->SelectObject(HFONT(font));
     map->DocToDevice(&origin);
-    if (UseWideTextOut) {
+    if (OptionsOf(context).wideTextOut) {
         if (FindAncestorWithFlags(static_cast<int>(EditKind::kInTextAnswer), 1) != nullptr)
             dc->SetTextColor(kAnswerRed);
         dc->TextOutW(origin.x, origin.y, text.View());

@@ -83,7 +83,7 @@ public:
 // Writes a big-operator sign with a created device font at a document point, left and top
 // aligned, or right and top aligned for a summation sign into a picture; red inside an in-text
 // answer on the wide-text path. The previous alignment and font are put back.
-void DrawBigOperatorText(CDC* dc, CDisplayMap* map, CEditNode* owner, CFont* font, COLORREF color, POINT anchor,
+void DrawBigOperatorText(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* owner, CFont* font, COLORREF color, POINT anchor,
                          const CStringW& text, bool rightAligned);
 // Copies the glyph font's face, character set, precisions, quality and pitch into a LOGFONT.
 void CopyGlyphFace(const LOGFONTA& glyphFont, LOGFONTA* font);

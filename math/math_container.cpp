@@ -14,9 +14,6 @@ namespace {
 
 constexpr COLORREF kEmptySlotGreen = 0x00FF00;
 
-// Formulas are drawn on the user-interface thread only.
-bool g_emptySlotMarksHidden = false;
-
 // A slot end as the row sizes it: its average character width when it starts the row, else no
 // width and the height of the child before it.
 void FitSlotEnd(CEditNode* slotEnd, const CEditNode* previous)
@@ -73,21 +70,6 @@ void CloseRow(EDIT_LINE& row)
 
 }  // namespace
 
-EmptySlotMarksHidden::EmptySlotMarksHidden() : m_previous(g_emptySlotMarksHidden)
-{
-    g_emptySlotMarksHidden = true;
-}
-
-EmptySlotMarksHidden::~EmptySlotMarksHidden()
-{
-    g_emptySlotMarksHidden = m_previous;
-}
-
-bool EmptySlotMarksHidden::Active()
-{
-    return g_emptySlotMarksHidden;
-}
-
 IMPLEMENT_SERIAL(CEditMathContainer, CEditContainer, 1)
 
 CEditMathContainer::CEditMathContainer() = default;
@@ -114,7 +96,7 @@ void CEditMathContainer::MeasureRows(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* 
                 child->m_dirty = 1;
             }
         }
-        LAYOUT_CONTEXT childContext;
+        LAYOUT_CONTEXT childContext = ChildContextOf(&incoming);
         childContext.availableWidth = incoming.availableWidth;
         childContext.fullWidth = incoming.availableWidth;
         childContext.remainingHeight = incoming.remainingHeight;
@@ -181,7 +163,7 @@ void CEditMathContainer::PlaceRow(int rowIndex, int x, int top, const LAYOUT_CON
         CEditNode* child = GetEditChild(row->m_first + k);
         if (child == nullptr)
             return;
-        LAYOUT_CONTEXT childContext;
+        LAYOUT_CONTEXT childContext = ChildContextOf(spacing);
         childContext.originX = x;
         childContext.originY = top;
         childContext.rowAscent = row->m_ascent;
@@ -249,19 +231,20 @@ void CEditMathContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context
         return;
     CEditContainer::Draw(dc, map, context);
     if (BorderRecord().m_afterStyle != LineStyle::kNone)
-        DrawNodeUnderline(dc, map);
+        DrawNodeUnderline(dc, map, OptionsOf(context));
 }
 
-void CEditMathContainer::DrawEmptySlotMarks(CDC* dc, CDisplayMap* map)
+void CEditMathContainer::DrawEmptySlotMarks(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
 {
     for (int i = 0; i < GetChildCount(); ++i)
-        DrawEmptySlotMark(dc, map, GetEditChild(i));
+        DrawEmptySlotMark(dc, map, options, GetEditChild(i));
 }
 
-void CEditMathContainer::DrawEmptySlotMark(CDC* dc, CDisplayMap* map, const CEditNode* child)
+void CEditMathContainer::DrawEmptySlotMark(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options,
+                                           const CEditNode* child)
 {
     if (dc == nullptr || map == nullptr || dc->IsPrinting() || dc->GetDeviceKind() == DeviceKind::Metafile ||
-        EmptySlotMarksHidden::Active())
+        !options.emptySlotMarks)
         return;
     if (child == nullptr || !child->IsKind(EditKind::kMathCR) || child->m_indexInLine != 0)
         return;

@@ -11,20 +11,6 @@
 
 class CEditMathChar;
 
-// Leaves the empty-slot marks out of everything drawn while it lives: a formula drawn into a
-// picture for others to see is no place for the author's typing aids.
-class EmptySlotMarksHidden {
-public:
-    EmptySlotMarksHidden();
-    ~EmptySlotMarksHidden();
-    EmptySlotMarksHidden(const EmptySlotMarksHidden&) = delete;
-    EmptySlotMarksHidden& operator=(const EmptySlotMarksHidden&) = delete;
-    static bool Active();
-
-private:
-    bool m_previous;
-};
-
 // The size of a template's slot: the template's own font height or the script size of it.
 enum class SlotSize { Template, Script };
 
@@ -57,10 +43,10 @@ public:
     // The template hit test: the children first, then the margins of each row.
     CEditNode* TemplateHitTest(int x, int y, int* after);
     // The green mark of every slot end that stands first in its row (an empty slot), on screen.
-    void DrawEmptySlotMarks(CDC* dc, CDisplayMap* map);
+    void DrawEmptySlotMarks(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
     // The green mark of one child when it is such a slot end. Neither is drawn on paper or into
-    // a picture: the mark helps the author type, it is no part of the formula.
-    static void DrawEmptySlotMark(CDC* dc, CDisplayMap* map, const CEditNode* child);
+    // a picture (the options say so): the mark helps the author type, it is no part of the formula.
+    static void DrawEmptySlotMark(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* child);
 
 protected:
     // Builds one row per slot (a row ends only after a slot end, whatever its width, so every slot

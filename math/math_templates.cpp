@@ -3,7 +3,6 @@
 #include "base/gdi_cache.h"
 #include "math/stretchy_marks.h"
 #include "nodes/display_map.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_archive.h"
 #include "nodes/node_text.h"
 
@@ -62,14 +61,15 @@ void CEditMathTemplate::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     CEditMathContainer::Draw(dc, map, context);
     if (GetChildCount() > 0)
-        DrawEmptySlotMarks(dc, map);
+        DrawEmptySlotMarks(dc, map, OptionsOf(context));
 }
 
-void CEditMathTemplate::DrawEmbedded(CDC* dc, CDisplayMap* map, CEditMathChar* embedded)
+void CEditMathTemplate::DrawEmbedded(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditMathChar* embedded)
 {
     if (embedded == nullptr || embedded->GetText().IsEmpty())
         return;
     LAYOUT_CONTEXT context;
+    context.options = options;
     embedded->Draw(dc, map, &context);
 }
 
@@ -79,9 +79,9 @@ bool CEditMathTemplate::HasRows(int rows) const
     return box != nullptr && box->GetLineCount() >= rows;
 }
 
-bool CEditMathTemplate::InHiddenAnswer()
+bool CEditMathTemplate::InHiddenAnswer(const RENDER_OPTIONS& options)
 {
-    return InTextAnswersVisible == 0 && FindAncestorWithFlags(static_cast<int>(EditKind::kInTextAnswer), 1) != nullptr;
+    return !options.inTextAnswers && FindAncestorWithFlags(static_cast<int>(EditKind::kInTextAnswer), 1) != nullptr;
 }
 
 void CEditMathTemplate::SetLayoutRect(const LAYOUT_CONTEXT* context, int top)

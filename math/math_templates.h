@@ -27,18 +27,18 @@ public:
 protected:
     CEditMathTemplate() = default;
     // Draws an embedded glyph as text at the place its layout gave it.
-    static void DrawEmbedded(CDC* dc, CDisplayMap* map, CEditMathChar* embedded);
+    static void DrawEmbedded(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditMathChar* embedded);
 
     // Whether box 0 exists and holds at least `rows` rows.
     bool HasRows(int rows) const;
     // Whether the template stands in an in-text answer while answers are hidden.
-    bool InHiddenAnswer();
+    bool InHiddenAnswer(const RENDER_OPTIONS& options);
     // The layout rectangle from the context's origin and a top.
     void SetLayoutRect(const LAYOUT_CONTEXT* context, int top);
     // Draws every child by itself, each followed by its empty-slot mark; a child for which
     // `asMark` answers true is stroked through the mark table instead of drawn as text.
     template <typename AsMark>
-    void DrawChildrenWithMarks(CDC* dc, CDisplayMap* map, MarkTable table, AsMark asMark);
+    void DrawChildrenWithMarks(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, MarkTable table, AsMark asMark);
     // Strokes a polyline through document points with a solid black pen of the half-point width.
     static void StrokeHalfPoint(CDC* dc, CDisplayMap* map, std::vector<POINT> points);
     // Whether a script slot's only node is a stretchable mark: the node, when it is followed
@@ -57,7 +57,8 @@ protected:
 };
 
 template <typename AsMark>
-void CEditMathTemplate::DrawChildrenWithMarks(CDC* dc, CDisplayMap* map, MarkTable table, AsMark asMark)
+void CEditMathTemplate::DrawChildrenWithMarks(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, MarkTable table,
+                                              AsMark asMark)
 {
     if (dc == nullptr || map == nullptr)
         return;
@@ -69,9 +70,10 @@ void CEditMathTemplate::DrawChildrenWithMarks(CDC* dc, CDisplayMap* map, MarkTab
             DrawMarkByTable(dc, map, child, table);
         } else {
             LAYOUT_CONTEXT fresh;
+            fresh.options = options;
             child->Draw(dc, map, &fresh);
         }
-        DrawEmptySlotMark(dc, map, child);
+        DrawEmptySlotMark(dc, map, options, child);
     }
 }
 
@@ -322,7 +324,7 @@ protected:
     // the sign's ink: the leading (and for Σ the descent) off its height, the average character
     // width off a Σ's width.
     void MeasureGlyph(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
-    void DrawGlyph(CDC* dc, CDisplayMap* map);
+    void DrawGlyph(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
 
     // The stream: the fields before the glyph font, the glyph font, the fields after it, the
     // glyph's stream, then the container's. Loading reads everything before it changes anything.

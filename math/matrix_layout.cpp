@@ -95,7 +95,7 @@ void CEditMatrix::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     CEditMathContainer::Draw(dc, map, context);
     if (GetChildCount() == 0 || dc == nullptr || map == nullptr)
         return;
-    DrawEmptySlotMarks(dc, map);
+    DrawEmptySlotMarks(dc, map, OptionsOf(context));
     // The ruling reads one record per cell; a matrix of another shape is not ruled.
     if (BorderRecord().m_borderStyle != LineStyle::kSolid || !HasAllCells())
         return;
@@ -179,5 +179,5 @@ void CEditMulti::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     CEditMathContainer::Draw(dc, map, context);
     if (GetChildCount() > 0)
-        DrawEmptySlotMarks(dc, map);
+        DrawEmptySlotMarks(dc, map, OptionsOf(context));
 }

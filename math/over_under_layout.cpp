@@ -100,11 +100,11 @@ void CEditOver::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceRow(1, x0 + (m_width - base.m_width) / 2, baseline - base.m_ascent, nullptr, vertical);
 }
 
-void CEditOver::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditOver::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0)
         return;
-    DrawChildrenWithMarks(dc, map, MarkTable::Marks, [this](int index, const CEditNode*) { return m_markFlag != 0 && index == 0; });
+    DrawChildrenWithMarks(dc, map, OptionsOf(context), MarkTable::Marks, [this](int index, const CEditNode*) { return m_markFlag != 0 && index == 0; });
 }
 
 void CEditUnder::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -132,11 +132,11 @@ void CEditUnder::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceRow(1, x0 + (m_width - script.m_width) / 2, top + base.m_height, nullptr, vertical);
 }
 
-void CEditUnder::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditUnder::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0)
         return;
-    DrawChildrenWithMarks(dc, map, MarkTable::Marks,
+    DrawChildrenWithMarks(dc, map, OptionsOf(context), MarkTable::Marks,
                           [this](int, const CEditNode* child) { return m_markFlag != 0 && child->m_lineIndex == 1; });
 }
 
@@ -167,12 +167,12 @@ void CEditOver2::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceRow(0, x, top + m_mark->m_height, nullptr, vertical);
 }
 
-void CEditOver2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditOver2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0)
         return;
     DrawMarkByTable(dc, map, m_mark.get());
-    DrawChildrenWithMarks(dc, map, MarkTable::Marks, [](int, const CEditNode*) { return false; });
+    DrawChildrenWithMarks(dc, map, OptionsOf(context), MarkTable::Marks, [](int, const CEditNode*) { return false; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,11 +225,11 @@ void CEditUnderover::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceRow(2, x0 + (m_width - under.m_width) / 2, baseline - base.m_ascent + base.m_height, nullptr, vertical);
 }
 
-void CEditUnderover::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditUnderover::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0)
         return;
-    DrawChildrenWithMarks(dc, map, MarkTable::OverAndUnder, [this](int index, const CEditNode* child) {
+    DrawChildrenWithMarks(dc, map, OptionsOf(context), MarkTable::OverAndUnder, [this](int index, const CEditNode* child) {
         return (index == 0 && m_overMark != 0) || (child->m_lineIndex == 1 && m_baseArrow != 0) ||
                (child->m_lineIndex == 2 && m_underMark != 0);
     });
@@ -264,11 +264,11 @@ void CEditUnderover2::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceRow(0, x0 + (m_width - base.m_width) / 2, baseTop, nullptr, vertical);
 }
 
-void CEditUnderover2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditUnderover2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     DrawMarkByTable(dc, map, m_overMark.get(), MarkTable::OverAndUnder);
     DrawMarkByTable(dc, map, m_underMark.get(), MarkTable::OverAndUnder);
-    DrawChildrenWithMarks(dc, map, MarkTable::OverAndUnder, [](int, const CEditNode*) { return false; });
+    DrawChildrenWithMarks(dc, map, OptionsOf(context), MarkTable::OverAndUnder, [](int, const CEditNode*) { return false; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,11 +323,11 @@ void CEditOUnderover::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceEmbedded(&glyph, x0 + (m_width - glyph.m_width) / 2, baseline - glyph.m_ascent, vertical);
 }
 
-void CEditOUnderover::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditOUnderover::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0)
         return;
-    DrawChildrenWithMarks(dc, map, MarkTable::OverAndUnder, [this](int index, const CEditNode* child) {
+    DrawChildrenWithMarks(dc, map, OptionsOf(context), MarkTable::OverAndUnder, [this](int index, const CEditNode* child) {
         return (index == 0 && m_overMark != 0) || (child->m_lineIndex == 1 && m_underMark != 0);
     });
     // The glyph is always stroked, never written: a glyph outside the table draws nothing.

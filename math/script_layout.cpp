@@ -181,7 +181,7 @@ void CEditScriptTemplate::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* contex
 {
     CEditMathContainer::Draw(dc, map, context);
     if (GetChildCount() > 0)
-        DrawEmptySlotMarks(dc, map);
+        DrawEmptySlotMarks(dc, map, OptionsOf(context));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,8 +224,8 @@ void CEditOPresubSub::Layout(LAYOUT_CONTEXT* context, int vertical)
 
 void CEditOPresubSub::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
-    DrawEmbedded(dc, map, m_symbol.get());
+    DrawEmbedded(dc, map, OptionsOf(context), m_symbol.get());
     CEditMathContainer::Draw(dc, map, context);
     if (GetChildCount() > 0)
-        DrawEmptySlotMarks(dc, map);
+        DrawEmptySlotMarks(dc, map, OptionsOf(context));
 }

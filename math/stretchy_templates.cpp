@@ -82,7 +82,7 @@ void CEditUnder2::Layout(LAYOUT_CONTEXT* context, int vertical)
     m_mark->m_indexInLine = 0;
 }
 
-void CEditUnder2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditUnder2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (dc == nullptr || map == nullptr || GetChildCount() == 0)
         return;
@@ -90,10 +90,10 @@ void CEditUnder2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
         CEditNode* child = GetEditChild(i);
         if (child == nullptr)
             continue;
-        LAYOUT_CONTEXT context;
-        child->Draw(dc, map, &context);
+        LAYOUT_CONTEXT childContext = ChildContextOf(context);
+        child->Draw(dc, map, &childContext);
     }
-    DrawEmptySlotMarks(dc, map);
+    DrawEmptySlotMarks(dc, map, OptionsOf(context));
     DrawMarkByTable(dc, map, m_mark.get());
 }
 
@@ -143,7 +143,7 @@ void CEditFenced::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
             CopyFaceName(font->lfFaceName, kMsPMinchoFace);
         }
         delimiter->m_dirty = 1;
-        LAYOUT_CONTEXT fresh;
+        LAYOUT_CONTEXT fresh = ChildContextOf(context);
         delimiter->Measure(dc, map, &fresh);
         if (delimiter->GetText().View() == u"|")
             delimiter->m_width = BarDelimiterWidth();
@@ -177,11 +177,11 @@ void CEditFenced::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     CEditMathContainer::Draw(dc, map, context);
     if (GetChildCount() == 0)
         return;
-    DrawEmptySlotMarks(dc, map);
+    DrawEmptySlotMarks(dc, map, OptionsOf(context));
     if (!DrawStretchDelimiter(dc, map, m_open.get(), kOpeningSide))
-        DrawEmbedded(dc, map, m_open.get());
+        DrawEmbedded(dc, map, OptionsOf(context), m_open.get());
     if (!DrawStretchDelimiter(dc, map, m_close.get(), kClosingSide))
-        DrawEmbedded(dc, map, m_close.get());
+        DrawEmbedded(dc, map, OptionsOf(context), m_close.get());
 }
 
 void CEditFenced::Serialize(CArchive& ar)

@@ -41,9 +41,9 @@ private:
 };
 
 // The colour a character's text is drawn in: its own, or red inside an in-text answer.
-COLORREF TextColorOf(CEditNode* node)
+COLORREF TextColorOf(CEditNode* node, const RENDER_OPTIONS& options)
 {
-    if (UseWideTextOut && node->FindAncestorWithFlags(static_cast<int>(EditKind::kInTextAnswer), 1) != nullptr)
+    if (options.wideTextOut && node->FindAncestorWithFlags(static_cast<int>(EditKind::kInTextAnswer), 1) != nullptr)
         return 0x0000FF;
     return node->m_color;
 }
@@ -197,7 +197,7 @@ void CEditChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
             m_axis = metrics.tmHeight / 2;
             SIZE extent{1, metrics.tmHeight};
             if (!GetText().IsEmpty()) {
-                GetNodeTextExtent(target, GetText(), &extent);
+                GetNodeTextExtent(target, OptionsOf(context), GetText(), &extent);
                 if (context != nullptr && context->letterSpacing > 0)
                     extent.cx += context->letterSpacing;
             }
@@ -249,8 +249,8 @@ void CEditChar::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     map->DocToDevice(&origin);
     if (GetText().IsEmpty())
         return;
-    dc->SetTextColor(TextColorOf(this));
-    DrawNodeText(dc, origin.x, origin.y, GetText());
+    dc->SetTextColor(TextColorOf(this, OptionsOf(context)));
+    DrawNodeText(dc, OptionsOf(context), origin.x, origin.y, GetText());
 }
 
 namespace {
@@ -262,16 +262,18 @@ bool IsPlainSingleCharacter(const CEditNode* node)
 
 }  // namespace
 
-bool CEditChar::JoinsTextRun(const CEditNode* first, const CEditNode* previous, const CEditNode* next)
+bool CEditChar::JoinsTextRun(const RENDER_OPTIONS& options, const CEditNode* first, const CEditNode* previous,
+                             const CEditNode* next)
 {
-    return UseWideTextOut && IsPlainSingleCharacter(first) && IsPlainSingleCharacter(next) &&
+    return options.wideTextOut && IsPlainSingleCharacter(first) && IsPlainSingleCharacter(next) &&
            next->SameRunStyle(first) && next->m_color == first->m_color &&
            next->GetParent() == first->GetParent() && next->m_boxIndex == first->m_boxIndex &&
            next->m_lineIndex == first->m_lineIndex && next->m_ptText.y == first->m_ptText.y &&
            next->m_ptText.x >= previous->m_ptText.x;
 }
 
-void CEditChar::DrawTextRun(CDC* dc, CDisplayMap* map, std::span<CEditNode* const> run)
+void CEditChar::DrawTextRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options,
+                            std::span<CEditNode* const> run)
 {
     if (dc == nullptr || map == nullptr || run.empty())
         return;
@@ -299,7 +301,7 @@ void CEditChar::DrawTextRun(CDC* dc, CDisplayMap* map, std::span<CEditNode* cons
         dx.push_back(next - along);
         along = next;
     }
-    dc->SetTextColor(TextColorOf(run.front()));
+    dc->SetTextColor(TextColorOf(run.front(), options));
     dc->ExtTextOutW(start.x, start.y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data());
 }
 
@@ -328,14 +330,14 @@ void CEditCR::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         CEditChar::Draw(dc, map, context);
         return;
     }
-    if (dc == nullptr || map == nullptr || dc->IsPrinting() || !LineBreakMarksVisible)
+    if (dc == nullptr || map == nullptr || dc->IsPrinting() || !OptionsOf(context).lineBreakMarks)
         return;
     NodeFontSelection selection(dc, map, this, context);
     const int shift = (m_width < 2 ? m_height : m_width) / 2;
     POINT origin{m_ptText.x - shift, m_ptText.y};
     map->DocToDevice(&origin);
     dc->SetTextColor(kLineBreakMarkColor);
-    DrawNodeText(dc, origin.x, origin.y, CStringW(kLineBreakMark));
+    DrawNodeText(dc, OptionsOf(context), origin.x, origin.y, CStringW(kLineBreakMark));
 }
 
 void CEditCR::CopyStyleFromElement(CQNXMLNode* element)

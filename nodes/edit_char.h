@@ -51,11 +51,14 @@ public:
     int32_t m_state = kEmpty;
 
     // Whether `next` may be drawn in one text call with the run of plain characters that `first`
-    // starts: one character each, the font and colour of the run, on the same baseline after it.
-    static bool JoinsTextRun(const CEditNode* first, const CEditNode* previous, const CEditNode* next);
+    // starts: one character each, the font and colour of the run, on the same baseline after it,
+    // and only where text goes out as UTF-16.
+    static bool JoinsTextRun(const RENDER_OPTIONS& options, const CEditNode* first, const CEditNode* previous,
+                             const CEditNode* next);
     // Draws consecutive plain characters with the font selected in one call, each at its own
     // place, as their own drawing would put them one by one.
-    static void DrawTextRun(CDC* dc, CDisplayMap* map, std::span<CEditNode* const> run);
+    static void DrawTextRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options,
+                            std::span<CEditNode* const> run);
 
 protected:
     explicit CEditChar(EDIT_NODE_KIND kind);

@@ -46,7 +46,7 @@ void CEditContainer::SetBoxAtGrow(int index, std::unique_ptr<CEditBox> box)
 
 LAYOUT_CONTEXT CEditContainer::ChildMeasureContext(const LAYOUT_CONTEXT& parent, int available, int remaining)
 {
-    LAYOUT_CONTEXT context;
+    LAYOUT_CONTEXT context = ChildContextOf(&parent);
     context.availableWidth = available;
     context.fullWidth = available;
     context.remainingHeight = remaining;
@@ -57,7 +57,7 @@ LAYOUT_CONTEXT CEditContainer::ChildMeasureContext(const LAYOUT_CONTEXT& parent,
 
 LAYOUT_CONTEXT CEditContainer::RowContext(const LAYOUT_CONTEXT& parent, int x, int y, int ascent, int axis)
 {
-    LAYOUT_CONTEXT context;
+    LAYOUT_CONTEXT context = ChildContextOf(&parent);
     context.page = parent.page;
     context.originX = x;
     context.originY = y;
@@ -448,11 +448,12 @@ void CEditContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     const std::vector<CEditNode*> seen = ChildrenOfLinesInClip(dc, map, drawn);
 
     DrawBackgrounds(dc, map, seen);
-    DrawChildren(dc, map, seen);
-    DrawDecorationRuns(dc, map, seen);
+    const RENDER_OPTIONS& options = OptionsOf(context);
+    DrawChildren(dc, map, options, seen);
+    DrawDecorationRuns(dc, map, options, seen);
     // A labelled run that continues one labelled on an earlier page is not labelled again.
     const CEditNode* earlier = filter != nullptr && context != nullptr ? context->lastDrawn : nullptr;
-    DrawLabelRuns(dc, map, drawn, earlier != nullptr && earlier->Numbering().m_renbanType != RenbanType::kNone);
+    DrawLabelRuns(dc, map, options, drawn, earlier != nullptr && earlier->Numbering().m_renbanType != RenbanType::kNone);
 
     if (filter != nullptr && context != nullptr && !drawn.empty())
         context->lastDrawn = drawn.back();
@@ -515,7 +516,7 @@ void CEditContainer::DrawBackgrounds(CDC* dc, CDisplayMap* map, const std::vecto
     }
 }
 
-void CEditContainer::DrawChildren(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn)
+void CEditContainer::DrawChildren(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn)
 {
     // Consecutive characters of one run style share one device font, and plain characters of
     // one line and colour go out in one text call.
@@ -526,6 +527,7 @@ void CEditContainer::DrawChildren(CDC* dc, CDisplayMap* map, const std::vector<C
     for (size_t i = 0; i < drawn.size(); ++i) {
         CEditNode* child = drawn[i];
         LAYOUT_CONTEXT childContext;
+        childContext.options = options;
         const auto* character = IsCharacter(child) ? dynamic_cast<CEditChar*>(child) : nullptr;
         if (character == nullptr) {
             runStart = nullptr;
@@ -547,10 +549,10 @@ void CEditContainer::DrawChildren(CDC* dc, CDisplayMap* map, const std::vector<C
         if (runStart != nullptr) {
             size_t end = i + 1;
             // A character that joins the run has the run's style (the child has it already).
-            while (end < drawn.size() && CEditChar::JoinsTextRun(child, drawn[end - 1], drawn[end]))
+            while (end < drawn.size() && CEditChar::JoinsTextRun(options, child, drawn[end - 1], drawn[end]))
                 ++end;
             if (end > i + 1) {
-                CEditChar::DrawTextRun(dc, map, std::span<CEditNode* const>(drawn).subspan(i, end - i));
+                CEditChar::DrawTextRun(dc, map, options, std::span<CEditNode* const>(drawn).subspan(i, end - i));
                 i = end - 1;
                 continue;
             }
@@ -562,12 +564,12 @@ void CEditContainer::DrawChildren(CDC* dc, CDisplayMap* map, const std::vector<C
         dc->SelectObject(previousFont);
 }
 
-void CEditContainer::DrawDecorationRuns(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn)
+void CEditContainer::DrawDecorationRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn)
 {
     struct RUN_DECORATION {
         int (*style)(const CEditNode&);
         int (*width)(const CEditNode&);
-        void (CEditContainer::*draw)(CDC*, CDisplayMap*, CEditNode*, CEditNode*);
+        void (CEditContainer::*draw)(CDC*, CDisplayMap*, const RENDER_OPTIONS&, CEditNode*, CEditNode*);
     };
     static constexpr RUN_DECORATION kDecorations[] = {
         {[](const CEditNode& n) { return n.CharacterRecord().m_underlineStyle; },
@@ -588,7 +590,7 @@ void CEditContainer::DrawDecorationRuns(CDC* dc, CDisplayMap* map, const std::ve
             if (first != nullptr && (!member || style != decoration.style(*first) ||
                                      decoration.width(*child) != decoration.width(*first) ||
                                      child->m_indexInLine == 0)) {
-                (this->*decoration.draw)(dc, map, first, last);
+                (this->*decoration.draw)(dc, map, options, first, last);
                 first = nullptr;
             }
             if (member) {
@@ -598,11 +600,11 @@ void CEditContainer::DrawDecorationRuns(CDC* dc, CDisplayMap* map, const std::ve
             }
         }
         if (first != nullptr)
-            (this->*decoration.draw)(dc, map, first, last);
+            (this->*decoration.draw)(dc, map, options, first, last);
     }
 }
 
-void CEditContainer::DrawLabelRuns(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn,
+void CEditContainer::DrawLabelRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn,
                                    bool continuesEarlier)
 {
     // Labelled runs: the same numbering type, underline style and width; they may cross lines.
@@ -610,7 +612,7 @@ void CEditContainer::DrawLabelRuns(CDC* dc, CDisplayMap* map, const std::vector<
     CEditNode* last = nullptr;
     auto flushLabel = [&] {
         if (first != nullptr && !(continuesEarlier && first == drawn.front()))
-            DrawRunLabel(dc, map, first, last);
+            DrawRunLabel(dc, map, options, first, last);
         first = nullptr;
     };
     for (CEditNode* child : drawn) {
@@ -628,34 +630,34 @@ void CEditContainer::DrawLabelRuns(CDC* dc, CDisplayMap* map, const std::vector<
     flushLabel();
 }
 
-void CEditContainer::DrawRunUnderline(CDC* dc, CDisplayMap* map, CEditNode* first, CEditNode* last)
+void CEditContainer::DrawRunUnderline(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode* last)
 {
-    DrawUnderlineOfRun(dc, map, first, last);
+    DrawUnderlineOfRun(dc, map, options, first, last);
 }
 
-void CEditContainer::DrawRunLineThrough(CDC* dc, CDisplayMap* map, CEditNode* first, CEditNode* last)
+void CEditContainer::DrawRunLineThrough(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode* last)
 {
-    DrawLineThroughOfRun(dc, map, first, last);
+    DrawLineThroughOfRun(dc, map, options, first, last);
 }
 
-void CEditContainer::DrawRunFrame(CDC* dc, CDisplayMap* map, CEditNode* first, CEditNode* last)
+void CEditContainer::DrawRunFrame(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS&, CEditNode* first, CEditNode* last)
 {
     DrawFrameOfRun(dc, map, first, last);
 }
 
-void CEditContainer::DrawRunLabel(CDC* dc, CDisplayMap* map, CEditNode* first, CEditNode*)
+void CEditContainer::DrawRunLabel(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode*)
 {
-    DrawLabelOfRun(dc, map, first);
+    DrawLabelOfRun(dc, map, options, first);
 }
 
-void CEditContainer::DrawNodeUnderline(CDC* dc, CDisplayMap* map)
+void CEditContainer::DrawNodeUnderline(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
 {
-    DrawNodeUnderlineOf(dc, map, this);
+    DrawNodeUnderlineOf(dc, map, options, this);
 }
 
-void CEditContainer::DrawNodeMark(CDC* dc, CDisplayMap* map)
+void CEditContainer::DrawNodeMark(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
 {
-    DrawNodeMarkOf(dc, map, this);
+    DrawNodeMarkOf(dc, map, options, this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,14 +34,14 @@ public:
     virtual CEditNode* FindLineBreakFrom(CEditNode* child);
     virtual CEditNode* GetFirstLineBreak();
     // Decorations of a run of consecutive children; a null last node means the first.
-    virtual void DrawRunUnderline(CDC* dc, CDisplayMap* map, CEditNode* first, CEditNode* last);
-    virtual void DrawRunLineThrough(CDC* dc, CDisplayMap* map, CEditNode* first, CEditNode* last);
-    virtual void DrawRunFrame(CDC* dc, CDisplayMap* map, CEditNode* first, CEditNode* last);
-    virtual void DrawRunLabel(CDC* dc, CDisplayMap* map, CEditNode* first, CEditNode* last);
+    virtual void DrawRunUnderline(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode* last);
+    virtual void DrawRunLineThrough(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode* last);
+    virtual void DrawRunFrame(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode* last);
+    virtual void DrawRunLabel(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode* last);
     // The container's own underline (after side), drawn by formula containers after themselves.
-    virtual void DrawNodeUnderline(CDC* dc, CDisplayMap* map);
+    virtual void DrawNodeUnderline(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
     // The container's own kanbun underline (before side), drawn by the kanbun cell.
-    virtual void DrawNodeMark(CDC* dc, CDisplayMap* map);
+    virtual void DrawNodeMark(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
 
     // The hit test of the containers that answer for the space beside their lines: the children
     // first, then the line ends of each layout box.
@@ -137,9 +137,9 @@ private:
     // child; all of them without such a clip.
     static std::vector<CEditNode*> ChildrenOfLinesInClip(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn);
     static void DrawBackgrounds(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn);
-    static void DrawChildren(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn);
-    void DrawDecorationRuns(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn);
-    void DrawLabelRuns(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn, bool continuesEarlier);
+    static void DrawChildren(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn);
+    void DrawDecorationRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn);
+    void DrawLabelRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn, bool continuesEarlier);
 
     std::vector<std::unique_ptr<CEditBox>> m_boxes;
     bool m_measured = false;

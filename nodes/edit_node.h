@@ -8,6 +8,7 @@
 #include "base/property_records.h"
 #include "base/xml_node.h"
 #include "nodes/edit_kind.h"
+#include "nodes/render_options.h"
 #include "platform/gdi.h"
 #include "platform/win_types.h"
 
@@ -88,8 +89,9 @@ struct PAGINATION_INPUTS {
 };
 
 // What a parent hands each child for one measuring, layout or drawing call. A parent builds a
-// fresh, zeroed one per child and fills only what the child needs. The members stand in the order
-// of the numbered ints that the layout code refers to (int 0 to int 21).
+// fresh, zeroed one per child (ChildContextOf, which keeps the drawing options) and fills only
+// what the child needs. The members stand in the order of the numbered ints that the layout code
+// refers to (int 0 to int 21), the drawing options after them.
 struct LAYOUT_CONTEXT {
     int32_t reserved0 = 0;
     int32_t availableWidth = 0;   // 1: column width, or a paragraph's fixed width
@@ -114,7 +116,24 @@ struct LAYOUT_CONTEXT {
     CEditNode* lastDrawn = nullptr;  // 20: in: last node drawn on earlier pages; out: in this box
     int32_t reserved21 = 0;
     const PAGINATION_INPUTS* pagination = nullptr;  // set while the paginator measures the block
+    RENDER_OPTIONS options;       // how to draw, the same for the whole tree of one call
 };
+
+// The drawing options a call was given; the defaults for a call given no context.
+inline const RENDER_OPTIONS& OptionsOf(const LAYOUT_CONTEXT* context)
+{
+    static constexpr RENDER_OPTIONS kDefaults;
+    return context != nullptr ? context->options : kDefaults;
+}
+
+// A zeroed context for a child of a call given `parent` (null: none), with the call's drawing
+// options.
+inline LAYOUT_CONTEXT ChildContextOf(const LAYOUT_CONTEXT* parent)
+{
+    LAYOUT_CONTEXT child;
+    child.options = OptionsOf(parent);
+    return child;
+}
 
 class CEditNode : public CQNXMLNode,
                   public CEditProperties,

@@ -288,7 +288,7 @@ void CEditSentence::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     const int available = inputs.available;
     if (!childrenKept) {
         PrepareLabelFont(map);
-        LAYOUT_CONTEXT labelContext;
+        LAYOUT_CONTEXT labelContext = ChildContextOf(context);
         m_label.Measure(dc, map, &labelContext);
         NumberUnderlineRuns();
         MeasureChildren(dc, map, *context, available, remaining);
@@ -546,7 +546,7 @@ void CEditSentence::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int originX = context->originX;
     const int originY = context->originY;
     if (context->boxIndex == 0) {
-        LAYOUT_CONTEXT labelContext;
+        LAYOUT_CONTEXT labelContext = ChildContextOf(context);
         labelContext.originX = originX - kLabelOffset;
         labelContext.originY = originY;
         labelContext.rowAscent = m_label.m_ascent;
@@ -616,7 +616,7 @@ void CEditSentence::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
             OutlineRect(dc, frame, color);
         }
         m_label.m_color = color;
-        LAYOUT_CONTEXT labelContext;
+        LAYOUT_CONTEXT labelContext = ChildContextOf(context);
         m_label.Draw(dc, map, &labelContext);
     }
 

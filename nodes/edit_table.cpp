@@ -192,7 +192,7 @@ void CEditTable::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         return;
     auto at = [this](int row, int column) { return GetEditChild(row * m_columns + column); };
     auto measureCell = [&](CEditNode* cell, int available) {
-        LAYOUT_CONTEXT cellContext;
+        LAYOUT_CONTEXT cellContext = ChildContextOf(context);
         cellContext.availableWidth = available;
         cellContext.fullWidth = available == context->availableWidth ? context->fullWidth : available;
         cellContext.remainingHeight = context->remainingHeight;
@@ -273,7 +273,7 @@ void CEditTable::Layout(LAYOUT_CONTEXT* context, int vertical)
         CEditNode* cell = nullptr;
         for (int c = 0; c < m_columns; ++c) {
             cell = GetEditChild(r * m_columns + c);
-            LAYOUT_CONTEXT cellContext;
+            LAYOUT_CONTEXT cellContext = ChildContextOf(context);
             cellContext.originX = x;
             cellContext.originY = rowTop;
             cellContext.rowAscent = cell->m_ascent;
@@ -290,13 +290,13 @@ void CEditTable::Layout(LAYOUT_CONTEXT* context, int vertical)
     }
 }
 
-void CEditTable::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditTable::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     const int64_t grid = m_rows > 0 && m_columns > 0 ? CellCount() : 0;
     const int drawn = static_cast<int>(std::min<int64_t>(grid, GetChildCount()));
     for (int i = 0; i < drawn; ++i) {
         if (CEditNode* cell = GetEditChild(i)) {
-            LAYOUT_CONTEXT cellContext;
+            LAYOUT_CONTEXT cellContext = ChildContextOf(context);
             cell->Draw(dc, map, &cellContext);
         }
     }

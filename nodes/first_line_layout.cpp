@@ -39,7 +39,7 @@ void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0,
         CEditNode* child = node->GetEditChild(i);
         if (child == nullptr || child->m_boxIndex != 0)
             continue;
-        LAYOUT_CONTEXT childContext;
+        LAYOUT_CONTEXT childContext = ChildContextOf(&context);
         childContext.page = context.page;
         childContext.originX = x;
         childContext.originY = y;
@@ -58,10 +58,11 @@ void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0,
     }
 }
 
-void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map)
+void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
 {
     DRAW_FILTER firstLine{0, 0};
     LAYOUT_CONTEXT context;
+    context.options = options;
     context.drawFilter = &firstLine;
     node->CEditContainer::Draw(dc, map, &context);
 }

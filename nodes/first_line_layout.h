@@ -15,4 +15,4 @@ void MarkFirstLineForDrawing(CEditContainer* node);
 // record's rectangle.
 void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0, int y, int vertical);
 // Draws the node as a container, only the children marked for drawing.
-void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map);
+void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);

@@ -74,11 +74,11 @@ void CEditCyukai::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceFirstLine(this, *context, x0, top, vertical);
 }
 
-void CEditCyukai::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditCyukai::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
-    if (!InTextAnswersVisible)
+    if (!OptionsOf(context).inTextAnswers)
         return;
-    DrawFirstLine(this, dc, map);
+    DrawFirstLine(this, dc, map, OptionsOf(context));
 }
 
 CEditNode* CEditCyukai::MovePrev(CCaret* caret, int extend)

@@ -136,7 +136,7 @@ private:
     Box* BoxAt(int index) const;
     // The first inner node of the base box; null without one.
     CEditNode* BaseCharacter() const;
-    void DrawRunLabelOfCell(CDC* dc, CDisplayMap* map);
+    void DrawRunLabelOfCell(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
 
     // Holds U+3000 where the hyphen starts; its height gives the hyphen's length.
     CEditKanChar m_hyphenAnchor;

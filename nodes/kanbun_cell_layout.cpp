@@ -22,7 +22,7 @@ constexpr COLORREF kBlack = 0x000000;
 // A fresh context that measures a sub-box of a cell.
 LAYOUT_CONTEXT SubBoxMeasureContext(const LAYOUT_CONTEXT& cell)
 {
-    LAYOUT_CONTEXT context;
+    LAYOUT_CONTEXT context = ChildContextOf(&cell);
     context.availableWidth = cell.availableWidth;
     context.fullWidth = cell.availableWidth;
     context.remainingHeight = cell.remainingHeight;
@@ -106,12 +106,12 @@ void CEditKan::Layout(LAYOUT_CONTEXT* context, int vertical)
     m_hyphenRect = RECT{markX, anchorY, markX + MulDiv(w, 2, 3), anchorY + m_hyphenAnchor.m_height};
 }
 
-void CEditKan::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditKan::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0 || dc == nullptr || map == nullptr)
         return;
     if (m_hyphenMode == KanbunMode::kWithHyphen) {
-        LAYOUT_CONTEXT anchorContext;
+        LAYOUT_CONTEXT anchorContext = ChildContextOf(context);
         m_hyphenAnchor.Draw(dc, map, &anchorContext);
         RECT device = m_hyphenRect;
         map->DocToDeviceRect(&device);
@@ -126,17 +126,17 @@ void CEditKan::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
     }
     for (int i = 0; i < GetChildCount(); ++i) {
         if (CEditNode* child = GetEditChild(i)) {
-            LAYOUT_CONTEXT childContext;
+            LAYOUT_CONTEXT childContext = ChildContextOf(context);
             child->Draw(dc, map, &childContext);
         }
     }
     if (BorderRecord().m_beforeStyle != LineStyle::kNone)
-        DrawNodeMark(dc, map);
+        DrawNodeMark(dc, map, OptionsOf(context));
     if (Numbering().m_renbanType > RenbanType::kNone && (m_runBits & kRunStart))
-        DrawRunLabelOfCell(dc, map);
+        DrawRunLabelOfCell(dc, map, OptionsOf(context));
 }
 
-void CEditKan::DrawRunLabelOfCell(CDC* dc, CDisplayMap* map)
+void CEditKan::DrawRunLabelOfCell(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
 {
     CEditChar label(RunLabelText(this));
     LOGFONTA font{};
@@ -150,6 +150,7 @@ void CEditKan::DrawRunLabelOfCell(CDC* dc, CDisplayMap* map)
     label.m_lf = font;
 
     LAYOUT_CONTEXT measure;
+    measure.options = options;
     label.Measure(dc, map, &measure);
     LAYOUT_CONTEXT place;
     place.originX = m_rcLayout.left;
@@ -157,6 +158,7 @@ void CEditKan::DrawRunLabelOfCell(CDC* dc, CDisplayMap* map)
     label.Layout(&place, map->IsVertical());
     const UINT previousAlign = dc->SetTextAlign(TA_BOTTOM);
     LAYOUT_CONTEXT draw;
+    draw.options = options;
     label.Draw(dc, map, &draw);
     dc->SetTextAlign(previousAlign);
 }

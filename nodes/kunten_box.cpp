@@ -56,7 +56,7 @@ void CEditKunten::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         CEditNode* child = GetEditChild(i);
         if (child == nullptr)
             continue;
-        LAYOUT_CONTEXT childContext;
+        LAYOUT_CONTEXT childContext = ChildContextOf(context);
         childContext.availableWidth = wrap;
         childContext.fullWidth = wrap;
         childContext.remainingHeight = context->remainingHeight;

@@ -69,7 +69,7 @@ void CEditKasen::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int y0 = context->originY;
     const int labelHeight = m_label.m_height;
     const int labelTop = vertical ? y0 : y0 + m_height - labelHeight;
-    LAYOUT_CONTEXT labelContext;
+    LAYOUT_CONTEXT labelContext = ChildContextOf(context);
     labelContext.originX = x0;
     labelContext.originY = labelTop;
     labelContext.rowAscent = m_label.m_ascent;
@@ -86,12 +86,12 @@ void CEditKasen::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceFirstLine(this, *context, x0, vertical ? top + labelHeight : top, vertical);
 }
 
-void CEditKasen::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditKasen::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0 || dc == nullptr || map == nullptr)
         return;
-    DrawFirstLine(this, dc, map);
-    LAYOUT_CONTEXT labelContext;
+    DrawFirstLine(this, dc, map, OptionsOf(context));
+    LAYOUT_CONTEXT labelContext = ChildContextOf(context);
     m_label.Draw(dc, map, &labelContext);
 
     const int y = map->IsVertical() ? m_labelRect.bottom : m_labelRect.top;

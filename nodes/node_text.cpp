@@ -1,7 +1,6 @@
 #include "nodes/node_text.h"
 
 #include "base/system_checks.h"
-#include "nodes/edit_switches.h"
 #include "platform/codepage.h"
 
 CMeasuringDC::CMeasuringDC(CDC* dc)
@@ -16,17 +15,17 @@ CMeasuringDC::CMeasuringDC(CDC* dc)
     }
 }
 
-BOOL GetNodeTextExtent(CDC* dc, const CStringW& text, SIZE* size)
+BOOL GetNodeTextExtent(CDC* dc, const RENDER_OPTIONS& options, const CStringW& text, SIZE* size)
 {
-    if (UseWideTextOut)
+    if (options.wideTextOut)
         return dc->GetTextExtentPoint32W(text.c_str(), text.GetLength(), size);
     const std::string bytes = WideToCp932(text.View());
     return dc->GetTextExtentPoint32A(bytes.data(), static_cast<int>(bytes.size()), size);
 }
 
-void DrawNodeText(CDC* dc, int x, int y, const CStringW& text)
+void DrawNodeText(CDC* dc, const RENDER_OPTIONS& options, int x, int y, const CStringW& text)
 {
-    if (UseWideTextOut) {
+    if (options.wideTextOut) {
         dc->TextOutW(x, y, text.c_str(), text.GetLength());
         return;
     }

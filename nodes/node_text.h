@@ -1,8 +1,9 @@
 // Text measuring and output as every node that draws text does it: through UTF-16 or through
-// code page 932 bytes, as the program's text-output switch says.
+// code page 932 bytes, as the drawing options say.
 #pragma once
 
 #include "base/wide_string.h"
+#include "nodes/render_options.h"
 #include "platform/gdi.h"
 
 #include <memory>
@@ -26,7 +27,7 @@ private:
 };
 
 // The extent of text with the selected font.
-BOOL GetNodeTextExtent(CDC* dc, const CStringW& text, SIZE* size);
+BOOL GetNodeTextExtent(CDC* dc, const RENDER_OPTIONS& options, const CStringW& text, SIZE* size);
 // Draws text at a device point: UTF-16 text, or code page 932 bytes through the context's own
 // text output on Windows 9x and through ExtTextOutA elsewhere.
-void DrawNodeText(CDC* dc, int x, int y, const CStringW& text);
+void DrawNodeText(CDC* dc, const RENDER_OPTIONS& options, int x, int y, const CStringW& text);

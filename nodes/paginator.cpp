@@ -1345,7 +1345,7 @@ void CPaginator::DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
                 if (box == nullptr || box->m_page != page)
                     continue;
                 const DRAW_FILTER filter{0, b};
-                LAYOUT_CONTEXT boxContext;
+                LAYOUT_CONTEXT boxContext = ChildContextOf(context);
                 boxContext.drawFilter = &filter;
                 boxContext.lastDrawn = previous;
                 child->Draw(dc, map, &boxContext);

@@ -204,7 +204,7 @@ void CEditQuestionNumber::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* con
         if (CDC* target = measuring.Get(); target != nullptr && CreateFont(&font)) {
             const HFONT previous = target->SelectObject(font);
             SIZE extent{};
-            if (GetNodeTextExtent(target, CStringW(kIdeographicSpace), &extent))
+            if (GetNodeTextExtent(target, OptionsOf(context), CStringW(kIdeographicSpace), &extent))
                 spaceWidth = extent.cx;
             target->SelectObject(previous);
         }

@@ -89,7 +89,7 @@ void CEditRuby::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         CEditNode* child = GetEditChild(i);
         if (child == nullptr)
             continue;
-        LAYOUT_CONTEXT childContext;
+        LAYOUT_CONTEXT childContext = ChildContextOf(context);
         childContext.availableWidth = context->availableWidth;
         childContext.fullWidth = context->availableWidth;
         childContext.remainingHeight = context->remainingHeight;
@@ -135,15 +135,15 @@ void CEditRuby::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceOnOwnRow(base, x0, top + reading->m_height, vertical);
 }
 
-void CEditRuby::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
+void CEditRuby::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     CEditNode* base = GetEditChild(kBaseIndex);
     CEditNode* reading = GetEditChild(kReadingIndex);
     if (base == nullptr || reading == nullptr)
         return;
-    LAYOUT_CONTEXT baseContext;
+    LAYOUT_CONTEXT baseContext = ChildContextOf(context);
     base->Draw(dc, map, &baseContext);
-    LAYOUT_CONTEXT readingContext;
+    LAYOUT_CONTEXT readingContext = ChildContextOf(context);
     reading->Draw(dc, map, &readingContext);
 }
 

@@ -3,7 +3,6 @@
 #include "base/gdi_cache.h"
 #include "base/number_labels.h"
 #include "nodes/display_map.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_text.h"
 
 #include <algorithm>
@@ -101,13 +100,13 @@ void DrawDocLine(CDC* dc, CDisplayMap* map, int x0, int x1, int y)
 
 // A wavy line from x0 to x1 between two levels (upper < lower in document y), in half-waves of
 // 50: Bézier curves on the wide text path, a polyline through the half-wave middles otherwise.
-void DrawWave(CDC* dc, CDisplayMap* map, int x0, int x1, int upper, int lower)
+void DrawWave(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, int x0, int x1, int upper, int lower)
 {
     if (x1 < x0)
         std::swap(x0, x1);
     const int n = (x1 - x0) / kWaveStep;
     std::vector<POINT> points;
-    if (UseWideTextOut) {
+    if (options.wideTextOut) {
         points.push_back(DevicePoint(map, x0, lower));
         for (int i = 0; i < n; ++i) {
             const int level = i % 2 == 0 ? lower : upper;
@@ -141,7 +140,7 @@ struct DECORATION_LINES {
 };
 
 // The one style dispatch of every decorated line.
-void DrawDecorationLines(CDC* dc, CDisplayMap* map, int style, int width, const DECORATION_LINES& lines)
+void DrawDecorationLines(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, int style, int width, const DECORATION_LINES& lines)
 {
     if (style < DECORATION_SOLID || style > DECORATION_WAVE)
         return;
@@ -168,7 +167,7 @@ void DrawDecorationLines(CDC* dc, CDisplayMap* map, int style, int width, const 
         break;
     }
     case DECORATION_WAVE:
-        DrawWave(dc, map, lines.x0, lines.x1, lines.waveUpper, lines.waveLower);
+        DrawWave(dc, map, options, lines.x0, lines.x1, lines.waveUpper, lines.waveLower);
         break;
     default:
         DrawDocLine(dc, map, lines.x0, lines.x1, lines.level);
@@ -237,25 +236,25 @@ CStringW RunLabelText(const CEditNode* node)
     return text;
 }
 
-void DrawUnderlineOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first, const CEditNode* last)
+void DrawUnderlineOfRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* first, const CEditNode* last)
 {
     if (first == nullptr)
         return;
     if (last == nullptr)
         last = first;
-    DrawDecorationLines(dc, map, first->CharacterRecord().m_underlineStyle, first->CharacterRecord().m_underlineWidth,
+    DrawDecorationLines(dc, map, options, first->CharacterRecord().m_underlineStyle, first->CharacterRecord().m_underlineWidth,
                         UnderlineLines(map, first->m_rcLayout.left, last->m_rcLayout.right,
                                        UnderlineLevel(map, first, last)));
 }
 
-void DrawLineThroughOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first, const CEditNode* last)
+void DrawLineThroughOfRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* first, const CEditNode* last)
 {
     if (first == nullptr)
         return;
     if (last == nullptr)
         last = first;
     const int middle = std::max(MiddleOf(first), MiddleOf(last));
-    DrawDecorationLines(dc, map, first->CharacterRecord().m_lineThroughStyle, first->CharacterRecord().m_lineThroughWidth,
+    DrawDecorationLines(dc, map, options, first->CharacterRecord().m_lineThroughStyle, first->CharacterRecord().m_lineThroughWidth,
                         MiddleLines(first->m_rcLayout.left, last->m_rcLayout.right, middle, middle - kDoubleHalfGap,
                                     middle + kDoubleHalfGap));
 }
@@ -291,7 +290,7 @@ void DrawFrameOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first, const CEd
     dc->SelectObject(previousBrush);
 }
 
-void DrawLabelOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first)
+void DrawLabelOfRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* first)
 {
     if (first == nullptr)
         return;
@@ -317,24 +316,24 @@ void DrawLabelOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first)
     dc->SetTextColor(kBlack);
     const POINT anchor =
         DevicePoint(map, first->m_rcLayout.left, vertical ? first->m_rcLayout.top : first->m_rcLayout.bottom);
-    DrawNodeText(dc, anchor.x, anchor.y, RunLabelText(first));
+    DrawNodeText(dc, options, anchor.x, anchor.y, RunLabelText(first));
     dc->SetTextAlign(previousAlign);
     if (created)
         dc->SelectObject(previousFont);
 }
 
-void DrawNodeUnderlineOf(CDC* dc, CDisplayMap* map, const CEditNode* node)
+void DrawNodeUnderlineOf(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* node)
 {
     if (dc == nullptr || map == nullptr || node == nullptr)
         return;
     int y = node->m_rcLayout.bottom;
     if (node->IsKind(EditKind::kMath) && node->m_height - node->m_ascent < 100)
         y = UnderlineLevel(map, node, node);
-    DrawDecorationLines(dc, map, node->BorderRecord().m_afterStyle, node->BorderRecord().m_afterWidth,
+    DrawDecorationLines(dc, map, options, node->BorderRecord().m_afterStyle, node->BorderRecord().m_afterWidth,
                         UnderlineLines(map, node->m_rcLayout.left, node->m_rcLayout.right, y));
 }
 
-void DrawNodeMarkOf(CDC* dc, CDisplayMap* map, const CEditNode* node)
+void DrawNodeMarkOf(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* node)
 {
     if (dc == nullptr || map == nullptr || node == nullptr)
         return;
@@ -347,5 +346,5 @@ void DrawNodeMarkOf(CDC* dc, CDisplayMap* map, const CEditNode* node)
         x1 -= node->m_width / 6;
     DECORATION_LINES lines = MiddleLines(x0, x1, y, y - kDoubleGap, y);
     lines.keepDoubleApart = true;
-    DrawDecorationLines(dc, map, node->BorderRecord().m_beforeStyle, node->BorderRecord().m_beforeWidth, lines);
+    DrawDecorationLines(dc, map, options, node->BorderRecord().m_beforeStyle, node->BorderRecord().m_beforeWidth, lines);
 }

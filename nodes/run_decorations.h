@@ -25,19 +25,19 @@ enum DECORATION_WIDTH : int32_t {
 
 // Decorations of a run from first to last (consecutive children of one line).
 // Underline: below the lower baseline, or along the top edges in vertical writing.
-void DrawUnderlineOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first, const CEditNode* last);
+void DrawUnderlineOfRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* first, const CEditNode* last);
 // Line through the lower of the two vertical middles.
-void DrawLineThroughOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first, const CEditNode* last);
+void DrawLineThroughOfRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* first, const CEditNode* last);
 // Frame around the run's rectangle.
 void DrawFrameOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first, const CEditNode* last);
 // The label text of a labelled run: its run number in the form of its numbering type.
 CStringW RunLabelText(const CEditNode* node);
 // Label of a labelled run, at its first node.
-void DrawLabelOfRun(CDC* dc, CDisplayMap* map, const CEditNode* first);
+void DrawLabelOfRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* first);
 
 // A node's own underline from its after side, along its bottom edge (a formula whose descent is
 // small takes the run underline's level).
-void DrawNodeUnderlineOf(CDC* dc, CDisplayMap* map, const CEditNode* node);
+void DrawNodeUnderlineOf(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* node);
 // A kanbun cell's mark from its before side, a third down the node, shortened where a labelled
 // run starts or ends.
-void DrawNodeMarkOf(CDC* dc, CDisplayMap* map, const CEditNode* node);
+void DrawNodeMarkOf(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const CEditNode* node);

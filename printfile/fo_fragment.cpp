@@ -5,7 +5,6 @@
 #include "base/dom_transfer.h"
 #include "base/element_vocabulary.h"
 #include "base/length_units.h"
-#include "nodes/edit_switches.h"
 #include "platform/safe_file.h"
 #include "printfile/fo_keywords.h"
 #include "printfile/template_emitters.h"
@@ -450,9 +449,10 @@ std::u16string FragmentTemplate(bool answersHidden)
 }
 
 // The fragment document of the container; false when the template cannot be filled.
-bool BuildFragment(CFoBlockContainer* container, FoFragmentVariant variant, XmlDocument& document)
+bool BuildFragment(CFoBlockContainer* container, FoFragmentVariant variant, bool answersVisible,
+                   XmlDocument& document)
 {
-    const bool answersHidden = variant != FoFragmentVariant::Kanbun && InTextAnswersVisible == 0;
+    const bool answersHidden = variant != FoFragmentVariant::Kanbun && !answersVisible;
     if (!document.loadXML(FragmentTemplate(answersHidden)))
         return false;
     document.setProperty(u"SelectionLanguage", u"XPath");
@@ -465,13 +465,13 @@ bool BuildFragment(CFoBlockContainer* container, FoFragmentVariant variant, XmlD
     return true;
 }
 
-BOOL ExportFragment(CFoBlockContainer* container, const char* path, FoFragmentVariant variant)
+BOOL ExportFragment(CFoBlockContainer* container, const char* path, FoFragmentVariant variant, bool answersVisible)
 {
     if (!container || !path)
         return FALSE;
     try {
         XmlDocument document;
-        if (!BuildFragment(container, variant, document))
+        if (!BuildFragment(container, variant, answersVisible, document))
             return FALSE;
         // Fragment files are temporary: written straight, with no flush to disk.
         std::string bytes;
@@ -485,24 +485,25 @@ BOOL ExportFragment(CFoBlockContainer* container, const char* path, FoFragmentVa
 
 }  // namespace
 
-BOOL ExportMathFo(CFoBlockContainer* container, const char* path)
+BOOL ExportMathFo(CFoBlockContainer* container, const char* path, bool answersVisible)
 {
-    return ExportFragment(container, path, FoFragmentVariant::Formula);
+    return ExportFragment(container, path, FoFragmentVariant::Formula, answersVisible);
 }
 
 BOOL ExportKanbunFo(CFoBlockContainer* container, const char* path)
 {
-    return ExportFragment(container, path, FoFragmentVariant::Kanbun);
+    return ExportFragment(container, path, FoFragmentVariant::Kanbun, true);
 }
 
-bool WriteFormulaObjectFragment(CFoBlockContainer* container, std::string* bytes)
+bool WriteFormulaObjectFragment(CFoBlockContainer* container, bool answersVisible, std::string* bytes)
 {
     if (!container || !bytes)
         return false;
     bytes->clear();
     try {
         XmlDocument document;
-        return BuildFragment(container, FoFragmentVariant::FormulaObject, document) && document.saveToBytes(bytes);
+        return BuildFragment(container, FoFragmentVariant::FormulaObject, answersVisible, document) &&
+               document.saveToBytes(bytes);
     } catch (const XmlError&) {
         bytes->clear();
         return false;

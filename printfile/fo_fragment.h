@@ -62,12 +62,13 @@ void WriteKanbunFoBlockContainer(XmlDocument& document, CFoBlockContainer* conta
                                  const CStringW& prefix, XML_BUILD_CONTEXT& context);
 
 // Writes the formula fragment of container to the file at path (a file-system path): TRUE when
-// the file was saved. The root carries "id" = "cyukaiinvisible" while in-text answers are
-// hidden. The file is a temporary one of the caller's: it is written straight to path, without
+// the file was saved. The root carries "id" = "cyukaiinvisible" when in-text answers are not
+// visible. The file is a temporary one of the caller's: it is written straight to path, without
 // a flush to disk, and removed when it cannot be written whole.
-BOOL ExportMathFo(CFoBlockContainer* container, const char* path);
+BOOL ExportMathFo(CFoBlockContainer* container, const char* path, bool answersVisible);
 // The same for a kanbun passage: formulas are left out and the root never carries an "id".
 BOOL ExportKanbunFo(CFoBlockContainer* container, const char* path);
 // The data of a formula object: the bytes a ".qni" file of the container would hold, written
-// into memory. False (bytes empty) when the document cannot be made or saved.
-bool WriteFormulaObjectFragment(CFoBlockContainer* container, std::string* bytes);
+// into memory, marked as ExportMathFo marks it. False (bytes empty) when the document cannot be
+// made or saved.
+bool WriteFormulaObjectFragment(CFoBlockContainer* container, bool answersVisible, std::string* bytes);

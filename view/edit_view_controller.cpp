@@ -9,6 +9,7 @@
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "nodes/undo.h"
 #include "platform/gdi_qt.h"
 #include "surface/caret_display.h"
@@ -205,6 +206,7 @@ void CEditViewController::OnDraw(CDC* dc)
         dc->FillSolidRect(&r, 0xFFFFFF);
     }
     LAYOUT_CONTEXT context;
+    context.options = ProblemEditorRenderOptions();
     root->Draw(dc, &m_surface.m_displayMap, &context);
     if (dc->IsPrinting())
         return;

@@ -9,6 +9,7 @@
 #include "dialogs/spacing_dialogs.h"
 #include "dialogs/underline_number_dialog.h"
 #include "platform/shell.h"
+#include "view/render_settings.h"
 
 #include <algorithm>
 
@@ -87,6 +88,7 @@ bool CSorelViewDialogs::AskPoints(POINTS_DIALOG_VALUES* values)
 void CSorelViewDialogs::RunKuntenFrame(KUNTEN_FRAME_RUN& run)
 {
     CKuntenSession session(run.cell, run.displayMap, run.baseHeight, run.paletteShown, run.pushUndo, run.afterStep);
+    session.renderOptions = ProblemEditorRenderOptions();
     session.Run(nullptr);
     run.cell = session.CurrentCell();
     run.paletteShown = session.PaletteShown();

@@ -7,7 +7,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
-#include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "nodes/undo.h"
 
 #include <algorithm>
@@ -98,7 +98,7 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
         break;
     case ViewCommand::kViewLineBreaks:
         state->enabled = true;
-        state->check = LineBreakMarksVisible ? 1 : 0;
+        state->check = ProblemEditorRenderOptions().lineBreakMarks ? 1 : 0;
         break;
     case ViewCommand::kEditCopy:
     case ViewCommand::kEditCut:
@@ -158,7 +158,9 @@ bool CEditViewController::RunCoreCommand(int id)
 
 void CEditViewController::OnViewLineBreaks()
 {
-    LineBreakMarksVisible = LineBreakMarksVisible ? 0 : 1;
+    // Every window draws with the program's options: the marks come and go in all of them.
+    bool& marks = ProblemEditorRenderOptions().lineBreakMarks;
+    marks = !marks;
     InvalidateAll();
 }
 

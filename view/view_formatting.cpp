@@ -6,7 +6,7 @@
 #include "nodes/edit_container.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
-#include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "nodes/undo.h"
 #include "view/caret_context.h"
 
@@ -120,7 +120,7 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
         return true;
     case ViewCommand::kViewInTextAnswers:
         state->enabled = true;
-        state->check = InTextAnswersVisible != 0 ? 1 : 0;
+        state->check = ProblemEditorRenderOptions().inTextAnswers ? 1 : 0;
         return true;
     case ViewCommand::kInTextAnswer:
         // A kanbun cell's box is saved as its text alone: an answer there would be lost.

@@ -8,7 +8,7 @@
 #include "nodes/edit_char.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
-#include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "nodes/in_text_answer.h"
 #include "nodes/node_archive.h"
 #include "nodes/undo.h"
@@ -68,7 +68,8 @@ std::vector<std::unique_ptr<CEditNode>> CopyNodes(const std::vector<CEditNode*>&
 
 void CEditViewController::OnViewInTextAnswers()
 {
-    InTextAnswersVisible = InTextAnswersVisible ? 0 : 1;
+    bool& visible = ProblemEditorRenderOptions().inTextAnswers;
+    visible = !visible;
     OnUpdate(UpdateHint::kAll);
 }
 

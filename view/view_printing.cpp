@@ -6,6 +6,7 @@
 #include "nodes/edit_print.h"
 #include "platform/shell.h"
 #include "surface/print_commands.h"
+#include "view/render_settings.h"
 
 #include <algorithm>
 
@@ -121,6 +122,7 @@ void CEditViewController::OnPrint(CDC* dc, CPrintInfo* info)
 
     context = LAYOUT_CONTEXT();
     context.page = info->m_nCurPage;
+    context.options = ProblemEditorRenderOptions();
     root->DrawPage(dc, &map, &context);
 }
 

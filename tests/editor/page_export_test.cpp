@@ -7,7 +7,7 @@
 #include "fake_print_files.h"
 #include "shell_answers.h"
 
-#include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "platform/utf8.h"
 #include "tests/printfile/printfile_fixture.h"
 
@@ -133,11 +133,11 @@ TEST_F(PageExportTest, WhileAnswersAreHiddenNeitherExportShowsThemAndTheObjectKe
 {
     fs::copy_file(QN_TEST_DATA_DIR "/printfile/horizontal_object-01.bin", Path("horizontal_object-01.bin"));
     std::unique_ptr<CSorelDoc> doc = Open("horizontal_object.xml");
-    const int former = InTextAnswersVisible;
-    InTextAnswersVisible = 0;
+    const RENDER_OPTIONS former = ProblemEditorRenderOptions();
+    ProblemEditorRenderOptions().inTextAnswers = false;
     const bool pageWritten = doc->ExportHtml(Path("page.htm"));
     const bool textWritten = doc->ExportText(Path("page.txt"));
-    InTextAnswersVisible = former;
+    ProblemEditorRenderOptions() = former;
     ASSERT_TRUE(pageWritten);
     ASSERT_TRUE(textWritten);
     EXPECT_TRUE(TempIsEmpty());

@@ -11,6 +11,7 @@
 #include "editor/view_hookup.h"
 #include "base/default_fonts.h"
 #include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "platform/profile.h"
 
 #include <QApplication>
@@ -49,10 +50,8 @@ protected:
     {
         m_program.reset();
         CDefaultFontTable::Instance() = m_formerFonts;
-        UseWideTextOut = m_formerSwitches[0];
-        CurrentWritingVertical = m_formerSwitches[1];
-        LineBreakMarksVisible = m_formerSwitches[2];
-        InTextAnswersVisible = m_formerSwitches[3];
+        CurrentWritingVertical = m_formerVertical;
+        ProblemEditorRenderOptions() = m_formerOptions;
         m_watcher.stop();
         CClassRegistry::UseFile("");
         QDir::setCurrent(m_formerFolder);
@@ -116,8 +115,8 @@ private:
     }
 
     const CDefaultFontTable m_formerFonts = CDefaultFontTable::Instance();
-    const int m_formerSwitches[4] = {UseWideTextOut, CurrentWritingVertical, LineBreakMarksVisible,
-                                     InTextAnswersVisible};
+    const int m_formerVertical = CurrentWritingVertical;
+    const RENDER_OPTIONS m_formerOptions = ProblemEditorRenderOptions();
     QTemporaryDir m_config;
     QTemporaryDir m_papers;
     QByteArray m_formerConfig;

@@ -236,7 +236,7 @@ TEST_F(StartupTest, AFailedExportEndsWithItsCodeAndASuccessfulOneWithZero)
         const WORD_PROCESSOR_WRITERS formerWriters = WordProcessorWriters();
         if (c.serverAndWriter) {
             registration = std::make_unique<CAutomationRegistration>(kWordProgId, server->Factory());
-            WordProcessorWriters().word = [](CEditPrint&, CWordDispatch&, XML_BUILD_CONTEXT&, IConvertProgress&) {};
+            WordProcessorWriters().word = [](CEditPrint&, CWordDispatch&, XML_BUILD_CONTEXT&, const RENDER_OPTIONS&, IConvertProgress&) {};
         } else {
             // A Word that cannot be started, in place of the program's own server.
             registration = std::make_unique<CAutomationRegistration>(kWordProgId,
@@ -300,7 +300,7 @@ TEST_F(StartupTest, ARunNeverExportsOntoItsInputOrAReadOnlyFile)
     server->ReturnsObject("Add");
     CAutomationRegistration registration(kWordProgId, server->Factory());
     const WORD_PROCESSOR_WRITERS formerWriters = WordProcessorWriters();
-    WordProcessorWriters().word = [](CEditPrint&, CWordDispatch&, XML_BUILD_CONTEXT&, IConvertProgress&) {};
+    WordProcessorWriters().word = [](CEditPrint&, CWordDispatch&, XML_BUILD_CONTEXT&, const RENDER_OPTIONS&, IConvertProgress&) {};
     const std::string readOnly = Path("read-only.out");
     WriteWholeFile(readOnly, "kept");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);

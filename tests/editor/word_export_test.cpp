@@ -57,11 +57,11 @@ public:
     TypingWriters()
     {
         m_former = WordProcessorWriters();
-        WordProcessorWriters().word = [](CEditPrint&, CWordDispatch& document, XML_BUILD_CONTEXT&, IConvertProgress&) {
+        WordProcessorWriters().word = [](CEditPrint&, CWordDispatch& document, XML_BUILD_CONTEXT&, const RENDER_OPTIONS&, IConvertProgress&) {
             document.InvokeHelper(document.LookUp(u"TypeText"), DISPATCH_METHOD, VT_EMPTY, {VARIANT::String(u"問一")});
             document.InvokeHelper(document.LookUp(u"TypeParagraph"), DISPATCH_METHOD, VT_EMPTY, {});
         };
-        WordProcessorWriters().ichitaro = [](CEditPrint&, CTaroDispatch& library, XML_BUILD_CONTEXT&, IConvertProgress&) {
+        WordProcessorWriters().ichitaro = [](CEditPrint&, CTaroDispatch& library, XML_BUILD_CONTEXT&, const RENDER_OPTIONS&, IConvertProgress&) {
             library.InvokeHelper(library.LookUp(u"Insert"), DISPATCH_METHOD, VT_VARIANT, {VARIANT::String(u"問一")});
             library.InvokeHelper(library.LookUp(u"InsertReturn"), DISPATCH_METHOD, VT_VARIANT,
                                  {VARIANT::Long(1), VARIANT::Long(0)});
@@ -233,7 +233,7 @@ TEST_F(WordExportTest, AFailedExportSetsItsExitCodeAndSavesNothing)
 
 TEST_F(WordExportTest, AWriterStoppedByARefusedCallFailsTheExportButWhatItWroteIsSaved)
 {
-    WordProcessorWriters().word = [](CEditPrint&, CWordDispatch& document, XML_BUILD_CONTEXT&, IConvertProgress&) {
+    WordProcessorWriters().word = [](CEditPrint&, CWordDispatch& document, XML_BUILD_CONTEXT&, const RENDER_OPTIONS&, IConvertProgress&) {
         document.InvokeHelper(document.LookUp(u"TypeText"), DISPATCH_METHOD, VT_EMPTY, {VARIANT::String(u"問一")});
         document.InvokeHelper(document.LookUp(u"TypeParagraph"), DISPATCH_METHOD, VT_EMPTY, {});
     };
@@ -291,7 +291,7 @@ TEST_F(WordExportTest, AnIchitaroWriterStoppedByARefusedCallFailsTheExportButIts
 TEST_F(WordExportTest, TheKeyboardOptionIsRestoredAfterAFailedWrite)
 {
     const WORD_PROCESSOR_WRITERS former = WordProcessorWriters();
-    WordProcessorWriters().ichitaro = [](CEditPrint&, CTaroDispatch&, XML_BUILD_CONTEXT&, IConvertProgress&) {
+    WordProcessorWriters().ichitaro = [](CEditPrint&, CTaroDispatch&, XML_BUILD_CONTEXT&, const RENDER_OPTIONS&, IConvertProgress&) {
         throw COleException(E_FAIL);
     };
     auto registration = Register(kIchitaroProgId);

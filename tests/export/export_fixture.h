@@ -3,7 +3,6 @@
 #pragma once
 
 #include "export/xsl_fo_reader.h"
-#include "nodes/edit_switches.h"
 
 #include <QTemporaryDir>
 
@@ -84,16 +83,12 @@ inline std::u16string Fo(const std::u16string& flow)
            u"</fo:flow></fo:page-sequence></fo:root>";
 }
 
-// Shows or hides the in-text answers in the program for the lifetime of the object.
-class AnswersShown {
-public:
-    explicit AnswersShown(int shown) : m_former(InTextAnswersVisible) { InTextAnswersVisible = shown; }
-    ~AnswersShown() { InTextAnswersVisible = m_former; }
-    AnswersShown(const AnswersShown&) = delete;
-    AnswersShown& operator=(const AnswersShown&) = delete;
-
-private:
-    int m_former;
-};
+// The drawing options of an export that shows or hides the in-text answers.
+inline RENDER_OPTIONS AnswersShown(bool shown)
+{
+    RENDER_OPTIONS options;
+    options.inTextAnswers = shown;
+    return options;
+}
 
 }  // namespace exporttest

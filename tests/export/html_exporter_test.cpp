@@ -35,10 +35,12 @@ protected:
         EXPECT_TRUE(exporter.SaveHtml(Folder() + "/page.htm", deleteSource));
         return exporter.GetHtml().documentElement().xml();
     }
-    std::u16string Page(const std::u16string& flow, std::vector<EXPORT_PART> parts = {}, bool vertical = false)
+    std::u16string Page(const std::u16string& flow, std::vector<EXPORT_PART> parts = {}, bool vertical = false,
+                        bool answersVisible = true)
     {
         Prepared<CHtmlExporter> exporter;
         exporter.SetFo(Fo(flow), std::move(parts), vertical);
+        exporter.SetRenderOptions(AnswersShown(answersVisible));
         exporter.SetSource(Folder() + "/paper.tmp");
         return Page(exporter);
     }
@@ -302,16 +304,12 @@ TEST_F(HtmlTest, HiddenInTextAnswersAreBlanksInTheirOwnFormat)
         u"<fo:block>答<fo:inline-container id=\"cyukai0011\"><fo:block><fo:inline color=\"Red\">かA1\U00020B9F</fo:inline>"
         u"<fo:inline-container id=\"ruby1\"><fo:inline>よ</fo:inline><fo:inline>読</fo:inline></fo:inline-container>"
         u"</fo:block></fo:inline-container>。</fo:block>";
-    {
-        const AnswersShown shown(1);
-        EXPECT_EQ(Utf16ToUtf8(Page(flow)),
-                  "<html><div>答<span><div><span style=\"color:Red; \">かA1\U00020B9F</span>"
-                  "<ruby><rb>読</rb><rt>よ</rt></ruby></div></span>。</div></html>");
-    }
-    const AnswersShown hidden(0);
+    EXPECT_EQ(Utf16ToUtf8(Page(flow)),
+              "<html><div>答<span><div><span style=\"color:Red; \">かA1\U00020B9F</span>"
+              "<ruby><rb>読</rb><rt>よ</rt></ruby></div></span>。</div></html>");
     // A full-width blank for every full-width character (the pair of surrogates is one), a
     // space that the browser keeps for every half-width one.
-    EXPECT_EQ(Utf16ToUtf8(Page(flow)),
+    EXPECT_EQ(Utf16ToUtf8(Page(flow, {}, false, false)),
               "<html><div>答<span><div><span style=\"color:Red; \">\u3000\u00A0\u00A0\u3000</span>"
               "<ruby><rb>\u3000</rb><rt>\u3000</rt></ruby></div></span>。</div></html>");
 }
@@ -322,9 +320,9 @@ TEST_F(HtmlTest, AFormulaInsideAHiddenAnswerIsDrawnBlank)
         u"<fo:instream-foreign-object><math><mfrac><mi>a</mi><mi>b</mi></mfrac></math></fo:instream-foreign-object>";
     const std::u16string flow = u"<fo:block>" + formula + u"<fo:inline-container id=\"cyukai0011\"><fo:block>" +
                                 formula + u"</fo:block></fo:inline-container></fo:block>";
-    const AnswersShown hidden(0);
     Prepared<CHtmlExporter> exporter;
     exporter.SetFo(Fo(flow));
+    exporter.SetRenderOptions(AnswersShown(false));
     exporter.SetSource(Folder() + "/paper.tmp");
     Page(exporter);
     auto darkPixels = [](const QImage& image) {

@@ -171,8 +171,8 @@ TEST_F(HtmlInBrowser, ThePapersShowNoHiddenAnswerAndTheObjectsPicture)
         const std::string name = std::filesystem::path(paper).stem().string();
         std::string shown;
         for (const bool hide : {false, true}) {
-            const AnswersShown answers(hide ? 0 : 1);
             CHtmlExporter exporter;
+            exporter.SetRenderOptions(AnswersShown(!hide));
             ASSERT_TRUE(exporter.Load(paper));
             const std::string page = dir.path().toStdString() + "/" + name + (hide ? "_hidden" : "_shown") + ".htm";
             ASSERT_TRUE(exporter.SaveHtml(page, FALSE));

@@ -114,13 +114,11 @@ protected:
     TaroWriterTest()
     {
         m_server->NameObjectsByMember();
-        m_savedAnswers = InTextAnswersVisible;
         m_savedVertical = CurrentWritingVertical;
         CurrentWritingVertical = 0;
     }
     ~TaroWriterTest() override
     {
-        InTextAnswersVisible = m_savedAnswers;
         CurrentWritingVertical = m_savedVertical;
         m_library.ReleaseDispatch();
         EXPECT_EQ(m_server->LiveObjects(), 0) << "an automation object was not released";
@@ -129,7 +127,7 @@ protected:
     Lines NodeTranscript(CEditNode* node, EXPORT_NODE_CONTEXT context = {0, 0, 1, 0})
     {
         m_server->ClearTranscript();
-        CTaroDocumentWriter writer(m_root, m_library);
+        CTaroDocumentWriter writer(m_root, m_library, m_options);
         writer.WriteIchitaroNode(node, context);
         return m_server->Transcript();
     }
@@ -137,7 +135,7 @@ protected:
     {
         m_server->ClearTranscript();
         RecordingProgress own;
-        CTaroDocumentWriter writer(m_root, m_library);
+        CTaroDocumentWriter writer(m_root, m_library, m_options);
         writer.WriteIchitaroDocument(progress ? *progress : own);
         return m_server->Transcript();
     }
@@ -146,7 +144,7 @@ protected:
     std::shared_ptr<CRecordingServer> m_server = std::make_shared<CRecordingServer>();
     CTaroDispatch m_library{m_server->NewObject("Library")};
     CEditPrint m_root;
-    int m_savedAnswers = 1;
+    RENDER_OPTIONS m_options;  // the export's drawing options, which hide in-text answers or not
     int m_savedVertical = 0;
 };
 
@@ -464,7 +462,7 @@ TEST_F(TaroWriterTest, ARefusedStyleCallEndsTheWriterButTheGuardedStepsOnlyThems
     // The paper call refused: the writer ends with the server's exception, nothing after it.
     m_server->Fails("DocumentStylePaper", u"用紙を設定できません。");
     m_server->ClearTranscript();
-    CTaroDocumentWriter writer(m_root, m_library);
+    CTaroDocumentWriter writer(m_root, m_library, m_options);
     RecordingProgress progress;
     EXPECT_THROW(writer.WriteIchitaroDocument(progress), COleDispatchException);
     EXPECT_EQ(m_server->Transcript().back(), Call("DocumentStylePaper", "\"A4 単票・縦方向\""));
@@ -548,7 +546,7 @@ TEST_F(TaroWriterTest, AHiddenAnswerIsWrittenAsBlanksOfItsCharactersWidths)
     ATTR red;
     red.color = "R255G0B0";
     for (int visible : {1, 0}) {
-        InTextAnswersVisible = visible;
+        m_options.inTextAnswers = visible != 0;
         EXPECT_EQ(NodeTranscript(part), Join({Attr(red), Insert(visible ? "ab漢" : "  \u3000"), kLineType, kReturn,
                                               kLineType}))
             << visible;
@@ -641,7 +639,7 @@ TEST_F(TaroWriterTest, RubySelectsItsBaseByCountOnlyWhenTheBaseIsPlainCharacters
                          Call("CancelSelectRange")};
     m_server->ClearTranscript();
     {
-        CTaroDocumentWriter writer(m_root, m_library);
+        CTaroDocumentWriter writer(m_root, m_library, m_options);
         writer.WriteIchitaroRuby(ruby, {0, 0, 1, 0});
         EXPECT_EQ(m_server->Transcript(), Join({Attr(), Insert("漢字"), kLineType, ruby3}));
         m_server->ClearTranscript();
@@ -680,7 +678,7 @@ protected:
     Lines TableTranscript(CEditTable* table, EXPORT_NODE_CONTEXT context = {0, 0, 1, 0})
     {
         m_server->ClearTranscript();
-        CTaroDocumentWriter writer(m_root, m_library);
+        CTaroDocumentWriter writer(m_root, m_library, m_options);
         writer.WriteIchitaroTable(table, context);
         return m_server->Transcript();
     }
@@ -850,7 +848,7 @@ TEST_F(TaroWriterTest, AFormulaIsInsertedFromAFragmentFileThatIsGoneAfterwards)
     inner->m_boxIndex = 0;
     const int formerClass = inner->m_class;
     for (int visible : {1, 0}) {
-        InTextAnswersVisible = visible;
+        m_options.inTextAnswers = visible != 0;
         fragment.clear();
         NodeTranscript(answerPart);
         EXPECT_EQ(fragment.find("cyukaiinvisible") != std::string::npos, visible == 0) << fragment;

@@ -17,11 +17,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The bytes the text export writes for an XSL-FO flow.
-std::string TextOf(const std::u16string& flow, std::vector<EXPORT_PART> parts = {}, bool vertical = false)
+std::string TextOf(const std::u16string& flow, std::vector<EXPORT_PART> parts = {}, bool vertical = false,
+                   bool answersVisible = true)
 {
     QTemporaryDir dir;
     Prepared<CTextExporter> exporter;
     exporter.SetFo(Fo(flow), std::move(parts), vertical);
+    exporter.SetRenderOptions(AnswersShown(answersVisible));
     const std::string path = dir.path().toStdString() + "/out.txt";
     EXPECT_TRUE(exporter.SaveText(path, FALSE));
     return ReadText(path);
@@ -125,8 +127,7 @@ TEST(TextExport, HiddenInTextAnswersAreBlanksOfTheirCharactersWidths)
         {"a formula inside a hidden answer", rootInAnswer, 0, "\x81\x40 \r\n"},
     };
     for (const Case& c : cases) {
-        const AnswersShown shown(c.answersVisible);
-        EXPECT_EQ(TextOf(c.flow), c.bytes) << c.what;
+        EXPECT_EQ(TextOf(c.flow, {}, false, c.answersVisible != 0), c.bytes) << c.what;
     }
 }
 

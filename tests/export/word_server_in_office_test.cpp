@@ -389,7 +389,7 @@ bool ExportDocx(CEditPrint& root, const QString& docx, std::u16string* failure)
     NoProgress progress;
     XML_BUILD_CONTEXT context{};
     try {
-        ExportWordDocument(root, document, context, progress);
+        ExportWordDocument(root, document, context, RENDER_OPTIONS{}, progress);
     } catch (const COleDispatchException& error) {
         *failure = error.m_strDescription;
     }

@@ -13,7 +13,6 @@
 #include "nodes/kanbun_cell.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
-#include "nodes/edit_switches.h"
 #include "nodes/edit_table.h"
 #include "nodes/floating_frame.h"
 #include "nodes/in_text_answer.h"
@@ -131,11 +130,9 @@ protected:
             m_server->ReturnsObject(member);
         m_server->Returns("Count", VARIANT::Long(1));
         m_root.SetMargins(2540, 1270, 635, 2540);
-        m_savedAnswers = InTextAnswersVisible;
     }
     ~WordWriterTest() override
     {
-        InTextAnswersVisible = m_savedAnswers;
         m_document.ReleaseDispatch();
         EXPECT_EQ(m_server->LiveObjects(), 0) << "an automation object was not released";
     }
@@ -143,7 +140,7 @@ protected:
     Lines NodeTranscript(CEditNode* node, EXPORT_NODE_CONTEXT context = {0, 0, 1, 0})
     {
         m_server->ClearTranscript();
-        CWordDocumentWriter writer(m_root, m_document);
+        CWordDocumentWriter writer(m_root, m_document, m_options);
         writer.WriteWordNode(node, context);
         return m_server->Transcript();
     }
@@ -156,7 +153,7 @@ protected:
     std::shared_ptr<CRecordingServer> m_server = std::make_shared<CRecordingServer>();
     CWordDispatch m_document{m_server->NewObject("Document")};
     CEditPrint m_root;
-    int m_savedAnswers = 1;
+    RENDER_OPTIONS m_options;  // the export's drawing options, which hide in-text answers or not
 };
 
 // --- the document writer
@@ -229,7 +226,7 @@ TEST_F(WordWriterTest, APaperSetsUpTheWordPageThenWritesItsBlocksAndNameFields)
         m_server->ClearTranscript();
         RecordingProgress progress;
         {
-            CWordDocumentWriter writer(m_root, m_document);
+            CWordDocumentWriter writer(m_root, m_document, m_options);
             writer.WriteWordDocument(progress);
         }
         EXPECT_EQ(m_server->Transcript(), c.expected) << c.what;
@@ -263,7 +260,7 @@ TEST_F(WordWriterTest, BlocksAreCountedForProgressHiddenOnesSkippedAndAlignmentF
     hiddenBreak->m_hidden = 1;
     RecordingProgress progress;
     {
-        CWordDocumentWriter writer(m_root, m_document);
+        CWordDocumentWriter writer(m_root, m_document, m_options);
         writer.WriteWordDocument(progress);
     }
     const int blocks = m_root.GetChildCount();
@@ -333,7 +330,7 @@ TEST_F(WordWriterTest, EachPageStartIsMarkedAndAPageWordCannotFindIsNamedWhileTh
     RecordingProgress progress;
     std::u16string failure;
     try {
-        CWordDocumentWriter writer(m_root, m_document);
+        CWordDocumentWriter writer(m_root, m_document, m_options);
         writer.WriteWordDocument(progress);
     } catch (const COleDispatchException& error) {
         failure = error.m_strDescription;
@@ -378,7 +375,7 @@ TEST_F(WordWriterTest, ARefusedLayoutCallEndsTheLayoutOnlyAndARefusedBlockCallEn
     m_server->Fails("InsertBreak", u"");
     RecordingProgress progress;
     {
-        CWordDocumentWriter writer(m_root, m_document);
+        CWordDocumentWriter writer(m_root, m_document, m_options);
         // The text box's paragraph mark is refused: the writer ends with the server's exception.
         m_server->Fails("TypeParagraph", u"段落を追加できません。", 2);
         EXPECT_THROW(writer.WriteWordDocument(progress), COleDispatchException);
@@ -403,7 +400,7 @@ TEST_F(WordWriterTest, ANullSelectionEndsTheWriterWithTheFailureCallersCatch)
     Char(part, u"a");
     LineEnd(part);
     RecordingProgress progress;
-    CWordDocumentWriter writer(m_root, document);
+    CWordDocumentWriter writer(m_root, document, m_options);
     EXPECT_THROW(writer.WriteWordDocument(progress), COleException);
     EXPECT_EQ(writer.WriteWordNode(part, {}), 1) << "the node writer ends its node and returns";
 }
@@ -498,7 +495,7 @@ TEST_F(WordWriterTest, AHiddenAnswerIsWrittenAsBlanksInItsOwnFormat)
     FORMAT red;
     red.color = 6;
     for (int visible : {1, 0}) {
-        InTextAnswersVisible = visible;
+        m_options.inTextAnswers = visible != 0;
         EXPECT_EQ(NodeTranscript(part),
                   Join({kNodeStart, kNodeStart, Format(red), Type(visible ? "a答" : " \u3000"), Indent("0f"),
                         kParagraph, Indent("0f")}))
@@ -738,7 +735,7 @@ TEST_F(WordTableTest, AOneLineCellIsABorderedBoxAndATableWithAMissingCellEndsThe
     const Lines border = {"Selection.Font get()", "Font.Borders get()", "Borders.Item call(1)"};
     {
         m_server->ClearTranscript();
-        CWordDocumentWriter writer(m_root, m_document);
+        CWordDocumentWriter writer(m_root, m_document, m_options);
         writer.WriteWordBox(table, {700, 0, 1, 0});
         FORMAT plain;
         plain.border = -1;
@@ -750,7 +747,7 @@ TEST_F(WordTableTest, AOneLineCellIsABorderedBoxAndATableWithAMissingCellEndsThe
     static_cast<CEditContainer*>(cell)->GetBox(0)->SetLineAtGrow(1, EDIT_LINE());
     {
         m_server->ClearTranscript();
-        CWordDocumentWriter writer(m_root, m_document);
+        CWordDocumentWriter writer(m_root, m_document, m_options);
         writer.WriteWordBox(table, {});
         const Lines transcript = m_server->Transcript();
         EXPECT_NE(std::find(transcript.begin(), transcript.end(), "Tables.Add call(#Range, 1, 1)"), transcript.end());
@@ -797,7 +794,7 @@ TEST_F(WordWriterTest, RubyAttachesItsReadingUnlessTheBaseIsInTheGaijiFont)
         CopyFaceName(kanji->m_lf.Edit()->lfFaceName, c.gaijiBase ? "Orvellan Gaiji" : kMincho);
         m_server->ClearTranscript();
         {
-            CWordDocumentWriter writer(m_root, m_document);
+            CWordDocumentWriter writer(m_root, m_document, m_options);
             writer.WriteWordRuby(ruby, {0, c.mask, 1, 0});
         }
         const Lines transcript = m_server->Transcript();

@@ -98,18 +98,12 @@ qint64 ChildNamed(const QString& name)
 void ExpectConsistent(const COleClientItem& item, bool program)
 {
     struct Restore {
-        int wideTextOut = UseWideTextOut;
         CDefaultFontTable fonts = CDefaultFontTable::Instance();
-        ~Restore()
-        {
-            UseWideTextOut = wideTextOut;
-            CDefaultFontTable::Instance() = fonts;
-        }
+        ~Restore() { CDefaultFontTable::Instance() = fonts; }
     } restore;
     if (program) {
         QTemporaryDir profile;
         CVumatApp(profile.filePath("Vumat.ini").toStdString(), "Vumat").LoadSettings();
-        UseWideTextOut = 0;
     }
     CVumatDoc document;
     document.LoadObjectData(item.GetStorage());

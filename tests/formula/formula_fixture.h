@@ -9,7 +9,6 @@
 #include "math/formula_family.h"
 #include "math/formula.h"
 #include "nodes/edit_char.h"
-#include "nodes/edit_switches.h"
 #include "platform/archive.h"
 #include "platform/memory_file.h"
 #include "platform/shell.h"
@@ -128,7 +127,6 @@ protected:
     void TearDown() override
     {
         SetShellHandler(m_formerShell);
-        InTextAnswersVisible = 1;
     }
 
     std::vector<std::u16string> messages;

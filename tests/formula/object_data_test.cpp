@@ -136,13 +136,14 @@ TEST_F(FormulaDocumentTest, StoredSizeIsWrittenInWholeMillimetres)
     EXPECT_EQ(Stored(converted), Fragment(" width=\"50mm\" height=\"50mm\"", EmptyFormulaBlock()));
 }
 
-TEST_F(FormulaDocumentTest, HiddenAnswersStayHiddenForTheProcess)
+TEST_F(FormulaDocumentTest, HiddenAnswersStayHiddenForTheDocument)
 {
     CVumatDoc document;
+    EXPECT_TRUE(document.RenderOptions().inTextAnswers);
     Load(document, Fragment("", EmptyFormulaBlock(), "page-cyukaiinvisible-2"));
-    EXPECT_EQ(InTextAnswersVisible, 0);
+    EXPECT_FALSE(document.RenderOptions().inTextAnswers);
     Load(document, Fragment("", EmptyFormulaBlock()));
-    EXPECT_EQ(InTextAnswersVisible, 0);
+    EXPECT_FALSE(document.RenderOptions().inTextAnswers);
     EXPECT_EQ(Stored(document), Fragment("", EmptyFormulaBlock(), "cyukaiinvisible"));
 }
 

@@ -3,7 +3,6 @@
 #include "formula/vumat_app.h"
 
 #include "base/default_fonts.h"
-#include "nodes/edit_switches.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
 
@@ -176,12 +175,8 @@ TEST_F(VumatSettingsTest, SavingWritesBothSectionsAsTheirBlocks)
 
 TEST_F(VumatSettingsTest, OnlySavingWritesTheProfile)
 {
-    const int wideTextOut = UseWideTextOut;
     CVumatApp app(ProfilePath(), "Vumat");
     EXPECT_EQ(app.InitInstance({"-Embedding"}).start, VumatStart::Embedding);
-    // Text goes out through code page 932 in this program.
-    EXPECT_EQ(UseWideTextOut, 0);
-    UseWideTextOut = wideTextOut;
     CProfile profile(ProfilePath());
     EXPECT_FALSE(profile.HasSection("Settings"));
 }

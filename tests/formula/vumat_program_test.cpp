@@ -10,7 +10,6 @@
 #include "formula/window/view_window.h"
 #include "formula/window/vumat_program.h"
 #include "math/math_char.h"
-#include "nodes/edit_switches.h"
 #include "platform/embedding_protocol.h"
 #include "platform/embedding_server.h"
 
@@ -103,7 +102,6 @@ protected:
     void SetUp() override
     {
         FormulaDocumentTest::SetUp();
-        m_wideTextOut = UseWideTextOut;
         ASSERT_EQ(pipe(m_toProgram), 0);
         ASSERT_EQ(pipe(m_fromProgram), 0);
         fcntl(m_fromProgram[0], F_SETFL, O_NONBLOCK);
@@ -117,7 +115,6 @@ protected:
         for (int fd : {m_toProgram[0], m_toProgram[1], m_fromProgram[0], m_fromProgram[1]})
             if (fd >= 0)
                 close(fd);
-        UseWideTextOut = m_wideTextOut;
         FormulaDocumentTest::TearDown();
     }
 
@@ -162,7 +159,6 @@ private:
     int m_fromProgram[2] = {-1, -1};
     CFrameReader m_reader;
     std::vector<FRAME> m_frames;
-    int m_wideTextOut = 1;
 };
 
 TEST_F(EmbeddedProgramTest, ANewObjectAnswersItsStateAndOpensItsWindowOnTheVerb)
@@ -176,8 +172,6 @@ TEST_F(EmbeddedProgramTest, ANewObjectAnswersItsStateAndOpensItsWindowOnTheVerb)
     EXPECT_GT(first->extent.cx, 0);
     EXPECT_EQ(first->pictureKind, kSvgPicture);
     EXPECT_EQ(program->Frame(), nullptr);
-    // Text goes out through code page 932 in this program.
-    EXPECT_EQ(UseWideTextOut, 0);
 
     Send(EncodeDoVerb(kVerbOpen));
     Receive(2, 500);
@@ -259,7 +253,6 @@ protected:
     void SetUp() override
     {
         FormulaDocumentTest::SetUp();
-        m_wideTextOut = UseWideTextOut;
         SetShellHandler([this](SHELL_REQUEST& request) {
             messages.push_back(request.text);
             if (request.kind == ShellRequestKind::SaveFile) {
@@ -272,7 +265,6 @@ protected:
     void TearDown() override
     {
         program.reset();
-        UseWideTextOut = m_wideTextOut;
         FormulaDocumentTest::TearDown();
     }
     std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
@@ -299,7 +291,6 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    int m_wideTextOut = 1;
 };
 
 TEST_F(FileProgramTest, UpdateReplacesTheFileAndTheCopyGoesElsewhere)

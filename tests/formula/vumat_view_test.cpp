@@ -10,8 +10,9 @@
 #include "tests/formula/formula_fixture.h"
 #include "math/formula_family.h"
 #include "math/math_char.h"
+#include "nodes/edit_char.h"
+#include "nodes/edit_container.h"
 #include "nodes/edit_kind.h"
-#include "nodes/edit_switches.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 #include "platform/gdi_qt.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -60,7 +62,6 @@ protected:
 
     VumatViewTest()
     {
-        UseWideTextOut = 0;
         document.SetViewUpdater([this](intptr_t hint) { view.OnUpdate(static_cast<int>(hint)); });
         document.OnNewDocument();
         view.OnInitialUpdate();
@@ -68,7 +69,6 @@ protected:
     ~VumatViewTest() override
     {
         CDefaultFontTable::Instance() = m_fonts;
-        UseWideTextOut = m_wide;
     }
 
     CEditNode* Formula() const { return document.GetRoot()->GetEditChild(0); }
@@ -94,7 +94,6 @@ protected:
     }
 
     CDefaultFontTable m_fonts = CDefaultFontTable::Instance();
-    int m_wide = UseWideTextOut;
     CVumatDoc document;
     TestHost host;
     CVumatView view{document, host};
@@ -410,3 +409,45 @@ TEST_F(VumatViewTest, TheOriginFollowsTheCaretBothWaysAndNeverGoesNegative)
 }
 
 }  // namespace
+
+// The formula editor draws its text as code page 932 bytes and the problem editor as UTF-16; a
+// formula view and a paper drawn in one process each keep their own, whichever draws first.
+TEST_F(VumatViewTest, AFormulaViewAndAPaperInOneProcessEachDrawWithTheirOwnTextOutput)
+{
+    Type(u"x");
+    CEditContainer paper(EditKind::Code(EditKind::kSentence));
+    auto* character = new CEditChar(u'y');
+    character->m_lf.Edit()->lfHeight = -100;
+    paper.AppendChild(character);
+    paper.AppendChild(new CEditCR());
+    struct Drawing {
+        const char* what;
+        std::function<void(CDC*)> draw;
+        bool wide;
+    };
+    const Drawing paperDrawing{"paper", [&paper](CDC* dc) {
+        CDisplayMap map;
+        LAYOUT_CONTEXT measure;
+        measure.availableWidth = 10000;
+        measure.fullWidth = 10000;
+        measure.remainingHeight = 10000;
+        paper.SetDirtyRecursive(1);
+        paper.Measure(dc, &map, &measure);
+        LAYOUT_CONTEXT place;
+        paper.Layout(&place, 0);
+        LAYOUT_CONTEXT draw;  // the problem editor's options
+        paper.Draw(dc, &map, &draw);
+    }, true};
+    const Drawing formulaDrawing{"formula", [this](CDC* dc) { view.OnDraw(dc); }, false};
+    for (const auto& order : {std::vector{paperDrawing, formulaDrawing, paperDrawing},
+                              std::vector{formulaDrawing, paperDrawing, formulaDrawing}}) {
+        for (const Drawing& drawing : order) {
+            CRecordingDC dc;
+            drawing.draw(&dc);
+            const size_t wide = dc.CallsOf(GdiOp::TextOutW).size() + dc.CallsOf(GdiOp::ExtTextOutW).size();
+            const size_t narrow = dc.CallsOf(GdiOp::TextOutA).size() + dc.CallsOf(GdiOp::ExtTextOutA).size();
+            EXPECT_EQ(wide > 0, drawing.wide) << drawing.what;
+            EXPECT_EQ(narrow > 0, !drawing.wide) << drawing.what;
+        }
+    }
+}

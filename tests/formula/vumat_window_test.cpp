@@ -8,7 +8,6 @@
 #include "formula/window/view_window.h"
 #include "formula/window/vumat_program.h"
 #include "math/math_char.h"
-#include "nodes/edit_switches.h"
 #include "platform/keyboard_state.h"
 #include "ui/key_indicators.h"
 #include "ui/sorel_pv_view.h"
@@ -39,7 +38,6 @@ protected:
     }
     void SetUp() override
     {
-        m_wideTextOut = UseWideTextOut;
         m_formerShell = SetShellHandler([this](SHELL_REQUEST& request) {
             requests.push_back(request);
             if (answer)
@@ -51,8 +49,6 @@ protected:
     {
         program.reset();
         SetShellHandler(m_formerShell);
-        UseWideTextOut = m_wideTextOut;
-        InTextAnswersVisible = 1;
     }
     std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
     void Write(const char* name, const std::string& bytes)
@@ -90,7 +86,6 @@ private:
     QTemporaryDir m_dir;
     ShellHandler m_formerShell;
     DefaultFontsKept m_fonts;
-    int m_wideTextOut = 1;
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_sentence.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_text.h"
 #include "nodes/undo.h"
 #include "platform/gdi_recording.h"
@@ -331,23 +330,21 @@ TEST(FormulaTyping, TypedTextBecomesFormulaCharacters)
 
 // The formula editor draws through code page 932 and leaves answers in their own colour; the
 // problem editor draws UTF-16 and shows answers red.
-TEST(FormulaDrawing, AnswerColourFollowsTheTextOutputSwitch)
+TEST(FormulaDrawing, AnswerColourFollowsTheTextOutputOption)
 {
-    const int saved = UseWideTextOut;
-    for (const int wide : {1, 0}) {
-        UseWideTextOut = wide;
+    for (const bool wide : {true, false}) {
         std::unique_ptr<CEditMath> formula = FormulaFromMathML(u"<math><mrow qntype='cyukai'><mn>7</mn></mrow></math>");
         SetHeights(formula.get(), kEm);
         CRecordingDC dc;
         CDisplayMap map = IdentityMap();
         MeasureAndLayout(formula.get(), &dc, &map);
         LAYOUT_CONTEXT draw;
+        draw.options.wideTextOut = wide;
         formula->Draw(&dc, &map, &draw);
         std::vector<GdiCall> texts = dc.CallsOf(wide ? GdiOp::TextOutW : GdiOp::TextOutA);
         ASSERT_EQ(texts.size(), 1u) << wide;
         EXPECT_EQ(texts[0].textColor, wide ? 0x0000FFu : 0u);
     }
-    UseWideTextOut = saved;
 }
 
 TEST(FormulaRows, AFormulaSeesThroughToTheOverhangsOfItsEnds)

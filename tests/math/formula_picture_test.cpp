@@ -5,7 +5,6 @@
 
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"
-#include "nodes/edit_switches.h"
 
 #include <QDir>
 #include <QImage>
@@ -68,7 +67,7 @@ TEST(FormulaPictures, AFormulaFromMathMLDrawsInColourOnWhite)
         u"<mo>\uFF1D</mo><mrow qntype='cyukai'><mn>42</mn></mrow></math>"));
     CEditEditMath block;
     block.LoadMathML(doc.documentElement());
-    HBITMAP bitmap = block.CreateBitmap();
+    HBITMAP bitmap = block.CreateBitmap(RENDER_OPTIONS{});
     ASSERT_TRUE(bitmap);
     const Picture picture = TakePicture(bitmap, "from_mathml");
     EXPECT_EQ(picture.width, MulDiv(block.m_width, 96, 2540));
@@ -92,7 +91,7 @@ TEST(FormulaPictures, AFormulaTypedAtTheCaretDraws)
     caret.m_logFont.lfHeight = -600;
     CStringW typed(u"a+b=c");
     ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, nullptr));
-    HBITMAP bitmap = block.CreateBitmap();
+    HBITMAP bitmap = block.CreateBitmap(RENDER_OPTIONS{});
     ASSERT_TRUE(bitmap);
     const Picture picture = TakePicture(bitmap, "typed");
     EXPECT_GT(picture.Count(IsInk), 100);
@@ -116,7 +115,7 @@ TEST(FormulaPictures, StretchedDelimitersAndMarksDraw)
     ASSERT_TRUE(doc.loadXML(text));
     CEditEditMath block;
     block.LoadMathML(doc.documentElement());
-    HBITMAP bitmap = block.CreateBitmap();
+    HBITMAP bitmap = block.CreateBitmap(RENDER_OPTIONS{});
     ASSERT_TRUE(bitmap);
     const Picture picture = TakePicture(bitmap, "stretched");
     EXPECT_GT(picture.Count(IsInk), 1000);
@@ -130,7 +129,7 @@ TEST(FormulaPictures, EmptySlotsLeaveNoMarkInAPicture)
     ASSERT_TRUE(doc.loadXML(u"<math><mfrac><mrow><mn>1</mn></mrow><mrow></mrow></mfrac><msub><mrow><mi>a</mi></mrow><mrow></mrow></msub></math>"));
     CEditEditMath block;
     block.LoadMathML(doc.documentElement());
-    HBITMAP bitmap = block.CreateBitmap();
+    HBITMAP bitmap = block.CreateBitmap(RENDER_OPTIONS{});
     ASSERT_TRUE(bitmap);
     const Picture picture = TakePicture(bitmap, "empty_slots");
     EXPECT_GT(picture.Count(IsInk), 20);

@@ -8,7 +8,6 @@
 
 #include "base/gdi_cache.h"
 #include "nodes/display_map.h"
-#include "nodes/edit_switches.h"
 #include "platform/gdi_recording.h"
 
 using namespace mathtest;
@@ -122,19 +121,10 @@ public:
 };
 const auto* const gdiResources = ::testing::AddGlobalTestEnvironment(new GdiResourcesEnvironment);
 
-// Shows or hides the in-text answers for the lifetime of the object.
-class AnswersShown {
-public:
-    explicit AnswersShown(int shown) : m_saved(InTextAnswersVisible) { InTextAnswersVisible = shown; }
-    ~AnswersShown() { InTextAnswersVisible = m_saved; }
-
-private:
-    int m_saved;
-};
-
-void Draw(CEditNode* node, CDC* dc, CDisplayMap* map)
+void Draw(CEditNode* node, CDC* dc, CDisplayMap* map, bool answersShown = true)
 {
     LAYOUT_CONTEXT context;
+    context.options.inTextAnswers = answersShown;
     node->Draw(dc, map, &context);
 }
 
@@ -211,12 +201,11 @@ TEST(FractionTemplate, EmptySlotMarksOnScreenOnlyAndNothingInAHiddenAnswer)
     CEditMathCyukai answer;
     answer.AppendChild(frac.release());
     answer.AppendChild(new CEditMathCR());
-    AnswersShown hide(0);
     CRecordingDC dc;
     CDisplayMap map = Map(0);
     CEditNode* inner = answer.GetEditChild(0);
     MeasureAndPlace(inner, &dc, &map);
-    Draw(inner, &dc, &map);
+    Draw(inner, &dc, &map, false);
     EXPECT_TRUE(Strokes(dc).empty());
     EXPECT_EQ(GreenMarks(dc), 0);
 }
@@ -285,12 +274,11 @@ TEST(RootTemplates, NoSignInsideAHiddenAnswerForEitherRootOrTheDivision)
     answer.AppendChild(MakeRoot<CEditRoot>({u"", u"y"}, -400).release());
     answer.AppendChild(new CEditMathCR());
     for (int shown : {1, 0}) {
-        AnswersShown answers(shown);
         CRecordingDC dc;
         CDisplayMap map = Map(0);
         for (int i = 0; i < 4; ++i) {
             MeasureAndPlace(answer.GetEditChild(i), &dc, &map);
-            Draw(answer.GetEditChild(i), &dc, &map);
+            Draw(answer.GetEditChild(i), &dc, &map, shown != 0);
         }
         EXPECT_EQ(Strokes(dc).size(), shown ? 5u : 0u);  // three radicals, the bar and the arc
         // The root's empty index keeps its screen mark, as the root always did.

@@ -295,13 +295,12 @@ TEST_F(EditCharTest, InTextAnswersAreRedOnlyOnTheWidePath)
     node->m_color = 0x00FF00;
     LAYOUT_CONTEXT context;
 
-    UseWideTextOut = 1;
     node->Draw(&dc, &map, &context);
     ASSERT_EQ(dc.CallsOf(GdiOp::TextOutW).size(), 1u);
     EXPECT_EQ(dc.CallsOf(GdiOp::TextOutW)[0].textColor, 0x0000FFu);
 
     dc.ClearCalls();
-    UseWideTextOut = 0;
+    context.options.wideTextOut = false;
     node->Draw(&dc, &map, &context);
     const auto narrow = dc.CallsOf(GdiOp::ExtTextOutA);
     ASSERT_EQ(narrow.size(), 1u);
@@ -320,11 +319,10 @@ TEST_F(EditCharTest, EmptyLineBreakShowsItsMarkOnlyOnScreenWhenAskedFor)
     cr.m_ptText = POINT{1000, 80};
     LAYOUT_CONTEXT context;
 
-    LineBreakMarksVisible = 0;
     cr.Draw(&dc, &map, &context);
     EXPECT_TRUE(dc.Drawings().empty());
 
-    LineBreakMarksVisible = 1;
+    context.options.lineBreakMarks = true;
     cr.Draw(&dc, &map, &context);
     auto marks = dc.CallsOf(GdiOp::TextOutW);
     ASSERT_EQ(marks.size(), 1u);

@@ -465,7 +465,6 @@ TEST_F(EditContainerTest, WavyLinesAreBeziersOnTheWidePathAndPolylinesOtherwise)
     MeasureAndLayout(&run, 1000);
     // Run 120 wide: two half-waves between the underline level and 50 below it.
     const int y = 48 + 53;
-    UseWideTextOut = 1;
     Draw(&run);
     auto curves = dc.CallsOf(GdiOp::PolyBezier);
     ASSERT_EQ(curves.size(), 1u);
@@ -473,8 +472,9 @@ TEST_F(EditContainerTest, WavyLinesAreBeziersOnTheWidePathAndPolylinesOtherwise)
                                          {75, y},      {75, y + 50}, {100, y + 50}};
     EXPECT_EQ(PointsText(curves[0].points), PointsText(expected));
 
-    UseWideTextOut = 0;
-    Draw(&run);
+    LAYOUT_CONTEXT narrow;
+    narrow.options.wideTextOut = false;
+    Draw(&run, nullptr, &narrow);
     const auto polylines = dc.CallsOf(GdiOp::Polyline);
     ASSERT_EQ(polylines.size(), 1u);
     const std::vector<POINT> middles = {{25, y + 50}, {75, y}, {125, y + 50}};
@@ -492,7 +492,6 @@ TEST_F(EditContainerTest, WavyUnderlineInVerticalWritingLiesOutsideTheCharacters
     // The characters' top edge is at document y 0 (device x 0) and they stand at device x below
     // 0; the straight underline's second line goes out to device x 50, and so does the wave.
     CDisplayMap vertical = IdentityMap(1);
-    UseWideTextOut = 1;
     Draw(&run, &vertical);
     const auto curves = dc.CallsOf(GdiOp::PolyBezier);
     ASSERT_EQ(curves.size(), 1u);
@@ -580,7 +579,7 @@ TEST_F(EditContainerTest, LabelTextFollowsTheNumberingType)
         node.m_runNumber = 2;
         node.EditNumbering().m_renbanString = u"甲";
         dc.ClearCalls();
-        box.DrawRunLabel(&dc, &map, &node, nullptr);
+        box.DrawRunLabel(&dc, &map, RENDER_OPTIONS{}, &node, nullptr);
         const auto texts = dc.CallsOf(GdiOp::TextOutW);
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].text, c.text) << c.type;
@@ -621,19 +620,19 @@ TEST_F(EditContainerTest, NodeUnderlineAndKanbunMark)
     node.m_height = 300;
     node.EditBorderRecord()->m_afterStyle = 1;
     dc.ClearCalls();
-    node.DrawNodeUnderline(&dc, &map);
+    node.DrawNodeUnderline(&dc, &map, RENDER_OPTIONS{});
     EXPECT_EQ(LinesText(Lines()), "(0,300)(600,300)");
 
     node.EditBorderRecord()->m_beforeStyle = 2;
     node.m_runBits = CEditNode::kRunStart | CEditNode::kRunEnd;
     dc.ClearCalls();
-    node.DrawNodeMark(&dc, &map);
+    node.DrawNodeMark(&dc, &map, RENDER_OPTIONS{});
     EXPECT_EQ(LinesText(Lines()), "(100,75)(500,75)(100,125)(500,125)");
 
     node.EditBorderRecord()->m_beforeStyle = 7;
     node.m_runBits = 0;
     dc.ClearCalls();
-    node.DrawNodeMark(&dc, &map);
+    node.DrawNodeMark(&dc, &map, RENDER_OPTIONS{});
     const auto waves = dc.CallsOf(GdiOp::PolyBezier);
     ASSERT_EQ(waves.size(), 1u);
     EXPECT_EQ(waves[0].points.size(), 3u * 12 + 1);

@@ -14,16 +14,6 @@ using namespace nodetest;
 
 namespace {
 
-// Restores the answers' switch after each test.
-class AnswerSwitchGuard {
-public:
-    AnswerSwitchGuard() : m_visible(InTextAnswersVisible) {}
-    ~AnswerSwitchGuard() { InTextAnswersVisible = m_visible; }
-
-private:
-    int m_visible;
-};
-
 class InlineLineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CreateGdiResources(); }
@@ -34,10 +24,11 @@ protected:
         LAYOUT_CONTEXT measure = MeasureContext(available, 35);
         node.Measure(&dc, &measureMap, &measure);
     }
-    std::vector<std::u16string> DrawnTexts(CEditNode& node, int vertical = 0)
+    std::vector<std::u16string> DrawnTexts(CEditNode& node, int vertical = 0, bool answersVisible = true)
     {
         CDisplayMap drawMap = IdentityMap(vertical);
         LAYOUT_CONTEXT draw;
+        draw.options.inTextAnswers = answersVisible;
         dc.ClearCalls();
         node.Draw(&dc, &drawMap, &draw);
         std::vector<std::u16string> texts;
@@ -49,7 +40,6 @@ protected:
     }
 
     SwitchGuard switches;
-    AnswerSwitchGuard answers;
     CRecordingDC dc;
 };
 
@@ -76,7 +66,6 @@ TEST_F(InlineLineTest, AnswerIsCentredOnTheRowAxisAndDrawnInRed)
     EXPECT_EQ(answer.GetEditChild(1)->m_rcLayout.left, 600);
     EXPECT_TRUE(SameRect(answer.GetEditChild(1)->m_rcHit, Rect(600, 950, 700, 1150)));
 
-    InTextAnswersVisible = 1;
     CDisplayMap map = IdentityMap();
     LAYOUT_CONTEXT draw;
     answer.Draw(&dc, &map, &draw);
@@ -98,19 +87,16 @@ TEST_F(InlineLineTest, HiddenAnswersKeepTheirPlaceAndDrawNothing)
     CEditChar* after = AddChar(&paragraph, u'y');
     AddCR(&paragraph);
 
-    InTextAnswersVisible = 0;
     Measure(paragraph, 10000);
     LAYOUT_CONTEXT layout = LayoutContext(0, 0);
     paragraph.Layout(&layout, 0);
     EXPECT_EQ(after->m_rcLayout.left, 150);
-    EXPECT_EQ(DrawnTexts(paragraph), (std::vector<std::u16string>{u"x", u"y"}));
-    InTextAnswersVisible = 1;
+    EXPECT_EQ(DrawnTexts(paragraph, 0, false), (std::vector<std::u16string>{u"x", u"y"}));
     EXPECT_EQ(DrawnTexts(paragraph), (std::vector<std::u16string>{u"x", u"ab", u"y"}));
 }
 
 TEST_F(InlineLineTest, AnAnswerWiderThanTheLineIsItsFirstLineOnly)
 {
-    InTextAnswersVisible = 1;
     CEditCyukai answer;
     AddChars(&answer, u"abcd");
     AddCR(&answer);

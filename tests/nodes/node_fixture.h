@@ -21,21 +21,11 @@ constexpr int kEm = 100;
 // Restores the application-wide switches after each test.
 class SwitchGuard {
 public:
-    SwitchGuard()
-        : m_wide(UseWideTextOut), m_vertical(CurrentWritingVertical), m_marks(LineBreakMarksVisible)
-    {
-    }
-    ~SwitchGuard()
-    {
-        UseWideTextOut = m_wide;
-        CurrentWritingVertical = m_vertical;
-        LineBreakMarksVisible = m_marks;
-    }
+    SwitchGuard() : m_vertical(CurrentWritingVertical) {}
+    ~SwitchGuard() { CurrentWritingVertical = m_vertical; }
 
 private:
-    int m_wide;
     int m_vertical;
-    int m_marks;
 };
 
 inline CEditChar* AddChar(CEditNode* parent, char16_t c, int em = kEm)

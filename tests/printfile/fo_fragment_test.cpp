@@ -1,7 +1,6 @@
 #include "printfile/fo_fragment.h"
 
 #include "base/element_vocabulary.h"
-#include "nodes/edit_switches.h"
 #include "tests/support/cabinet_bytes.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +88,11 @@ std::string Body(const Bytes& file)
     return body;
 }
 
-std::string Export(bool formula, CFoBlockContainer* container, const TempDir& dir)
+std::string Export(bool formula, CFoBlockContainer* container, const TempDir& dir, bool answersVisible = true)
 {
     const std::string path = dir.File(formula ? "fragment.qni" : "fragment.qnh");
-    EXPECT_TRUE(formula ? ExportMathFo(container, path.c_str()) : ExportKanbunFo(container, path.c_str()));
+    EXPECT_TRUE(formula ? ExportMathFo(container, path.c_str(), answersVisible)
+                        : ExportKanbunFo(container, path.c_str()));
     return Body(ReadFile(path));
 }
 
@@ -100,7 +100,6 @@ const std::string kRootOpen = "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Fo
 
 class FoFragmentTest : public ::testing::Test {
 protected:
-    void TearDown() override { InTextAnswersVisible = 1; }
     TempDir dir;
 };
 
@@ -143,8 +142,7 @@ TEST_F(FoFragmentTest, FormulaFragmentMatchesTheHandWrittenFile)
     EXPECT_EQ(Export(false, &container, dir), kanbun);
 
     // With in-text answers hidden only the formula fragment's root carries the id.
-    InTextAnswersVisible = 0;
-    EXPECT_EQ(Export(true, &container, dir).substr(0, kRootOpen.size() + 21),
+    EXPECT_EQ(Export(true, &container, dir, false).substr(0, kRootOpen.size() + 21),
               kRootOpen.substr(0, kRootOpen.size() - 1) + " id=\"cyukaiinvisible\">");
     EXPECT_EQ(Export(false, &container, dir), kanbun);
 }
@@ -345,7 +343,7 @@ TEST_F(FoFragmentTest, FloatsWriteTheirSideBlocksAndRuns)
 TEST_F(FoFragmentTest, APathInAMissingFolderGivesFalseAndNoFile)
 {
     CFoBlockContainer container;
-    EXPECT_FALSE(ExportMathFo(&container, dir.File("missing/fragment.qni").c_str()));
+    EXPECT_FALSE(ExportMathFo(&container, dir.File("missing/fragment.qni").c_str(), true));
     EXPECT_FALSE(ExportKanbunFo(&container, dir.File("missing/fragment.qnh").c_str()));
     EXPECT_TRUE(cabtest::Listing(dir.Path()).empty());
 }
@@ -360,7 +358,7 @@ TEST_F(FoFragmentTest, AFragmentFileIsWrittenInPlace)
     cabtest::WriteFile(path, cabtest::Bytes{'o', 'l', 'd'});
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    ASSERT_TRUE(ExportMathFo(&container, path.c_str()));
+    ASSERT_TRUE(ExportMathFo(&container, path.c_str(), true));
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

@@ -38,16 +38,16 @@ std::string Children(const CEditNode* node)
 TEST_F(FormattingTest, ShowingAndHidingAnswersChangesNoNodeNorTheModifiedFlag)
 {
     Build({u"a"});
-    InTextAnswersVisible = 1;
+    ProblemEditorRenderOptions().inTextAnswers = true;
     const std::string before = Snapshot();
     ASSERT_TRUE(view.OnCommand(ViewCommand::kViewInTextAnswers));
-    EXPECT_EQ(InTextAnswersVisible, 0);
+    EXPECT_FALSE(ProblemEditorRenderOptions().inTextAnswers);
     EXPECT_EQ(view.OnUpdateCommand(ViewCommand::kViewInTextAnswers).check, 0);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(document.groups.empty());
     EXPECT_FALSE(document.modified);
     ASSERT_TRUE(view.OnCommand(ViewCommand::kViewInTextAnswers));
-    EXPECT_EQ(InTextAnswersVisible, 1);
+    EXPECT_TRUE(ProblemEditorRenderOptions().inTextAnswers);
 }
 
 TEST_F(FormattingTest, ASecondAnswerPressStepsOutWithoutAChange)

@@ -3,7 +3,8 @@
 #include "view_fixture.h"
 
 #include "base/default_fonts.h"
-#include "nodes/edit_switches.h"
+#include "nodes/in_text_answer.h"
+#include "view/render_settings.h"
 #include "view/caret_context.h"
 
 #include <cstring>
@@ -565,9 +566,10 @@ TEST_F(ViewTest, RoutingDropsDisabledCommands)
     EXPECT_TRUE(view.OnUpdateCommand(ViewCommand::kFormatFont).enabled);
     EXPECT_TRUE(view.OnUpdateCommand(ViewCommand::kEditUndo).enabled);
     EXPECT_FALSE(view.OnCommand(12345));
-    const int marks = LineBreakMarksVisible;
+    const bool marks = ProblemEditorRenderOptions().lineBreakMarks;
     EXPECT_TRUE(view.OnCommand(ViewCommand::kViewLineBreaks));
     EXPECT_EQ(view.OnUpdateCommand(ViewCommand::kViewLineBreaks).check, marks ? 0 : 1);
+    ProblemEditorRenderOptions().lineBreakMarks = marks;
     // Clear deletes at the caret.
     view.SetAnchorNode(nullptr);
     EXPECT_TRUE(view.OnCommand(ViewCommand::kEditClear));
@@ -764,4 +766,60 @@ TEST_F(ViewTest, TypingFormatComesFromTheTextBeforeTheCaret)
     std::strcpy(view.TypingFont().lfFaceName, "Kept");
     view.UpdateCaret(FALSE);
     EXPECT_EQ(Face(view.GetCaret().m_logFont), "Kept");
+}
+
+// The View menu's toggles belong to the program, not to a window: turned in one window they
+// change the drawing of every window, as they always did.
+TEST_F(ViewTest, DrawingTogglesTurnedInOneWindowShowInEveryWindow)
+{
+    struct Window {
+        TestDocument document;
+        TestHost host;
+        VIEW_SETTINGS settings;
+        CEditViewController view{document, host, settings};
+        // A paragraph "ab", an in-text answer "z" and an empty line.
+        Window()
+        {
+            auto* part = new CEditSentence();
+            AddChars(part, u"ab");
+            auto* answer = new CEditCyukai();
+            AddChar(answer, u'z');
+            AddCR(answer);
+            part->AppendChild(answer);
+            AddCR(part);
+            AddCR(part);
+            document.root->AppendChild(part);
+            view.OnInitialUpdate();
+        }
+        std::u16string Drawn()
+        {
+            CRecordingDC screen;
+            screen.SetDeviceSize(20000, 15000);
+            EXPECT_TRUE(view.PaintInto(&screen, RECT{0, 0, 20000, 15000}));
+            std::u16string drawn;
+            for (const GdiOp op : {GdiOp::TextOutW, GdiOp::ExtTextOutW})
+                for (const GdiCall& call : screen.CallsOf(op))
+                    drawn += call.text;
+            return drawn;
+        }
+    };
+    const RENDER_OPTIONS former = ProblemEditorRenderOptions();
+    ProblemEditorRenderOptions() = RENDER_OPTIONS{};
+    Window first;
+    Window second;
+    struct Case {
+        int command;
+        char16_t mark;  // drawn only while the toggle is on
+        bool onAtStart;
+    };
+    for (const Case& c : {Case{ViewCommand::kViewLineBreaks, u'↓', false}, Case{ViewCommand::kViewInTextAnswers, u'z', true}}) {
+        for (Window* window : {&first, &second})
+            EXPECT_EQ(window->Drawn().find(c.mark) != std::u16string::npos, c.onAtStart) << c.command;
+        ASSERT_TRUE(first.view.OnCommand(c.command));
+        for (Window* window : {&first, &second})
+            EXPECT_EQ(window->Drawn().find(c.mark) != std::u16string::npos, !c.onAtStart) << c.command;
+        ASSERT_TRUE(second.view.OnCommand(c.command));
+        EXPECT_EQ(first.Drawn().find(c.mark) != std::u16string::npos, c.onAtStart) << c.command;
+    }
+    ProblemEditorRenderOptions() = former;
 }

@@ -9,7 +9,7 @@
 #include "editor/view_hookup.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_print.h"
-#include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "printfile/print_reader.h"
 #include "tests/editor/program_fixture.h"
 #include "tests/printfile/printfile_fixture.h"
@@ -198,7 +198,7 @@ TEST_P(FormatWindowTest, TheBarAndThePickersFormatTheSelectionAndThePaperReopens
     closeUp = first;
     shoot("answer_shown");
     frame.OnCommand(ViewCommand::kViewInTextAnswers);
-    EXPECT_EQ(InTextAnswersVisible, 0);
+    EXPECT_FALSE(ProblemEditorRenderOptions().inTextAnswers);
     shoot("answer_hidden");
     frame.OnCommand(ViewCommand::kViewInTextAnswers);
 

@@ -8,7 +8,7 @@
 #include "math/formula.h"
 #include "math/math_char.h"
 #include "nodes/edit_char.h"
-#include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "nodes/in_text_answer.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/kunten_box.h"
@@ -95,7 +95,7 @@ protected:
     ~FormattingTest() override
     {
         SetShellHandler(previousShell);
-        InTextAnswersVisible = answersVisible;
+        ProblemEditorRenderOptions().inTextAnswers = answersVisible;
     }
 
     void ResetPaper()
@@ -180,7 +180,7 @@ protected:
     bool barSizeReadable = true;
     std::string shownFace;
     int shownSize = 0;
-    int answersVisible = InTextAnswersVisible;
+    bool answersVisible = ProblemEditorRenderOptions().inTextAnswers;
 };
 
 }  // namespace viewtest

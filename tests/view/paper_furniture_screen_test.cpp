@@ -9,7 +9,7 @@
 
 #include "tests/editor/shell_answers.h"
 #include "tests/printfile/printfile_fixture.h"
-#include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "nodes/edit_table.h"
 #include "nodes/page_furniture.h"
 #include "nodes/picture_node.h"
@@ -69,7 +69,7 @@ TEST_P(PaperFurnitureScreenTest, TheNameFieldStaysInsideTheSheetWithItsFrameClos
 {
     if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
         GTEST_SKIP() << "pdftoppm is not installed";
-    LineBreakMarksVisible = 0;
+    ProblemEditorRenderOptions().lineBreakMarks = false;
     TestDocument document;
     CEditPrint& root = *document.root;
     ASSERT_TRUE(LoadXmlFile(&root, printfiletest::DataPath("horizontal_one_column.xml")));

@@ -8,7 +8,7 @@
 
 #include "tests/editor/shell_answers.h"
 #include "tests/printfile/printfile_fixture.h"
-#include "nodes/edit_switches.h"
+#include "view/render_settings.h"
 #include "platform/gdi_qt.h"
 #include "printfile/print_reader.h"
 
@@ -138,7 +138,7 @@ TEST_P(PrintPdfScreenTest, PrintedPagesAreThePagesTheScreenShows)
     if (!HasTool("pdftoppm"))
         GTEST_SKIP() << "pdftoppm is not installed";
     const SAMPLE_CASE& sample = GetParam();
-    LineBreakMarksVisible = 0;  // the screen's marks are never printed
+    ProblemEditorRenderOptions().lineBreakMarks = false;  // the screen's marks are never printed
     TestDocument document;
     ASSERT_TRUE(LoadXmlFile(document.root.get(), printfiletest::DataPath(sample.file)));
     document.root->m_geometry.columnCount = sample.columns;
