@@ -265,3 +265,4 @@ template class SharedRecordTable<CFontProperties>;
 template class SharedRecordTable<CBorderPaddingBackgroundProperties>;
 template class SharedRecordTable<CCharacterProperties>;
 template class SharedRecordTable<LOGFONTA>;
+template class SharedRecordTable<NODE_FORMAT_RECORDS>;

@@ -302,6 +302,16 @@ private:
     uint32_t m_number;
 };
 
+// The font, border and character records of an editing node, each held by its number in its own
+// table, and the three numbers shared once more: the nodes of one format, nearly all of a paper's,
+// hold the one number of their three, four bytes in place of twelve.
+struct NODE_FORMAT_RECORDS {
+    CSharedRecord<CFontProperties> font;
+    CSharedRecord<CBorderPaddingBackgroundProperties> border;
+    CSharedRecord<CCharacterProperties> character;
+};
+static_assert(sizeof(NODE_FORMAT_RECORDS) == 12);
+
 // The numbering record as an editing node holds it. Nearly every node of a paper has the
 // defaults, which all such nodes share; a node whose numbering differs holds a record of its own.
 class CNodeNumbering {

@@ -3,6 +3,8 @@
 #include "platform/memory_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 IMPLEMENT_SERIAL(CQNXMLNode, CObject, 1)
 
@@ -21,14 +23,14 @@ CQNXMLNode::CQNXMLNode(int typeCode) : m_typeCode(typeCode) {}
 const CQNXMLNode::ChildList& CQNXMLNode::Children() const
 {
     static const ChildList none;
-    return m_children != nullptr ? *m_children : none;
+    return m_links != nullptr ? m_links->children : none;
 }
 
 CQNXMLNode::ChildList& CQNXMLNode::MutableChildren()
 {
-    if (m_children == nullptr)
-        m_children = std::make_unique<ChildList>();
-    return *m_children;
+    if (m_links == nullptr)
+        m_links = std::make_unique<Links>();
+    return m_links->children;
 }
 
 CQNXMLNode::~CQNXMLNode()
@@ -38,7 +40,7 @@ CQNXMLNode::~CQNXMLNode()
         // Released, not deleted: this destructor is already running.
         const int index = m_parent->IndexOfChild(this);
         if (index >= 0) {
-            ChildList& siblings = *m_parent->m_children;
+            ChildList& siblings = m_parent->m_links->children;
             siblings[static_cast<size_t>(index)].release();
             siblings.erase(siblings.begin() + index);
             m_parent->RenumberChildren(static_cast<size_t>(index));
@@ -87,15 +89,17 @@ void CQNXMLNode::AppendSubtreeText(CStringW& out) const
 
 void CQNXMLNode::StoreAttribute(const CStringW& name, const CStringW& value)
 {
-    if (m_attributes == nullptr)
-        m_attributes = std::make_unique<std::map<CStringW, CStringW>>();
-    (*m_attributes)[name] = value;
+    if (m_links == nullptr)
+        m_links = std::make_unique<Links>();
+    if (m_links->attributes == nullptr)
+        m_links->attributes = std::make_unique<std::map<CStringW, CStringW>>();
+    (*m_links->attributes)[name] = value;
 }
 
 const std::map<CStringW, CStringW>& CQNXMLNode::GetAttributes() const
 {
     static const std::map<CStringW, CStringW> none;
-    return m_attributes != nullptr ? *m_attributes : none;
+    return m_links != nullptr && m_links->attributes != nullptr ? *m_links->attributes : none;
 }
 
 int CQNXMLNode::GetIndexInParent() const
@@ -264,7 +268,7 @@ void CQNXMLNode::RemoveChildren(int index, int count)
     const int last = static_cast<int>(std::clamp<int64_t>(int64_t(index) + std::max(count, 0), first, size));
     if (last == first)
         return;
-    ChildList& children = *m_children;
+    ChildList& children = m_links->children;
     for (int i = first; i < last; ++i) {
         children[static_cast<size_t>(i)]->m_parent = nullptr;
         children[static_cast<size_t>(i)].release();
@@ -304,13 +308,33 @@ CQNXMLNode* CQNXMLNode::DetachAndDelete()
 void CQNXMLNode::DeleteAllChildren()
 {
     // The list is emptied first, so the children's destructors find no parent to leave.
-    const std::unique_ptr<ChildList> children = std::move(m_children);
-    if (children == nullptr)
+    if (m_links == nullptr)
         return;
-    for (auto& child : *children)
+    const ChildList children = std::move(m_links->children);
+    m_links->children = ChildList();
+    if (m_links->attributes == nullptr)
+        m_links.reset();
+    for (auto& child : children)
         child->m_parent = nullptr;
-    if (!children->empty())
+    if (!children.empty())
         ChildrenChangedFrom(0);
+}
+
+// Each list is moved into one of its size, not shrunk by shrink_to_fit, which would hide a
+// failed allocation: without memory this throws bad_alloc and leaves the list as it was.
+void CQNXMLNode::FitChildLists()
+{
+    if (m_links == nullptr)
+        return;
+    ChildList& children = m_links->children;
+    if (children.capacity() > children.size()) {
+        ChildList fitted;
+        fitted.reserve(children.size());
+        std::move(children.begin(), children.end(), std::back_inserter(fitted));
+        children.swap(fitted);
+    }
+    for (const auto& child : children)
+        child->FitChildLists();
 }
 
 void CQNXMLNode::DeleteChildAt(int index)
@@ -413,7 +437,7 @@ void CQNXMLNode::Serialize(CArchive& ar)
     text.Serialize(ar);
     int32_t typeCode, flags, blank, idClass, nodeClass, count;
     ar >> typeCode >> flags >> blank >> idClass >> nodeClass >> count;
-    if (count < 0)
+    if (count < 0 || flags != static_cast<int8_t>(flags) || blank != static_cast<int8_t>(blank))
         ar.ThrowException(CArchiveException::genericException);
     std::vector<std::unique_ptr<CQNXMLNode>> children;
     for (int32_t i = 0; i < count; ++i) {
@@ -434,7 +458,7 @@ void CQNXMLNode::Serialize(CArchive& ar)
     const size_t firstNew = Children().size();
     for (auto& child : children) {
         child->m_parent = this;
-        m_children->push_back(std::move(child));
+        m_links->children.push_back(std::move(child));
     }
     RenumberChildren(firstNew);
     if (!children.empty())

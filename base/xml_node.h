@@ -28,8 +28,6 @@ public:
 
     // Type code: an element code for element objects, a node kind for editing nodes.
     int m_typeCode;
-    // Always 1 in trees the system builds; only carried through the stream form.
-    int m_flags = 1;
     // True for the editing nodes, whose class derives from this one first: they are reached from
     // a plain node pointer by a static cast once this says so.
     bool IsEditNode() const { return m_editNode; }
@@ -53,11 +51,11 @@ public:
 
     // Position in the tree. Searches compare node identity, never contents.
     CQNXMLNode* GetParent() const { return m_parent; }
-    int GetChildCount() const { return m_children != nullptr ? static_cast<int>(m_children->size()) : 0; }
+    int GetChildCount() const { return m_links != nullptr ? static_cast<int>(m_links->children.size()) : 0; }
     // The child at index; null outside 0 … count − 1.
     CQNXMLNode* GetChildAt(int index) const
     {
-        return index >= 0 && index < GetChildCount() ? (*m_children)[static_cast<size_t>(index)].get() : nullptr;
+        return index >= 0 && index < GetChildCount() ? m_links->children[static_cast<size_t>(index)].get() : nullptr;
     }
     // Index in the parent's list; 0 without a parent, -1 when the parent does not list the node.
     int GetIndexInParent() const;
@@ -102,6 +100,9 @@ public:
     CQNXMLNode* DetachAndDelete();
     void DeleteAllChildren();
     void DeleteChildAt(int index);
+    // Gives back the room the child lists of the subtree hold beyond their children, once a
+    // tree is built whole.
+    void FitChildLists();
     // Gives every node below this one this node's class.
     void PropagateClass();
     // Deep copy through the stream form into target, which must be of this node's class: its
@@ -160,15 +161,28 @@ private:
     // Whether node may become a child of this node: not null, not this node, not an ancestor.
     bool CanAdopt(const CQNXMLNode* node) const;
 
-    CQNXMLNode* m_parent = nullptr;
-    // The node's place in its parent's list, kept by every change of that list.
+    // The node's place in its parent's list, kept by every change of that list. Before the parent
+    // link, so that it fills the word after the class codes.
     int m_indexInParent = 0;
-    int m_blank = 0;
+    CQNXMLNode* m_parent = nullptr;
     CStringW m_text;
-    // Null until the first attribute is stored: editing nodes, a node per character, keep none.
-    std::unique_ptr<std::map<CStringW, CStringW>> m_attributes;
-    // Null until the first child comes: most nodes of a paper (its characters) have none.
-    std::unique_ptr<ChildList> m_children;
+    // The children and the attributes, held apart behind one pointer: most nodes of a paper (its
+    // characters) have neither, and editing nodes never keep an attribute.
+    struct Links {
+        ChildList children;
+        // Null until the first attribute is stored.
+        std::unique_ptr<std::map<CStringW, CStringW>> attributes;
+    };
+    // Null until the first child or attribute comes.
+    std::unique_ptr<Links> m_links;
+
+public:
+    // Always 1 in trees the system builds; only carried through the stream form, which refuses a
+    // value outside a byte. A byte wide, like the blank flag, as every character node holds both.
+    int m_flags : 8 = 1;
+
+private:
+    int m_blank : 8 = 0;
     // Last, so that a derived class's fields may take the padding after it.
     bool m_editNode = false;
 };

@@ -78,12 +78,12 @@ void CEditMathSentence::SetMargins()
     // A glyph that overhangs its box gets at least half a millimetre beside it.
     const auto margin = [](int overhang) { return overhang > 0 && overhang < kMinimumMargin ? kMinimumMargin : overhang; };
     const CEditNode* first = GetEditChild(0);
-    m_leftOverhang = first != nullptr ? margin(first->m_leftOverhang) : 0;
-    m_rightOverhang = 0;
+    SetLeftOverhang(first != nullptr ? margin(first->LeftOverhang()) : 0);
+    SetRightOverhang(0);
     for (int i = 1; i < GetChildCount(); ++i) {
         if (IsLineBreak(GetEditChild(i))) {
             if (const CEditNode* before = GetEditChild(i - 1))
-                m_rightOverhang = margin(before->m_rightOverhang);
+                SetRightOverhang(margin(before->RightOverhang()));
             break;
         }
     }
@@ -93,8 +93,8 @@ void CEditMathSentence::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* conte
 {
     ForgetMeasure();
     ClearMeasure();
-    m_leftOverhang = 0;
-    m_rightOverhang = 0;
+    SetLeftOverhang(0);
+    SetRightOverhang(0);
     if (!IsVisible() || context == nullptr)
         return;
     NumberUnderlineRunsBelow(this);
@@ -130,7 +130,7 @@ void CEditMathSentence::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* conte
         for (int l = 0; l < box->GetLineCount(); ++l) {
             EDIT_LINE* line = box->LineAt(l);
             if (l == 0)
-                line->m_width += m_leftOverhang + m_rightOverhang;
+                line->m_width += LeftOverhang() + RightOverhang();
             widest = std::max(widest, line->m_width);
         }
     }
@@ -149,7 +149,7 @@ void CEditMathSentence::Layout(LAYOUT_CONTEXT* context, int vertical)
     CEditBox* box = GetBox(context->boxIndex);
     if (box == nullptr)
         return;
-    const int originX = context->originX + m_leftOverhang;
+    const int originX = context->originX + LeftOverhang();
     const int originY = context->originY;
     if (context->boxIndex == 0) {
         m_rcLayout = RECT{originX, originY, originX + m_width, originY + m_height};

@@ -35,8 +35,8 @@ public:
     CEditNode* GetNodeBelow(CEditNode* node, CCaret* caret);
 
     // The margins beside the formula that the last measuring found (the root's overhangs).
-    int GetLeftMargin() const { return m_leftOverhang; }
-    int GetRightMargin() const { return m_rightOverhang; }
+    int GetLeftMargin() const { return LeftOverhang(); }
+    int GetRightMargin() const { return RightOverhang(); }
 
     // Two ints the root carries and no operation uses.
     int32_t m_reserved1 = 0;

@@ -53,17 +53,17 @@ CEditNode* CEditMath::HitTest(int x, int y, int* after)
 void CEditMath::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     MeasureRows(dc, map, context, false);
-    m_leftOverhang = 0;
-    m_rightOverhang = 0;
+    SetLeftOverhang(0);
+    SetRightOverhang(0);
     const CEditNode* first = GetEditChild(0);
     if (first == nullptr)
         return;
-    m_leftOverhang = first->m_leftOverhang;
+    SetLeftOverhang(first->LeftOverhang());
     for (int i = 1; i < GetChildCount(); ++i) {
         const CEditNode* child = GetEditChild(i);
         if (IsLineBreak(child)) {
             if (const CEditNode* before = GetEditChild(i - 1))
-                m_rightOverhang = before->m_rightOverhang;
+                SetRightOverhang(before->RightOverhang());
             break;
         }
     }

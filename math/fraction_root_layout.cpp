@@ -99,12 +99,12 @@ void CEditSqrt::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     CEditMathContainer::Measure(dc, map, context);
     if (!HasRows(1) || GetChildCount() == 0)
         return;
-    m_leftOverhang = GetEditChild(0)->m_leftOverhang;
+    SetLeftOverhang(GetEditChild(0)->LeftOverhang());
     const int end = GetSlotStart(1) - 1;
-    m_rightOverhang = end > 0 ? GetEditChild(end - 1)->m_rightOverhang : 0;
+    SetRightOverhang(end > 0 ? GetEditChild(end - 1)->RightOverhang() : 0);
     EDIT_LINE& row = *GetRow(0);
-    if (m_rightOverhang > 0)
-        row.m_width += m_rightOverhang;
+    if (RightOverhang() > 0)
+        row.m_width += RightOverhang();
     row.m_height += kRowGap;
     row.m_ascent += kRowGap;
     row.m_axis += kRowGap;
@@ -198,14 +198,14 @@ void CEditLongdiv::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     CEditMathContainer::Measure(dc, map, context);
     if (!HasRows(1) || GetChildCount() == 0)
         return;
-    m_leftOverhang = GetEditChild(0)->m_leftOverhang;
-    m_rightOverhang = 0;
+    SetLeftOverhang(GetEditChild(0)->LeftOverhang());
+    SetRightOverhang(0);
     const int end = GetSlotStart(1) - 1;
     if (end > 0)
-        m_rightOverhang = ItalicRightOverhang(GetEditChild(end - 1));
+        SetRightOverhang(ItalicRightOverhang(GetEditChild(end - 1)));
     EDIT_LINE& row = *GetRow(0);
-    if (m_rightOverhang > 0)
-        row.m_width += m_rightOverhang;
+    if (RightOverhang() > 0)
+        row.m_width += RightOverhang();
     m_height = row.m_height;
     m_width = row.m_height / 4 + row.m_width;
     m_ascent = row.m_ascent;

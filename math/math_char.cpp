@@ -220,8 +220,8 @@ void CEditMathChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         own.letterSpacing += kOperatorRoom;
     CEditChar::Measure(dc, map, &own);
 
-    m_leftOverhang = 0;
-    m_rightOverhang = 0;
+    SetLeftOverhang(0);
+    SetRightOverhang(0);
     const CStringW& text = GetText();
     if ((m_lf->lfPitchAndFamily & kVariablePitch) == 0 || text.IsEmpty() || text.GetAt(0) >= 0x80 || dc == nullptr)
         return;
@@ -235,8 +235,8 @@ void CEditMathChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     const HFONT previous = target->SelectObject(HFONT(font));
     ABC abc{};
     if (target->GetCharABCWidthsW(text.GetAt(0), text.GetAt(0), &abc)) {
-        m_leftOverhang = abc.abcA < 0 ? -abc.abcA : 0;
-        m_rightOverhang = abc.abcC < 0 ? -abc.abcC : 0;
+        SetLeftOverhang(abc.abcA < 0 ? -abc.abcA : 0);
+        SetRightOverhang(abc.abcC < 0 ? -abc.abcC : 0);
     }
     target->SelectObject(previous);
 }

@@ -27,7 +27,7 @@ int ItalicRightOverhang(const CEditNode* last)
 {
     if (last == nullptr)
         return 0;
-    int overhang = last->m_rightOverhang;
+    int overhang = last->RightOverhang();
     if (!IsCharacter(last) || last->m_lf->lfItalic == 0 || last->GetText().IsEmpty() || overhang >= 50)
         return overhang;
     const char16_t first = last->GetText().GetAt(0);

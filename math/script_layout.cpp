@@ -63,14 +63,14 @@ void CEditScriptTemplate::ScanOverhangs()
     const bool afterBase = IsKind(EditKind::kSubsup) || IsKind(EditKind::kSuper);
     if (!afterBase && !IsKind(EditKind::kPresubPresup))
         return;
-    m_leftOverhang = 0;
-    m_rightOverhang = 0;
+    SetLeftOverhang(0);
+    SetRightOverhang(0);
     if (afterBase)
-        m_leftOverhang = GetEditChild(0)->m_leftOverhang;
+        SetLeftOverhang(GetEditChild(0)->LeftOverhang());
     // The slot end that closes the base: the first, or the third before the base of three slots.
     const int baseEnd = GetSlotStart(m_baseSlot + 1) - 1;
     if (baseEnd > GetSlotStart(m_baseSlot))
-        m_rightOverhang = ItalicRightOverhang(GetEditChild(baseEnd - 1));
+        SetRightOverhang(ItalicRightOverhang(GetEditChild(baseEnd - 1)));
 }
 
 void CEditScriptTemplate::MeasureFromRows()
@@ -115,8 +115,8 @@ void CEditScriptTemplate::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* con
         return;
     ScanOverhangs();
     const bool afterBase = IsKind(EditKind::kSubsup) || IsKind(EditKind::kSuper);
-    if (afterBase && m_rightOverhang > 0)
-        GetRow(0)->m_width += m_rightOverhang;
+    if (afterBase && RightOverhang() > 0)
+        GetRow(0)->m_width += RightOverhang();
     if (IsKind(EditKind::kSubsup)) {
         // A fenced base grows over both scripts: its delimiters take the extra height once.
         auto* fenced = dynamic_cast<CEditFenced*>(GetEditChild(0));

@@ -12,6 +12,10 @@ struct EDIT_LINE : CEditProperties {
     // Head as a reset layout record, first and last child -1, everything else 0.
     void Reset();
 
+    // The stored layout record's spare fields: the matrix template's cells keep their column
+    // width and row height in the two ints.
+    int32_t m_extra[2];
+    CSharedMetrics m_tm2;
     int32_t m_first;          // index of the first child in the line, -1: none
     int32_t m_last;           // index of the last child, -1: none
     int32_t m_count;          // children in the line, line breaks included
@@ -28,7 +32,7 @@ struct EDIT_LINE : CEditProperties {
     int32_t m_maxFontSize;    // largest absolute lfHeight in the line
 };
 
-static_assert(sizeof(EDIT_LINE) == 168);
+static_assert(sizeof(EDIT_LINE) == 156);
 static_assert(std::is_trivially_copyable_v<EDIT_LINE>);
 
 // A container's layout box: a layout record (width = the available width it was measured for,

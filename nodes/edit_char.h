@@ -48,7 +48,8 @@ public:
     // Stream form: the state, the LOGFONT, font, colour and border records, then the node's form.
     void Serialize(CArchive& ar) override;
 
-    int32_t m_state = kEmpty;
+    // A byte: it shares the node's last word (the stream refuses a state that does not fit one).
+    int32_t m_state : 8 = kEmpty;
 
     // Whether `next` may be drawn in one text call with the run of plain characters that `first`
     // starts: one character each, the font and colour of the run, on the same baseline after it,

@@ -131,12 +131,9 @@ CEditProperties::CEditProperties()
 void CEditProperties::Reset()
 {
     const POINT text = m_ptText;
-    int32_t extra[2] = {m_extra[0], m_extra[1]};
     const RECT hit = m_rcHit;
     std::memset(static_cast<void*>(this), 0, sizeof(CEditProperties));
     m_ptText = text;
-    m_extra[0] = extra[0];
-    m_extra[1] = extra[1];
     m_rcHit = hit;
     m_dirty = 1;
     m_caretStop = 1;
@@ -161,6 +158,52 @@ CEditNode::CEditNode() : CQNXMLNode(0)
 CEditNode::CEditNode(EDIT_NODE_KIND kind) : CQNXMLNode(kind)
 {
     MarkEditNode();
+}
+
+const LAYOUT_SPARE_FIELDS CEditNode::kNoSpare;
+
+NODE_SIDE_FIELDS& CEditNode::Side()
+{
+    if (m_side == nullptr)
+        m_side = std::make_unique<NODE_SIDE_FIELDS>();
+    return *m_side;
+}
+
+void CEditNode::SetNumbering(const CKasenRenbanProperties& record)
+{
+    if (m_side != nullptr || !record.SameAs(CNodeNumbering::NumberingDefaults()))
+        Side().numbering.SetNumbering(record);
+}
+
+void CEditNode::CopyNumbering(const CKasenRenbanProperties& record)
+{
+    if (m_side != nullptr || !record.SameAs(CNodeNumbering::NumberingDefaults()))
+        Side().numbering.CopyNumbering(record);
+}
+
+// Each setter makes the side record only for a value other than the default.
+void CEditNode::SetLayoutSpare(const LAYOUT_SPARE_FIELDS& spare)
+{
+    if (m_side != nullptr || !(spare == kNoSpare))
+        Side().spare = spare;
+}
+
+void CEditNode::SetRunNumber(int32_t number)
+{
+    if (m_side != nullptr || number != 1)
+        Side().runNumber = number;
+}
+
+void CEditNode::SetLeftOverhang(int32_t overhang)
+{
+    if (m_side != nullptr || overhang != 0)
+        Side().leftOverhang = overhang;
+}
+
+void CEditNode::SetRightOverhang(int32_t overhang)
+{
+    if (m_side != nullptr || overhang != 0)
+        Side().rightOverhang = overhang;
 }
 
 void CEditNode::ChildrenChanged()
@@ -192,6 +235,8 @@ CEditNode::~CEditNode() = default;
 #define QN_NODES_ON_HEAP 1
 #endif
 #endif
+
+static_assert(alignof(CEditNode) <= NodePool::kSlotAlignment);
 
 void* CEditNode::operator new(std::size_t size)
 {

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -39,40 +41,49 @@ private:
 
 // The layout record at the head of every node, layout box and line record. Its byte image is a
 // stored format (written field by field by the node archive, 272 bytes); in memory the LOGFONT
-// and the text metrics are held shared, as nearly every node of a paper has one of a few fonts.
-// Lengths are in 1/100 mm, rectangles in document coordinates (y down).
+// and the text metrics are held shared, as nearly every node of a paper has one of a few fonts,
+// the five flags take a byte each (the archive refuses a stream whose flags do not fit one), and
+// the image's two spare ints and second metrics, zero on nearly every node, stand apart
+// (LAYOUT_SPARE_FIELDS). Lengths are in 1/100 mm, rectangles in document coordinates (y down).
 struct CEditProperties {
     CEditProperties();
     // Every field 0 except dirty, caret stop and page (1) and the font (the horizontal "Default"
-    // text font); the text origin, the two spare ints and the hit rectangle are left as they are.
+    // text font); the text origin and the hit rectangle are left as they are.
     void Reset();
 
-    int32_t m_vertical;     // writing direction, meaningful on the root only
-    int32_t m_hidden;       // 0 shown, 2 hidden by the system, other values hidden by the user
-    int32_t m_dirty;        // 1: must be measured again
-    int32_t m_caretStop;    // 1: the caret may stand at this node
-    int32_t m_modified;     // modified flag of a question part
     int32_t m_width;
     int32_t m_height;
     int32_t m_ascent;       // top to baseline
     int32_t m_axis;         // top to the centre line
     RECT m_rcLayout;
     POINT m_ptText;         // text origin: x and baseline
-    int32_t m_extra[2];     // no meaning for nodes; the matrix template's line records use them
     RECT m_rcHit;
     CSharedRecord<LOGFONTA> m_lf;  // read through ->, changed through Edit() or a whole record
     CSharedMetrics m_tm;    // metrics of m_lf at the last measuring
-    CSharedMetrics m_tm2;   // always zero
     int32_t m_lineIndex;    // line within its box
     int32_t m_indexInLine;
     int32_t m_boxIndex;     // box within the parent
     int32_t m_page;
+    int32_t m_vertical : 8;   // writing direction, meaningful on the root only
+    int32_t m_hidden : 8;     // 0 shown, 2 hidden by the system, other values hidden by the user
+    int32_t m_dirty : 8;      // 1: must be measured again
+    int32_t m_caretStop : 8;  // 1: the caret may stand at this node
+    int32_t m_modified : 8;   // modified flag of a question part
 };
 
-// Zero-filled by Reset, the LOGFONT then set; without padding.
+// Zero-filled by Reset, the LOGFONT then set.
 static_assert(std::is_trivially_copyable_v<CEditProperties>);
 static_assert(std::is_standard_layout_v<CEditProperties>);
-static_assert(sizeof(CEditProperties) == 112);
+static_assert(sizeof(CEditProperties) == 88);
+
+// The fields of the stored layout record that no node uses but table cells and kunten boxes (the
+// two spare ints) and none at all (the second metrics, always zero): a line record holds them
+// beside its head, a node in its side record, only when they are not zero.
+struct LAYOUT_SPARE_FIELDS {
+    int32_t extra[2] = {};
+    CSharedMetrics tm2;
+    bool operator==(const LAYOUT_SPARE_FIELDS& other) const = default;
+};
 
 // The box to draw when a page is drawn box by box.
 struct DRAW_FILTER {
@@ -135,13 +146,53 @@ inline LAYOUT_CONTEXT ChildContextOf(const LAYOUT_CONTEXT* parent)
     return child;
 }
 
+// What a node seldom holds other than the defaults, kept in a record of its own that the node
+// makes on the first change: its labelled-underline numbering, the layout record's spare fields,
+// the italic overhangs of formula characters and the run number of a labelled run.
+struct NODE_SIDE_FIELDS {
+    CNodeNumbering numbering;
+    LAYOUT_SPARE_FIELDS spare;
+    int32_t leftOverhang = 0;
+    int32_t rightOverhang = 0;
+    int32_t runNumber = 1;
+};
+
+// A change of one of a node's three format records, as CSharedRecord's editor makes it: a copy of
+// the value to change, given to the node as a new set of numbers when the editor ends (at the end
+// of the statement that made it); a value met for the first time may throw bad_alloc there, and
+// the node then keeps its former records.
+template <class Record, CSharedRecord<Record> NODE_FORMAT_RECORDS::*Member>
+class FormatRecordEditor {
+public:
+    explicit FormatRecordEditor(CSharedRecord<NODE_FORMAT_RECORDS>& holder)
+        : m_holder(holder), m_value((holder.Get().*Member).Get())
+    {
+    }
+    ~FormatRecordEditor() noexcept(false)
+    {
+        if (std::memcmp(&(m_holder.Get().*Member).Get(), &m_value, sizeof(Record)) == 0)
+            return;
+        NODE_FORMAT_RECORDS format = m_holder.Get();
+        (format.*Member).Set(m_value);
+        m_holder.Set(format);
+    }
+    FormatRecordEditor(const FormatRecordEditor&) = delete;
+    FormatRecordEditor& operator=(const FormatRecordEditor&) = delete;
+    Record* operator->() { return &m_value; }
+    Record& operator*() { return m_value; }
+    Record* get() { return &m_value; }
+
+private:
+    CSharedRecord<NODE_FORMAT_RECORDS>& m_holder;
+    Record m_value;
+};
+
 class CEditNode : public CQNXMLNode,
                   public CEditProperties,
                   public CColorRelatedProperties,
                   public CInlineMarginProperties,
                   public CAreaAlignmentProperties,
-                  public CAreaDimensionProperties,
-                  public CNodeNumbering {
+                  public CAreaDimensionProperties {
     DECLARE_SERIAL(CEditNode)
 public:
     // Run-boundary bits.
@@ -316,16 +367,31 @@ public:
 
     // The font, border and character records, each shared among the nodes of equal value. The
     // Copy forms take the value as the record's Copy does (the face up to its terminator).
-    const CFontProperties& FontRecord() const { return m_fontRecord.Get(); }
-    CSharedRecord<CFontProperties>::Editor EditFontRecord() { return m_fontRecord.Edit(); }
-    void SetFontRecord(const CFontProperties& record) { m_fontRecord.Set(record); }
+    const CFontProperties& FontRecord() const { return m_format->font; }
+    FormatRecordEditor<CFontProperties, &NODE_FORMAT_RECORDS::font> EditFontRecord()
+    {
+        return FormatRecordEditor<CFontProperties, &NODE_FORMAT_RECORDS::font>(m_format);
+    }
+    void SetFontRecord(const CFontProperties& record) { SetFormatRecord<&NODE_FORMAT_RECORDS::font>(record); }
     void CopyFontRecord(const CFontProperties& record);
-    const CBorderPaddingBackgroundProperties& BorderRecord() const { return m_borderRecord.Get(); }
-    CSharedRecord<CBorderPaddingBackgroundProperties>::Editor EditBorderRecord() { return m_borderRecord.Edit(); }
-    void SetBorderRecord(const CBorderPaddingBackgroundProperties& record) { m_borderRecord.Set(record); }
-    const CCharacterProperties& CharacterRecord() const { return m_characterRecord.Get(); }
-    CSharedRecord<CCharacterProperties>::Editor EditCharacterRecord() { return m_characterRecord.Edit(); }
-    void SetCharacterRecord(const CCharacterProperties& record) { m_characterRecord.Set(record); }
+    const CBorderPaddingBackgroundProperties& BorderRecord() const { return m_format->border; }
+    FormatRecordEditor<CBorderPaddingBackgroundProperties, &NODE_FORMAT_RECORDS::border> EditBorderRecord()
+    {
+        return FormatRecordEditor<CBorderPaddingBackgroundProperties, &NODE_FORMAT_RECORDS::border>(m_format);
+    }
+    void SetBorderRecord(const CBorderPaddingBackgroundProperties& record)
+    {
+        SetFormatRecord<&NODE_FORMAT_RECORDS::border>(record);
+    }
+    const CCharacterProperties& CharacterRecord() const { return m_format->character; }
+    FormatRecordEditor<CCharacterProperties, &NODE_FORMAT_RECORDS::character> EditCharacterRecord()
+    {
+        return FormatRecordEditor<CCharacterProperties, &NODE_FORMAT_RECORDS::character>(m_format);
+    }
+    void SetCharacterRecord(const CCharacterProperties& record)
+    {
+        SetFormatRecord<&NODE_FORMAT_RECORDS::character>(record);
+    }
     // The font, colour, border and character records of an element whose class carries all four.
     template <typename Element>
     void CopyCommonRecords(const Element& element)
@@ -338,23 +404,66 @@ public:
     // Those of the four records that the element's class carries, whatever the class.
     void CopyCarriedRecords(CQNXMLNode* element);
 
+    // Numbering of labelled underlines: the shared defaults until the node is given its own.
+    const CKasenRenbanProperties& Numbering() const
+    {
+        return m_side != nullptr ? m_side->numbering.Numbering() : CNodeNumbering::NumberingDefaults();
+    }
+    // The node's own record for a change, made from the shared one when the node has none.
+    CKasenRenbanProperties& EditNumbering() { return Side().numbering.EditNumbering(); }
+    // Takes a copy of record, or shares the defaults when it equals them.
+    void SetNumbering(const CKasenRenbanProperties& record);
+    // The same through the record's Copy, which takes the face up to its terminator.
+    void CopyNumbering(const CKasenRenbanProperties& record);
+    void ResetNumbering()
+    {
+        if (m_side != nullptr)
+            m_side->numbering.ResetNumbering();
+    }
+
+    // The layout record's spare fields as the stored image carries them.
+    const LAYOUT_SPARE_FIELDS& LayoutSpare() const { return m_side != nullptr ? m_side->spare : kNoSpare; }
+    LAYOUT_SPARE_FIELDS& EditLayoutSpare() { return Side().spare; }
+    void SetLayoutSpare(const LAYOUT_SPARE_FIELDS& spare);
+
     // Run number of a labelled run, set by the underline-run numbering.
-    int32_t m_runNumber = 1;
-    // kRunStart / kRunEnd, recomputed when the paragraph is measured.
-    int32_t m_runBits = 0;
+    int32_t RunNumber() const { return m_side != nullptr ? m_side->runNumber : 1; }
+    void SetRunNumber(int32_t number);
     // Italic overhang of formula characters, in 1/100 mm.
-    int32_t m_leftOverhang = 0;
-    int32_t m_rightOverhang = 0;
+    int32_t LeftOverhang() const { return m_side != nullptr ? m_side->leftOverhang : 0; }
+    int32_t RightOverhang() const { return m_side != nullptr ? m_side->rightOverhang : 0; }
+    void SetLeftOverhang(int32_t overhang);
+    void SetRightOverhang(int32_t overhang);
 
 protected:
     // A node whose children changed must be measured again.
     void ChildrenChanged() override;
 
 private:
-    CSharedRecord<CFontProperties> m_fontRecord;
-    CSharedRecord<CBorderPaddingBackgroundProperties> m_borderRecord;
-    CSharedRecord<CCharacterProperties> m_characterRecord;
+    std::unique_ptr<NODE_SIDE_FIELDS> m_side;
+    CSharedRecord<NODE_FORMAT_RECORDS> m_format;
+
+public:
+    // kRunStart / kRunEnd, recomputed when the paragraph is measured. A byte, beside the flag
+    // below, so that they and a character's state share the node's last word.
+    int32_t m_runBits : 8 = 0;
+
+private:
     bool m_dirtyBelow = false;
+
+    template <auto Member, class Record>
+    void SetFormatRecord(const Record& record)
+    {
+        if (std::memcmp(&(m_format.Get().*Member).Get(), &record, sizeof(Record)) == 0)
+            return;
+        NODE_FORMAT_RECORDS format = m_format.Get();
+        (format.*Member).Set(record);
+        m_format.Set(format);
+    }
+
+    static const LAYOUT_SPARE_FIELDS kNoSpare;
+    // The side record, made with the defaults when the node has none.
+    NODE_SIDE_FIELDS& Side();
 };
 
 // Kind tests shared by every node source; each is false for null.

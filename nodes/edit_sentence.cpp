@@ -227,7 +227,7 @@ public:
                     number = child->Numbering().m_renbanForce;
                 else if (matchedHere.test(static_cast<size_t>(runClass)) && previousClass != runClass)
                     ++number;
-                child->m_runNumber = number;
+                child->SetRunNumber(number);
                 matchedHere.set(static_cast<size_t>(runClass));
             }
             previousClass = runClass;

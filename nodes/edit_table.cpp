@@ -241,7 +241,7 @@ void CEditTable::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         }
         for (int c = 0; c < m_columns; ++c) {
             CEditNode* cell = at(r, c);
-            cell->m_extra[1] = rowHeight;
+            cell->EditLayoutSpare().extra[1] = rowHeight;
             cell->m_ascent = rowAscent;
             cell->m_axis = rowAxis;
         }
@@ -254,7 +254,7 @@ void CEditTable::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     m_width = 0;
     for (int c = 0; c < m_columns; ++c) {
         for (int r = 0; r < m_rows; ++r)
-            at(r, c)->m_extra[0] = widths[static_cast<size_t>(c)];
+            at(r, c)->EditLayoutSpare().extra[0] = widths[static_cast<size_t>(c)];
         m_width += widths[static_cast<size_t>(c)];
     }
     m_dirty = 0;
@@ -283,10 +283,10 @@ void CEditTable::Layout(LAYOUT_CONTEXT* context, int vertical)
             cellContext.letterSpacing = context->letterSpacing;
             cell->Layout(&cellContext, vertical);
             cell->m_page = context->page;
-            x += cell->m_extra[0];
+            x += cell->LayoutSpare().extra[0];
         }
         if (cell != nullptr)
-            rowTop += cell->m_extra[1];
+            rowTop += cell->LayoutSpare().extra[1];
     }
 }
 

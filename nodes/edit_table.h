@@ -17,8 +17,8 @@ public:
     void InitDefaultContent();
 
     // The column width and row height the table measured for the cell.
-    int GetColumnWidth() const { return m_extra[0]; }
-    int GetRowHeight() const { return m_extra[1]; }
+    int GetColumnWidth() const { return LayoutSpare().extra[0]; }
+    int GetRowHeight() const { return LayoutSpare().extra[1]; }
 
     // The children first; then, on a line whose row holds the point and within the cell's own
     // width, the line's first or last child.

@@ -108,8 +108,7 @@ void CEditKunten::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         m_ascent = lines.front().m_ascent;
         m_axis = lines.front().m_axis;
     }
-    m_extra[0] = m_width;
-    m_extra[1] = m_height;
+    SetLayoutSpare(LAYOUT_SPARE_FIELDS{{m_width, m_height}, LayoutSpare().tm2});
     m_dirty = 0;
 }
 

@@ -14,7 +14,9 @@
 #include "platform/memory_file.h"
 #include "platform/xml.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -139,45 +141,55 @@ void ReadTextMetrics(ImageReader& r, TEXTMETRICA& t)
     r.Skip(3);
 }
 
-void WriteProperties(ImageWriter& w, const CEditProperties& p)
+void WriteProperties(ImageWriter& w, const CEditProperties& p, const LAYOUT_SPARE_FIELDS& spare)
 {
-    for (int32_t v : {p.m_vertical, p.m_hidden, p.m_dirty, p.m_caretStop, p.m_modified, p.m_width, p.m_height,
-                      p.m_ascent, p.m_axis})
+    for (int32_t v : {int32_t(p.m_vertical), int32_t(p.m_hidden), int32_t(p.m_dirty), int32_t(p.m_caretStop),
+                      int32_t(p.m_modified), p.m_width, p.m_height, p.m_ascent, p.m_axis})
         w.Int(v);
     w.Rect(p.m_rcLayout);
     w.Int(p.m_ptText.x);
     w.Int(p.m_ptText.y);
-    w.Int(p.m_extra[0]);
-    w.Int(p.m_extra[1]);
+    w.Int(spare.extra[0]);
+    w.Int(spare.extra[1]);
     w.Rect(p.m_rcHit);
     WriteLogFont(w, p.m_lf);
     WriteTextMetrics(w, p.m_tm.Get());
-    WriteTextMetrics(w, p.m_tm2.Get());
+    WriteTextMetrics(w, spare.tm2.Get());
     for (int32_t v : {p.m_lineIndex, p.m_indexInLine, p.m_boxIndex, p.m_page})
         w.Int(v);
 }
 
-bool ReadProperties(ImageReader& r, CEditProperties& p)
+// False when a face name has no terminating zero or a flag does not fit the byte the record
+// keeps it in.
+bool ReadProperties(ImageReader& r, CEditProperties& p, LAYOUT_SPARE_FIELDS& spare)
 {
-    for (int32_t* v : {&p.m_vertical, &p.m_hidden, &p.m_dirty, &p.m_caretStop, &p.m_modified, &p.m_width,
-                       &p.m_height, &p.m_ascent, &p.m_axis})
+    int32_t flags[5];
+    for (int32_t& flag : flags)
+        flag = r.Int();
+    bool ok = std::all_of(std::begin(flags), std::end(flags), [](int32_t flag) { return flag == int8_t(flag); });
+    p.m_vertical = flags[0];
+    p.m_hidden = flags[1];
+    p.m_dirty = flags[2];
+    p.m_caretStop = flags[3];
+    p.m_modified = flags[4];
+    for (int32_t* v : {&p.m_width, &p.m_height, &p.m_ascent, &p.m_axis})
         *v = r.Int();
     p.m_rcLayout = r.Rect();
     p.m_ptText.x = r.Int();
     p.m_ptText.y = r.Int();
-    p.m_extra[0] = r.Int();
-    p.m_extra[1] = r.Int();
+    spare.extra[0] = r.Int();
+    spare.extra[1] = r.Int();
     p.m_rcHit = r.Rect();
-    const bool faceOk = ReadLogFont(r, *p.m_lf.Edit());
+    ok = ReadLogFont(r, *p.m_lf.Edit()) && ok;
     TEXTMETRICA metrics{};
     ReadTextMetrics(r, metrics);
     p.m_tm = metrics;
     metrics = TEXTMETRICA{};
     ReadTextMetrics(r, metrics);
-    p.m_tm2 = metrics;
+    spare.tm2 = metrics;
     for (int32_t* v : {&p.m_lineIndex, &p.m_indexInLine, &p.m_boxIndex, &p.m_page})
         *v = r.Int();
-    return faceOk;
+    return ok;
 }
 
 // The line record's own fields after its layout head, in stored order.
@@ -293,10 +305,10 @@ void ReadLogFontBlock(CArchive& ar, LOGFONTA& font)
 // A layout record as the last layout left it: a node that is not dirty is drawn with it without
 // being measured again, so its extent lies within a metre and its places within the pages of the
 // largest paper.
-void CheckStreamedLayout(CArchive& ar, const CEditProperties& l)
+void CheckStreamedLayout(CArchive& ar, const CEditProperties& l, const LAYOUT_SPARE_FIELDS& spare)
 {
-    CheckStreamedValues(ar, {l.m_width, l.m_height, l.m_ascent, l.m_axis, l.m_extra[0], l.m_extra[1], l.m_lf->lfHeight,
-                             l.m_lf->lfWidth});
+    CheckStreamedValues(ar, {l.m_width, l.m_height, l.m_ascent, l.m_axis, spare.extra[0], spare.extra[1],
+                             l.m_lf->lfHeight, l.m_lf->lfWidth});
     CheckStreamedValues(ar, {l.m_rcLayout.left, l.m_rcLayout.top, l.m_rcLayout.right, l.m_rcLayout.bottom,
                              l.m_ptText.x, l.m_ptText.y, l.m_rcHit.left, l.m_rcHit.top, l.m_rcHit.right,
                              l.m_rcHit.bottom, l.m_lineIndex, l.m_indexInLine, l.m_boxIndex, l.m_page},
@@ -306,6 +318,7 @@ void CheckStreamedLayout(CArchive& ar, const CEditProperties& l)
 // The fields of the node part, read into one place before any is applied.
 struct NODE_FIELDS {
     CEditProperties layout;
+    LAYOUT_SPARE_FIELDS spare;
     CFontProperties font;
     CColorRelatedProperties color;
     CBorderPaddingBackgroundProperties border;
@@ -324,7 +337,7 @@ struct NODE_FIELDS {
 void ReadNodeFields(CArchive& ar, NODE_FIELDS& f)
 {
     const EditPropertiesImage layout = ReadImageBlock<kEditPropertiesImageSize>(ar);
-    if (!EditPropertiesFromImage(layout, f.layout))
+    if (!EditPropertiesFromImage(layout, f.layout, f.spare))
         ar.ThrowException(CArchiveException::genericException);
     ReadFontRecord(ar, f.font);
     ReadColorRecord(ar, f.color);
@@ -349,7 +362,7 @@ void ReadNodeFields(CArchive& ar, NODE_FIELDS& f)
     ar >> f.labelSize;
     f.label.Serialize(ar);
     ar >> f.leftOverhang >> f.rightOverhang;
-    CheckStreamedLayout(ar, f.layout);
+    CheckStreamedLayout(ar, f.layout, f.spare);
     CheckStreamedValues(ar, {f.font.m_fontSize, f.border.m_borderWidth, f.border.m_beforeWidth, f.border.m_afterWidth,
                              f.dimension.m_areaWidth, f.dimension.m_areaHeight, f.character.m_letterSpacing,
                              f.character.m_underlineWidth, f.character.m_lineThroughWidth, f.labelSize,
@@ -407,25 +420,26 @@ UINT NodeListFormat()
 // ---------------------------------------------------------------------------------------------
 // Record images
 
-EditPropertiesImage EditPropertiesToImage(const CEditProperties& record)
+EditPropertiesImage EditPropertiesToImage(const CEditProperties& record, const LAYOUT_SPARE_FIELDS& spare)
 {
     EditPropertiesImage image{};
     ImageWriter w(image);
-    WriteProperties(w, record);
+    WriteProperties(w, record, spare);
     return image;
 }
 
-bool EditPropertiesFromImage(std::span<const BYTE, kEditPropertiesImageSize> image, CEditProperties& record)
+bool EditPropertiesFromImage(std::span<const BYTE, kEditPropertiesImageSize> image, CEditProperties& record,
+                             LAYOUT_SPARE_FIELDS& spare)
 {
     ImageReader r(image);
-    return ReadProperties(r, record);
+    return ReadProperties(r, record, spare);
 }
 
 EditLineImage EditLineToImage(const EDIT_LINE& line)
 {
     EditLineImage image{};
     ImageWriter w(image);
-    WriteProperties(w, line);
+    WriteProperties(w, line, LAYOUT_SPARE_FIELDS{{line.m_extra[0], line.m_extra[1]}, line.m_tm2});
     EDIT_LINE copy = line;
     for (const int32_t* field : LineFields(copy))
         w.Int(*field);
@@ -435,7 +449,11 @@ EditLineImage EditLineToImage(const EDIT_LINE& line)
 bool EditLineFromImage(std::span<const BYTE, kEditLineImageSize> image, EDIT_LINE& line)
 {
     ImageReader r(image);
-    const bool ok = ReadProperties(r, line);
+    LAYOUT_SPARE_FIELDS spare;
+    const bool ok = ReadProperties(r, line, spare);
+    line.m_extra[0] = spare.extra[0];
+    line.m_extra[1] = spare.extra[1];
+    line.m_tm2 = spare.tm2;
     for (int32_t* field : LineFields(line))
         *field = r.Int();
     return ok;
@@ -475,7 +493,7 @@ void ReadFaceBytes(CArchive& ar, char (&face)[LF_FACESIZE])
 void CEditNode::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        WriteImageBlock(ar, EditPropertiesToImage(*this));
+        WriteImageBlock(ar, EditPropertiesToImage(*this, LayoutSpare()));
         WriteFontRecord(ar, FontRecord());
         WriteColorRecord(ar, *this);
         WriteBorderRecord(ar, BorderRecord());
@@ -490,7 +508,7 @@ void CEditNode::Serialize(CArchive& ar)
         ar << int32_t(Numbering().m_renbanSize);
         CStringW label = Numbering().m_renbanString;
         label.Serialize(ar);
-        ar << int32_t(m_leftOverhang) << int32_t(m_rightOverhang);
+        ar << int32_t(LeftOverhang()) << int32_t(RightOverhang());
         CQNXMLNode::Serialize(ar);
         return;
     }
@@ -499,6 +517,7 @@ void CEditNode::Serialize(CArchive& ar)
     CQNXMLNode::Serialize(ar);
     // Everything is read; from here on nothing fails.
     static_cast<CEditProperties&>(*this) = fields->layout;
+    SetLayoutSpare(fields->spare);
     SetFontRecord(fields->font);
     static_cast<CColorRelatedProperties&>(*this) = fields->color;
     SetBorderRecord(fields->border);
@@ -512,8 +531,8 @@ void CEditNode::Serialize(CArchive& ar)
     numbering.m_renbanSize = fields->labelSize;
     numbering.m_renbanString = std::move(fields->label);
     SetNumbering(numbering);
-    m_leftOverhang = fields->leftOverhang;
-    m_rightOverhang = fields->rightOverhang;
+    SetLeftOverhang(fields->leftOverhang);
+    SetRightOverhang(fields->rightOverhang);
 }
 
 void CEditChar::Serialize(CArchive& ar)
@@ -531,6 +550,8 @@ void CEditChar::Serialize(CArchive& ar)
     // ones kept; these are checked and dropped.
     int32_t state = 0;
     ar >> state;
+    if (state != int8_t(state))
+        ar.ThrowException(CArchiveException::genericException);
     LOGFONTA font{};
     ReadLogFontBlock(ar, font);
     CFontProperties fontRecord;
@@ -595,7 +616,7 @@ void CEditContainer::Serialize(CArchive& ar)
             EDIT_LINE record;
             if (!EditLineFromImage(image, record))
                 ar.ThrowException(CArchiveException::genericException);
-            CheckStreamedLayout(ar, record);
+            CheckStreamedLayout(ar, record, LAYOUT_SPARE_FIELDS{{record.m_extra[0], record.m_extra[1]}, record.m_tm2});
             CheckStreamedValues(ar, {record.m_aboveAxis, record.m_belowAxis, record.m_descent, record.m_indent,
                                      record.m_slack, record.m_maxFontSize});
             CheckStreamedValues(ar, {record.m_first, record.m_last, record.m_count, record.m_textCount,

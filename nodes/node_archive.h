@@ -36,11 +36,14 @@ using EditLineImage = std::array<BYTE, kEditLineImageSize>;
 using LogFontImage = std::array<BYTE, kLogFontImageSize>;
 
 // Images in the Windows layout, padding zero.
-EditPropertiesImage EditPropertiesToImage(const CEditProperties& record);
+// A node's layout record goes with the spare fields it keeps apart, a line record's with its own.
+EditPropertiesImage EditPropertiesToImage(const CEditProperties& record, const LAYOUT_SPARE_FIELDS& spare = {});
 EditLineImage EditLineToImage(const EDIT_LINE& line);
 LogFontImage LogFontToImage(const LOGFONTA& font);
-// Records from images; false when a face name in it has no terminating zero.
-bool EditPropertiesFromImage(std::span<const BYTE, kEditPropertiesImageSize> image, CEditProperties& record);
+// Records from images; false when a face name in it has no terminating zero or one of the layout
+// record's flags does not fit a byte.
+bool EditPropertiesFromImage(std::span<const BYTE, kEditPropertiesImageSize> image, CEditProperties& record,
+                             LAYOUT_SPARE_FIELDS& spare);
 bool EditLineFromImage(std::span<const BYTE, kEditLineImageSize> image, EDIT_LINE& line);
 bool LogFontFromImage(std::span<const BYTE, kLogFontImageSize> image, LOGFONTA& font);
 

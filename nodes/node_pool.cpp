@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -10,13 +11,14 @@
 namespace NodePool {
 namespace {
 
-// Slots are kept in steps of 16 bytes, which also keeps every slot aligned for a node.
-constexpr std::size_t kStep = 16;
+// Slots are kept in steps of the alignment they promise, so a slot wastes at most 7 bytes.
+constexpr std::size_t kStep = kSlotAlignment;
 constexpr std::size_t kClassCount = kLargestPooledSize / kStep;
 // A block holds about this many bytes of slots of one size.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
-static_assert(alignof(std::max_align_t) <= kStep);
+// Blocks come from malloc, aligned for anything, so every slot cut from them keeps the step's.
+static_assert(alignof(std::max_align_t) % kStep == 0);
 
 // A free slot holds the link to the next free slot of its size.
 struct FreeSlot {

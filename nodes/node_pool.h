@@ -12,8 +12,11 @@ namespace NodePool {
 // Sizes up to this many bytes come from the pool; larger ones from the general heap.
 inline constexpr std::size_t kLargestPooledSize = 2048;
 
-// Room for one object of size bytes, aligned for any node; throws std::bad_alloc when there is
-// no memory.
+// Slots are aligned to 8 bytes: no node holds a member that asks for more.
+inline constexpr std::size_t kSlotAlignment = 8;
+
+// Room for one object of size bytes, aligned to kSlotAlignment; throws std::bad_alloc when there
+// is no memory.
 void* Allocate(std::size_t size);
 // Gives back what Allocate returned for the same size.
 void Release(void* slot, std::size_t size) noexcept;

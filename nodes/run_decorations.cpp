@@ -226,12 +226,12 @@ CStringW RunLabelText(const CEditNode* node)
 {
     CStringW text;
     switch (node->Numbering().m_renbanType) {
-    case 2: FormatParenFullWidthNumber(node->m_runNumber, text); break;
-    case 3: FormatParenKatakanaLabel(node->m_runNumber, text); break;
-    case 4: FormatParenLowerLetterLabel(node->m_runNumber, text); break;
-    case 5: FormatParenUpperLetterLabel(node->m_runNumber, text); break;
+    case 2: FormatParenFullWidthNumber(node->RunNumber(), text); break;
+    case 3: FormatParenKatakanaLabel(node->RunNumber(), text); break;
+    case 4: FormatParenLowerLetterLabel(node->RunNumber(), text); break;
+    case 5: FormatParenUpperLetterLabel(node->RunNumber(), text); break;
     case 6: text = node->Numbering().m_renbanString; break;
-    default: FormatCircledNumber(node->m_runNumber, text); break;
+    default: FormatCircledNumber(node->RunNumber(), text); break;
     }
     return text;
 }

@@ -315,6 +315,8 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
             return false;
         RepairPointsLabels(root);
         ReportMissingPictures(builder.MissingPictures());
+        // The lists grew child by child; the paper keeps them as long as it is open.
+        root->FitChildLists();
         return true;
     } catch (...) {
         return false;

@@ -378,6 +378,29 @@ TEST_F(XmlNode, LoadingAppendsAfterExistingChildrenAndKeepsAttributes)
     EXPECT_EQ(target.GetAttributes().size(), 1u);
 }
 
+// Children and attributes share one holder: dropping either leaves the other as it was.
+TEST_F(XmlNode, ChildrenAndAttributesOutliveEachOther)
+{
+    CQNXMLNode node(0);
+    node.StoreAttribute(u"id", u"keep");
+    Add(&node, 1, u"c1");
+    Add(&node, 2, u"c2");
+    node.DeleteAllChildren();
+    EXPECT_EQ(node.GetChildCount(), 0);
+    EXPECT_EQ(node.GetAttributes().at(u"id"), u"keep");
+    Add(&node, 3, u"c3");
+    EXPECT_EQ(node.GetChildAt(0)->GetText(), u"c3");
+
+    CQNXMLNode bare(0);
+    Add(&bare, 1, u"c1");
+    bare.DeleteAllChildren();
+    EXPECT_TRUE(bare.GetAttributes().empty());
+    bare.StoreAttribute(u"id", u"later");
+    Add(&bare, 2, u"c2");
+    EXPECT_EQ(bare.GetChildCount(), 1);
+    EXPECT_EQ(bare.GetAttributes().size(), 1u);
+}
+
 TEST_F(XmlNode, CopyIntoAppendsCopiesAfterTheTargetsChildren)
 {
     CQNXMLNode target(0);

@@ -500,12 +500,12 @@ TEST_F(TaroWriterTest, ALabelledUnderlineGetsItsLabelOnceAtTheSmallSizeOfItsDire
         character->EditCharacterRecord()->m_underlineStyle = 1;
         character->EditCharacterRecord()->m_underlineWidth = 1;
         character->EditNumbering().m_renbanType = 2;
-        character->m_runNumber = 3;
+        character->SetRunNumber(3);
         CopyFaceName(character->EditNumbering().m_renbanFace, kMincho);
     }
     // The next run of the same type gets no label of its own.
     static_cast<CEditNode*>(kasen->GetChildAt(2))->m_color = 0x0000FF;
-    static_cast<CEditNode*>(kasen->GetChildAt(2))->m_runNumber = 4;
+    static_cast<CEditNode*>(kasen->GetChildAt(2))->SetRunNumber(4);
     LineEnd(kasen);
     LineEnd(part);
     ATTR underlined;

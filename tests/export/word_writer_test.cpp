@@ -512,7 +512,7 @@ TEST_F(WordWriterTest, ALabelledUnderlineTypesItsLabelOnceRaisedInVerticalAndLow
         character->EditCharacterRecord()->m_underlineStyle = 1;
         character->EditCharacterRecord()->m_underlineWidth = 1;
         character->EditNumbering().m_renbanType = 1;
-        character->m_runNumber = 2;
+        character->SetRunNumber(2);
         CopyFaceName(character->EditNumbering().m_renbanFace, kMincho);
     }
     LineEnd(kasen);

@@ -95,8 +95,8 @@ TEST(FormulaCharacters, ItalicOverhangsComeFromNegativeAbcWidthsOfVariablePitchF
         f.m_lf.Edit()->lfPitchAndFamily = pitch;
         LAYOUT_CONTEXT context = MeasureContext(1000);
         f.Measure(&dc, &map, &context);
-        EXPECT_EQ(f.m_leftOverhang, pitch == 2 ? 7 : 0);
-        EXPECT_EQ(f.m_rightOverhang, pitch == 2 ? 12 : 0);
+        EXPECT_EQ(f.LeftOverhang(), pitch == 2 ? 7 : 0);
+        EXPECT_EQ(f.RightOverhang(), pitch == 2 ? 12 : 0);
     }
 }
 
@@ -361,8 +361,8 @@ TEST(FormulaRows, AFormulaSeesThroughToTheOverhangsOfItsEnds)
         formula->GetEditChild(i)->m_lf.Edit()->lfPitchAndFamily = 2;
     CDisplayMap map = IdentityMap();
     MeasureAndLayout(formula.get(), &dc, &map);
-    EXPECT_EQ(formula->m_leftOverhang, 3);
-    EXPECT_EQ(formula->m_rightOverhang, 9);
+    EXPECT_EQ(formula->LeftOverhang(), 3);
+    EXPECT_EQ(formula->RightOverhang(), 9);
 }
 
 TEST(FormulaHitTest, ChildrenFirstThenTheRowEnds)

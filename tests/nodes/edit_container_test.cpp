@@ -535,7 +535,7 @@ TEST_F(EditContainerTest, LabelledRunThatWrapsGetsOneLabel)
     AddCR(&box);
     for (int i = 0; i < 4; ++i) {
         box.GetEditChild(i)->EditNumbering().m_renbanType = 3;
-        box.GetEditChild(i)->m_runNumber = 2;
+        box.GetEditChild(i)->SetRunNumber(2);
     }
     MeasureAndLayout(&box, 100);
     Draw(&box);
@@ -576,7 +576,7 @@ TEST_F(EditContainerTest, LabelTextFollowsTheNumberingType)
     for (const Case& c : cases) {
         CEditChar node(u'a');
         node.EditNumbering().m_renbanType = c.type;
-        node.m_runNumber = 2;
+        node.SetRunNumber(2);
         node.EditNumbering().m_renbanString = u"甲";
         dc.ClearCalls();
         box.DrawRunLabel(&dc, &map, RENDER_OPTIONS{}, &node, nullptr);

@@ -45,7 +45,6 @@ TEST(EditPropertiesTest, ResetRecordAndByteLayout)
 
     record.m_ptText = POINT{5, 6};
     record.m_rcHit = Rect(1, 2, 3, 4);
-    record.m_extra[1] = 9;
     record.m_width = 77;
     record.m_dirty = 0;
     record.Reset();
@@ -53,7 +52,6 @@ TEST(EditPropertiesTest, ResetRecordAndByteLayout)
     EXPECT_EQ(record.m_dirty, 1);
     EXPECT_EQ(record.m_ptText.y, 6);
     EXPECT_EQ(record.m_rcHit.right, 3);
-    EXPECT_EQ(record.m_extra[1], 9);
 
     record.m_hidden = 0x11;
     record.m_ascent = 0x22;
@@ -62,8 +60,10 @@ TEST(EditPropertiesTest, ResetRecordAndByteLayout)
     metrics.tmHeight = 0x44;
     record.m_tm = metrics;
     record.m_boxIndex = 0x55;
-    const EditPropertiesImage image = EditPropertiesToImage(record);
+    const EditPropertiesImage image = EditPropertiesToImage(record, LAYOUT_SPARE_FIELDS{{0x66, 0x77}, {}});
     EXPECT_EQ(IntAt(image, 4), 0x11);
+    EXPECT_EQ(IntAt(image, 60), 0x66);
+    EXPECT_EQ(IntAt(image, 64), 0x77);
     EXPECT_EQ(IntAt(image, 28), 0x22);
     EXPECT_EQ(IntAt(image, 48), 0x33);
     EXPECT_EQ(IntAt(image, 84), -371);
@@ -113,7 +113,7 @@ TEST(EditNodeTest, KindsOfTheBaseClasses)
     EXPECT_EQ(EditKind::kOUnderover, 0x22001037u);
     EXPECT_EQ(EditKind::kSigmaUnderover, 0x22801041u);
     CEditNode node;
-    EXPECT_EQ(node.m_runNumber, 1);
+    EXPECT_EQ(node.RunNumber(), 1);
     EXPECT_EQ(node.m_dirty, 1);
 }
 

@@ -249,13 +249,13 @@ TEST_F(SentenceTest, UnderlineRunsAreNumberedPerTypeAndDecoration)
     CEditChar* g = labelled(u'g', 1, 1);
     AddCR(&part);
     Measure(&part, 10000);
-    EXPECT_EQ(a->m_runNumber, 1);
-    EXPECT_EQ(b->m_runNumber, 1);
-    EXPECT_EQ(c->m_runNumber, 5);
-    EXPECT_EQ(d->m_runNumber, 6);
-    EXPECT_EQ(e->m_runNumber, 1);
-    EXPECT_EQ(f->m_runNumber, 1);
-    EXPECT_EQ(g->m_runNumber, 7);
+    EXPECT_EQ(a->RunNumber(), 1);
+    EXPECT_EQ(b->RunNumber(), 1);
+    EXPECT_EQ(c->RunNumber(), 5);
+    EXPECT_EQ(d->RunNumber(), 6);
+    EXPECT_EQ(e->RunNumber(), 1);
+    EXPECT_EQ(f->RunNumber(), 1);
+    EXPECT_EQ(g->RunNumber(), 7);
     // Run boundaries: a..b is one run; e, f and g each start and end their own.
     EXPECT_EQ(a->m_runBits, CEditNode::kRunStart);
     EXPECT_EQ(b->m_runBits, CEditNode::kRunEnd);

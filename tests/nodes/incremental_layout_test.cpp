@@ -234,7 +234,7 @@ protected:
         EXPECT_EQ(a->m_boxIndex, b->m_boxIndex);
         EXPECT_EQ(a->m_page, b->m_page);
         EXPECT_EQ(std::memcmp(&a->m_tm.Get(), &b->m_tm.Get(), sizeof(TEXTMETRICA)), 0);
-        EXPECT_EQ(a->m_runNumber, b->m_runNumber);
+        EXPECT_EQ(a->RunNumber(), b->RunNumber());
         EXPECT_EQ(a->m_runBits, b->m_runBits);
 
         const auto* containerA = dynamic_cast<const CEditContainer*>(a);

@@ -359,7 +359,7 @@ TEST_F(KanbunCellTest, RunLabelStandsAtAThirdOfTheCellTurnedInBothDirections)
         cell.BuildFromText(u"漢", 0, &font);
         MeasureAndLayout(cell, 1000, 2000, vertical);
         cell.EditNumbering().m_renbanType = 2;
-        cell.m_runNumber = 3;
+        cell.SetRunNumber(3);
         cell.EditNumbering().m_renbanSize = -200;
         cell.m_runBits = CEditNode::kRunStart;
         CDisplayMap map = IdentityMap(vertical);

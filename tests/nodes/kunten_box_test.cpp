@@ -55,8 +55,8 @@ TEST_F(KuntenBoxTest, CharactersOverlapByTheSpacing)
     EXPECT_EQ(box.m_width, 320);
     EXPECT_EQ(box.m_height, 200);
     EXPECT_EQ(box.m_ascent, 160);
-    EXPECT_EQ(box.m_extra[0], 320);
-    EXPECT_EQ(box.m_extra[1], 200);
+    EXPECT_EQ(box.LayoutSpare().extra[0], 320);
+    EXPECT_EQ(box.LayoutSpare().extra[1], 200);
     ASSERT_EQ(box.GetBox(0)->GetLineCount(), 1);
     EXPECT_EQ(box.GetEditChild(0)->m_rcLayout.left, 1000);
     EXPECT_EQ(box.GetEditChild(1)->m_rcLayout.left, 1120);

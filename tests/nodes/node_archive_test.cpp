@@ -81,8 +81,6 @@ void SetLayout(CEditProperties& p)
     p.m_axis = 66;
     p.m_rcLayout = RECT{1, 2, 3, 4};
     p.m_ptText = POINT{5, 6};
-    p.m_extra[0] = 7;
-    p.m_extra[1] = 8;
     p.m_rcHit = RECT{9, 10, 11, 12};
     p.m_lf = LOGFONTA{};
     p.m_lf.Edit()->lfHeight = kFontHeight;
@@ -95,7 +93,6 @@ void SetLayout(CEditProperties& p)
     metrics.tmAscent = 80;
     metrics.tmCharSet = kShiftJis;
     p.m_tm = metrics;
-    p.m_tm2 = TEXTMETRICA{};
     p.m_lineIndex = 13;
     p.m_indexInLine = 14;
     p.m_boxIndex = 15;
@@ -112,6 +109,7 @@ Bytes LayoutBytes()
 void SetNodeFields(CEditNode& n)
 {
     SetLayout(n);
+    n.SetLayoutSpare(LAYOUT_SPARE_FIELDS{{7, 8}, {}});
     std::memset(n.EditFontRecord()->m_fontFace, 0, sizeof n.FontRecord().m_fontFace);
     std::strcpy(n.EditFontRecord()->m_fontFace, "Arial");
     n.EditFontRecord()->m_fontSize = 371;
@@ -144,8 +142,8 @@ void SetNodeFields(CEditNode& n)
     std::strcpy(n.EditNumbering().m_renbanFace, "Label");
     n.EditNumbering().m_renbanSize = 176;
     n.EditNumbering().m_renbanString = u"ab";
-    n.m_leftOverhang = 17;
-    n.m_rightOverhang = -18;
+    n.SetLeftOverhang(17);
+    n.SetRightOverhang(-18);
     n.m_idClass = 3;
     n.m_class = 4;
 }
@@ -217,6 +215,8 @@ std::unique_ptr<CEditSentence> MakeParagraph()
     for (int i = 0; i < 2; ++i) {
         EDIT_LINE line;
         SetLayout(line);
+        line.m_extra[0] = 7;
+        line.m_extra[1] = 8;
         line.m_first = i;
         line.m_last = i + 10;
         line.m_maxFontSize = 371 + i;
@@ -419,6 +419,10 @@ TEST_F(NodeArchiveTest, BadLengthsCountsAndFacesAreRefused)
                               WStr(u"ab").size() + 8 + WStr(u"").size() + 20;
     ASSERT_EQ(Bytes(good.begin() + static_cast<std::ptrdiff_t>(childCount), good.begin() + static_cast<std::ptrdiff_t>(childCount) + 4),
               Int32(1));
+    const size_t lineBreakState = childCount + 4 + NewClass("CEditCR").size() + Block(Ints({0, 71, 0, 0})).size();
+    ASSERT_EQ(Bytes(good.begin() + static_cast<std::ptrdiff_t>(lineBreakState),
+                    good.begin() + static_cast<std::ptrdiff_t>(lineBreakState) + 4),
+              Int32(CEditChar::kEmpty));
     struct Case {
         const char* what;
         size_t offset;
@@ -436,6 +440,12 @@ TEST_F(NodeArchiveTest, BadLengthsCountsAndFacesAreRefused)
         {"font record face without terminator", fontRecordFace, Bytes(32, 'B')},
         {"child count past the data", childCount, Int32(2)},
         {"negative child count", childCount, Int32(-1)},
+        // The flags are kept in a byte each, so a wider value could not be written back.
+        {"line's hidden flag wider than a byte", lineCount + 2 + 4, Int32(0x100)},
+        {"node's dirty flag wider than a byte", nodePart + 4 + 8, Int32(-129)},
+        {"flag word wider than a byte", childCount - 16, Int32(0x101)},
+        {"blank flag wider than a byte", childCount - 12, Int32(128)},
+        {"character state wider than a byte", lineBreakState, Int32(0x102)},
     };
     for (const Case& c : cases) {
         Bytes bad = good;

@@ -23,7 +23,7 @@ TEST(NodePool, SlotsOfEverySizeAreApartAlignedAndReused)
     for (int round = 0; round < 3000; ++round) {
         const std::size_t size = 1 + static_cast<std::size_t>(round * 37) % NodePool::kLargestPooledSize;
         auto* at = static_cast<unsigned char*>(NodePool::Allocate(size));
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(at) % alignof(std::max_align_t), 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(at) % NodePool::kSlotAlignment, 0u);
         std::memset(at, round & 0xFF, size);
         slots.push_back({at, size});
     }
