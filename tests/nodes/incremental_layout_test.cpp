@@ -215,6 +215,17 @@ protected:
         paper.root.Layout(&layout, paper.root.m_vertical);
     }
 
+    // Lays out and draws one page of the paper for print, as the view's print command does.
+    void PrintPage(Paper& paper, int page, CDC* printer)
+    {
+        LAYOUT_CONTEXT context;
+        context.page = page;
+        paper.root.LayoutPage(&context, paper.root.m_vertical);
+        context = LAYOUT_CONTEXT();
+        context.page = page;
+        paper.root.DrawPage(printer, &map, &context);
+    }
+
     static void ExpectSameNode(const CEditNode* a, const CEditNode* b, const std::string& path)
     {
         SCOPED_TRACE(path);
@@ -525,14 +536,8 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
         case Reach::kPrint: {
             CRecordingDC printEdited;
             CRecordingDC printFresh;
-            for (auto [paper, printer] : {std::pair{&edited, &printEdited}, std::pair{&fresh, &printFresh}}) {
-                LAYOUT_CONTEXT context;
-                context.page = last;
-                paper->root.LayoutPage(&context, paper->root.m_vertical);
-                context = LAYOUT_CONTEXT();
-                context.page = last;
-                paper->root.DrawPage(printer, &map, &context);
-            }
+            PrintPage(edited, last, &printEdited);
+            PrintPage(fresh, last, &printFresh);
             EXPECT_FALSE(TextDrawn(printFresh).empty());
             EXPECT_EQ(TextDrawn(printEdited), TextDrawn(printFresh));
             // Back on screen, as after printing.
@@ -575,14 +580,8 @@ TEST_P(IncrementalLayoutTest, PrintingKeepsWhatTheWalkNotedSoTheNextEditResumesW
     for (const EDIT_STEP& step : steps) {
         SCOPED_TRACE(step.name);
         CRecordingDC printer;
-        for (int page = 1; page <= edited.root.GetPageCount(); ++page) {
-            LAYOUT_CONTEXT context;
-            context.page = page;
-            edited.root.LayoutPage(&context, edited.root.m_vertical);
-            context = LAYOUT_CONTEXT();
-            context.page = page;
-            edited.root.DrawPage(&printer, &map, &context);
-        }
+        for (int page = 1; page <= edited.root.GetPageCount(); ++page)
+            PrintPage(edited, page, &printer);
         EXPECT_FALSE(TextDrawn(printer).empty());
         for (Paper* paper : {&edited, &fresh}) {
             groups.push_back(std::make_unique<CUndoGroup>());
