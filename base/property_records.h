@@ -234,8 +234,10 @@ public:
 template <class Record>
 class SharedRecordTable {
 public:
-    static constexpr uint32_t kBlockBits = 12;
-    static constexpr uint32_t kBlockCount = 4096;
+    // A paper meets a few dozen values of each record: blocks of 256 copies keep the first one
+    // small, and the list of block addresses, untouched beyond its first page, is never resident.
+    static constexpr uint32_t kBlockBits = 8;
+    static constexpr uint32_t kBlockCount = 65536;
 
     static const Record& At(uint32_t number)
     {

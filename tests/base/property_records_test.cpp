@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -333,4 +334,35 @@ TEST(PropertyRecords, SharedRecordsAreOnePerValueAndChangedThroughAnEditor)
         EXPECT_EQ(character.Get().m_underlineStyle, LineStyle::kNone);
     }
     EXPECT_EQ(character.Get().m_underlineStyle, LineStyle::kWave);
+}
+
+// Values met in their hundreds, more than one block of copies holds: each keeps its own copy in
+// place as later blocks are made, read back whole, and is found again by value.
+TEST(PropertyRecords, SharedRecordsStayInPlaceAcrossBlocks)
+{
+    constexpr int kValues = 3 * (1 << SharedRecordTable<LOGFONTA>::kBlockBits) + 5;
+    std::vector<CSharedRecord<LOGFONTA>> holders(kValues);
+    std::vector<const LOGFONTA*> copies;
+    for (int i = 0; i < kValues; ++i) {
+        LOGFONTA font{};
+        font.lfHeight = -(100000 + i);
+        font.lfWeight = i % 1000;
+        holders[static_cast<size_t>(i)].Set(font);
+        copies.push_back(&holders[static_cast<size_t>(i)].Get());
+    }
+    for (int i = 0; i < kValues; ++i) {
+        const LOGFONTA& copy = holders[static_cast<size_t>(i)].Get();
+        EXPECT_EQ(&copy, copies[static_cast<size_t>(i)]);
+        EXPECT_EQ(copy.lfHeight, -(100000 + i));
+        EXPECT_EQ(copy.lfWeight, i % 1000);
+        if (i > 0) {
+            EXPECT_NE(&copy, &holders[static_cast<size_t>(i - 1)].Get());
+        }
+    }
+    LOGFONTA again{};
+    again.lfHeight = -(100000 + kValues - 1);
+    again.lfWeight = (kValues - 1) % 1000;
+    CSharedRecord<LOGFONTA> found;
+    found.Set(again);
+    EXPECT_EQ(&found.Get(), copies.back());
 }
