@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr int kFoFamily = 0xC00;
-
-// The writer puts a thick run frame as "thick"; the length reader would make it 0. FO elements
-// are read for their fields alone, so their attribute texts are not kept; MathML elements keep
-// theirs, which their later attributes consult.
+// The writer puts a thick run frame as "thick"; the length reader would make it 0. XSLT and FO
+// elements are read for their fields alone, so their attribute texts are not kept (an open paper
+// holds its part references as long as it is open); MathML elements keep theirs, which their later
+// attributes consult.
 void ApplyAttribute(CQNXMLNode* element, const CStringW& name, const CStringW& value)
 {
-    if ((element->m_typeCode & kFoFamily) == kFoFamily)
+    if ((element->m_typeCode & XEC_FAMILY_XSL) == XEC_FAMILY_XSL)
         ApplyAttributeToFields(element, name, value);
     else
         SetAttribute(element, name, value);
