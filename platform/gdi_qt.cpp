@@ -444,11 +444,40 @@ bool DrawInBox(QPainter* p, const CDC& dc, const RECT& r, Draw draw)
     return true;
 }
 
+// A hollow frame of a solid one-pixel opaque pen wholly on an image, drawn as its four edges'
+// fills: the very pixels the painter's line stroker sets, at a fraction of its cost. False when
+// the frame needs the stroker: another pen or brush, a blend, a device that records its drawing,
+// or a frame reaching off the image, where the stroker leaves out a corner of its own choosing.
+bool FillOutline(QPainter& p, const QRect& box)
+{
+    const QPen& pen = p.pen();
+    if (p.brush().style() != Qt::NoBrush || pen.style() != Qt::SolidLine || pen.width() != 1 ||
+        pen.color().alpha() != 255 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p.paintEngine() == nullptr || p.paintEngine()->type() != QPaintEngine::Raster || box.width() < 1 ||
+        box.height() < 1)
+        return false;
+    const QPaintDevice* device = p.device();
+    if (box.x() < 0 || box.y() < 0 || box.x() + box.width() >= device->width() ||
+        box.y() + box.height() >= device->height())
+        return false;
+    const QColor color = pen.color();
+    const int right = box.x() + box.width();
+    const int bottom = box.y() + box.height();
+    p.fillRect(QRect(box.x(), box.y(), box.width() + 1, 1), color);
+    p.fillRect(QRect(box.x(), bottom, box.width() + 1, 1), color);
+    p.fillRect(QRect(box.x(), box.y() + 1, 1, box.height() - 1), color);
+    p.fillRect(QRect(right, box.y() + 1, 1, box.height() - 1), color);
+    return true;
+}
+
 } // namespace
 
 bool CQtDC::DrawRectangle(const RECT& r)
 {
-    return DrawInBox(BeginShape(), *this, r, [](QPainter& p, const QRect& box) { p.drawRect(box); });
+    return DrawInBox(BeginShape(), *this, r, [](QPainter& p, const QRect& box) {
+        if (!FillOutline(p, box))
+            p.drawRect(box);
+    });
 }
 
 bool CQtDC::DrawEllipse(const RECT& r)

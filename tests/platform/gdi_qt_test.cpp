@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -93,6 +94,62 @@ TEST(QtDC, LinesAndRectanglesLeaveOutTheirLastPixels)
     EXPECT_EQ(dc->GetPixel(19, 15), kWhite);
     EXPECT_EQ(dc->GetPixel(15, 12), kWhite);  // hollow
     EXPECT_EQ(dc->GetPixel(100, 100), 0xFFFFFFFFu);
+}
+
+// A hollow rectangle of a one-pixel pen on an image sets the very pixels the painter's own
+// stroke of that frame sets, however it meets the clip and the image's edges.
+TEST(QtDC, HollowRectanglesMatchThePaintersStrokePixelForPixel)
+{
+    constexpr int kSize = 64;
+    struct FRAME {
+        RECT rect;
+        RECT clip;
+    };
+    const RECT noClip{0, 0, 0, 0};
+    // Inside the image, with and without clips; one pixel wide or high; empty; reaching off the
+    // image on each side (from the left, the stroker leaves out the far corner).
+    const FRAME frames[] = {
+        {{10, 10, 30, 25}, noClip},
+        {{10, 10, 12, 12}, noClip},
+        {{0, 0, 64, 64}, noClip},
+        {{8, 8, 56, 56}, {20, 0, 40, 64}},
+        {{8, 8, 56, 56}, {0, 8, 64, 9}},
+        {{8, 8, 56, 56}, {9, 9, 55, 55}},
+        {{5, 5, 6, 40}, noClip},
+        {{5, 5, 40, 6}, noClip},
+        {{30, 30, 30, 40}, noClip},
+        {{-12, -10, 49, 44}, noClip},
+        {{-27, 10, 1, 20}, noClip},
+        {{-26, 17, 8, 23}, {27, 39, 81, 61}},
+        {{40, 50, 200, 90}, noClip},
+        {{-(1 << 29), 3, 1 << 29, 60}, noClip},
+    };
+    for (const FRAME& frame : frames) {
+        SCOPED_TRACE(testing::Message() << frame.rect.left << "," << frame.rect.top << "," << frame.rect.right << ","
+                                        << frame.rect.bottom);
+        auto dc = CQtDC::WithImage(kSize, kSize);
+        CPen pen(PS_SOLID, 0, 0x3366CC);
+        dc->SelectObject(&pen);
+        dc->SelectStockObject(NULL_BRUSH);
+        if (frame.clip.right > frame.clip.left)
+            dc->IntersectClipRect(&frame.clip);
+        dc->Rectangle(&frame.rect);
+
+        QImage expected(kSize, kSize, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        if (frame.clip.right > frame.clip.left)
+            painter.setClipRect(QRect(QPoint(frame.clip.left, frame.clip.top),
+                                      QPoint(frame.clip.right - 1, frame.clip.bottom - 1)));
+        painter.setPen(QPen(QColor(0xCC, 0x66, 0x33), 1));
+        const RECT& r = frame.rect;
+        const int clamp = 1 << 28;
+        const int left = std::clamp<int>(r.left, -clamp, clamp), right = std::clamp<int>(r.right, -clamp, clamp);
+        if (right - left >= 1 && r.bottom - r.top >= 1)
+            painter.drawRect(QRect(left, r.top, right - left - 1, r.bottom - r.top - 1));
+        painter.end();
+        EXPECT_EQ(*dc->Image(), expected);
+    }
 }
 
 TEST(QtDC, ArcsCurvesPolygonsAndPens)
