@@ -220,6 +220,8 @@ struct Cache {
     std::shared_ptr<const FontSetup> last;
     std::vector<std::shared_ptr<Face>> fallbacks;
     bool fallbacksLoaded = false;
+    // How many texts the fonts keep laid out (see FontSetup::layouts).
+    size_t laidTexts = 0;
 };
 
 Cache& TheCache()
@@ -373,19 +375,30 @@ void SetTransform(QPainter& painter, const QTransform& transform)
         painter.setWorldTransform(transform);
 }
 
-void DrawRun(QPainter& painter, Face* face, double em, const std::vector<quint32>& glyphs,
-             const std::vector<QPointF>& positions, const QTransform& transform, bool bold, double boldShift)
+// A glyph run drawn through the transform; a synthetic bold draws it again a little along.
+void DrawGlyphs(QPainter& painter, const QGlyphRun& run, const QTransform& transform, bool bold, double boldShift)
 {
-    QGlyphRun run;
-    run.setRawFont(face->AtSize(em));
-    run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
-    run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
     SetTransform(painter, transform);
     painter.drawGlyphRun(QPointF(0, 0), run);
     if (bold) {
         SetTransform(painter, QTransform::fromTranslate(boldShift, 0) * transform);
         painter.drawGlyphRun(QPointF(0, 0), run);
     }
+}
+
+QGlyphRun MakeRun(Face* face, double em, const std::vector<quint32>& glyphs, const std::vector<QPointF>& positions)
+{
+    QGlyphRun run;
+    run.setRawFont(face->AtSize(em));
+    run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+    run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
+    return run;
+}
+
+void DrawRun(QPainter& painter, Face* face, double em, const std::vector<quint32>& glyphs,
+             const std::vector<QPointF>& positions, const QTransform& transform, bool bold, double boldShift)
+{
+    DrawGlyphs(painter, MakeRun(face, em, glyphs, positions), transform, bold, boldShift);
 }
 
 // One glyph drawn without ink (fully transparent) at a point in device pixels: it takes no room
@@ -396,6 +409,200 @@ void DrawUnseenGlyph(QPainter& painter, Face* face, double em, quint32 glyph, co
     painter.setPen(QColor(0, 0, 0, 0));
     DrawRun(painter, face, em, {glyph}, {point}, QTransform(), false, 0);
     painter.setPen(pen);
+}
+
+} // namespace
+
+// One run of a laid-out text: glyphs of one face, along the line or upright.
+struct LaidRun {
+    Face* face = nullptr;
+    bool upright = false;
+    // Along the line: the glyphs at their places in the line's glyph space, ready to draw.
+    QGlyphRun glyphs;
+    // Upright: each glyph shaped (index 0 draws nothing), its point in the text's frame and the
+    // offset across added once mapped, and the character's own glyph that follows it unseen in a
+    // PDF (0: none).
+    std::vector<quint32> indexes;
+    std::vector<QPointF> points;
+    std::vector<double> shifts;
+    std::vector<quint32> unseen;
+};
+
+// A text laid out in its font with its advances and alignment, in its frame at the origin.
+struct LaidText {
+    double width = 0;
+    double x0 = 0;        // where the first cell starts along the line
+    double baseline = 0;  // across the line
+    std::vector<LaidRun> runs;
+};
+
+struct TextLayouts {
+    // By the text's units, the advances' bytes (when given) and the alignment.
+    std::unordered_map<std::u16string, LaidText> texts;
+    std::u16string key;  // the key being looked up, kept for its storage
+};
+
+namespace {
+
+constexpr size_t kMaxLaidTexts = 8192;
+
+LaidText LayOut(const FontSetup& setup, std::u16string_view text, const std::vector<double>& given, unsigned align)
+{
+    LaidText laid;
+    const std::vector<Item> items = Itemize(setup, text);
+    std::vector<double> advances = given;
+    if (advances.size() != text.size()) {
+        advances.assign(text.size(), 0.0);
+        for (const Item& item : items)
+            advances[item.unit] = item.glyph.advance * setup.em * setup.stretch;
+    }
+    double width = 0;
+    for (double a : advances)
+        width += a;
+    laid.width = width;
+
+    // The text's frame: x along the line from the reference point, y down across it.
+    double x0 = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        x0 = -width / 2;
+    else if (align & TA_RIGHT)
+        x0 = -width;
+    double baseline = 0;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        baseline = 0;
+    else if (align & TA_BOTTOM)
+        baseline = -setup.descent;
+    else
+        baseline = setup.ascent;
+    laid.x0 = x0;
+    laid.baseline = baseline;
+    const int escapement = ((setup.font.lfEscapement % 3600) + 3600) % 3600;
+    const bool uprightMode = setup.resolved.vertical && escapement == 2700;
+
+    std::vector<double> cellStart(items.size());
+    {
+        double x = x0;
+        for (size_t k = 0; k < items.size(); ++k) {
+            cellStart[k] = x;
+            for (size_t u = 0; u < items[k].units; ++u)
+                x += advances[items[k].unit + u];
+        }
+    }
+    auto cellAdvance = [&](size_t k) {
+        double a = 0;
+        for (size_t u = 0; u < items[k].units; ++u)
+            a += advances[items[k].unit + u];
+        return a;
+    };
+    size_t i = 0;
+    while (i < items.size()) {
+        Face* face = items[i].face;
+        const bool upright = uprightMode && face->IsUpright(items[i].c);
+        size_t end = i + 1;
+        while (end < items.size() && items[end].face == face && (uprightMode && face->IsUpright(items[end].c)) == upright)
+            ++end;
+        LaidRun run;
+        run.face = face;
+        run.upright = upright;
+        if (!upright) {
+            std::vector<quint32> glyphs;
+            std::vector<QPointF> positions;
+            for (size_t k = i; k < end; ++k) {
+                if (items[k].glyph.index == 0)
+                    continue;
+                glyphs.push_back(items[k].glyph.index);
+                positions.emplace_back(cellStart[k] / setup.stretch, baseline);
+            }
+            if (!glyphs.empty()) {
+                run.glyphs = MakeRun(face, setup.em, glyphs, positions);
+                laid.runs.push_back(std::move(run));
+            }
+            i = end;
+            continue;
+        }
+        // Upright characters, shaped top to bottom: each is centred in its cell on the line.
+        std::u32string chars;
+        chars.reserve(end - i);
+        for (size_t k = i; k < end; ++k)
+            chars.push_back(items[k].c);
+        const std::vector<VerticalGlyph>* shaped = face->ShapeVertical(std::move(chars));
+        if (shaped == nullptr) {
+            i = end;
+            continue;
+        }
+        const unsigned count = static_cast<unsigned>(shaped->size());
+        const VerticalGlyph* info = shaped->data();
+        const double s = setup.em / face->unitsPerEm;
+        const double across = baseline + (setup.descent - setup.ascent) / 2;
+        std::vector<double> clusterAdvance(end - i, 0.0);
+        for (unsigned g = 0; g < count; ++g)
+            clusterAdvance[std::min<size_t>(info[g].cluster, end - i - 1)] -= info[g].yAdvance;
+        double penY = 0;
+        double clusterPen = 0;
+        size_t currentCluster = SIZE_MAX;
+        bool substituted = false;
+        for (unsigned g = 0; g < count; ++g) {
+            const size_t k = i + std::min<size_t>(info[g].cluster, end - i - 1);
+            if (info[g].cluster != currentCluster) {
+                currentCluster = info[g].cluster;
+                clusterPen = penY;
+                substituted = false;
+            }
+            const double vertical = clusterAdvance[k - i] * s;
+            const double along = cellStart[k] + (cellAdvance(k) - vertical) / 2 +
+                                 (-(penY - clusterPen) - info[g].yOffset) * s;
+            run.indexes.push_back(info[g].index);
+            run.points.emplace_back(along, across);
+            run.shifts.push_back(info[g].xOffset * s);
+            if (info[g].index != 0)
+                substituted = substituted || info[g].index != items[k].glyph.index;
+            penY += info[g].yAdvance;
+            // A vertical form maps back to no character in a PDF: the character's own glyph
+            // follows the cluster unseen there, so that search and copy find the character.
+            const bool clusterEnds = g + 1 == count || info[g + 1].cluster != currentCluster;
+            run.unseen.push_back(clusterEnds && substituted && items[k].glyph.index != 0 ? items[k].glyph.index : 0);
+        }
+        std::vector<quint32> drawn;
+        for (quint32 index : run.indexes)
+            if (index != 0)
+                drawn.push_back(index);
+        run.glyphs = MakeRun(face, setup.em, drawn, {});
+        laid.runs.push_back(std::move(run));
+        i = end;
+    }
+    return laid;
+}
+
+// The text laid out in the font, from the font's layouts when it was laid out before.
+const LaidText& LaidOut(const FontSetup& setup, std::u16string_view text, const std::vector<double>& given,
+                        unsigned align)
+{
+    if (!setup.layouts)
+        setup.layouts = std::make_shared<TextLayouts>();
+    TextLayouts& layouts = *setup.layouts;
+    std::u16string& key = layouts.key;
+    key.assign(text);
+    if (given.size() == text.size()) {
+        key.push_back(u'\1');
+        const auto* bytes = reinterpret_cast<const char16_t*>(given.data());
+        key.append(bytes, given.size() * sizeof(double) / sizeof(char16_t));
+    } else {
+        key.push_back(u'\0');
+    }
+    key.push_back(static_cast<char16_t>(align & 0xFFFF));
+    key.push_back(static_cast<char16_t>(align >> 16));
+    if (const auto it = layouts.texts.find(key); it != layouts.texts.end())
+        return it->second;
+    // The fonts together keep a bounded number of texts: when full, all start again.
+    Cache& cache = TheCache();
+    if (++cache.laidTexts > kMaxLaidTexts) {
+        for (const auto& entry : cache.setups)
+            if (entry.second->layouts)
+                entry.second->layouts->texts.clear();
+        layouts.texts.clear();
+        cache.laidTexts = 1;
+    }
+    return layouts.texts.emplace(key, LayOut(setup, text, given, align)).first->second;
 }
 
 } // namespace
@@ -491,34 +698,13 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
 {
     if (!setup.face || setup.em <= 0)
         return false;
-    const std::vector<Item> items = Itemize(setup, text);
-    std::vector<double> advances = request.advances;
-    if (advances.size() != text.size()) {
-        advances.assign(text.size(), 0.0);
-        for (const Item& item : items)
-            advances[item.unit] = item.glyph.advance * setup.em * setup.stretch;
-    }
-    double width = 0;
-    for (double a : advances)
-        width += a;
-
-    // The text's frame: x along the line from the reference point, y down across it.
-    double x0 = 0;
-    if ((request.align & TA_CENTER) == TA_CENTER)
-        x0 = -width / 2;
-    else if (request.align & TA_RIGHT)
-        x0 = -width;
-    double baseline = 0;
-    if ((request.align & TA_BASELINE) == TA_BASELINE)
-        baseline = 0;
-    else if (request.align & TA_BOTTOM)
-        baseline = -setup.descent;
-    else
-        baseline = setup.ascent;
+    const LaidText& laid = LaidOut(setup, text, request.advances, request.align);
+    const double width = laid.width;
+    const double x0 = laid.x0;
+    const double baseline = laid.baseline;
     const int escapement = ((setup.font.lfEscapement % 3600) + 3600) % 3600;
     QTransform frame = QTransform::fromTranslate(request.origin.x(), request.origin.y());
     frame.rotate(-escapement / 10.0);
-    const bool uprightMode = setup.resolved.vertical && escapement == 2700;
     const bool italic = setup.font.lfItalic != 0 && setup.resolved.syntheticItalic;
     const bool bold = setup.resolved.syntheticBold;
     const double boldShift = std::max(1.0, setup.em / 32);
@@ -546,92 +732,42 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
         glyphSpace = QTransform(1, 0, -0.2, 1, 0.2 * baseline, 0) * glyphSpace;
     const QTransform lineTransform = glyphSpace * frame;
 
-    size_t i = 0;
-    std::vector<double> cellStart(items.size());
-    {
-        double x = x0;
-        for (size_t k = 0; k < items.size(); ++k) {
-            cellStart[k] = x;
-            for (size_t u = 0; u < items[k].units; ++u)
-                x += advances[items[k].unit + u];
+    for (const LaidRun& run : laid.runs) {
+        if (!run.upright) {
+            DrawGlyphs(painter, run.glyphs, lineTransform, bold, boldShift / setup.stretch);
+            continue;
         }
-    }
-    auto cellAdvance = [&](size_t k) {
-        double a = 0;
-        for (size_t u = 0; u < items[k].units; ++u)
-            a += advances[items[k].unit + u];
-        return a;
-    };
-    while (i < items.size()) {
-        Face* face = items[i].face;
-        const bool upright = uprightMode && face->IsUpright(items[i].c);
-        size_t end = i + 1;
-        while (end < items.size() && items[end].face == face && (uprightMode && face->IsUpright(items[end].c)) == upright)
-            ++end;
+        // Upright glyphs are placed on the device, each from its point in the frame.
+        if (!textLayer) {
+            QList<QPointF> positions;
+            positions.reserve(static_cast<qsizetype>(run.points.size()));
+            for (size_t g = 0; g < run.points.size(); ++g)
+                if (run.indexes[g] != 0)
+                    positions.append(frame.map(run.points[g]) + QPointF(run.shifts[g], 0));
+            if (positions.isEmpty())
+                continue;
+            QGlyphRun glyphs = run.glyphs;
+            glyphs.setPositions(positions);
+            DrawGlyphs(painter, glyphs, QTransform(), bold, boldShift);
+            continue;
+        }
         std::vector<quint32> glyphs;
         std::vector<QPointF> positions;
-        if (!upright) {
-            for (size_t k = i; k < end; ++k) {
-                if (items[k].glyph.index == 0)
-                    continue;
-                glyphs.push_back(items[k].glyph.index);
-                positions.emplace_back(cellStart[k] / setup.stretch, baseline);
+        for (size_t g = 0; g < run.points.size(); ++g) {
+            const QPointF point = frame.map(run.points[g]) + QPointF(run.shifts[g], 0);
+            if (run.indexes[g] != 0) {
+                glyphs.push_back(run.indexes[g]);
+                positions.push_back(point);
             }
-            if (!glyphs.empty())
-                DrawRun(painter, face, setup.em, glyphs, positions, lineTransform, bold, boldShift / setup.stretch);
-        } else {
-            // Upright characters, shaped top to bottom: each is centred in its cell on the line.
-            std::u32string chars;
-            chars.reserve(end - i);
-            for (size_t k = i; k < end; ++k)
-                chars.push_back(items[k].c);
-            const std::vector<VerticalGlyph>* shaped = face->ShapeVertical(std::move(chars));
-            if (shaped == nullptr) {
-                i = end;
-                continue;
+            if (run.unseen[g] != 0) {
+                DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift);
+                glyphs.clear();
+                positions.clear();
+                DrawUnseenGlyph(painter, run.face, setup.em, run.unseen[g], point);
             }
-            const unsigned count = static_cast<unsigned>(shaped->size());
-            const VerticalGlyph* info = shaped->data();
-            const double s = setup.em / face->unitsPerEm;
-            const double across = baseline + (setup.descent - setup.ascent) / 2;
-            std::vector<double> clusterAdvance(end - i, 0.0);
-            for (unsigned g = 0; g < count; ++g)
-                clusterAdvance[std::min<size_t>(info[g].cluster, end - i - 1)] -= info[g].yAdvance;
-            double penY = 0;
-            double clusterPen = 0;
-            size_t currentCluster = SIZE_MAX;
-            bool substituted = false;
-            for (unsigned g = 0; g < count; ++g) {
-                const size_t k = i + std::min<size_t>(info[g].cluster, end - i - 1);
-                if (info[g].cluster != currentCluster) {
-                    currentCluster = info[g].cluster;
-                    clusterPen = penY;
-                    substituted = false;
-                }
-                const double vertical = clusterAdvance[k - i] * s;
-                const double along = cellStart[k] + (cellAdvance(k) - vertical) / 2 +
-                                     (-(penY - clusterPen) - info[g].yOffset) * s;
-                const QPointF point = frame.map(QPointF(along, across)) + QPointF(info[g].xOffset * s, 0);
-                if (info[g].index != 0) {
-                    glyphs.push_back(info[g].index);
-                    positions.push_back(point);
-                    substituted = substituted || info[g].index != items[k].glyph.index;
-                }
-                penY += info[g].yAdvance;
-                const bool clusterEnds = g + 1 == count || info[g + 1].cluster != currentCluster;
-                if (clusterEnds && substituted && textLayer && items[k].glyph.index != 0) {
-                    // A vertical form maps back to no character in the PDF: the character's own
-                    // glyph follows it unseen, so that search and copy find the character here.
-                    DrawRun(painter, face, setup.em, glyphs, positions, QTransform(), bold, boldShift);
-                    glyphs.clear();
-                    positions.clear();
-                    DrawUnseenGlyph(painter, face, setup.em, items[k].glyph.index, point);
-                }
-            }
-            if (!glyphs.empty())
-                DrawRun(painter, face, setup.em, glyphs, positions, QTransform(), bold, boldShift);
         }
-        i = end;
+        if (!glyphs.empty())
+            DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift);
     }
 
     if (setup.font.lfUnderline || setup.font.lfStrikeOut) {
@@ -649,6 +785,7 @@ void ReleaseFonts()
 {
     Cache& cache = TheCache();
     cache.setups.clear();
+    cache.laidTexts = 0;
     cache.last.reset();
     cache.fallbacks.clear();
     cache.faces.clear();

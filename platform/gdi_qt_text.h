@@ -21,6 +21,7 @@ class QPainter;
 namespace qttext {
 
 struct Face;
+struct TextLayouts;
 
 // A font set up for one device scale: all lengths in device pixels.
 struct FontSetup {
@@ -34,6 +35,9 @@ struct FontSetup {
     double leading = 0;          // external leading
     double averageWidth = 0;     // stretched
     double maxWidth = 0;         // stretched
+    // The texts drawn in this font before, laid out: a repaint draws them again without
+    // resolving, shaping or placing their glyphs anew. Made at the first drawing.
+    mutable std::shared_ptr<TextLayouts> layouts;
 };
 
 // `scaleX` and `scaleY` are device pixels per logical unit. Never null; shared with the cache.
