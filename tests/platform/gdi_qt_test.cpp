@@ -23,6 +23,7 @@
 #include <numbers>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -564,6 +565,38 @@ TEST(QtDC, JapaneseAndLatinInBothWritingDirections)
 
 // Vertical text printed to a PDF keeps every character in the PDF's text, in reading order: the
 // marks and small kana the font draws in their vertical forms as well.
+// A text drawn again is drawn from its font's laid-out texts: elsewhere it gives the pixels of
+// its first drawing moved there, and the same characters with other advances or another
+// alignment are laid out apart, in either direction.
+TEST(QtDC, TextDrawnAgainMatchesItsFirstDrawing)
+{
+    const std::u16string text = u"再び描く「文字」とEnglish、ー。";
+    const std::vector<int> wide(text.size(), 40);
+    const std::vector<int> wider(text.size(), 44);
+    for (const LOGFONTA& lf : {Font(u"ＭＳ 明朝", -28), Font(u"@ＭＳ 明朝", -28, 2700)}) {
+        SCOPED_TRACE(lf.lfEscapement);
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        auto draw = [&](POINT at, UINT align, const int* dx) {
+            auto dc = CQtDC::WithImage(700, 700);
+            dc->SelectObject(&font);
+            dc->SetBkMode(TRANSPARENT);
+            dc->SetTextAlign(align);
+            dc->ExtTextOutW(at.x, at.y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx);
+            return dc->Image()->copy();
+        };
+        const QImage spaced = draw({350, 350}, TA_BASELINE, wide.data());
+        const QImage spacedMore = draw({350, 350}, TA_BASELINE, wider.data());
+        const QImage first = draw({350, 350}, TA_BASELINE, nullptr);
+        const QImage centred = draw({350, 350}, TA_TOP | TA_CENTER, nullptr);
+        const QImage moved = draw({250, 300}, TA_BASELINE, nullptr);
+        EXPECT_NE(first, spaced);
+        EXPECT_NE(spacedMore, spaced);
+        EXPECT_NE(first, centred);
+        EXPECT_EQ(moved.copy(0, 0, 600, 650), first.copy(100, 50, 600, 650));
+    }
+}
+
 TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
