@@ -171,17 +171,25 @@ void CEditPrint::ChildrenChangedFrom(int first)
     m_paginator->ChildrenChangedFrom(first);
 }
 
-void CEditPrint::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*) { m_paginator->Measure(dc, map); }
+void CEditPrint::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
+{
+    m_paginator->Measure(dc, map, OptionsOf(context));
+}
 
-void CEditPrint::Layout(LAYOUT_CONTEXT*, int vertical) { m_paginator->Layout(vertical); }
+void CEditPrint::Layout(LAYOUT_CONTEXT* context, int vertical) { m_paginator->Layout(vertical, OptionsOf(context)); }
 
-void CEditPrint::LayoutLazily(int vertical) { m_paginator->LayoutLazily(vertical); }
+void CEditPrint::LayoutLazily(int vertical, const RENDER_OPTIONS& options)
+{
+    m_paginator->LayoutLazily(vertical, options);
+}
 
-void CEditPrint::RelayoutAfterEdit(CDC* dc, CDisplayMap* map, int vertical, int throughPage, int throughBlock)
+void CEditPrint::RelayoutAfterEdit(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, int vertical,
+                                   int throughPage, int throughBlock)
 {
     PAGINATION_REQUEST request;
     request.dc = dc;
     request.map = map;
+    request.options = options;
     request.vertical = vertical;
     request.throughPage = throughPage;
     request.throughBlock = throughBlock;
@@ -193,6 +201,7 @@ void CEditPrint::LayoutPage(LAYOUT_CONTEXT* context, int vertical)
     if (context == nullptr)
         return;
     PAGINATION_REQUEST request;
+    request.options = context->options;
     request.vertical = vertical;
     request.printPage = context->page;
     m_paginator->Paginate(request);

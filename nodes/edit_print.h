@@ -84,7 +84,8 @@ public:
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     // Places the boxes of one page (the context's page) at that page's own top-left corner for
-    // printing; they go back to their places on the screen as they are settled.
+    // printing, with the context's drawing options; they go back to their places on the screen as
+    // they are settled.
     void LayoutPage(LAYOUT_CONTEXT* context, int vertical);
     // Draws the context's page after LayoutPage.
     void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
@@ -92,14 +93,16 @@ public:
     // Layout, but a plain question part whose boxes moved keeps its children where they stood
     // until it is settled. Drawing and hit-testing settle the blocks they reach; whoever reads
     // the positions of other blocks' nodes settles them first.
-    void LayoutLazily(int vertical);
+    void LayoutLazily(int vertical, const RENDER_OPTIONS& options);
     // Measures and lays out after an edit as Measure and LayoutLazily do, in one walk over the
     // blocks; once past the block throughBlock and the page throughPage, the later blocks wait
     // when none of them changed (they only move, at most splitting their lines anew at other
     // page breaks): they are paginated when first needed, by GetPageCount, by drawing, hit-testing
     // or laying out a page they reach, or by settling one of them. Until then the extent counts
-    // the pages known.
-    void RelayoutAfterEdit(CDC* dc, CDisplayMap* map, int vertical, int throughPage, int throughBlock);
+    // the pages known. Every measuring and layout gets the options, those of the blocks that wait
+    // too.
+    void RelayoutAfterEdit(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, int vertical, int throughPage,
+                           int throughBlock);
     // The document rectangle on screen that the relayouts after edits changed since it was last
     // taken: the blocks they measured anew or placed elsewhere, where they stood and where they
     // stand, with the room drawn around them; empty when nothing changed. False when it cannot

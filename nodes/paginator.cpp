@@ -184,6 +184,9 @@ struct CPaginator::WALK : WALK_STATE {
     int columns = 1;
     int columnWidth = 0;
     int vertical = 0;
+    // The caller's drawing options, which every context of the walk carries; a walk left
+    // waiting measures the blocks after it with them too.
+    RENDER_OPTIONS options;
     // The next block to walk.
     int next = 0;
     CDC* dc = nullptr;
@@ -191,12 +194,20 @@ struct CPaginator::WALK : WALK_STATE {
     // Abandoned when a flagged page has no name field left.
     bool abandoned = false;
 
-    WALK(CPaginator* owner, int writingVertical) : paginator(owner), root(&owner->m_root), vertical(writingVertical)
+    WALK(CPaginator* owner, int writingVertical, const RENDER_OPTIONS& drawing)
+        : paginator(owner), root(&owner->m_root), vertical(writingVertical), options(drawing)
     {
         root->GetPrintableSize(&printableWidth, &printableHeight);
         columns = std::max(1, static_cast<int>(root->m_geometry.columnCount));
         columnWidth = root->ColumnWidth(printableWidth);
     }
+
+    // A zeroed context with the walk's drawing options and the paper's spacings: every context
+    // the walk measures or places with starts here.
+    LAYOUT_CONTEXT NewContext() const;
+    // What a box is placed with on a page, all but its origin: the width left in the row, the
+    // page and the box.
+    LAYOUT_CONTEXT PlacementContext(int onPage, int width, int64_t rowX, int boxIndex) const;
 
     void StartEstimate();
     void EstimateBlock(int index);
@@ -228,7 +239,7 @@ struct CPaginator::WALK_MEMO {
         PAGE_SPAN span;  // of the state's page, as far as filled
     };
     // What every block is paginated with: the paper's geometry and spacings, the page table, the
-    // writing direction and the name fields' heights.
+    // writing direction, the drawing options and the name fields' heights.
     struct PAPER_INPUTS {
         PAGE_GEOMETRY geometry;
         int32_t margins[4] = {};
@@ -236,6 +247,7 @@ struct CPaginator::WALK_MEMO {
         int32_t pageGapDown = 0;
         int32_t partLayoutMode = 0;
         int vertical = 0;
+        RENDER_OPTIONS options;
         std::vector<int32_t> nameFields;
         std::array<CEditPrint::PAGE_ENTRY, CEditPrint::kMaxPages> pages{};
         bool operator==(const PAPER_INPUTS& other) const
@@ -244,11 +256,11 @@ struct CPaginator::WALK_MEMO {
                    std::equal(std::begin(margins), std::end(margins), std::begin(other.margins)) &&
                    std::equal(std::begin(spacings), std::end(spacings), std::begin(other.spacings)) &&
                    pageGapDown == other.pageGapDown && partLayoutMode == other.partLayoutMode &&
-                   vertical == other.vertical && nameFields == other.nameFields &&
+                   vertical == other.vertical && options == other.options && nameFields == other.nameFields &&
                    std::memcmp(pages.data(), other.pages.data(), sizeof(CEditPrint::PAGE_ENTRY) * pages.size()) == 0;
         }
     };
-    static PAPER_INPUTS InputsOf(const CEditPrint& root, int vertical);
+    static PAPER_INPUTS InputsOf(const CEditPrint& root, int vertical, const RENDER_OPTIONS& options);
     PAPER_INPUTS inputs;
     std::vector<BLOCK_START> starts;
     // Every block from this index on could wait at the last look (-1: none known), in this
@@ -257,11 +269,31 @@ struct CPaginator::WALK_MEMO {
     int waitingVertical = 0;
 };
 
+LAYOUT_CONTEXT CPaginator::WALK::NewContext() const
+{
+    LAYOUT_CONTEXT context;
+    context.options = options;
+    context.lineSpacing = root->m_lineSpacing;
+    context.letterSpacing = root->CharacterRecord().m_letterSpacing;
+    return context;
+}
+
+LAYOUT_CONTEXT CPaginator::WALK::PlacementContext(int onPage, int width, int64_t rowX, int boxIndex) const
+{
+    LAYOUT_CONTEXT context = NewContext();
+    context.availableWidth = ToInt(width - rowX);
+    context.fullWidth = width;
+    context.remainingHeight = printableHeight;
+    context.page = onPage;
+    context.boxIndex = boxIndex;
+    return context;
+}
+
 void CPaginator::WALK::StartEstimate()
 {
     root->m_width = printableWidth;
     root->m_height = 0;
-    LAYOUT_CONTEXT nameFieldContext;
+    LAYOUT_CONTEXT nameFieldContext = NewContext();
     nameFieldContext.availableWidth = printableWidth;
     nameFieldContext.fullWidth = printableWidth;
     nameFieldContext.columnWidth = printableWidth;
@@ -269,8 +301,6 @@ void CPaginator::WALK::StartEstimate()
     nameFieldContext.pageHeight = printableHeight;
     nameFieldContext.page = 1;
     nameFieldContext.column = 1;
-    nameFieldContext.lineSpacing = root->m_lineSpacing;
-    nameFieldContext.letterSpacing = root->CharacterRecord().m_letterSpacing;
     if (root->m_nameFieldTemplate != nullptr) {
         LAYOUT_CONTEXT context = nameFieldContext;
         root->m_nameFieldTemplate->Measure(dc, map, &context);
@@ -298,7 +328,7 @@ void CPaginator::WALK::EstimateBlock(int index)
     CEditNode* child = root->GetEditChild(index);
     if (child == nullptr || !child->IsVisible())
         return;
-    LAYOUT_CONTEXT context;
+    LAYOUT_CONTEXT context = NewContext();
     context.availableWidth = columnWidth;
     context.fullWidth = printableWidth;
     context.remainingHeight = printableHeight;
@@ -307,8 +337,6 @@ void CPaginator::WALK::EstimateBlock(int index)
     context.pageHeight = printableHeight;
     context.column = estimateColumn;
     context.originY = y;
-    context.lineSpacing = root->m_lineSpacing;
-    context.letterSpacing = root->CharacterRecord().m_letterSpacing;
     paginator->MeasureBlock(child, dc, map, &context);
 
     CEditContainer* container = AsContainer(child);
@@ -379,7 +407,7 @@ bool CPaginator::WALK::FinishEstimate()
 void CPaginator::WALK::Place(CEditNode* node, CEditBox* box, int boxIndex, bool nameField)
 {
     const int width = nameField && page == 1 ? printableWidth : columnWidth;
-    LAYOUT_CONTEXT context = paginator->PlacementContext(page, width, at.rowX, printableHeight, boxIndex);
+    LAYOUT_CONTEXT context = PlacementContext(page, width, at.rowX, boxIndex);
     context.originX = ToInt(static_cast<int64_t>(root->m_marginLeft) + root->m_pageGapDown + at.columnOffset + at.rowX);
     context.originY = ToInt((page - 1) * static_cast<int64_t>(root->m_geometry.height) +
                             static_cast<int64_t>(page) * root->m_pageGapDown + root->m_marginTop + at.rowTopY);
@@ -506,7 +534,7 @@ void CPaginator::Paginate(const PAGINATION_REQUEST& request)
 {
     SettleNameFields();
     if (request.printPage > 0)
-        LayoutPage(request.printPage, request.vertical);
+        LayoutPage(request.printPage, request.vertical, request.options);
     else
         RelayoutAfterEdit(request);
 }
@@ -517,7 +545,7 @@ int CPaginator::PageCount()
     return m_pageCount;
 }
 
-void CPaginator::Measure(CDC* dc, CDisplayMap* map)
+void CPaginator::Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
 {
     m_changedAreaKnown = false;
     m_pendingWalk.reset();
@@ -528,7 +556,7 @@ void CPaginator::Measure(CDC* dc, CDisplayMap* map)
         // Name fields shown again change the estimate, which is made once more; a second pass
         // shows nothing further.
         for (int pass = 0; pass < 2; ++pass) {
-            WALK walk(this, 0);
+            WALK walk(this, 0, options);
             walk.dc = dc;
             walk.map = map;
             walk.StartEstimate();
@@ -578,14 +606,14 @@ void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOU
 // ---------------------------------------------------------------------------------------------
 // Layout: boxes on pages, columns and rows
 
-void CPaginator::Layout(int vertical)
+void CPaginator::Layout(int vertical, const RENDER_OPTIONS& options)
 {
     SettleNameFields();
     m_changedAreaKnown = false;
     FinishPagination();
     m_memo.reset();
     try {
-        WALK walk(this, vertical);
+        WALK walk(this, vertical, options);
         if (!walk.StartPlacement())
             return;
         for (int i = 0; i < m_root.GetChildCount(); ++i) {
@@ -630,13 +658,14 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
     {
         MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
         LAZY_SCOPE lazy(m_placingLazily);
-        auto walk = std::make_unique<WALK>(this, vertical);
+        auto walk = std::make_unique<WALK>(this, vertical, request.options);
         walk->dc = dc;
         walk->map = map;
         try {
             walk->StartEstimate();
             // The blocks before the first that changed stand as the last walk left them.
-            const WALK_MEMO::PAPER_INPUTS inputs = WALK_MEMO::InputsOf(m_root, map != nullptr ? map->IsVertical() : 0);
+            const WALK_MEMO::PAPER_INPUTS inputs =
+                WALK_MEMO::InputsOf(m_root, map != nullptr ? map->IsVertical() : 0, request.options);
             const int first = m_memo != nullptr && m_memo->inputs == inputs ? FirstChangedBlock() : 0;
             if (first > 0) {
                 ResumeWalk(*walk, first);
@@ -710,8 +739,8 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
     }
     if (whole) {
         m_changedAreaKnown = false;
-        Measure(dc, map);
-        LayoutLazily(vertical);
+        Measure(dc, map, request.options);
+        LayoutLazily(vertical, request.options);
     }
 }
 
@@ -721,7 +750,8 @@ bool CPaginator::TakeChangedArea(RECT* area)
     return std::exchange(m_changedAreaKnown, true);
 }
 
-CPaginator::WALK_MEMO::PAPER_INPUTS CPaginator::WALK_MEMO::InputsOf(const CEditPrint& root, int vertical)
+CPaginator::WALK_MEMO::PAPER_INPUTS CPaginator::WALK_MEMO::InputsOf(const CEditPrint& root, int vertical,
+                                                                    const RENDER_OPTIONS& options)
 {
     PAPER_INPUTS inputs;
     inputs.geometry = root.m_geometry;
@@ -734,6 +764,7 @@ CPaginator::WALK_MEMO::PAPER_INPUTS CPaginator::WALK_MEMO::InputsOf(const CEditP
     inputs.pageGapDown = root.m_pageGapDown;
     inputs.partLayoutMode = root.m_partLayoutMode;
     inputs.vertical = vertical;
+    inputs.options = options;
     for (int i = 0; i < root.m_nameFieldLayer.GetChildCount(); ++i) {
         const CEditNode* nameField = root.m_nameFieldLayer.GetEditChild(i);
         const CEditContainer* container = nameField != nullptr ? AsContainer(const_cast<CEditNode*>(nameField)) : nullptr;
@@ -882,11 +913,9 @@ bool CPaginator::LaterBlocksCanWait(const WALK& walk, int vertical)
         if (nameField != nullptr && nameField->m_hidden != 0)
             return false;
     }
-    LAYOUT_CONTEXT context;
+    LAYOUT_CONTEXT context = walk.NewContext();
     context.availableWidth = walk.columnWidth;
     context.pageHeight = walk.printableHeight;
-    context.lineSpacing = m_root.m_lineSpacing;
-    context.letterSpacing = m_root.CharacterRecord().m_letterSpacing;
     // Known from the last look: the blocks from waitingFrom on, unless one changed since or a
     // question's indent changed; only the changed ones and those before waitingFrom are looked at.
     int lookedFrom = walk.next;
@@ -1119,10 +1148,10 @@ void CPaginator::PlaceBoxNow(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* con
         box->RememberPlacement(placement, vertical);
 }
 
-void CPaginator::LayoutLazily(int vertical)
+void CPaginator::LayoutLazily(int vertical, const RENDER_OPTIONS& options)
 {
     LAZY_SCOPE lazy(m_placingLazily);
-    Layout(vertical);
+    Layout(vertical, options);
 }
 
 void CPaginator::SettleBlock(int index)
@@ -1166,26 +1195,11 @@ void CPaginator::SettleAll()
     SettleBlocks(0, m_root.GetChildCount() - 1);
 }
 
-
-LAYOUT_CONTEXT CPaginator::PlacementContext(int page, int width, int64_t rowX, int printableHeight,
-                                            int boxIndex) const
-{
-    LAYOUT_CONTEXT context;
-    context.availableWidth = ToInt(width - rowX);
-    context.fullWidth = width;
-    context.remainingHeight = printableHeight;
-    context.page = page;
-    context.lineSpacing = m_root.m_lineSpacing;
-    context.letterSpacing = m_root.CharacterRecord().m_letterSpacing;
-    context.boxIndex = boxIndex;
-    return context;
-}
-
-void CPaginator::LayoutPage(int page, int vertical)
+void CPaginator::LayoutPage(int page, int vertical, const RENDER_OPTIONS& options)
 {
     FinishPagination();
     m_changedAreaKnown = false;
-    WALK walk(this, vertical);
+    WALK walk(this, vertical, options);
     // The boxes printed go back to their places on the screen as they are settled, so what the
     // walk noted stays valid; unless a box had no place there yet.
     if (!walk.PrintPage(page))
@@ -1212,7 +1226,7 @@ bool CPaginator::WALK::PrintPage(int page)
     try {
         PlacementCursor at;
         auto place = [&](CEditNode* node, CEditBox* box, int boxIndex, int width) {
-            LAYOUT_CONTEXT placement = paginator->PlacementContext(page, width, at.rowX, printableHeight, boxIndex);
+            LAYOUT_CONTEXT placement = PlacementContext(page, width, at.rowX, boxIndex);
             placement.originX = ToInt(root->m_marginLeft + at.columnOffset + at.rowX);
             placement.originY = ToInt(root->m_marginTop + at.rowTopY);
             screenKnown = PlaceForPrint(node, box, &placement, vertical) && screenKnown;

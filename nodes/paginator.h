@@ -19,10 +19,12 @@ class CEditBox;
 class CEditPrint;
 
 // What the paginator is asked to lay out: the screen after an edit, through the page
-// throughPage and the block throughBlock at least, or the page printPage (from 1) for print.
+// throughPage and the block throughBlock at least, or the page printPage (from 1) for print;
+// every measuring and layout the walk runs gets the caller's drawing options.
 struct PAGINATION_REQUEST {
     CDC* dc = nullptr;
     CDisplayMap* map = nullptr;
+    RENDER_OPTIONS options;
     int vertical = 0;
     int throughPage = 0;
     int throughBlock = 0;
@@ -47,11 +49,11 @@ public:
     void Paginate(const PAGINATION_REQUEST& request);
 
     // The whole paper: the estimate of every block, and the placement of every box.
-    void Measure(CDC* dc, CDisplayMap* map);
-    void Layout(int vertical);
+    void Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
+    void Layout(int vertical, const RENDER_OPTIONS& options);
     // Layout as the editor runs it: a plain question part whose boxes moved keeps its children
     // where they stood until it is settled.
-    void LayoutLazily(int vertical);
+    void LayoutLazily(int vertical, const RENDER_OPTIONS& options);
 
     // Draws the context's page after it was laid out for print, box by box.
     void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
@@ -59,7 +61,8 @@ public:
     // The pages paginated so far, and with every block paginated.
     int KnownPageCount() const { return m_pageCount; }
     int PageCount();
-    // Paginates the blocks left waiting, if any.
+    // Paginates the blocks left waiting, if any, with the drawing options of the walk that left
+    // them.
     void FinishPagination();
     bool HasPendingPagination() const { return m_pendingWalk != nullptr; }
 
@@ -109,14 +112,11 @@ private:
     struct PAGE_SPAN;
 
     void RelayoutAfterEdit(const PAGINATION_REQUEST& request);
-    void LayoutPage(int page, int vertical);
+    void LayoutPage(int page, int vertical, const RENDER_OPTIONS& options);
     // Notes a block's box placed on a page, for the index the walk builds.
     void IndexBox(int page, int block, int box, const RECT& extent);
     // A page's sheet with the boxes on it and the room drawn around them, in document units.
     RECT PageRect(int page) const;
-    // What a box is placed with on a page, all but its origin: the width left in the row, the
-    // page, the paper's spacings and the box.
-    LAYOUT_CONTEXT PlacementContext(int page, int width, int64_t rowX, int printableHeight, int boxIndex) const;
     // The blocks after where the walk stands can wait: each is a plain part that measuring again
     // leaves with its children's sizes and lines, and every name field is shown already. The
     // blocks found so last time are not looked at again unless they changed since.
@@ -181,8 +181,8 @@ private:
     // How far the boxes indexed reach beyond their page's sheet, up or down.
     int64_t m_spanOverhang = 0;
     int m_pageIndexChildCount = -1;
-    // The walk stopped after an edit, the blocks after it waiting; with the writing direction
-    // it measured in and the children it was made for.
+    // The walk stopped after an edit, the blocks after it waiting, with the drawing options it
+    // measured with; with the writing direction it measured in and the children it was made for.
     std::unique_ptr<WALK> m_pendingWalk;
     std::unique_ptr<WALK_MEMO> m_memo;
     int m_pendingVertical = 0;

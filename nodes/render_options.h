@@ -12,6 +12,8 @@ struct RENDER_OPTIONS {
     bool inTextAnswers = true;
     // Empty formula slots draw their green mark on screen; never into a picture for others.
     bool emptySlotMarks = true;
+
+    bool operator==(const RENDER_OPTIONS&) const = default;
 };
 
 // The formula editor's options: code page 932 text, the rest as the defaults above.

@@ -298,7 +298,8 @@ void CEditViewController::Relayout()
     // The blocks after an edit that only moved follow when they are drawn or reached; past the
     // page after those shown and the blocks of the caret and the anchor, when they are paginated.
     const int caretBlock = std::max(root->BlockIndexOf(m_surface.m_caret.m_caretNode), root->BlockIndexOf(m_surface.m_caret.m_anchorNode));
-    root->RelayoutAfterEdit(dc, &m_surface.m_displayMap, m_surface.m_displayMap.IsVertical(), LastShownPage(*root) + 1, caretBlock + 1);
+    root->RelayoutAfterEdit(dc, &m_surface.m_displayMap, ProblemEditorRenderOptions(), m_surface.m_displayMap.IsVertical(),
+                            LastShownPage(*root) + 1, caretBlock + 1);
     dc->RestoreDC(saved);
     SettleCaretBlocks();
     ++m_relayoutCount;

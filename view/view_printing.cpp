@@ -108,6 +108,7 @@ void CEditViewController::OnPrint(CDC* dc, CPrintInfo* info)
         return;
     LAYOUT_CONTEXT context;
     context.page = info->m_nCurPage;
+    context.options = ProblemEditorRenderOptions();
     root->LayoutPage(&context, root->m_vertical);
 
     // The page stands at the document's origin now; drawn at the device's resolution, 100 %.

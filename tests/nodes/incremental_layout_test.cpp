@@ -30,6 +30,9 @@ using namespace papertest;
 
 namespace {
 
+// The problem editor's drawing options, which its view lays the paper out with.
+constexpr RENDER_OPTIONS kEditorOptions{};
+
 // One edit, applied to a paper by the block and child indexes it names, so that both papers
 // get the same edit. Edits that record undo actions record them in the group.
 struct EDIT_STEP {
@@ -411,7 +414,7 @@ TEST_P(IncrementalLayoutTest, LazyLayoutSettlesAsAWholeLayoutLaysOut)
         }
         LAYOUT_CONTEXT measure;
         edited.root.Measure(&dc, &map, &measure);
-        edited.root.LayoutLazily(edited.root.m_vertical);
+        edited.root.LayoutLazily(edited.root.m_vertical, kEditorOptions);
         LayOut(fresh, true);
 
         EXPECT_EQ(edited.root.GetPageCount(), fresh.root.GetPageCount());
@@ -494,7 +497,7 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
             step.apply(fresh, *freshGroups.back());
         }
         // Shown: the first page, the caret in the block before the page break.
-        edited.root.RelayoutAfterEdit(&dc, &map, edited.root.m_vertical, 1, 8);
+        edited.root.RelayoutAfterEdit(&dc, &map, kEditorOptions, edited.root.m_vertical, 1, 8);
         LayOut(fresh, true);
         waited += edited.root.HasPendingPagination() ? 1 : 0;
 
@@ -571,7 +574,7 @@ TEST_P(IncrementalLayoutTest, PrintingKeepsWhatTheWalkNotedSoTheNextEditResumesW
     }
     const auto* first = static_cast<const TestSizedBlock*>(edited.root.GetEditChild(0));
     constexpr int kEverything = 1000;
-    edited.root.RelayoutAfterEdit(&dc, &map, edited.root.m_vertical, kEverything, kEverything);
+    edited.root.RelayoutAfterEdit(&dc, &map, kEditorOptions, edited.root.m_vertical, kEverything, kEverything);
     ASSERT_GT(edited.root.GetPageCount(), 1);
 
     const std::vector<EDIT_STEP> steps = {Typing(edited.root.GetChildCount() - 1, 3, u"字"), Typing(2, 3, u"字"),
@@ -588,7 +591,7 @@ TEST_P(IncrementalLayoutTest, PrintingKeepsWhatTheWalkNotedSoTheNextEditResumesW
             step.apply(*paper, *groups.back());
         }
         const int measured = first->m_measured;
-        edited.root.RelayoutAfterEdit(&dc, &map, edited.root.m_vertical, kEverything, kEverything);
+        edited.root.RelayoutAfterEdit(&dc, &map, kEditorOptions, edited.root.m_vertical, kEverything, kEverything);
         EXPECT_EQ(first->m_measured, measured);
         edited.root.SettleAll();
         LayOut(fresh, true);
@@ -770,7 +773,7 @@ TEST_P(IncrementalLayoutTest, SamplePaperEditsLayOutAsAWholeLayoutDoes)
             }
         }
         // Shown: the first page and the caret's block; the later blocks are reached afterwards.
-        edited.root.RelayoutAfterEdit(&dc, &map, edited.root.m_vertical, 1, caretBlock + 1);
+        edited.root.RelayoutAfterEdit(&dc, &map, kEditorOptions, edited.root.m_vertical, 1, caretBlock + 1);
         edited.root.FinishPagination();
         edited.root.SettleAll();
         LayOut(fresh, true);
