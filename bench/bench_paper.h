@@ -11,7 +11,6 @@
 #include "nodes/edit_char.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
-#include "nodes/edit_switches.h"
 #include "platform/fonts.h"
 #include "platform/gdi_qt.h"
 #include "tests/support/headless_host.h"
@@ -43,7 +42,10 @@ inline double ChildrenCpuMs()
 // A question-number label: a character with the label's kind.
 class NumberLabel : public CEditChar {
 public:
-    explicit NumberLabel(const CStringW& text) : CEditChar(EditKind::Code(EditKind::kDmonno)) { SetText(text); }
+    NumberLabel(const CStringW& text, int vertical) : CEditChar(EditKind::Code(EditKind::kDmonno), vertical)
+    {
+        SetText(text);
+    }
 };
 
 // Text that reads like a test: kanji, kana and punctuation, line-start-forbidden marks included.
@@ -64,13 +66,14 @@ inline constexpr int kLineLength = 70;
 inline constexpr int kCharsPerPageHorizontal = 1460;
 inline constexpr int kCharsPerPageVertical = 950;
 
-inline void AddText(CEditNode* parent, int count, int* cursor)
+// Characters in the faces of the paper's writing direction (1 vertical), as typing gives them.
+inline void AddText(CEditNode* parent, int count, int* cursor, int vertical)
 {
     for (int i = 0; i < count; ++i) {
-        parent->AppendChild(new CEditChar(kText[*cursor % kTextLength]));
+        parent->AppendChild(new CEditChar(kText[*cursor % kTextLength], vertical));
         ++*cursor;
         if ((i + 1) % kLineLength == 0 && i + 1 < count)
-            parent->AppendChild(new CEditCR());
+            parent->AppendChild(new CEditCR(vertical));
     }
 }
 
@@ -80,9 +83,10 @@ inline CEditSentence* AddPart(CEditPrint* root, int question, int kind, int coun
     part->m_questionNumber = question;
     part->m_partKind = kind;
     if (kind == PART_QUESTION)
-        part->AppendChild(new NumberLabel(CStringW(u"問") + CStringW(std::to_string(question).c_str())));
-    AddText(part, count, cursor);
-    part->AppendChild(new CEditCR());
+        part->AppendChild(
+            new NumberLabel(CStringW(u"問") + CStringW(std::to_string(question).c_str()), root->m_vertical));
+    AddText(part, count, cursor, root->m_vertical);
+    part->AppendChild(new CEditCR(root->m_vertical));
     root->AppendChild(part);
     return part;
 }
@@ -90,7 +94,6 @@ inline CEditSentence* AddPart(CEditPrint* root, int question, int kind, int coun
 // The paper: A4 with 20 mm margins, one column, about `pages` pages of question parts.
 inline std::unique_ptr<CEditPrint> BuildPaper(int pages, int vertical)
 {
-    CurrentWritingVertical = vertical;  // new characters take the faces of the writing direction
     auto root = std::make_unique<CEditPrint>();
     root->m_vertical = vertical;
     if (vertical)

@@ -144,15 +144,14 @@ inline bool WriteBenchPaperApart(int pages, int vertical, const std::string& pat
 // paper has every kind of node a real paper has.
 inline void AddEveryNodeKind(CEditPrint* root)
 {
-    CurrentWritingVertical = root->m_vertical;
     for (int block = 0; block < root->GetChildCount(); ++block) {
         auto* part = dynamic_cast<CEditSentence*>(root->GetEditChild(block));
         if (part == nullptr || part->m_partKind != PART_QUESTION || part->GetChildCount() < 8)
             continue;
         auto answer = std::make_unique<CEditCyukai>();
         for (char16_t ch : std::u16string_view(u"解答"))
-            answer->AppendChild(new CEditChar(ch));
-        answer->AddLineBreak();
+            answer->AppendChild(new CEditChar(ch, root->m_vertical));
+        answer->AddLineBreak(root->m_vertical);
         auto kanbun = std::make_unique<CEditKan>();
         kanbun->BuildFromText(CStringW(u"学"), 0, nullptr);
         auto picture = std::make_unique<CEditGraphic>();

@@ -44,7 +44,6 @@ std::unique_ptr<CEditPrint> TakePaper(int pages, int vertical)
         cache.root.reset();
         const int questions = std::max(1, static_cast<int>(pages * kSampleQuestionsPerPage));
         auto root = std::make_unique<CEditPrint>();
-        CurrentWritingVertical = vertical;
         if (!LoadXmlString(root.get(), Utf8ToUtf16Text(RepeatedPaper(questions, vertical))))
             return nullptr;
         AddEveryNodeKind(root.get());

@@ -99,8 +99,8 @@ void ViewBoldOverPart(benchmark::State& state)
     part->m_questionNumber = 1;
     part->m_partKind = PART_QUESTION;
     int cursor = 0;
-    AddText(part, 2000, &cursor);
-    part->AppendChild(new CEditCR());
+    AddText(part, 2000, &cursor, root->m_vertical);
+    part->AppendChild(new CEditCR(root->m_vertical));
     root->InsertChildAt(root->GetChildCount() / 2, part);
     BenchHost host;
     VIEW_SETTINGS settings;

@@ -59,7 +59,7 @@ void WriteCopies(CEditPrint& root, CWordDispatch& document)
 {
     NoProgress progress;
     for (int copy = 0; copy < kCopies; ++copy) {
-        CWordDocumentWriter writer(root, document);
+        CWordDocumentWriter writer(root, document, RENDER_OPTIONS{});
         writer.WriteWordDocument(progress);
     }
 }
@@ -122,7 +122,7 @@ void BM_WordFormulaPictures(benchmark::State& state)
     for (auto _ : state) {
         for (int copy = 0; copy < kCopies; ++copy)
             for (const std::string& file : files)
-                benchmark::DoNotOptimize(PictureFromFragment(u"Vumat.Document", file));
+                benchmark::DoNotOptimize(PictureFromFragment(u"Vumat.Document", file, false));
     }
     state.counters["pictures"] = static_cast<double>(files.size() * kCopies);
 }

@@ -65,7 +65,7 @@ NameFieldCopier TemplateCopier(CEditPrint& root)
     std::unique_ptr<CEditNode> made;
     if (source == nullptr) {
         made = std::make_unique<CEditKimeiran>();
-        static_cast<CEditKimeiran*>(made.get())->BuildDefaultTable();
+        static_cast<CEditKimeiran*>(made.get())->BuildDefaultTable(root.m_vertical);
         source = made.get();
     }
     // The template is stored once; every copy is read from the same bytes.

@@ -8,7 +8,7 @@
 #include "export/word_steps.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_kind.h"
-#include "nodes/edit_switches.h"
+#include "nodes/edit_print.h"
 #include "nodes/edit_table.h"
 #include "nodes/page_furniture.h"
 #include "nodes/question_numbers.h"
@@ -131,7 +131,7 @@ void CTaroDocumentWriter::WriteUnderlineLabel(const CEditNode* character)
         m_library.CursorLeft({L(length)});
         m_library.SelectRangeStart({L(1)});
         m_library.CursorRight({L(length)});
-        m_library.CharacterSize({L(CurrentWritingVertical ? kLabelSizeVertical : kLabelSizeHorizontal), M(), M(), M()});
+        m_library.CharacterSize({L(m_root.m_vertical ? kLabelSizeVertical : kLabelSizeHorizontal), M(), M(), M()});
         m_library.CancelSelectRange();
         m_library.InputCharacterSize({L(1), M(), M()});
     });

@@ -9,8 +9,8 @@
 #include "export/word_steps.h"
 #include "nodes/edit_box.h"
 #include "nodes/edit_kind.h"
+#include "nodes/edit_print.h"
 #include "nodes/edit_object.h"
-#include "nodes/edit_switches.h"
 #include "nodes/picture_node.h"
 #include "platform/embedding.h"
 #include "platform/gdi.h"
@@ -66,7 +66,7 @@ void CTaroDocumentWriter::WriteFormula(CEditNode* container, int index, int inde
         if (box == nullptr)
             throw COleException(E_POINTER);  // no layout: the formula is left out
         const CExportTempFile file = WriteFragmentFile(container, {index}, box->m_width - indent, box->m_height, true,
-                                                       CurrentWritingVertical != 0, m_answersVisible, m_temp.Folder());
+                                                       m_root.m_vertical != 0, m_answersVisible, m_temp.Folder());
         InsertFragment(m_library, file.Path(), kFormulaObject);
     });
 }
@@ -79,7 +79,7 @@ int CTaroDocumentWriter::WriteKanbun(CEditNode* container, int index, int indent
         if (box == nullptr)
             throw COleException(E_POINTER);  // no layout: the passage is left out
         const CExportTempFile file = WriteFragmentFile(container, passage.indexes, box->m_width - indent,
-                                                       box->m_height, false, CurrentWritingVertical != 0,
+                                                       box->m_height, false, m_root.m_vertical != 0,
                                                        m_answersVisible, m_temp.Folder());
         InsertFragment(m_library, file.Path(), kKanbunObject);
     });

@@ -556,7 +556,9 @@ void AddOleObject(CWordObject& self, Arguments& arguments, VARIANT* result)
         if (!Missing(arguments, i) && Long(arguments, i) != 0)
             Refuse(kUnsupported);  // links and icons are not drawn here
     CWordSelection& selection = self.Selection();
-    auto picture = std::make_shared<WORD_PICTURE>(PictureFromFragment(classType, Utf16ToUtf8(fileName)));
+    const bool verticalSection = IsVerticalTextOrientation(self.Model().Section().textOrientation);
+    auto picture =
+        std::make_shared<WORD_PICTURE>(PictureFromFragment(classType, Utf16ToUtf8(fileName), verticalSection));
     selection.InsertPicture(picture);
     self.Return(result, ShapeObject(self, picture));
 }

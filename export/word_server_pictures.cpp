@@ -4,7 +4,6 @@
 #include "math/math_container.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_sentence.h"
-#include "nodes/edit_switches.h"
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/gdi.h"
@@ -128,7 +127,7 @@ WORD_PICTURE PictureFromClipboard()
     return picture;
 }
 
-WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::string& path)
+WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::string& path, bool verticalSection)
 {
     const bool formula = classType == kFormulaClass;
     if (!formula && classType != kKanbunClass)
@@ -140,7 +139,8 @@ WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::str
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + (start - bytes.begin()),
                                 static_cast<size_t>(bytes.end() - start));
 
-    // The fragment's tree, through the print-file converters, into a paragraph of its own.
+    // The fragment's tree, through the print-file converters, into a paragraph of its own, its new
+    // nodes set for the section's direction.
     CEditSentence paragraph;
     int width = 0;
     int height = 0;
@@ -157,19 +157,19 @@ WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::str
                 width = container->m_width;
                 height = container->m_height;
             }
-        CFoToEditBuilder::ForFormulaObject().BuildFromFo(tree.get(), &paragraph);
+        CFoToEditBuilder::ForFormulaObject(verticalSection ? 1 : 0).BuildFromFo(tree.get(), &paragraph);
     } catch (const XmlError&) {
         Refuse(u"オブジェクトのファイルを読めません。");
     }
 
-    // Laid out at print resolution: formulas always horizontally, kanbun in the paper's direction.
     std::unique_ptr<CDC> screen = CreateScreenDC();
     std::unique_ptr<CDC> memory = screen ? screen->CreateCompatibleDC() : nullptr;
     if (!memory)
         Refuse(u"図を描けません。");
     CDisplayMap map;
     map.SetResolution(kFragmentDpi, kFragmentDpi, 100);
-    const int vertical = formula ? 0 : CurrentWritingVertical;
+    // Laid out at print resolution: formulas always horizontally, kanbun in the section's direction.
+    const int vertical = !formula && verticalSection ? 1 : 0;
     map.SetVertical(vertical);
     LAYOUT_CONTEXT measure;
     measure.availableWidth = width > 0 ? width : kDefaultWidth;

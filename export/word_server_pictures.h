@@ -14,5 +14,6 @@
 WORD_PICTURE PictureFromClipboard();
 // The picture of a fragment file of the object class ("Vumat.Document" for a formula,
 // "Tobel.Document" for a kanbun passage); throws WORD_MODEL_ERROR for another class, a file
-// that is missing, too large or does not parse, or a fragment that draws nothing.
-WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::string& path);
+// that is missing, too large or does not parse, or a fragment that draws nothing. A kanbun
+// passage is laid out vertically when the section it goes into is written vertically.
+WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::string& path, bool verticalSection);

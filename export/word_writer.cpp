@@ -79,10 +79,10 @@ bool LineBreakTypesParagraph(const CEditNode* container, const EXPORT_NODE_CONTE
 
 std::string FaceOf(const LOGFONTA& font) { return std::string(FaceNameView(font.lfFaceName)); }
 
-// The character format with the default format of a new character.
-void SetBlankFormat(const CWordDispatch& selection, const EXPORT_NODE_CONTEXT& context)
+// The character format with the default format of a new character of the writing direction.
+void SetBlankFormat(const CWordDispatch& selection, const EXPORT_NODE_CONTEXT& context, int vertical)
 {
-    const CEditChar blank(u' ');
+    const CEditChar blank(u' ', vertical);
     SetWordCharFormat(selection, &blank, context, 0);
 }
 
@@ -467,7 +467,7 @@ void CWordDocumentWriter::WriteQuestionNumber(CEditNode* label, const CWordDispa
         framed.emplace(label);
     CStringW text = label->GetText();
     if (!text.IsEmpty() && text.GetAt(0) == kFullWidthSpace) {
-        SetBlankFormat(selection, context);
+        SetBlankFormat(selection, context, m_vertical);
         selection.TypeText(u"\u3000");
         text.Delete(0, 1);
     }
@@ -480,7 +480,7 @@ void CWordDocumentWriter::WriteQuestionNumber(CEditNode* label, const CWordDispa
     SetWordCharFormat(selection, label, context, 1);
     selection.TypeText(text.c_str());
     if (trailingSpace) {
-        SetBlankFormat(selection, context);
+        SetBlankFormat(selection, context, m_vertical);
         selection.TypeText(u"\u3000");
     }
     CWordDispatch(selection.GetParagraphFormat()).SetLeftIndent(0.0f);
@@ -493,7 +493,7 @@ void CWordDocumentWriter::PrepareClipboard() { m_clipboard.Take(); }
 void CWordDocumentWriter::WritePicture(CEditNode* picture, const CWordDispatch& selection,
                                        const EXPORT_NODE_CONTEXT& context, int indent)
 {
-    SetBlankFormat(selection, context);
+    SetBlankFormat(selection, context, m_vertical);
     WordStep([&] { SetLeftIndent(selection, indent); });
     HGLOBAL dib = CopyGlobalHandle(static_cast<CEditGraphic*>(picture)->GetDib());
     if (dib == nullptr)
@@ -525,7 +525,7 @@ void CWordDocumentWriter::WritePicture(CEditNode* picture, const CWordDispatch& 
 void CWordDocumentWriter::WriteObject(CEditNode* object, const CWordDispatch& selection,
                                       const EXPORT_NODE_CONTEXT& context, int indent)
 {
-    SetBlankFormat(selection, context);
+    SetBlankFormat(selection, context, m_vertical);
     WordStep([&] { SetLeftIndent(selection, indent); });
     const COleClientItem* item = static_cast<CEditObject*>(object)->GetClientItem();
     if (!IsBlankItem(item)) {
@@ -540,7 +540,7 @@ void CWordDocumentWriter::WriteFormula(CEditNode* container, int index, const CW
                                        const EXPORT_NODE_CONTEXT& context, int indent)
 {
     WordStep([&] {
-        SetBlankFormat(selection, context);
+        SetBlankFormat(selection, context, m_vertical);
         SetLeftIndent(selection, indent);
         CEditNode* formula = container->GetEditChild(index);
         const CEditBox* box = BoxOf(container, formula);
@@ -555,7 +555,7 @@ int CWordDocumentWriter::WriteKanbun(CEditNode* container, int index, const CWor
 {
     const KANBUN_PASSAGE passage = GatherKanbunPassage(container, index);
     WordStep([&] {
-        SetBlankFormat(selection, context);
+        SetBlankFormat(selection, context, m_vertical);
         SetLeftIndent(selection, indent);
         const CEditBox* box = BoxOf(container, container->GetEditChild(index));
         if (box == nullptr)

@@ -132,7 +132,7 @@ IMPLEMENT_SERIAL(CEditMathChar, CEditChar, 1)
 
 CEditMathChar::CEditMathChar() : CEditMathChar(EditKind::Code(EditKind::kMathChar)) {}
 
-CEditMathChar::CEditMathChar(EDIT_NODE_KIND kind) : CEditChar(kind)
+CEditMathChar::CEditMathChar(EDIT_NODE_KIND kind) : CEditChar(kind, 0)
 {
     Reset();
 }
@@ -150,7 +150,7 @@ CEditMathChar::CEditMathChar(const CStringW& text) : CEditMathChar()
 
 void CEditMathChar::Reset()
 {
-    CEditChar::Reset();
+    CEditChar::Reset(0);
     CDefaultFontTable::Instance().GetMathFont(m_lf.Edit().get());
     m_stretchy = 0;
     m_dirty = 1;

@@ -2,11 +2,10 @@
 
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"
-#include "nodes/edit_switches.h"
 
-CCaret::CCaret() { Reset(); }
+CCaret::CCaret() { Reset(0); }
 
-void CCaret::Reset()
+void CCaret::Reset(int vertical)
 {
     m_anchorNode = nullptr;
     m_anchorAfter = 0;
@@ -21,7 +20,7 @@ void CCaret::Reset()
     m_color.Clear();
     m_border.SetDefaults();
     m_alignment.SetDefaults();
-    CDefaultFontTable::Instance().GetDefaultFont(&m_logFont, CurrentWritingVertical);
+    CDefaultFontTable::Instance().GetDefaultFont(&m_logFont, vertical);
 }
 
 void CCaret::ClearSelection()

@@ -12,8 +12,8 @@ public:
     CCaret();
 
     // The ints and pointers become 0; the typing format gets its defaults and the default text
-    // font of the writing direction ("AtDefault" while the paper is vertical).
-    void Reset();
+    // font of the writing direction ("AtDefault" for a vertical paper, 1).
+    void Reset(int vertical = 0);
     // No selection: the anchor node is null and the anchor-after flag 0; the caret stays.
     void ClearSelection();
     // For an installed face: its character set, precisions, quality, pitch and family and face

@@ -3,7 +3,6 @@
 #include "base/default_fonts.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_container.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_text.h"
 #include "nodes/undo.h"
 
@@ -55,25 +54,26 @@ COLORREF TextColorOf(CEditNode* node, const RENDER_OPTIONS& options)
 
 IMPLEMENT_SERIAL(CEditChar, CEditNode, 1)
 
-CEditChar::CEditChar() : CEditChar(EditKind::Code(EditKind::kChar)) {}
+CEditChar::CEditChar() : CEditChar(EditKind::Code(EditKind::kChar), 0) {}
 
-CEditChar::CEditChar(EDIT_NODE_KIND kind) : CEditNode(kind)
+CEditChar::CEditChar(EDIT_NODE_KIND kind, int vertical) : CEditNode(kind)
 {
-    Reset();
+    Reset(vertical);
 }
 
-CEditChar::CEditChar(char16_t character) : CEditChar()
+CEditChar::CEditChar(char16_t character, int vertical) : CEditChar(EditKind::Code(EditKind::kChar), vertical)
 {
     CEditNode::SetText(character);
     m_state = kText;
 }
 
-CEditChar::CEditChar(const CStringW& text) : CEditChar()
+CEditChar::CEditChar(const CStringW& text, int vertical) : CEditChar(EditKind::Code(EditKind::kChar), vertical)
 {
-    SetText(text);
+    if (!text.IsEmpty())
+        SetText(text);
 }
 
-void CEditChar::Reset()
+void CEditChar::Reset(int vertical)
 {
     CQNXMLNode::SetText(CStringW());
     SetFontRecord(CFontProperties());
@@ -83,14 +83,14 @@ void CEditChar::Reset()
     ResetNumbering();
     m_state = kEmpty;
     m_rcHit = RECT{};
-    CDefaultFontTable::Instance().GetDefaultFont(m_lf.Edit().get(), CurrentWritingVertical);
+    CDefaultFontTable::Instance().GetDefaultFont(m_lf.Edit().get(), vertical);
     MarkDirty();
 }
 
 int CEditChar::SetText(const CStringW& text)
 {
     if (text.IsEmpty()) {
-        Reset();
+        Reset(PaperDirectionOf(this));
         return GetBlank();
     }
     const int blank = CEditNode::SetText(text);
@@ -310,7 +310,7 @@ void CEditChar::DrawTextRun(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& opt
 
 IMPLEMENT_SERIAL(CEditCR, CEditChar, 1)
 
-CEditCR::CEditCR() : CEditChar(EditKind::Code(EditKind::kCR)) {}
+CEditCR::CEditCR(int vertical) : CEditChar(EditKind::Code(EditKind::kCR), vertical) {}
 
 void CEditCR::SetTextAlign(int align, CUndoGroup* group)
 {

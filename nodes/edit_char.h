@@ -14,14 +14,17 @@ public:
     static constexpr int kEmpty = 0;
     static constexpr int kText = 2;
 
+    // A character in the "Default" text font of the writing direction (1 vertical) of the paper
+    // it is made for.
     CEditChar();
-    explicit CEditChar(char16_t character);
-    explicit CEditChar(const CStringW& text);
+    explicit CEditChar(char16_t character, int vertical = 0);
+    explicit CEditChar(const CStringW& text, int vertical = 0);
 
     // Empty text, default formatting (the area-dimension and character records keep their
-    // values), the "Default" text font of the current writing direction, dirty.
-    void Reset();
-    // An empty text resets the character; any other sets it. Always marks the node dirty.
+    // values), the "Default" text font of the writing direction, dirty.
+    void Reset(int vertical);
+    // An empty text resets the character in the direction of its paper; any other sets it.
+    // Always marks the node dirty.
     int SetText(const CStringW& text);
     int SetText(const char16_t* text) { return SetText(CStringW(text)); }
     int SetText(char16_t unit) { return SetText(CStringW(unit)); }
@@ -62,13 +65,13 @@ public:
                             std::span<CEditNode* const> run);
 
 protected:
-    explicit CEditChar(EDIT_NODE_KIND kind);
+    CEditChar(EDIT_NODE_KIND kind, int vertical);
 };
 
 class CEditCR : public CEditChar, public CBlockLineRelatedProperties {
     DECLARE_SERIAL(CEditCR)
 public:
-    CEditCR();
+    explicit CEditCR(int vertical = 0);
 
     // Records the old and new alignment when a group is given, then stores it. The node stays
     // clean: the alignment commands lay the paper out again themselves.

@@ -263,6 +263,14 @@ CEditNode* CEditNode::GetEditParent() const
     return FromNode(GetParent());
 }
 
+int PaperDirectionOf(const CEditNode* node)
+{
+    const CEditNode* top = node;
+    for (const CEditNode* up = node; up != nullptr; up = up->GetEditParent())
+        top = up;
+    return top != nullptr && top->IsKind(EditKind::kPrint) ? top->m_vertical : 0;
+}
+
 CEditNode* CEditNode::HitTest(int x, int y, int* after)
 {
     if (x < m_rcHit.left || x >= m_rcHit.right || y < m_rcHit.top || y >= m_rcHit.bottom)

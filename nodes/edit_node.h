@@ -501,6 +501,9 @@ inline bool IsQuestionNumberLabel(const CEditNode* node)
     return node != nullptr && node->HasKindFlags(EditKind::kQuestionNumber);
 }
 
+// The writing direction of the paper a node stands in: its root's (1 vertical); 0 outside a paper.
+int PaperDirectionOf(const CEditNode* node);
+
 inline bool IsFloatingFrame(const CEditNode* node)
 {
     return node != nullptr && node->IsKind(EditKind::kFloat);

@@ -134,7 +134,7 @@ std::unique_ptr<CEditChar> MakeCharacter(const CEditNode* parent, const CStringW
         return std::unique_ptr<CEditChar>(makers.mathChar != nullptr ? makers.mathChar(text) : nullptr);
     if (IsKind(parent, EditKind::kKunten))
         return std::unique_ptr<CEditChar>(makers.kanChar != nullptr ? makers.kanChar(text) : nullptr);
-    return std::make_unique<CEditChar>(text);
+    return std::make_unique<CEditChar>(text, PaperDirectionOf(parent));
 }
 
 // The line break of the caret node's family.
@@ -145,7 +145,7 @@ std::unique_ptr<CEditChar> MakeLineBreak(const CEditNode* caretNode)
         return std::unique_ptr<CEditChar>(makers.mathLineBreak != nullptr ? makers.mathLineBreak() : nullptr);
     if (IsKind(caretNode, EditKind::kKanChar) || IsKind(caretNode, EditKind::kKanCR))
         return std::unique_ptr<CEditChar>(makers.kanLineBreak != nullptr ? makers.kanLineBreak() : nullptr);
-    return std::make_unique<CEditCR>();
+    return std::make_unique<CEditCR>(PaperDirectionOf(caretNode));
 }
 
 int MaxCharsOf(const CEditNode* box)

@@ -6,7 +6,6 @@
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_print.h"
-#include "nodes/edit_switches.h"
 #include "nodes/line_hits.h"
 #include "nodes/run_decorations.h"
 
@@ -105,14 +104,14 @@ CEditSentence::CEditSentence(EDIT_NODE_KIND kind) : CEditContainer(kind)
 
 CEditSentence::~CEditSentence() = default;
 
-void CEditSentence::InitDefaultContent()
+void CEditSentence::InitDefaultContent(int vertical)
 {
-    auto lineBreak = std::make_unique<CEditCR>();
+    auto lineBreak = std::make_unique<CEditCR>(vertical);
     if (AppendChild(lineBreak.get()) >= 0)
         lineBreak.release();
     const CDefaultFontTable& fonts = CDefaultFontTable::Instance();
     auto font = m_lf.Edit();
-    fonts.GetDefaultFont(font.get(), CurrentWritingVertical);
+    fonts.GetDefaultFont(font.get(), vertical);
     font->lfHeight = -std::abs(fonts.GetDefaultHeight());
 }
 
@@ -123,7 +122,8 @@ void CEditSentence::PrepareLabelFont(CDisplayMap* map)
     font.lfHeight = -kLabelHeight;
     font.lfWidth = 0;
     std::string face(FaceNameView(font.lfFaceName));
-    if (map != nullptr && map->IsVertical()) {
+    const int vertical = map != nullptr && map->IsVertical() ? 1 : 0;
+    if (vertical) {
         if (face.empty() || face.front() != '@')
             face.insert(face.begin(), '@');
     } else {
@@ -136,7 +136,7 @@ void CEditSentence::PrepareLabelFont(CDisplayMap* map)
     case PART_ANSWER_FIELD: m_label.SetText(u"解答欄"); break;
     case PART_ANSWER: m_label.SetText(u"解答"); break;
     case PART_EXPLANATION: m_label.SetText(u"解説"); break;
-    default: m_label.SetText(CStringW()); break;
+    default: m_label.Reset(vertical); break;
     }
 }
 

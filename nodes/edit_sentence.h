@@ -33,8 +33,8 @@ public:
     ~CEditSentence() override;
 
     // One empty line: a line break, and the paragraph's own font set to the default text font of
-    // the current writing direction at the default height.
-    void InitDefaultContent();
+    // the writing direction (1 vertical) at the default height.
+    void InitDefaultContent(int vertical);
 
     CEditNode* HitTest(int x, int y, int* after) override;
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;

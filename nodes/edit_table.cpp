@@ -44,11 +44,11 @@ CEditCell::CEditCell() : CEditContainer(EditKind::Code(EditKind::kCell))
     m_caretStop = 0;
 }
 
-void CEditCell::InitDefaultContent()
+void CEditCell::InitDefaultContent(int vertical)
 {
     EditBorderRecord()->m_borderStyle = CEditTable::kSolidFrame;
     EditBorderRecord()->m_borderWidth = kHalfPoint;
-    auto lineBreak = std::make_unique<CEditCR>();
+    auto lineBreak = std::make_unique<CEditCR>(vertical);
     if (AppendChild(lineBreak.get()) >= 0)
         lineBreak.release();
 }
@@ -148,7 +148,7 @@ IMPLEMENT_SERIAL(CEditTable, CEditNode, 1)
 
 CEditTable::CEditTable() : CEditContainer(EditKind::Code(EditKind::kTable)) {}
 
-void CEditTable::Create(int rows, int columns)
+void CEditTable::Create(int rows, int columns, int vertical)
 {
     EditBorderRecord()->m_borderStyle = kSolidFrame;
     EditBorderRecord()->m_borderWidth = kHalfPoint;
@@ -159,7 +159,7 @@ void CEditTable::Create(int rows, int columns)
     const int64_t count = CellCount();
     for (int64_t i = 0; i < count; ++i) {
         auto cell = std::make_unique<CEditCell>();
-        cell->InitDefaultContent();
+        cell->InitDefaultContent(vertical);
         if (AppendChild(cell.get()) < 0)
             return;
         cell.release();

@@ -13,8 +13,9 @@ class CEditCell : public CEditContainer {
 public:
     CEditCell();
 
-    // A single solid frame of half a point and one empty line.
-    void InitDefaultContent();
+    // A single solid frame of half a point and one empty line, set for the writing direction of
+    // the paper the cell is made for (1 vertical).
+    void InitDefaultContent(int vertical = 0);
 
     // The column width and row height the table measured for the cell.
     int GetColumnWidth() const { return LayoutSpare().extra[0]; }
@@ -42,8 +43,8 @@ public:
     CEditTable();
 
     // Sets the table's own frame, then, for a positive size, the grid and its cells with their
-    // default content.
-    void Create(int rows, int columns);
+    // default content, set for the writing direction of the paper (1 vertical).
+    void Create(int rows, int columns, int vertical = 0);
     int GetRows() const { return m_rows; }
     int GetColumns() const { return m_columns; }
     // The cell of the row and column; null outside the grid or the children.

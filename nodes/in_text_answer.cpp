@@ -3,7 +3,6 @@
 #include "base/default_fonts.h"
 #include "nodes/caret.h"
 #include "nodes/edit_char.h"
-#include "nodes/edit_switches.h"
 #include "nodes/first_line_layout.h"
 
 #include <cstdlib>
@@ -30,15 +29,15 @@ IMPLEMENT_SERIAL(CEditCyukai, CEditContainer, 1)
 
 CEditCyukai::CEditCyukai() : CEditContainer(EditKind::Code(EditKind::kCyukai)) {}
 
-void CEditCyukai::AddLineBreak()
+void CEditCyukai::AddLineBreak(int vertical)
 {
-    auto lineBreak = std::make_unique<CEditCR>();
+    auto lineBreak = std::make_unique<CEditCR>(vertical);
     if (AppendChild(lineBreak.get()) < 0)
         return;
     lineBreak.release();
     const CDefaultFontTable& fonts = CDefaultFontTable::Instance();
     LOGFONTA font;
-    fonts.GetDefaultFont(&font, CurrentWritingVertical);
+    fonts.GetDefaultFont(&font, vertical);
     font.lfHeight = -std::abs(fonts.GetDefaultHeight());
     SetLogFont(&font, nullptr);
 }

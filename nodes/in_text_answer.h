@@ -12,8 +12,8 @@ public:
     CEditCyukai();
 
     // Ends a new, empty answer: a line break, and the answer's own font the default text font of
-    // the current writing direction at the default height.
-    void AddLineBreak();
+    // the writing direction (1 vertical) at the default height.
+    void AddLineBreak(int vertical);
 
     CEditNode* HitTest(int x, int y, int* after) override;
     // Measured as a container without line spacing; the answer takes the size of its first line.

@@ -159,7 +159,7 @@ IMPLEMENT_SERIAL(CEditKanChar, CEditChar, 1)
 
 CEditKanChar::CEditKanChar() : CEditKanChar(EditKind::Code(EditKind::kKanChar)) {}
 
-CEditKanChar::CEditKanChar(EDIT_NODE_KIND kind) : CEditChar(kind)
+CEditKanChar::CEditKanChar(EDIT_NODE_KIND kind) : CEditChar(kind, 1)
 {
     m_lf = VerticalDefaultFont();
 }

@@ -8,13 +8,14 @@
 #include <memory>
 #include <new>
 
-void CEditKimeiran::BuildDefaultTable()
+void CEditKimeiran::BuildDefaultTable(int vertical)
 {
     auto table = std::make_unique<CEditTable>();
-    table->Create(1, 3);
+    table->Create(1, 3, vertical);
     for (int column = 0; column < 3; ++column)
-        FillDefaultCell(table->GetCell(0, column), column);
-    std::unique_ptr<CEditNode> blocks[] = {std::move(table), std::make_unique<CEditCR>(), std::make_unique<CEditCR>()};
+        FillDefaultCell(table->GetCell(0, column), column, vertical);
+    std::unique_ptr<CEditNode> blocks[] = {std::move(table), std::make_unique<CEditCR>(vertical),
+                                            std::make_unique<CEditCR>(vertical)};
     // A failed allocation takes out what was appended, so the name field is left as it was.
     const int before = GetChildCount();
     try {

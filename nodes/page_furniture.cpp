@@ -3,7 +3,6 @@
 #include "base/length_units.h"
 #include "base/number_labels.h"
 #include "nodes/display_map.h"
-#include "nodes/edit_switches.h"
 
 #include <memory>
 #include <span>
@@ -40,7 +39,7 @@ IMPLEMENT_SERIAL(CEditKimeiran, CEditSentence, 1)
 
 CEditKimeiran::CEditKimeiran() : CEditSentence(EditKind::Code(EditKind::kKimeiran)) {}
 
-void CEditKimeiran::FillDefaultCell(CEditNode* cell, int column)
+void CEditKimeiran::FillDefaultCell(CEditNode* cell, int column, int vertical)
 {
     if (cell == nullptr || column < 0 || column > 2)
         return;
@@ -63,12 +62,12 @@ void CEditKimeiran::FillDefaultCell(CEditNode* cell, int column)
     std::vector<std::unique_ptr<CEditNode>> nodes;
     for (const CELL_ITEM& item : items) {
         for (int i = 0; i < item.lineBreaks; ++i)
-            nodes.push_back(std::make_unique<CEditCR>());
-        const int spaces = CurrentWritingVertical ? item.verticalSpaces : item.spaces;
+            nodes.push_back(std::make_unique<CEditCR>(vertical));
+        const int spaces = vertical ? item.verticalSpaces : item.spaces;
         for (int i = 0; i < spaces; ++i)
-            nodes.push_back(std::make_unique<CEditChar>(u'\u3000'));
+            nodes.push_back(std::make_unique<CEditChar>(u'\u3000', vertical));
         for (const char16_t* c = item.text; c != nullptr && *c != 0; ++c)
-            nodes.push_back(std::make_unique<CEditChar>(*c));
+            nodes.push_back(std::make_unique<CEditChar>(*c, vertical));
     }
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (cell->InsertChildAt(static_cast<int>(i), nodes[i].get()) >= 0)
@@ -80,9 +79,9 @@ IMPLEMENT_SERIAL(CEditGai, CEditSentence, 1)
 
 CEditGai::CEditGai() : CEditSentence(EditKind::Code(EditKind::kGai)) {}
 
-void CEditGai::AddLineBreak()
+void CEditGai::AddLineBreak(int vertical)
 {
-    auto lineBreak = std::make_unique<CEditCR>();
+    auto lineBreak = std::make_unique<CEditCR>(vertical);
     if (AppendChild(lineBreak.get()) >= 0)
         lineBreak.release();
 }
@@ -91,9 +90,9 @@ IMPLEMENT_SERIAL(CEditKaiPage, CEditSentence, 1)
 
 CEditKaiPage::CEditKaiPage() : CEditSentence(EditKind::Code(EditKind::kKaiPage)) {}
 
-void CEditKaiPage::Fill()
+void CEditKaiPage::Fill(int vertical)
 {
-    auto lineBreak = std::make_unique<CEditCR>();
+    auto lineBreak = std::make_unique<CEditCR>(vertical);
     lineBreak->SetText(kPageBreakText);
     lineBreak->m_color = kPageBreakColor;
     lineBreak->m_lf.Edit()->lfHeight = -kPageBreakHeight;
@@ -142,12 +141,11 @@ CStringW HaitenText(const HAITEN_INFO& info, bool vertical, bool majorPart)
 
 IMPLEMENT_SERIAL(CEditHaiten, CEditChar, 1)
 
-CEditHaiten::CEditHaiten() : CEditChar(EditKind::Code(EditKind::kHaiten))
+CEditHaiten::CEditHaiten(int vertical) : CEditChar(EditKind::Code(EditKind::kHaiten), vertical)
 {
-    Reset();
     m_lf.Edit()->lfHeight = -PointsToHmm(10, 5);
     std::string face = kMsPGothicFace;
-    if (CurrentWritingVertical)
+    if (vertical)
         face.insert(face.begin(), '@');
     CopyFaceName(m_lf.Edit()->lfFaceName, face);
 }

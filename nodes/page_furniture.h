@@ -20,11 +20,13 @@ public:
     CEditKimeiran();
 
     // Puts the default content of the table's cell in the given column (0 to 2) in front of the
-    // cell's own content, spaced for the current writing direction. Another column: nothing.
-    static void FillDefaultCell(CEditNode* cell, int column);
+    // cell's own content, spaced and set for the writing direction (1 vertical). Another column:
+    // nothing.
+    static void FillDefaultCell(CEditNode* cell, int column, int vertical);
     // Appends the default content: the table with its three cells filled, then two line breaks.
-    // A failed allocation leaves the name field as it was.
-    void BuildDefaultTable();
+    // A failed allocation leaves the name field as it was. The text is set for the writing
+    // direction of the paper the field is made for (1 vertical).
+    void BuildDefaultTable(int vertical = 0);
 };
 
 // A free text box between the questions.
@@ -32,8 +34,9 @@ class CEditGai : public CEditSentence {
     DECLARE_SERIAL(CEditGai)
 public:
     CEditGai();
-    // Appends one empty line break: a new text box starts with one empty line.
-    void AddLineBreak();
+    // Appends one empty line break in the default font of the writing direction (1 vertical): a
+    // new text box starts with one empty line.
+    void AddLineBreak(int vertical);
 };
 
 // A page-break block: it ends its page; its one line reads "----- 改ページ -----".
@@ -41,8 +44,9 @@ class CEditKaiPage : public CEditSentence {
     DECLARE_SERIAL(CEditKaiPage)
 public:
     CEditKaiPage();
-    // Appends the marked line break: grey text, 8 pt.
-    void Fill();
+    // Appends the marked line break: grey text, 8 pt, in the face of the writing direction of
+    // the paper the block is made for (1 vertical).
+    void Fill(int vertical = 0);
 
     // Sizes and boxes cleared; a visible block shows only its last child (the marked line break):
     // any other child gets hidden flag 2 and stays in the tree, so that undo records naming it
@@ -61,8 +65,8 @@ CStringW HaitenText(const HAITEN_INFO& info, bool vertical, bool majorPart);
 class CEditHaiten : public CEditChar {
     DECLARE_SERIAL(CEditHaiten)
 public:
-    // Default record, 10.5 pt Gothic ("@" face in vertical writing).
-    CEditHaiten();
+    // Default record, 10.5 pt Gothic ("@" face in vertical writing, 1).
+    explicit CEditHaiten(int vertical = 0);
 
     // Builds the text for the display map's writing direction, then the character's measuring;
     // a hidden label is 1 wide.

@@ -100,6 +100,7 @@ void ShowHeadings(const NodeList& list, const std::vector<const NodeList*>& earl
 // The new order of the children, with the page-break blocks it needs.
 class Plan {
 public:
+    int vertical = 0;  // the paper's writing direction, which new page breaks are set for
     NodeList order;
     std::vector<std::unique_ptr<CEditKaiPage>> newBreaks;
 
@@ -110,7 +111,7 @@ public:
     void PageBreak()
     {
         auto pageBreak = std::make_unique<CEditKaiPage>();
-        pageBreak->Fill();
+        pageBreak->Fill(vertical);
         order.push_back(pageBreak.get());
         newBreaks.push_back(std::move(pageBreak));
     }
@@ -142,9 +143,10 @@ void AppendSection(Plan& plan, const NodeList& list, bool& seen)
     seen = seen || AnyShown(list);
 }
 
-Plan PlanOrder(int mode, const PART_LISTS& lists)
+Plan PlanOrder(int mode, const PART_LISTS& lists, int vertical)
 {
     Plan plan;
+    plan.vertical = vertical;
     plan.order.reserve(lists.main.size() + lists.answerFields.size() + lists.answers.size() +
                        lists.explanations.size() + 3);
     if (mode == kInterleaved) {
@@ -240,7 +242,7 @@ void Arrange(CEditPrint* root, int mode, int hideEmpty)
                 ShowHeadings(lists.explanations, beforeExplanations);
             }
         }
-        Plan plan = PlanOrder(mode, lists);
+        Plan plan = PlanOrder(mode, lists, root->m_vertical);
         Reassemble(root, plan, lists.pageBreaks);
         root->m_partLayoutMode = mode;
     } catch (const std::bad_alloc&) {

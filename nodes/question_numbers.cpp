@@ -5,7 +5,6 @@
 #include "base/number_labels.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_print.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_text.h"
 
 #include <cstring>
@@ -156,12 +155,13 @@ bool IsMinchoNumberStyle(QUESTION_NUMBER_STYLE style)
 // ---------------------------------------------------------------------------------------------
 // CEditQuestionNumber
 
-CEditQuestionNumber::CEditQuestionNumber(EDIT_NODE_KIND kind, QUESTION_NUMBER_STYLE style) : CEditChar(kind)
+CEditQuestionNumber::CEditQuestionNumber(EDIT_NODE_KIND kind, QUESTION_NUMBER_STYLE style, int vertical)
+    : CEditChar(kind, vertical)
 {
-    SetStyle(style);
+    SetStyle(style, vertical);
 }
 
-void CEditQuestionNumber::SetStyle(QUESTION_NUMBER_STYLE style)
+void CEditQuestionNumber::SetStyle(QUESTION_NUMBER_STYLE style, int vertical)
 {
     m_frameLeftInset = 0;
     m_frameTopInset = 0;
@@ -169,7 +169,6 @@ void CEditQuestionNumber::SetStyle(QUESTION_NUMBER_STYLE style)
     m_frameWidth = 0;
     m_frameHeight = 0;
     m_style = style;
-    const bool vertical = CurrentWritingVertical != 0;
     std::string face;
     if (IsMinchoNumberStyle(style)) {
         face = kMsMinchoFace;
@@ -190,7 +189,8 @@ void CEditQuestionNumber::SetStyle(QUESTION_NUMBER_STYLE style)
 
 void CEditQuestionNumber::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
-    const CStringW text = QuestionNumberText(m_style, Number(), CurrentWritingVertical != 0, IsSubQuestionLabel());
+    const bool vertical = map != nullptr && map->IsVertical();
+    const CStringW text = QuestionNumberText(m_style, Number(), vertical, IsSubQuestionLabel());
     SetText(text);
     CEditChar::Measure(dc, map, context);
     m_frameLeftInset = 0;
@@ -276,16 +276,16 @@ void CEditQuestionNumber::Serialize(CArchive& ar)
 CObject* CEditDmonno::CreateObject() { return new CEditDmonno; }
 QN_IMPLEMENT_RUNTIMECLASS(CEditDmonno, CEditChar, 1, CEditDmonno::CreateObject)
 
-CEditDmonno::CEditDmonno(QUESTION_NUMBER_STYLE style)
-    : CEditQuestionNumber(EditKind::Code(EditKind::kDmonno), style)
+CEditDmonno::CEditDmonno(QUESTION_NUMBER_STYLE style, int vertical)
+    : CEditQuestionNumber(EditKind::Code(EditKind::kDmonno), style, vertical)
 {
 }
 
 CObject* CEditMonno::CreateObject() { return new CEditMonno; }
 QN_IMPLEMENT_RUNTIMECLASS(CEditMonno, CEditChar, 1, CEditMonno::CreateObject)
 
-CEditMonno::CEditMonno(QUESTION_NUMBER_STYLE style)
-    : CEditQuestionNumber(EditKind::Code(EditKind::kMonno), style)
+CEditMonno::CEditMonno(QUESTION_NUMBER_STYLE style, int vertical)
+    : CEditQuestionNumber(EditKind::Code(EditKind::kMonno), style, vertical)
 {
 }
 
@@ -317,8 +317,8 @@ bool VisitLabels(CEditNode* node, Visit& visit)
 template <typename T>
 void SetAllStyles(CEditNode* root, QUESTION_NUMBER_STYLE style)
 {
-    auto visit = [style](T* label) {
-        label->SetStyle(style);
+    auto visit = [style, vertical = root->m_vertical](T* label) {
+        label->SetStyle(style, vertical);
         label->MarkDirty();
         return false;
     };

@@ -19,9 +19,9 @@ bool IsMinchoNumberStyle(QUESTION_NUMBER_STYLE style);
 // What both label classes share: the style, the frame round a style-2 number, and the passes.
 class CEditQuestionNumber : public CEditChar {
 public:
-    // Clears the frame, stores the style and sets face, height and turn for the current writing
-    // direction, then the font record from the LOGFONT. The caller marks the node dirty.
-    void SetStyle(QUESTION_NUMBER_STYLE style);
+    // Clears the frame, stores the style and sets face, height and turn for the writing
+    // direction (1 vertical), then the font record from the LOGFONT. The caller marks the node dirty.
+    void SetStyle(QUESTION_NUMBER_STYLE style, int vertical);
     QUESTION_NUMBER_STYLE GetStyle() const { return m_style; }
 
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
@@ -39,7 +39,7 @@ public:
     int32_t m_frameHeight = 0;
 
 protected:
-    CEditQuestionNumber(EDIT_NODE_KIND kind, QUESTION_NUMBER_STYLE style);
+    CEditQuestionNumber(EDIT_NODE_KIND kind, QUESTION_NUMBER_STYLE style, int vertical);
     // The number the label prints, and whether it is a sub-question's.
     virtual int Number() = 0;
     virtual bool IsSubQuestionLabel() const = 0;
@@ -52,8 +52,8 @@ private:
 class CEditDmonno : public CEditQuestionNumber {
     DECLARE_SERIAL(CEditDmonno)
 public:
-    CEditDmonno() : CEditDmonno(0) {}
-    explicit CEditDmonno(QUESTION_NUMBER_STYLE style);
+    CEditDmonno() : CEditDmonno(0, 0) {}
+    CEditDmonno(QUESTION_NUMBER_STYLE style, int vertical);
 
 protected:
     int Number() override { return GetQuestionNumber(); }
@@ -64,8 +64,8 @@ protected:
 class CEditMonno : public CEditQuestionNumber {
     DECLARE_SERIAL(CEditMonno)
 public:
-    CEditMonno() : CEditMonno(0) {}
-    explicit CEditMonno(QUESTION_NUMBER_STYLE style);
+    CEditMonno() : CEditMonno(0, 0) {}
+    CEditMonno(QUESTION_NUMBER_STYLE style, int vertical);
 
 protected:
     int Number() override { return GetSubQuestionNumber(); }

@@ -119,14 +119,14 @@ CEditNode* CaretNode(const CCaret* caret)
 // ---------------------------------------------------------------------------------------------
 // Recorded changes
 
-// A new empty part of the kind and numbers.
-std::unique_ptr<CEditSentence> NewPart(int kind, int m, int s)
+// A new empty part of the kind and numbers, for a paper of the writing direction.
+std::unique_ptr<CEditSentence> NewPart(int kind, int m, int s, int vertical)
 {
     auto part = std::make_unique<CEditSentence>();
     part->m_partKind = kind;
     part->m_questionNumber = m;
     part->m_subQuestionNumber = s;
-    part->InitDefaultContent();
+    part->InitDefaultContent(vertical);
     return part;
 }
 
@@ -341,7 +341,7 @@ void CEditPrint::InsertQuestion(CCaret* caret, CUndoGroup* undo)
             const bool ownSection = (mode == kBySection) || (mode == kAnswersPaired && kind <= PART_ANSWER_FIELD) ||
                                     (mode == kAnswerBlocks && kind == PART_QUESTION);
             const int index = ownSection ? IndexAfterLast(this, OfKind(kind)) : GetChildCount();
-            InsertPart(this, index, NewPart(kind, 0, 0), CaretNode(caret), transaction.Group());
+            InsertPart(this, index, NewPart(kind, 0, 0, m_vertical), CaretNode(caret), transaction.Group());
         }
         Renumber(this, transaction.Group());
     } catch (const CEditError&) {
@@ -370,11 +370,11 @@ void CEditPrint::InsertSubQuestion(int m, CCaret* caret, CUndoGroup* undo)
         int k = 0;
         for (; k < ownSections; ++k) {
             const int kind = kPartKinds[k];
-            InsertPart(this, IndexAfterLast(this, OfQuestionAndKind(Major(m), kind)), NewPart(kind, m, s), caretNode,
-                       group);
+            InsertPart(this, IndexAfterLast(this, OfQuestionAndKind(Major(m), kind)), NewPart(kind, m, s, m_vertical),
+                       caretNode, group);
         }
         for (int index = IndexAfterLast(this, OfQuestion(Major(m))); k < 4; ++k)
-            InsertPart(this, index++, NewPart(kPartKinds[k], m, s), caretNode, group);
+            InsertPart(this, index++, NewPart(kPartKinds[k], m, s, m_vertical), caretNode, group);
         if (mode == kBySection)
             Renumber(this, group);
         else

@@ -49,14 +49,14 @@ T* Append(CQNXMLNode* parent, std::unique_ptr<T> node)
 bool IsRoot(const CEditNode* target) { return target != nullptr && target->IsKind(EditKind::kPrint); }
 
 // One character per node; a surrogate pair stays together.
-void AppendCharacters(CQNXMLNode* inlineElement, CEditNode* target)
+void AppendCharacters(CQNXMLNode* inlineElement, CEditNode* target, int vertical)
 {
     const std::u16string_view text = inlineElement->GetText().View();
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
         if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
             length = 2;
-        auto character = std::make_unique<CEditChar>(CStringW(text.substr(i, length)));
+        auto character = std::make_unique<CEditChar>(CStringW(text.substr(i, length)), vertical);
         character->CopyStyleFromElement(inlineElement);
         Append(target, std::move(character));
         i += length;
@@ -76,6 +76,8 @@ bool ResolveSideFilePath(const CEditPrint* root, const std::string& name, std::s
     path = root->m_drive + root->m_directory + name;
     return true;
 }
+
+int CFoToEditBuilder::Vertical() const { return m_root != nullptr ? m_root->m_vertical : m_fragmentVertical; }
 
 void CFoToEditBuilder::BuildFromFo(CQNXMLNode* element, CEditNode* target)
 {
@@ -170,7 +172,7 @@ void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
                     CStringW(u" は埋め込みオブジェクトのファイルとして読めません。");
     }
     if (!item) {
-        Append(target, std::make_unique<CEditCR>());
+        Append(target, std::make_unique<CEditCR>(Vertical()));
         ShowPrintFileMessage(error.Left(256));
         return;
     }
@@ -269,7 +271,7 @@ void CFoToEditBuilder::BuildFlow(CQNXMLNode* element, CEditNode* target)
             BuildFromFo(child, box);
         } else if (child->m_idClass == XCC_KAIPAGE) {
             auto page = std::make_unique<CEditKaiPage>();
-            page->Fill();
+            page->Fill(Vertical());
             Append(target, std::move(page));
         } else {
             auto* part = Append(target, std::make_unique<CEditSentence>());
@@ -278,7 +280,7 @@ void CFoToEditBuilder::BuildFlow(CQNXMLNode* element, CEditNode* target)
             part->CopyStyleFromElement(child);
             BuildFromFo(child, part);
             if (part->GetChildCount() > 0 && !IsLineBreak(part->GetEditChild(part->GetChildCount() - 1)))
-                Append(part, std::make_unique<CEditCR>());
+                Append(part, std::make_unique<CEditCR>(Vertical()));
         }
     }
 }
@@ -332,7 +334,7 @@ void CFoToEditBuilder::BuildFoInlines(CQNXMLNode* block, CEditNode* target)
         CQNXMLNode* child = block->GetChildAt(i);
         switch (child->m_typeCode) {
         case XEC_FO_INLINE:
-            AppendCharacters(child, target);
+            AppendCharacters(child, target, Vertical());
             break;
         case XEC_FO_INLINE_CONTAINER:
             if (child->GetChildCount() > 0)
@@ -354,7 +356,7 @@ void CFoToEditBuilder::BuildFoInlines(CQNXMLNode* block, CEditNode* target)
             break;
         }
     }
-    auto lineBreak = std::make_unique<CEditCR>();
+    auto lineBreak = std::make_unique<CEditCR>(Vertical());
     lineBreak->CopyStyleFromElement(block);
     Append(target, std::move(lineBreak));
 }
@@ -412,7 +414,7 @@ void CFoToEditBuilder::BuildFoTable(CQNXMLNode* tableAndCaption, CEditTable* tab
                 return;
             if (cellElement == nullptr) {
                 // A row shorter than the longest: an empty cell keeps the grid whole.
-                cell->InitDefaultContent();
+                cell->InitDefaultContent(Vertical());
                 continue;
             }
             if (const auto* border = BorderRecordOf(cellElement)) {
@@ -577,7 +579,7 @@ void CFoToEditBuilder::BuildInstreamObject(CQNXMLNode* object, CEditNode* target
         int style = label != nullptr ? label->m_numberingStyle : -1;
         if (style < 0)
             style = vertical ? 2 : 0;
-        Append(target, std::make_unique<CEditDmonno>(style));
+        Append(target, std::make_unique<CEditDmonno>(style, Vertical()));
         break;
     }
     case XEC_NO: {
@@ -585,7 +587,7 @@ void CFoToEditBuilder::BuildInstreamObject(CQNXMLNode* object, CEditNode* target
         int style = label != nullptr ? label->m_numberingStyle : -1;
         if (style < 0)
             style = vertical ? 3 : 1;
-        Append(target, std::make_unique<CEditMonno>(style));
+        Append(target, std::make_unique<CEditMonno>(style, Vertical()));
         break;
     }
     case XEC_HAI: {
@@ -597,7 +599,7 @@ void CFoToEditBuilder::BuildInstreamObject(CQNXMLNode* object, CEditNode* target
         if (auto* part = NodeAs<CEditSentence>(target); part != nullptr && part->IsKind(EditKind::kSentence) &&
                                                                  part->FindDescendantOfType(EditKind::Code(EditKind::kHaiten)) == nullptr)
             part->m_haiten.Copy(*hai);
-        auto label = std::make_unique<CEditHaiten>();
+        auto label = std::make_unique<CEditHaiten>(Vertical());
         label->m_info.Copy(*hai);
         label->m_hidden = hai->visibility != 0 ? 0 : 2;
         label->m_caretStop = hai->visibility != 0 ? 1 : 0;

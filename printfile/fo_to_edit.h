@@ -24,11 +24,13 @@ public:
     explicit CFoToEditBuilder(CEditPrint* root, COleDocument* document = nullptr) : m_root(root), m_document(document) {}
     // The builder of a formula object's data (root null): every child of fo:root is read, a
     // block container under the formula root gives the root its size, only MathML is read from
-    // instream objects, and pictures are left out (a formula object has no side files).
-    static CFoToEditBuilder ForFormulaObject()
+    // instream objects, and pictures are left out (a formula object has no side files). New text
+    // takes the default fonts of the given writing direction (1 vertical).
+    static CFoToEditBuilder ForFormulaObject(int vertical = 0)
     {
         CFoToEditBuilder builder(nullptr);
         builder.m_variant = FoTreeVariant::FormulaObject;
+        builder.m_fragmentVertical = vertical;
         return builder;
     }
 
@@ -67,10 +69,13 @@ private:
     void BuildObject(CQNXMLNode* element, CEditNode* target);
 
     bool ForFormula() const { return m_variant == FoTreeVariant::FormulaObject; }
+    // The writing direction new nodes are made for: the paper's, or the fragment's.
+    int Vertical() const;
 
     CEditPrint* m_root;
     COleDocument* m_document;
     FoTreeVariant m_variant = FoTreeVariant::PrintFile;
+    int m_fragmentVertical = 0;
     CStringW m_geometryError;
     std::vector<CStringW> m_missingPictures;
 };

@@ -5,7 +5,6 @@
 #include "base/element_vocabulary.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
-#include "nodes/edit_switches.h"
 #include "nodes/page_furniture.h"
 #include "nodes/question_parts.h"
 #include "printfile/fo_to_edit.h"
@@ -164,12 +163,12 @@ void GiveDefaultNameField(CEditPrint* root)
         root->SetNameFieldTemplate(std::move(made));
     }
     nameField->DeleteAllChildren();
-    nameField->BuildDefaultTable();
+    nameField->BuildDefaultTable(root->m_vertical);
 }
 
 // Every question's first part shows its points record through a label, a hidden one when the
 // file had none.
-void RepairPointsLabel(CEditSentence* part)
+void RepairPointsLabel(CEditSentence* part, int vertical)
 {
     if (part == nullptr)
         return;
@@ -178,7 +177,7 @@ void RepairPointsLabel(CEditSentence* part)
         CEditNode* lineBreak = part->GetFirstLineBreak();
         if (lineBreak == nullptr)
             return;
-        auto made = std::make_unique<CEditHaiten>();
+        auto made = std::make_unique<CEditHaiten>(vertical);
         made->m_hidden = 2;
         made->m_caretStop = 0;
         label = made.get();
@@ -193,13 +192,13 @@ void RepairPointsLabels(CEditPrint* root)
     // paper of many questions is repaired in time proportional to its parts.
     const QuestionPartIndex index(root);
     for (int n = 1; n <= index.QuestionCount(); ++n) {
-        RepairPointsLabel(index.Find(n, 0, 0));
+        RepairPointsLabel(index.Find(n, 0, 0), root->m_vertical);
         const int subs = index.SubQuestionCount(n);
         for (int m = 1; m <= subs; ++m) {
             CEditSentence* part = index.Find(n, m, 0);
             if (part != nullptr && part->m_haiten.style != 4)
                 part->m_haiten.visibility = 0;
-            RepairPointsLabel(part);
+            RepairPointsLabel(part, root->m_vertical);
         }
     }
 }
@@ -297,7 +296,6 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
         // tree is built, whose nodes come from blocks of their own and would not reuse it.
         document.clear();
         ReturnFreeHeapToSystem();
-        CurrentWritingVertical = root->m_vertical;
         GiveDefaultNameField(root);
         if (tree->m_typeCode != XEC_FO_ROOT)
             return false;

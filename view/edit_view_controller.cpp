@@ -8,7 +8,6 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
-#include "nodes/edit_switches.h"
 #include "view/render_settings.h"
 #include "nodes/undo.h"
 #include "platform/gdi_qt.h"
@@ -45,7 +44,6 @@ void CEditViewController::ResetViewState()
     // Qt draws in device-independent pixels of 96 per inch on every screen.
     m_surface.m_displayMap.SetResolution(96, 96, std::clamp(m_settings.zoom, 50, 500));
     const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
-    CurrentWritingVertical = vertical ? 1 : 0;
 
     // The numbering face follows the direction: a vertical paper numbers with an "@" face.
     std::u16string& face = m_settings.numberingFace;
@@ -68,9 +66,9 @@ void CEditViewController::ResetViewState()
     m_bImeOpenText = 1;
     m_bImeOpenMath = 0;
     m_nViewMode = ViewMode::kText;
-    m_surface.m_caret.Reset();
+    m_surface.m_caret.Reset(PaperVertical());
     m_surface.m_caret.m_logFont = m_lfDefault;
-    m_surface.m_savedCaret.Reset();
+    m_surface.m_savedCaret.Reset(PaperVertical());
     m_pNameField = nullptr;
     m_pImage = nullptr;
     m_pCurrentField = nullptr;

@@ -660,6 +660,8 @@ private:
     int m_relayoutCount = 0;
 
     CEditPrint* Root() const;
+    // The writing direction of the paper shown (1 vertical), which new nodes are set for.
+    int PaperVertical() const { return m_surface.m_displayMap.IsVertical(); }
     CEditNode* CaretNode() const { return m_surface.m_caret.m_caretNode; }
     SIZE ClientSize() const;
     // The last page that the client area shows, part of it at least.

@@ -49,15 +49,15 @@ CEditNode* CEditViewController::InsertFloatingFrame(CUndoGroup* group)
         throw CEditError("no caret");
     auto frame = std::make_unique<CEditFloat>();
     frame->SetFloatSide(2);
-    frame->AppendChild(new CEditCR());
+    frame->AppendChild(new CEditCR(PaperVertical()));
     // The frame starts a line: a line break goes in front unless one (or the paragraph's start)
     // is there already.
     CEditNode* prev = CEditNode::FromNode(caretNode->GetPrevSibling());
     if (prev != nullptr && (!prev->HasKindFlags(EditKind::kCharacter) || !prev->GetText().IsEmpty()))
-        InsertBeforeNode(caretNode, std::make_unique<CEditCR>(), group);
+        InsertBeforeNode(caretNode, std::make_unique<CEditCR>(PaperVertical()), group);
     CEditNode* placed = frame.get();
     InsertBeforeNode(caretNode, std::move(frame), group);
-    InsertBeforeNode(caretNode, std::make_unique<CEditCR>(), group);
+    InsertBeforeNode(caretNode, std::make_unique<CEditCR>(PaperVertical()), group);
     return placed;
 }
 

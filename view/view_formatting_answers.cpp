@@ -105,7 +105,7 @@ void CEditViewController::OnInsertInTextAnswer()
                 answer = std::move(formulaAnswer);
             } else {
                 auto textAnswer = std::make_unique<CEditCyukai>();
-                textAnswer->AddLineBreak();
+                textAnswer->AddLineBreak(PaperVertical());
                 answer = std::move(textAnswer);
             }
             CEditNode* made = answer->GetEditChild(answer->GetChildCount() - 1);
@@ -136,7 +136,7 @@ void CEditViewController::OnParenConvert()
     RunCommand(
         m_commandEditor, CommandCloses::kInsertion,
         [&](CUndoGroup* group) {
-            InsertAt(parent, first, std::make_unique<CEditChar>(u'('), following, group);
+            InsertAt(parent, first, std::make_unique<CEditChar>(u'(', PaperVertical()), following, group);
             ++first;
             ++last;
             std::vector<CEditNode*> selected;
@@ -146,13 +146,13 @@ void CEditViewController::OnParenConvert()
                     break;
                 selected.push_back(child);
             }
-            InsertAt(parent, last + 1, std::make_unique<CEditChar>(u')'), following, group);
+            InsertAt(parent, last + 1, std::make_unique<CEditChar>(u')', PaperVertical()), following, group);
             const int start = selected.empty() ? first : selected.front()->GetIndexInParent();
             // The answer takes copies; the selected nodes themselves stay with the records of their removal.
             auto answer = std::make_unique<CEditCyukai>();
             for (std::unique_ptr<CEditNode>& copy : CopyNodes(selected))
                 answer->AppendChild(copy.release());
-            answer->AppendChild(new CEditCR());
+            answer->AppendChild(new CEditCR(PaperVertical()));
             for (CEditNode* node : selected)
                 TakeOut(UndoCode::kRemoveAt, node, following, start, parent, group);
             answerNode = InsertAt(parent, start, std::move(answer), following, group);

@@ -39,7 +39,7 @@ void CEditViewController::OnInsertPageBreak()
         return;
     const int index = part->GetIndexInParent();
     auto block = std::make_unique<CEditKaiPage>();
-    block->Fill();
+    block->Fill(PaperVertical());
     // The block belongs to no question part; the caret stays where it is.
     constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Changed,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::Keep};

@@ -75,7 +75,7 @@ void CEditViewController::OnFurigana()
             continue;
         if (!IsPlainCharWithText(child))
             break;
-        auto copy = std::make_unique<CEditChar>();
+        auto copy = std::make_unique<CEditChar>(CStringW(), PaperVertical());
         copy->CopyFrom(static_cast<const CEditChar*>(child));
         if (base->AppendChild(copy.get()) < 0)
             return;
@@ -84,11 +84,11 @@ void CEditViewController::OnFurigana()
     }
     if (taken.empty())
         return;
-    if (base->AppendChild(new CEditCR()) < 0)
+    if (base->AppendChild(new CEditCR(PaperVertical())) < 0)
         return;
 
     auto reading = HalfHeight(std::make_unique<CEditRubyText>());
-    auto readingEnd = HalfHeight(std::make_unique<CEditCR>());
+    auto readingEnd = HalfHeight(std::make_unique<CEditCR>(PaperVertical()));
     CEditNode* caretTarget = readingEnd.get();
     reading->AppendChild(readingEnd.release());
     auto ruby = std::make_unique<CEditRuby>();
@@ -161,7 +161,7 @@ void CEditViewController::OnRemoveFurigana()
                 const auto* character = dynamic_cast<const CEditChar*>(base->GetEditChild(i));
                 if (character == nullptr || character->HasKindFlags(EditKind::kLineBreak))
                     continue;
-                auto copy = std::make_unique<CEditChar>();
+                auto copy = std::make_unique<CEditChar>(CStringW(), PaperVertical());
                 copy->CopyFrom(character);
                 InsertBeforeNode(following, std::move(copy), group);
             }
@@ -191,7 +191,7 @@ void CEditViewController::OnInsertTable()
             return;
         }
         auto table = std::make_unique<CEditTable>();
-        table->Create(rows, columns);
+        table->Create(rows, columns, PaperVertical());
         CEditNode* firstCell = table->GetEditChild(0);
         CEditNode* target = firstCell != nullptr ? firstCell->GetFirstInner() : nullptr;
         InsertBeforeNode(CaretNode(), std::move(table), group);

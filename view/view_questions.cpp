@@ -301,7 +301,7 @@ void CEditViewController::OnInsertTextBox()
     if (index < 0)
         return;
     auto box = std::make_unique<CEditGai>();
-    box->AddLineBreak();
+    box->AddLineBreak(PaperVertical());
     CEditGai* inserted = box.get();
     RunCommand(
         m_commandEditor, kBlockChanged,

@@ -32,7 +32,7 @@ CEditHaiten* PointsLabelOf(CEditSentence* part, CUndoGroup* group)
     CEditNode* lineBreak = part->GetFirstLineBreak();
     if (lineBreak == nullptr)
         return nullptr;
-    auto label = std::make_unique<CEditHaiten>();
+    auto label = std::make_unique<CEditHaiten>(PaperDirectionOf(part));
     CEditHaiten* made = label.get();
     CUndoAction* action = group->RecordNode(UndoCode::kInsertBefore, made, lineBreak, 0, 0);
     if (action == nullptr)
@@ -96,9 +96,9 @@ void CEditViewController::InsertNumberLabel(bool major)
         DeleteSelectionInto(group);
         std::unique_ptr<CEditNode> label;
         if (major)
-            label = std::make_unique<CEditDmonno>(DefaultMajorLabelStyle());
+            label = std::make_unique<CEditDmonno>(DefaultMajorLabelStyle(), PaperVertical());
         else
-            label = std::make_unique<CEditMonno>(DefaultMinorLabelStyle());
+            label = std::make_unique<CEditMonno>(DefaultMinorLabelStyle(), PaperVertical());
         InsertBeforeNode(CaretNode(), std::move(label), group);
         return true;
     });

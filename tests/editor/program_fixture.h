@@ -10,7 +10,6 @@
 #include "editor/sorel_program.h"
 #include "editor/view_hookup.h"
 #include "base/default_fonts.h"
-#include "nodes/edit_switches.h"
 #include "view/render_settings.h"
 #include "platform/profile.h"
 
@@ -50,7 +49,6 @@ protected:
     {
         m_program.reset();
         CDefaultFontTable::Instance() = m_formerFonts;
-        CurrentWritingVertical = m_formerVertical;
         ProblemEditorRenderOptions() = m_formerOptions;
         m_watcher.stop();
         CClassRegistry::UseFile("");
@@ -115,7 +113,6 @@ private:
     }
 
     const CDefaultFontTable m_formerFonts = CDefaultFontTable::Instance();
-    const int m_formerVertical = CurrentWritingVertical;
     const RENDER_OPTIONS m_formerOptions = ProblemEditorRenderOptions();
     QTemporaryDir m_config;
     QTemporaryDir m_papers;

@@ -4,7 +4,6 @@
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
-#include "nodes/edit_switches.h"
 #include "tests/nodes/node_fixture.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +53,6 @@ protected:
         item->SetRecord(record);
     }
 
-    nodetest::SwitchGuard switches;
     RecordingContainer container;
     CEditPrint paper;
     CEditSentence* part = nullptr;
@@ -70,9 +68,7 @@ TEST_F(SorelCntrItemTest, ANewExtentResizesTheNodeAndMarksThePaper)
 {
     for (const int vertical : {0, 1}) {
         SCOPED_TRACE(vertical);
-        // The paper's own direction counts, whatever the last paper read left behind.
         paper.m_vertical = vertical;
-        CurrentWritingVertical = 1 - vertical;
         node->m_rcLayout = RECT{100, 200, 1100, 700};
         container.hints.clear();
         container.modified = false;

@@ -13,7 +13,6 @@
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
-#include "nodes/edit_switches.h"
 #include "nodes/edit_table.h"
 #include "nodes/floating_frame.h"
 #include "nodes/in_text_answer.h"
@@ -114,12 +113,9 @@ protected:
     TaroWriterTest()
     {
         m_server->NameObjectsByMember();
-        m_savedVertical = CurrentWritingVertical;
-        CurrentWritingVertical = 0;
     }
     ~TaroWriterTest() override
     {
-        CurrentWritingVertical = m_savedVertical;
         m_library.ReleaseDispatch();
         EXPECT_EQ(m_server->LiveObjects(), 0) << "an automation object was not released";
     }
@@ -145,7 +141,6 @@ protected:
     CTaroDispatch m_library{m_server->NewObject("Library")};
     CEditPrint m_root;
     RENDER_OPTIONS m_options;  // the export's drawing options, which hide in-text answers or not
-    int m_savedVertical = 0;
 };
 
 // --- the pure rules
@@ -513,7 +508,7 @@ TEST_F(TaroWriterTest, ALabelledUnderlineGetsItsLabelOnceAtTheSmallSizeOfItsDire
     ATTR redUnderlined = underlined;
     redUnderlined.color = "R255G0B0";
     for (int vertical : {0, 1}) {
-        CurrentWritingVertical = vertical;
+        m_root.m_vertical = vertical;
         const Lines label = {Call("InputFont", "\"ＭＳ 明朝\", missing"),
                              Call("InputBold", "0"),
                              Call("InputItalic", "0"),
@@ -566,7 +561,7 @@ TEST_F(TaroWriterTest, QuestionNumbersCellsPointsLabelsAndAPendingRun)
 {
     // A sub-question number between two full-width spaces: three inserts, all black.
     auto* part = Part();
-    auto* number = Add(part, new CEditMonno(1));
+    auto* number = Add(part, new CEditMonno(1, 0));
     number->SetText(u"\u3000(1)\u3000");
     number->m_color = 0x0000FF;
     number->m_width = 1000;

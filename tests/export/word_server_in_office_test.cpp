@@ -15,7 +15,6 @@
 #include "nodes/edit_container.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_print.h"
-#include "nodes/edit_switches.h"
 #include "nodes/node_archive.h"
 #include "nodes/page_furniture.h"
 #include "platform/clipboard.h"
@@ -557,12 +556,7 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
     if (office.isEmpty() || Program({"pdftotext"}).isEmpty() || Program({"pdfinfo"}).isEmpty() ||
         Program({"pdfimages"}).isEmpty())
         GTEST_SKIP() << "LibreOffice or poppler's tools are not installed";
-    // The classes the problem editor reads, as it registers them at its start; reading vertical
-    // papers sets the writing direction new nodes take, which goes back afterwards.
-    struct KeepDirection {
-        int former = CurrentWritingVertical;
-        ~KeepDirection() { CurrentWritingVertical = former; }
-    } keepDirection;
+    // The classes the problem editor reads, as it registers them at its start.
     RegisterNodeClasses(ProgramClassRegistry(), NODE_PROGRAM::ProblemEditor);
     RegisterMathClasses(ProgramClassRegistry());
     QTemporaryDir folder;

@@ -545,11 +545,11 @@ TEST_F(WordWriterTest, QuestionNumbersFramePointsLabelsAndFloatingFrames)
 {
     auto* part = Part();
     part->m_questionNumber = 1;
-    auto* number = Add(part, new CEditDmonno(2));
+    auto* number = Add(part, new CEditDmonno(2, 0));
     number->SetText(u"\u3000１");
     number->m_width = 600;
     number->m_color = 0xFF00FF;
-    auto* sub = Add(part, new CEditMonno(1));
+    auto* sub = Add(part, new CEditMonno(1, 0));
     sub->SetText(u"(1)\u3000");
     sub->m_width = 800;
     auto* points = Add(part, new CEditHaiten());

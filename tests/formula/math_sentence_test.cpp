@@ -10,7 +10,6 @@
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_char.h"
-#include "nodes/edit_switches.h"
 #include "platform/gdi_recording.h"
 
 #include <gtest/gtest.h>

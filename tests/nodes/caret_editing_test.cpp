@@ -28,7 +28,7 @@ bool Replayed(UndoDirection direction, CUndoGroup& group)
 // Stand-ins for the kanbun and formula families.
 class TestKanChar : public CEditChar {
 public:
-    explicit TestKanChar(const CStringW& text) : CEditChar(EditKind::Code(EditKind::kKanChar)) { SetText(text); }
+    explicit TestKanChar(const CStringW& text) : CEditChar(EditKind::Code(EditKind::kKanChar), 1) { SetText(text); }
 };
 
 class TestKunten : public CEditContainer, public IKuntenBox {
@@ -142,7 +142,6 @@ protected:
         return codes;
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     CEditPrint root;

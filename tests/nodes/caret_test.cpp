@@ -1,7 +1,6 @@
 #include "nodes/caret.h"
 
 #include "base/gdi_cache.h"
-#include "nodes/edit_switches.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,11 @@ CEditNode* FakeNode(int n) { return reinterpret_cast<CEditNode*>(static_cast<uin
 
 TEST(Caret, ResetTakesTheDefaultFontOfTheWritingDirection)
 {
-    const int saved = CurrentWritingVertical;
-    CurrentWritingVertical = 1;
     CCaret caret;
     caret.m_caretNode = FakeNode(1);
     caret.m_rememberedX = -1;
     caret.m_color.m_color = 0xFF;
-    caret.Reset();
-    CurrentWritingVertical = saved;
+    caret.Reset(1);
     EXPECT_EQ(caret.m_caretNode, nullptr);
     EXPECT_EQ(caret.m_rememberedX, 0);
     EXPECT_EQ(caret.m_color.m_color, 0u);

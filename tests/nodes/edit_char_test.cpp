@@ -9,7 +9,6 @@ namespace {
 
 class EditCharTest : public ::testing::Test {
 protected:
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
 };
@@ -70,12 +69,10 @@ TEST_F(EditCharTest, ConstructionAndTextKeepTheState)
 
 TEST_F(EditCharTest, ResetTakesTheFontOfTheWritingDirection)
 {
-    CurrentWritingVertical = 1;
-    CEditChar vertical(u'a');
+    CEditChar vertical(u'a', 1);
     EXPECT_EQ(vertical.m_lf->lfEscapement, 2700);
     EXPECT_EQ(vertical.m_lf->lfFaceName[0], '@');
-    CurrentWritingVertical = 0;
-    CEditChar horizontal(u'a');
+    CEditChar horizontal(u'a', 0);
     EXPECT_EQ(horizontal.m_lf->lfEscapement, 0);
 }
 

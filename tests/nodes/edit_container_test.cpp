@@ -41,7 +41,6 @@ protected:
         return text;
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     CEditContainer box;

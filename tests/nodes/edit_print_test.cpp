@@ -56,7 +56,6 @@ protected:
         return "p" + std::to_string(page) + "(" + std::to_string(x) + "," + std::to_string(y) + ")";
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     CEditPrint root;

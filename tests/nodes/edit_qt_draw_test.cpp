@@ -10,7 +10,6 @@ using namespace nodetest;
 
 TEST(EditQtDrawTest, LineOfCharactersDrawsIntoAnImage)
 {
-    SwitchGuard switches;
     CreateGdiResources();
     CEditContainer line;
     for (char16_t c : std::u16string_view(u"日本語のテストabc12"))

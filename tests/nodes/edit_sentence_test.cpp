@@ -54,7 +54,6 @@ protected:
         return lefts;
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
 };
@@ -68,8 +67,7 @@ TEST_F(SentenceTest, KindFlagsAndContent)
     EXPECT_EQ(part.m_caretStop, 0);
     EXPECT_FALSE(part.HasContent());
 
-    CurrentWritingVertical = 1;
-    part.InitDefaultContent();
+    part.InitDefaultContent(1);
     ASSERT_EQ(part.GetChildCount(), 1);
     EXPECT_TRUE(part.GetEditChild(0)->IsKind(EditKind::kCR));
     EXPECT_EQ(part.m_lf->lfHeight, -CDefaultFontTable::Instance().GetDefaultHeight());
@@ -77,7 +75,7 @@ TEST_F(SentenceTest, KindFlagsAndContent)
     EXPECT_FALSE(part.HasContent());
 
     // A number label does not count; a second line break or any character does.
-    part.InsertChildAt(0, new TestNumberLabel(u"１"));
+    part.InsertChildAt(0, new TestNumberLabel(u"１", 0));
     EXPECT_FALSE(part.HasContent());
     AddCR(&part);
     EXPECT_TRUE(part.HasContent());

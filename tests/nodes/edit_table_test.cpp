@@ -29,7 +29,6 @@ protected:
         table.Layout(&layout, vertical);
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
 };
@@ -198,15 +197,14 @@ TEST_F(EditTableTest, CaretLeavesTheFirstCellOntoTheTableAndTheLastCellAfterIt)
 TEST_F(EditTableTest, ATableAfterTextStandsAfterItsLastCharacterInBothDirections)
 {
     for (int vertical : {0, 1}) {
-        CurrentWritingVertical = vertical;
         CDisplayMap directionMap = IdentityMap(vertical);
         CEditContainer paragraph(EditKind::Code(EditKind::kSentence));
-        AddChars(&paragraph, u"ｶﾅ");
+        AddChars(&paragraph, u"ｶﾅ", kEm, vertical);
         auto* table = new CEditTable();
         paragraph.AppendChild(table);
-        table->Create(1, 2);
+        table->Create(1, 2, vertical);
         Fill(table->GetCell(0, 0), 2, kEm);
-        AddCR(&paragraph);
+        AddCR(&paragraph, 0, kEm, vertical);
         LAYOUT_CONTEXT measure = MeasureContext(100000);
         paragraph.Measure(&dc, &directionMap, &measure);
         LAYOUT_CONTEXT layout = LayoutContext(1000, 2000, 1);

@@ -31,7 +31,6 @@ protected:
         root.Layout(&layout, 0);
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     CEditPrint root;

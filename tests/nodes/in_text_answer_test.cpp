@@ -39,7 +39,6 @@ protected:
         return texts;
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
 };
 
@@ -120,9 +119,8 @@ TEST_F(InlineLineTest, AnAnswerWiderThanTheLineIsItsFirstLineOnly)
 
 TEST_F(InlineLineTest, NewAnswerEndsWithALineBreakInTheDefaultFont)
 {
-    CurrentWritingVertical = 1;
     CEditCyukai answer;
-    answer.AddLineBreak();
+    answer.AddLineBreak(1);
     ASSERT_EQ(answer.GetChildCount(), 1);
     EXPECT_EQ(answer.GetEditChild(0)->GetKind(), EditKind::Code(EditKind::kCR));
     LOGFONTA vertical;

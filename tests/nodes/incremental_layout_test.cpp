@@ -50,6 +50,7 @@ EDIT_STEP Typing(int block, int child, const char16_t* text)
 {
     return {"type at " + std::to_string(block) + "/" + std::to_string(child), [=](Paper& paper, CUndoGroup& group) {
                 CCaret caret;
+                caret.Reset(paper.root.m_vertical);
                 caret.m_caretNode = ChildAt(paper, block, child);
                 caret.m_logFont.lfHeight = -kPaperEm;
                 CStringW typed(text);
@@ -76,6 +77,7 @@ EDIT_STEP TypingWithin(int block, int child, int inner, const char16_t* text)
     return {"type within " + std::to_string(block) + "/" + std::to_string(child),
             [=](Paper& paper, CUndoGroup& group) {
                 CCaret caret;
+                caret.Reset(paper.root.m_vertical);
                 caret.m_caretNode = ChildAt(paper, block, child)->GetEditChild(inner);
                 caret.m_logFont.lfHeight = -kPaperEm;
                 CStringW typed(text);
@@ -96,6 +98,7 @@ EDIT_STEP Deleting(int block, int child, int count)
 {
     return {"delete at " + std::to_string(block) + "/" + std::to_string(child), [=](Paper& paper, CUndoGroup& group) {
                 CCaret caret;
+                caret.Reset(paper.root.m_vertical);
                 caret.m_caretNode = ChildAt(paper, block, child);
                 for (int i = 0; i < count; ++i)
                     ASSERT_TRUE(caret.m_caretNode->DeleteBackward(&caret, &group));
@@ -107,6 +110,7 @@ EDIT_STEP LineBreak(int block, int child)
     return {"line break at " + std::to_string(block) + "/" + std::to_string(child),
             [=](Paper& paper, CUndoGroup& group) {
                 CCaret caret;
+                caret.Reset(paper.root.m_vertical);
                 caret.m_caretNode = ChildAt(paper, block, child);
                 ASSERT_TRUE(caret.m_caretNode->InsertLineBreak(&caret, &group));
             }};
@@ -118,11 +122,12 @@ EDIT_STEP NewQuestion(int before, int question)
                 auto* part = new CEditSentence();
                 part->m_questionNumber = question;
                 part->m_partKind = PART_QUESTION;
-                auto* number = new TestNumberLabel(u"９");
+                const int vertical = paper.root.m_vertical;
+                auto* number = new TestNumberLabel(u"９", vertical);
                 number->m_lf.Edit()->lfHeight = -kPaperEm;
                 part->AppendChild(number);
-                AddKana(part, 150, kPaperEm);
-                nodetest::AddCR(part, 0, kPaperEm);
+                AddKana(part, 150, kPaperEm, vertical);
+                nodetest::AddCR(part, 0, kPaperEm, vertical);
                 paper.root.InsertChildAt(before, part);
                 group.RecordNodeEx(UndoCode::kInsertAt, part, nullptr, before, &paper.root, 0, 0);
             }};
@@ -306,13 +311,11 @@ protected:
 
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
-    SwitchGuard switches;
 };
 
 TEST_P(IncrementalLayoutTest, EveryEditLaysOutAsAWholeLayoutDoes)
 {
     const auto [columns, vertical] = GetParam();
-    CurrentWritingVertical = vertical;
     map.SetVertical(vertical);
     Paper edited;
     Paper fresh;
@@ -383,7 +386,6 @@ TEST_P(IncrementalLayoutTest, EveryEditLaysOutAsAWholeLayoutDoes)
 TEST_P(IncrementalLayoutTest, LazyLayoutSettlesAsAWholeLayoutLaysOut)
 {
     const auto [columns, vertical] = GetParam();
-    CurrentWritingVertical = vertical;
     map.SetVertical(vertical);
     Paper edited;
     Paper fresh;
@@ -460,7 +462,6 @@ std::string TextDrawn(const CRecordingDC& dc)
 TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLayoutDoes)
 {
     const auto [columns, vertical] = GetParam();
-    CurrentWritingVertical = vertical;
     map.SetVertical(vertical);
     Paper edited;
     Paper fresh;
@@ -564,7 +565,6 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
 TEST_P(IncrementalLayoutTest, PrintingKeepsWhatTheWalkNotedSoTheNextEditResumesWhereItChanged)
 {
     const auto [columns, vertical] = GetParam();
-    CurrentWritingVertical = vertical;
     map.SetVertical(vertical);
     Paper edited;
     Paper fresh;
@@ -720,7 +720,6 @@ TEST_P(IncrementalLayoutTest, SamplePaperEditsLayOutAsAWholeLayoutDoes)
     using bigpaper::Place;
     const auto [columns, vertical] = GetParam();
     printfiletest::RegisterPaperFaces();
-    CurrentWritingVertical = vertical;
     map.SetVertical(vertical);
     const std::u16string text = bigpaper::Utf8ToUtf16Text(bigpaper::RepeatedPaper(12, vertical));
     Paper edited;

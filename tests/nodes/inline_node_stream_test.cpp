@@ -94,7 +94,6 @@ TEST(InlineNodeStreams, OwnFieldsStandBeforeTheBaseForm)
 TEST(InlineNodeStreams, CellsComeBackInTheirFormAndLayTheSameOut)
 {
     CreateGdiResources();
-    SwitchGuard switches;
     CEditKan cell;
     cell.BuildFromText(u"漢", 0, nullptr);
     cell.SetReturnMarkText(u"一レ", nullptr);
@@ -154,7 +153,7 @@ TEST(InlineNodeStreams, EveryInlineClassComesBackWithItsChildren)
     EXPECT_TRUE(static_cast<CEditKasen*>(kasenCopy.get())->GetLabel().GetText().IsEmpty());
 
     CEditCyukai answer;
-    answer.AddLineBreak();
+    answer.AddLineBreak(0);
     EXPECT_NE(dynamic_cast<CEditCyukai*>(RoundTrip(&answer).get()), nullptr);
 
     // The reading-mark editor's root belongs to the problem editor's classes only.
@@ -180,7 +179,6 @@ TEST(InlineNodeStreams, DamagedStreamsAreRefused)
 TEST(InlineNodeStreams, AlteredStreamsLoadSafelyOrAreRefusedAndWhatLoadsIsDrawnSafely)
 {
     CreateGdiResources();
-    SwitchGuard switches;
     CEditKan cell;
     cell.m_hyphenMode = 1;
     cell.BuildFromText(u"漢", 1, nullptr);
@@ -190,7 +188,7 @@ TEST(InlineNodeStreams, AlteredStreamsLoadSafelyOrAreRefusedAndWhatLoadsIsDrawnS
     ruby.AppendChild(new CEditRubyBase());
     ruby.AppendChild(new CEditRubyText());
     CEditCyukai answer;
-    answer.AddLineBreak();
+    answer.AddLineBreak(0);
     CEditNode* nodes[] = {&cell, &table, &ruby, &answer};
     const std::vector<BYTE> bytes = NodeListToBytes(nodes);
 

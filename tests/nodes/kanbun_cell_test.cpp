@@ -71,7 +71,6 @@ protected:
         cell.Layout(&layout, vertical);
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
 };
 

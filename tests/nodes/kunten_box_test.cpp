@@ -27,7 +27,6 @@ protected:
         box.Layout(&layout, 0);
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     CEditKunten box;

@@ -22,7 +22,7 @@ constexpr int kFrameHeight = 250;
 
 class NumberLabel : public CEditChar {
 public:
-    NumberLabel() : CEditChar(EditKind::Code(EditKind::kDmonno)) { SetText(u"#"); }
+    NumberLabel() : CEditChar(EditKind::Code(EditKind::kDmonno), 0) { SetText(u"#"); }
 };
 
 class Frame : public CEditNode, public IFloatingFrame {

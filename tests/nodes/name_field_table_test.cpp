@@ -37,7 +37,6 @@ std::u16string Spaces(int n)
 
 TEST(NameFieldTable, ATableOfThreeCellsThenTwoLineBreaksAfterWhatTheFieldHolds)
 {
-    SwitchGuard switches;
     struct Case {
         int vertical;
         std::u16string cells[3];
@@ -54,11 +53,10 @@ TEST(NameFieldTable, ATableOfThreeCellsThenTwoLineBreaksAfterWhatTheFieldHolds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vertical);
-        CurrentWritingVertical = c.vertical;
         CEditKimeiran field;
-        auto* existing = new CEditChar(u'x');
+        auto* existing = new CEditChar(u'x', c.vertical);
         field.AppendChild(existing);
-        field.BuildDefaultTable();
+        field.BuildDefaultTable(c.vertical);
 
         ASSERT_EQ(field.GetChildCount(), 4);
         EXPECT_EQ(field.GetEditChild(0), existing);

@@ -283,7 +283,7 @@ TEST_F(NodeArchiveTest, ParagraphStreamsMarginsLineRecordBoxesLinesAndChildren)
 
 TEST_F(NodeArchiveTest, QuestionNumberWritesItsStyleBeforeTheCharacter)
 {
-    std::unique_ptr<CEditDmonno> label(MakeNode(new CEditDmonno(7), u"(1)"));
+    std::unique_ptr<CEditDmonno> label(MakeNode(new CEditDmonno(7, 0), u"(1)"));
     const Bytes expected = Cat({U16(1), NewClass("CEditDmonno"), Int32(7), CharPartBytes(),
                                 NodeAndElementBytes(u"(1)", 0x4000100A, 0)});
     EXPECT_EQ(ListBytes({label.get()}), expected);
@@ -349,12 +349,12 @@ TEST_F(NodeArchiveTest, HandWrittenParagraphReadsBackWithBoxLinesAndChild)
 
 TEST_F(NodeArchiveTest, EveryClassComesBackAsItsOwnClassWithItsFields)
 {
-    std::unique_ptr<CEditMonno> monno(MakeNode(new CEditMonno(11), u"x"));
+    std::unique_ptr<CEditMonno> monno(MakeNode(new CEditMonno(11, 0), u"x"));
     std::unique_ptr<CEditChar> a(MakeNode(new CEditChar(), u"A"));
     auto kaiPage = std::make_unique<CEditKaiPage>();
     kaiPage->Fill();
     auto gai = std::make_unique<CEditGai>();
-    gai->AddLineBreak();
+    gai->AddLineBreak(0);
     auto edit = std::make_unique<CEditEdit>();
     const Bytes bytes = ListBytes({monno.get(), a.get(), kaiPage.get(), gai.get(), edit.get()});
     const auto nodes = NodeListFromBytes(bytes, &ProblemEditorClasses());
@@ -380,8 +380,8 @@ TEST_F(NodeArchiveTest, EveryClassComesBackAsItsOwnClassWithItsFields)
 
 TEST_F(NodeArchiveTest, FormulaEditorRefusesClassesItLacks)
 {
-    for (CEditNode* node : std::initializer_list<CEditNode*>{new CEditDmonno(1), new CEditMonno(1), new CEditHaiten(),
-                                                             new CEditEdit()}) {
+    for (CEditNode* node : std::initializer_list<CEditNode*>{new CEditDmonno(1, 0), new CEditMonno(1, 0),
+                                                             new CEditHaiten(), new CEditEdit()}) {
         std::unique_ptr<CEditNode> owned(node);
         std::unique_ptr<CEditChar> a(new CEditChar(u'a'));
         const Bytes bytes = ListBytes({a.get(), node});
@@ -529,7 +529,7 @@ TEST_F(NodeArchiveTest, ClipboardCarriesANodeListUnderItsPrivateType)
 
     const auto paragraph = MakeParagraph();
     std::unique_ptr<CEditChar> a(MakeNode(new CEditChar(), u"漢"));
-    std::unique_ptr<CEditDmonno> label(new CEditDmonno(4));
+    std::unique_ptr<CEditDmonno> label(new CEditDmonno(4, 0));
     std::vector<CEditNode*> copied{a.get(), paragraph.get(), label.get()};
     ASSERT_TRUE(CopyNodesToClipboard(copied));
     EXPECT_TRUE(ClipboardHasNodeList());

@@ -4,7 +4,6 @@
 #include "nodes/display_map.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_container.h"
-#include "nodes/edit_switches.h"
 #include "platform/gdi_recording.h"
 
 #include <gtest/gtest.h>
@@ -18,33 +17,31 @@ namespace nodetest {
 // descent 20, half-width characters 50 and full-width ones 100.
 constexpr int kEm = 100;
 
-// Restores the application-wide switches after each test.
-class SwitchGuard {
-public:
-    SwitchGuard() : m_vertical(CurrentWritingVertical) {}
-    ~SwitchGuard() { CurrentWritingVertical = m_vertical; }
-
-private:
-    int m_vertical;
-};
-
-inline CEditChar* AddChar(CEditNode* parent, char16_t c, int em = kEm)
+// The writing direction test nodes are made for: the given one, or with kParentsPaper that of
+// the paper the parent stands in.
+constexpr int kParentsPaper = -1;
+inline int DirectionFor(const CEditNode* parent, int vertical)
 {
-    auto* node = new CEditChar(c);
+    return vertical == kParentsPaper ? PaperDirectionOf(parent) : vertical;
+}
+
+inline CEditChar* AddChar(CEditNode* parent, char16_t c, int em = kEm, int vertical = kParentsPaper)
+{
+    auto* node = new CEditChar(c, DirectionFor(parent, vertical));
     node->m_lf.Edit()->lfHeight = -em;
     parent->AppendChild(node);
     return node;
 }
 
-inline void AddChars(CEditNode* parent, std::u16string_view text, int em = kEm)
+inline void AddChars(CEditNode* parent, std::u16string_view text, int em = kEm, int vertical = kParentsPaper)
 {
     for (char16_t c : text)
-        AddChar(parent, c, em);
+        AddChar(parent, c, em, vertical);
 }
 
-inline CEditCR* AddCR(CEditNode* parent, int align = 0, int em = kEm)
+inline CEditCR* AddCR(CEditNode* parent, int align = 0, int em = kEm, int vertical = kParentsPaper)
 {
-    auto* node = new CEditCR();
+    auto* node = new CEditCR(DirectionFor(parent, vertical));
     node->m_lf.Edit()->lfHeight = -em;
     node->m_textAlign = align;
     parent->AppendChild(node);

@@ -51,8 +51,6 @@ TEST(PageFurniture, PointsLabelTexts)
 
 TEST(PageFurniture, PointsLabelMeasuresFromItsPartAndDrawsInItsOwnFont)
 {
-    SwitchGuard guard;
-    CurrentWritingVertical = 0;
     CEditPrint root;
     auto* part = new CEditSentence();
     part->m_questionNumber = 1;
@@ -109,7 +107,7 @@ TEST(PageFurniture, PageBreakLineAndTextBoxLine)
 
     CEditGai textBox;
     EXPECT_EQ(textBox.GetKind(), EditKind::Code(EditKind::kGai));
-    textBox.AddLineBreak();
+    textBox.AddLineBreak(0);
     ASSERT_EQ(textBox.GetChildCount(), 1);
     EXPECT_NE(dynamic_cast<CEditCR*>(textBox.GetChildAt(0)), nullptr);
     EXPECT_EQ(CEditKimeiran().GetKind(), EditKind::Code(EditKind::kKimeiran));
@@ -117,7 +115,6 @@ TEST(PageFurniture, PageBreakLineAndTextBoxLine)
 
 TEST(PageFurniture, PageBreakShowsOnScreenOnlyAndOnlyItsMarkedLine)
 {
-    SwitchGuard guard;
     CEditPrint root;
     auto* pageBreak = new CEditKaiPage();
     pageBreak->Fill();
@@ -183,12 +180,11 @@ TEST(PageFurniture, TypingIntoAPageBreakIsRefused)
 
 TEST(PageFurniture, DefaultNameFieldCellsInBothDirections)
 {
-    SwitchGuard guard;
     // Each cell's text with line breaks as "/" and U+3000 as "_", in front of its own content.
-    auto cellText = [](int column) {
+    auto cellText = [](int column, int vertical) {
         CEditContainer cell(EditKind::Code(EditKind::kCell));
-        cell.AppendChild(new CEditCR());
-        CEditKimeiran::FillDefaultCell(&cell, column);
+        cell.AppendChild(new CEditCR(vertical));
+        CEditKimeiran::FillDefaultCell(&cell, column, vertical);
         std::u16string text;
         for (int i = 0; i < cell.GetChildCount(); ++i) {
             const CEditNode* node = cell.GetEditChild(i);
@@ -200,12 +196,10 @@ TEST(PageFurniture, DefaultNameFieldCellsInBothDirections)
         return text;
     };
     auto spaces = [](int n) { return std::u16string(static_cast<size_t>(n), u'_'); };
-    CurrentWritingVertical = 0;
-    EXPECT_EQ(cellText(0), u"//" + spaces(6) + u"テスト" + spaces(4) + u"/");
-    EXPECT_EQ(cellText(1), u"//" + spaces(6) + u"年" + spaces(6) + u"組" + spaces(6) + u"番（名前）" + spaces(27) + u"/");
-    EXPECT_EQ(cellText(2), u"得点" + spaces(7) + u"//" + spaces(7) + u"／１００/");
-    CurrentWritingVertical = 1;
-    EXPECT_EQ(cellText(0), u"//" + spaces(3) + u"テスト" + spaces(2) + u"/");
-    EXPECT_EQ(cellText(1), u"//" + spaces(3) + u"年" + spaces(3) + u"組" + spaces(3) + u"番（名前）" + spaces(19) + u"/");
-    EXPECT_EQ(cellText(2), u"得点" + spaces(4) + u"//" + spaces(4) + u"／１００/");
+    EXPECT_EQ(cellText(0, 0), u"//" + spaces(6) + u"テスト" + spaces(4) + u"/");
+    EXPECT_EQ(cellText(1, 0), u"//" + spaces(6) + u"年" + spaces(6) + u"組" + spaces(6) + u"番（名前）" + spaces(27) + u"/");
+    EXPECT_EQ(cellText(2, 0), u"得点" + spaces(7) + u"//" + spaces(7) + u"／１００/");
+    EXPECT_EQ(cellText(0, 1), u"//" + spaces(3) + u"テスト" + spaces(2) + u"/");
+    EXPECT_EQ(cellText(1, 1), u"//" + spaces(3) + u"年" + spaces(3) + u"組" + spaces(3) + u"番（名前）" + spaces(19) + u"/");
+    EXPECT_EQ(cellText(2, 1), u"得点" + spaces(4) + u"//" + spaces(4) + u"／１００/");
 }

@@ -114,7 +114,6 @@ protected:
         ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
 };

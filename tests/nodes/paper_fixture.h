@@ -19,7 +19,10 @@ using nodetest::kEm;
 // A question-number label: a character with the label's kind.
 class TestNumberLabel : public CEditChar {
 public:
-    explicit TestNumberLabel(const char16_t* text) : CEditChar(EditKind::Code(EditKind::kDmonno)) { SetText(text); }
+    TestNumberLabel(const char16_t* text, int vertical) : CEditChar(EditKind::Code(EditKind::kDmonno), vertical)
+    {
+        SetText(text);
+    }
 };
 
 // A paragraph of another block kind: a page break, a text box or a name field.
@@ -129,11 +132,11 @@ inline void AddText(CEditNode* parent, std::u16string_view text, int em = kEm)
 }
 
 // `count` full-width characters cycling through a few kana.
-inline void AddKana(CEditNode* parent, int count, int em = kEm)
+inline void AddKana(CEditNode* parent, int count, int em = kEm, int vertical = nodetest::kParentsPaper)
 {
     static constexpr char16_t kKana[] = u"あいうえおかきくけこ";
     for (int i = 0; i < count; ++i)
-        nodetest::AddChar(parent, kKana[i % 10], em);
+        nodetest::AddChar(parent, kKana[i % 10], em, vertical);
 }
 
 // A question part: an optional number label, `count` kana and the closing line break.
@@ -144,13 +147,14 @@ inline CEditSentence* AddPart(CEditNode* parent, int question, int sub, int kind
     part->m_questionNumber = question;
     part->m_subQuestionNumber = sub;
     part->m_partKind = kind;
+    const int vertical = PaperDirectionOf(parent);
     if (label != nullptr) {
-        auto* number = new TestNumberLabel(label);
+        auto* number = new TestNumberLabel(label, vertical);
         number->m_lf.Edit()->lfHeight = -em;
         part->AppendChild(number);
     }
-    AddKana(part, count, em);
-    nodetest::AddCR(part, align, em);
+    AddKana(part, count, em, vertical);
+    nodetest::AddCR(part, align, em, vertical);
     parent->AppendChild(part);
     return part;
 }
@@ -201,8 +205,8 @@ inline void BuildPaper(Paper& paper, int columns, int vertical)
     root.m_lineSpacing = 100;
 
     auto* field = new TestBlock(EditKind::kKimeiran);
-    AddKana(field, 10, kPaperEm);
-    nodetest::AddCR(field, 0, kPaperEm);
+    AddKana(field, 10, kPaperEm, vertical);
+    nodetest::AddCR(field, 0, kPaperEm, vertical);
     root.GetNameFieldLayer()->AppendChild(field);
     root.SetPageFlagged(1, true);
     paper.nameField = field;
@@ -211,8 +215,8 @@ inline void BuildPaper(Paper& paper, int columns, int vertical)
     for (int q = 1; q <= 5; ++q) {
         if (q == 5) {
             auto* pageBreak = new TestBlock(EditKind::kKaiPage);
-            AddKana(pageBreak, 5, kPaperEm);
-            nodetest::AddCR(pageBreak, 0, kPaperEm);
+            AddKana(pageBreak, 5, kPaperEm, vertical);
+            nodetest::AddCR(pageBreak, 0, kPaperEm, vertical);
             root.AppendChild(pageBreak);
             paper.blocks.push_back(pageBreak);
         }

@@ -81,7 +81,6 @@ protected:
         return first != nullptr ? POINT{first->m_rcLayout.left, first->m_rcLayout.top} : POINT{-1, -1};
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
 };

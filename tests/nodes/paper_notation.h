@@ -21,7 +21,7 @@ inline CEditNode* NotationNode(const std::string& token, bool content = false)
     }
     if (token == "T") {
         auto* box = new CEditGai();
-        box->AddLineBreak();
+        box->AddLineBreak(0);
         return box;
     }
     auto* part = new CEditSentence();
@@ -29,7 +29,7 @@ inline CEditNode* NotationNode(const std::string& token, bool content = false)
     const size_t dot = token.find('.');
     part->m_questionNumber = std::stoi(token.substr(1, dot - 1));
     part->m_subQuestionNumber = dot == std::string::npos ? 0 : std::stoi(token.substr(dot + 1));
-    part->InitDefaultContent();
+    part->InitDefaultContent(0);
     if (content)
         part->InsertChildAt(0, new CEditChar(u'x'));
     return part;

@@ -99,7 +99,6 @@ int PdfPageCount(const QString& file)
 class PaperPrintTest : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:
     static void SetUpTestSuite() { CreateGdiResources(); }
-    SwitchGuard switches;
 };
 
 }  // namespace
@@ -107,7 +106,6 @@ protected:
 TEST_P(PaperPrintTest, PrintsEveryPageIntoAPdf)
 {
     const auto [columns, vertical] = GetParam();
-    CurrentWritingVertical = vertical;  // new characters take the vertical faces
     Paper paper;
     BuildPaper(paper, columns, vertical);
 

@@ -60,7 +60,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    SwitchGuard switches;
 };
 
 }  // namespace

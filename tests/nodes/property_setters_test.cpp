@@ -47,13 +47,12 @@ public:
 
 class TestMathChar : public CEditChar {
 public:
-    explicit TestMathChar(char16_t c) : CEditChar(EditKind::Code(EditKind::kMathChar)) { SetText(c); }
+    explicit TestMathChar(char16_t c) : CEditChar(EditKind::Code(EditKind::kMathChar), 0) { SetText(c); }
 };
 
 class SettersTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CreateGdiResources(); }
-    SwitchGuard switches;
     CUndoGroup group;
 };
 

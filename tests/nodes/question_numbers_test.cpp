@@ -128,7 +128,6 @@ TEST(QuestionNumbers, TextsOfEveryStyleInBothDirections)
 
 TEST(QuestionNumbers, StylesSetMinchoOrGothicFacesForTheWritingDirection)
 {
-    SwitchGuard guard;
     struct Case {
         int style;
         int vertical;
@@ -142,12 +141,11 @@ TEST(QuestionNumbers, StylesSetMinchoOrGothicFacesForTheWritingDirection)
         {15, 1, "@" + kMincho, 0, 2700}, {0, 0, kPGothic, -371, 0},         {99, 1, "@" + kGothic, -371, 2700},
     };
     for (const Case& c : cases) {
-        CurrentWritingVertical = c.vertical;
         for (CEditQuestionNumber* label : {static_cast<CEditQuestionNumber*>(new CEditDmonno()),
                                            static_cast<CEditQuestionNumber*>(new CEditMonno())}) {
             std::unique_ptr<CEditQuestionNumber> owned(label);
             label->m_lf.Edit()->lfHeight = -500;
-            label->SetStyle(c.style);
+            label->SetStyle(c.style, c.vertical);
             EXPECT_EQ(label->GetStyle(), c.style);
             EXPECT_EQ(std::string(label->m_lf->lfFaceName), c.face) << c.style;
             EXPECT_EQ(std::string(label->FontRecord().m_fontFace), c.face) << "font record follows the LOGFONT";
@@ -160,13 +158,11 @@ TEST(QuestionNumbers, StylesSetMinchoOrGothicFacesForTheWritingDirection)
 
 TEST(QuestionNumbers, LabelsPrintTheNumbersOfTheirPart)
 {
-    SwitchGuard guard;
-    CurrentWritingVertical = 0;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
     Paper paper(5, 2);
-    auto* major = paper.Add(new CEditDmonno(1));
-    auto* sub = paper.Add(new CEditMonno(4));
+    auto* major = paper.Add(new CEditDmonno(1, 0));
+    auto* sub = paper.Add(new CEditMonno(4, 0));
     LAYOUT_CONTEXT context = MeasureContext(10000);
     major->Measure(&dc, &map, &context);
     sub->Measure(&dc, &map, &context);
@@ -176,24 +172,22 @@ TEST(QuestionNumbers, LabelsPrintTheNumbersOfTheirPart)
     paper.part->m_questionNumber = 6;
     major->Measure(&dc, &map, &context);
     EXPECT_EQ(major->GetText(), u"(6)");
-    CEditDmonno loose(1);
+    CEditDmonno loose(1, 0);
     loose.Measure(&dc, &map, &context);
     EXPECT_EQ(loose.GetText(), u"(-1)");
-    // The text follows the writing direction, the font only a new style.
-    CurrentWritingVertical = 1;
-    major->Measure(&dc, &map, &context);
+    // The text follows the writing direction of the display map, the font only a new style.
+    CDisplayMap verticalMap = IdentityMap(1);
+    major->Measure(&dc, &verticalMap, &context);
     EXPECT_EQ(major->GetText(), u"\u3000（６）");
     EXPECT_EQ(major->m_lf->lfEscapement, 0);
 }
 
 TEST(QuestionNumbers, StyleTwoBoxesTheNumberWithoutItsSpacesAndLetterSpacing)
 {
-    SwitchGuard guard;
-    CurrentWritingVertical = 1;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap(1);
     Paper paper(7, 0);
-    auto* label = paper.Add(new CEditDmonno(2));
+    auto* label = paper.Add(new CEditDmonno(2, 1));
     label->m_lf.Edit()->lfHeight = -kEm;  // Mincho keeps the size
     LAYOUT_CONTEXT context = MeasureContext(10000);
     context.letterSpacing = 10;
@@ -222,11 +216,9 @@ TEST(QuestionNumbers, StyleTwoBoxesTheNumberWithoutItsSpacesAndLetterSpacing)
 
 TEST(QuestionNumbers, MagentaOnScreenBlackOnPaperNothingWhenHiddenBySystem)
 {
-    SwitchGuard guard;
-    CurrentWritingVertical = 0;
     CDisplayMap map = IdentityMap();
     Paper paper(1, 0);
-    auto* label = paper.Add(new CEditDmonno(1));
+    auto* label = paper.Add(new CEditDmonno(1, 0));
     CRecordingDC screen;
     LAYOUT_CONTEXT context = MeasureContext(10000);
     label->Measure(&screen, &map, &context);
@@ -248,8 +240,6 @@ TEST(QuestionNumbers, MagentaOnScreenBlackOnPaperNothingWhenHiddenBySystem)
 
 TEST(QuestionNumbers, RootWalksSetAndReadStylesOfEachKind)
 {
-    SwitchGuard guard;
-    CurrentWritingVertical = 0;
     CEditPrint root;
     EXPECT_EQ(root.GetFirstDmonnoStyle(), -1);
     EXPECT_EQ(root.GetFirstMonnoStyle(), -1);
@@ -257,9 +247,9 @@ TEST(QuestionNumbers, RootWalksSetAndReadStylesOfEachKind)
     root.AppendChild(part);
     auto* inner = new CEditContainer(EditKind::Code(EditKind::kCell));
     part->AppendChild(inner);
-    auto* first = new CEditDmonno(3);
-    auto* nested = new CEditDmonno(5);
-    auto* sub = new CEditMonno(9);
+    auto* first = new CEditDmonno(3, 0);
+    auto* nested = new CEditDmonno(5, 0);
+    auto* sub = new CEditMonno(9, 0);
     part->AppendChild(first);
     inner->AppendChild(nested);
     part->AppendChild(sub);

@@ -36,7 +36,6 @@ protected:
         pair.Layout(&layout, vertical);
     }
 
-    SwitchGuard switches;
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
 };

@@ -5,7 +5,9 @@
 
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
+#include "nodes/caret.h"
 #include "nodes/ruby.h"
+#include "nodes/undo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +48,34 @@ std::string SavedText(const std::string& path)
     for (size_t at = utf8.find("><"); at != std::string::npos; at = utf8.find("><", at + 2))
         utf8.insert(at + 1, "\n");
     return utf8;
+}
+
+// Two papers of either direction open in one program: each one's new questions and number styles
+// take its own direction, whichever paper was opened last, and it saves as it does alone.
+TEST(PrintFileRoundTrip, PapersOfEitherDirectionEditAndSaveAsEachAloneWhicheverOpenedLast)
+{
+    RegisterPaperFaces();
+    const auto editAndSave = [](CEditPrint& root, const std::string& path) {
+        CCaret caret;
+        caret.m_caretNode = root.GetEditChild(0)->GetEditChild(0);
+        CUndoGroup group;
+        root.InsertQuestion(&caret, &group);
+        root.SetAllDmonnoStyle(2);
+        EXPECT_TRUE(SavePrintFile(&root, path));
+        return SavedText(path);
+    };
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical);
+        TempFolder folder;
+        CEditPrint alone;
+        ASSERT_TRUE(LoadNewTemplate(&alone, vertical));
+        const std::string aloneText = editAndSave(alone, folder.File("alone.xml"));
+        CEditPrint paper;
+        ASSERT_TRUE(LoadNewTemplate(&paper, vertical));
+        CEditPrint other;
+        ASSERT_TRUE(LoadNewTemplate(&other, !vertical));
+        EXPECT_EQ(editAndSave(paper, folder.File("together.xml")), aloneText);
+    }
 }
 
 // A node list pasted from the clipboard reaches the file in a form the reader takes back: braces

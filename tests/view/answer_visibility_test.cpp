@@ -93,7 +93,6 @@ protected:
         return texts;
     }
 
-    SwitchGuard switches;
     NoFiles files;
     ViewDocHost docHost;
     CSorelDoc doc{files, docHost};

@@ -108,7 +108,7 @@ TEST_F(FormattingTest, ParenthesesAreRefusedAcrossALineBreakAndInsideAnAnswer)
 
     auto* answer = new CEditCyukai();
     AddChars(answer, u"xy");
-    answer->AddLineBreak();
+    answer->AddLineBreak(0);
     part->InsertChildAt(0, answer);
     view.PlaceCaret(answer->GetEditChild(1), answer->GetEditChild(0));
     EXPECT_FALSE(view.OnUpdateCommand(ViewCommand::kParenConvert).enabled);
@@ -134,7 +134,7 @@ TEST_F(FormattingTest, DissolvingAnAnswerKeepsAllItsContent)
         AddChars(answer, c.inside);
         if (c.innerBreak)
             answer->InsertChildAt(1, new CEditCR());
-        answer->AddLineBreak();
+        answer->AddLineBreak(0);
         At(0, 1)->InsertBefore(answer);
         view.SetCaretNode(answer->GetEditChild(0));
         const std::string before = Snapshot();

@@ -100,7 +100,6 @@ protected:
         printfiletest::RegisterPaperFaces();
         RegisterFormulaFamily();
     }
-    SwitchGuard switches;
 };
 
 }  // namespace
@@ -109,7 +108,6 @@ TEST_P(ChangedAreaRepaintTest, PaintingTheInvalidatedAreaGivesTheWholeRepaint)
 {
     using bigpaper::Place;
     const int vertical = GetParam();
-    CurrentWritingVertical = vertical;
     TestDocument document;
     ASSERT_TRUE(LoadXmlString(document.root.get(), bigpaper::Utf8ToUtf16Text(bigpaper::RepeatedPaper(12, vertical))));
     bigpaper::AddEveryNodeKind(document.root.get());

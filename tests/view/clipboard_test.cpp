@@ -285,7 +285,7 @@ TEST_F(ClipboardTest, PasteIntoAnInTextAnswerTakesOnlyTheAnswersContent)
     Build({u"ab"});
     auto* answer = new CEditCyukai();
     AddChars(answer, u"x");
-    answer->AddLineBreak();
+    answer->AddLineBreak(0);
     At(0, 1)->InsertBefore(answer);
     // The copied answer holds a character, a nested answer and its line break.
     auto* copied = new CEditCyukai();
@@ -293,7 +293,7 @@ TEST_F(ClipboardTest, PasteIntoAnInTextAnswerTakesOnlyTheAnswersContent)
     auto* nested = new CEditCyukai();
     AddChars(nested, u"n");
     copied->AppendChild(nested);
-    copied->AddLineBreak();
+    copied->AddLineBreak(0);
     At(0, 0)->InsertBefore(copied);
     CEditNode* copiedNode = copied;
     ASSERT_TRUE(CopyNodesToClipboard(std::span<CEditNode* const>(&copiedNode, 1)));

@@ -129,7 +129,7 @@ protected:
         part->InsertChildAt(2, cell);
         auto* answer = new CEditCyukai();
         AddChars(answer, u"c");
-        answer->AddLineBreak();
+        answer->AddLineBreak(0);
         part->InsertChildAt(3, answer);
         part->InsertChildAt(4, NewFormula(u"y"));
         AddCharsAt(part, 5, u"d");

@@ -230,7 +230,6 @@ TEST_F(KanbunCommandTest, NameFieldToggleIsTwoGroupsThatUndoBackToEachMode)
 TEST(KanbunFrameCommandTest, RunsTheDialogOnTheCellInVerticalWritingOnly)
 {
     CreateGdiResources();
-    SwitchGuard switches;
     VIEW_SETTINGS settings;
     TestDocument document;
     KanbunHost host;

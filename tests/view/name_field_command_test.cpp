@@ -129,7 +129,6 @@ protected:
         return [row](CNameFieldDlg& dialog) { DoubleClick(dialog.Grid()->SideHeading(), QPoint(20, row * 113 + 50)); };
     }
 
-    SwitchGuard switches;
     NoFiles files;
     ViewDocHost docHost;
     CSorelDoc doc{files, docHost};

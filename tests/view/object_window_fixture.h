@@ -129,7 +129,6 @@ public:
                 screen->grabWindow(0).save(into.filePath(name + "_screen.png"));
     }
 
-    nodetest::SwitchGuard switches;
     TestDocument document;
     VIEW_SETTINGS settings;
     std::unique_ptr<CSorelView> view;

@@ -60,7 +60,6 @@ const COLUMNS_CASE kColumns[] = {{"OneColumn", 1}, {"TwoColumns", 2}};
 class PaperFurnitureScreenTest : public ::testing::TestWithParam<COLUMNS_CASE> {
 protected:
     static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
-    SwitchGuard switches;
 };
 
 }  // namespace

@@ -128,7 +128,6 @@ QRect PrintableArea(const CEditPrint& root, SIZE client)
 class PrintPdfScreenTest : public ::testing::TestWithParam<SAMPLE_CASE> {
 protected:
     static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
-    SwitchGuard switches;
 };
 
 }  // namespace
@@ -219,7 +218,6 @@ const SHEET_CASE kSheets[] = {
 class PrintSheetTest : public ::testing::TestWithParam<SHEET_CASE> {
 protected:
     static void SetUpTestSuite() { CreateGdiResources(); }
-    SwitchGuard switches;
 };
 
 }  // namespace

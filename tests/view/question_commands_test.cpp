@@ -300,7 +300,7 @@ TEST_F(QuestionTest, DeletingTheLastTextBoxPutsTheCaretIntoTheBlockBefore)
 {
     BuildPaper({0});
     auto* box = new CEditGai();
-    box->AddLineBreak();
+    box->AddLineBreak(0);
     Root()->AppendChild(box);
     view.SetCaretNode(box->GetFirstInner());
     view.OnCommand(ViewCommand::kFieldDelete);

@@ -168,7 +168,6 @@ protected:
     ScopedVariable m_tmpdir{"TMPDIR", m_temp.path().toStdString()};
     ScopedVariable m_log{"QNS_FAKE_LOG", m_logPath};
     QLibrary m_library{QString(QN_FAKE_SEARCH_LIBRARY)};
-    SwitchGuard switches;
     VIEW_SETTINGS settings;
     SearchDocument document;
     TestHost host;

@@ -195,7 +195,6 @@ protected:
         return text;
     }
 
-    SwitchGuard switches;
     VIEW_SETTINGS settings;
     TestDocument document;
     TestHost host;

@@ -1,3 +1,0 @@
-#include "nodes/edit_switches.h"
-
-int CurrentWritingVertical = 0;
