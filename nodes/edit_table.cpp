@@ -8,6 +8,7 @@
 #include "nodes/node_archive.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -57,17 +58,60 @@ CEditNode* CEditCell::HitTest(int x, int y, int* after)
 {
     if (CEditNode* hit = HitTestChildren(x, y, after))
         return hit;
-    if (x < m_rcLayout.left || x > m_rcLayout.right)
-        return nullptr;
+    if (x >= m_rcLayout.left && x <= m_rcLayout.right) {
+        for (int b = 0; b < GetBoxCount(); ++b) {
+            CEditBox* box = GetBox(b);
+            for (int l = 0; box != nullptr && l < box->GetLineCount(); ++l) {
+                const EDIT_LINE* line = box->LineAt(l);
+                if (CEditNode* hit = HitBesideLineEnds(*line, GetEditChild(line->m_first), GetEditChild(line->m_last), x, y, after))
+                    return hit;
+            }
+        }
+    }
+    // A point in the cell's frame that another cell made wider or taller than its lines still
+    // belongs to this cell: it goes to the nearest place of its lines.
+    const bool inFrame = x >= m_rcLayout.left && x < m_rcLayout.left + GetColumnWidth() && y >= m_rcLayout.top &&
+                         y < m_rcLayout.top + GetRowHeight();
+    return inFrame ? NearestPlaceOnLines(x, y, after) : nullptr;
+}
+
+CEditNode* CEditCell::NearestPlaceOnLines(int x, int y, int* after)
+{
+    // The line nearest across the lines (the first of equally near ones), then along it the
+    // child under the point, or the end the point lies beyond.
+    const EDIT_LINE* nearest = nullptr;
+    int64_t nearestDistance = INT64_MAX;
     for (int b = 0; b < GetBoxCount(); ++b) {
         CEditBox* box = GetBox(b);
         for (int l = 0; box != nullptr && l < box->GetLineCount(); ++l) {
             const EDIT_LINE* line = box->LineAt(l);
-            if (CEditNode* hit = HitBesideLineEnds(*line, GetEditChild(line->m_first), GetEditChild(line->m_last), x, y, after))
-                return hit;
+            if (GetEditChild(line->m_first) == nullptr || GetEditChild(line->m_last) == nullptr)
+                continue;
+            const int64_t distance = y < line->m_rcLayout.top      ? int64_t(line->m_rcLayout.top) - y
+                                     : y > line->m_rcLayout.bottom ? int64_t(y) - line->m_rcLayout.bottom
+                                                                   : 0;
+            if (distance < nearestDistance) {
+                nearest = line;
+                nearestDistance = distance;
+            }
         }
     }
-    return nullptr;
+    if (nearest == nullptr)
+        return nullptr;
+    int side = 1;
+    CEditNode* place = GetEditChild(nearest->m_last);
+    for (int i = nearest->m_first; i <= nearest->m_last; ++i) {
+        CEditNode* child = GetEditChild(i);
+        if (child == nullptr || x >= child->m_rcHit.right)
+            continue;
+        // As a node's own hit test: the right half of the child is the place after it.
+        place = child;
+        side = x > (child->m_rcHit.left + child->m_rcHit.right) / 2 ? 1 : 0;
+        break;
+    }
+    if (after != nullptr)
+        *after = side;
+    return place;
 }
 
 void CEditCell::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)

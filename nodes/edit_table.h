@@ -22,7 +22,8 @@ public:
     int GetRowHeight() const { return LayoutSpare().extra[1]; }
 
     // The children first; then, on a line whose row holds the point and within the cell's own
-    // width, the line's first or last child.
+    // width, the line's first or last child; then, for any other point inside the cell's frame
+    // (its column width and row height), the nearest place of its lines.
     CEditNode* HitTest(int x, int y, int* after) override;
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     // The contents, then the frame round the column width and row height, one device pixel larger
@@ -32,6 +33,11 @@ public:
     CEditNode* MovePrev(CCaret* caret, int extend) override;
     // Past the cell's end: into the next cell, or after the table from its last cell.
     CEditNode* MoveNext(CCaret* caret, int extend) override;
+
+private:
+    // The child of the line nearest to the point: the one under it along the line, or the end
+    // it lies beyond, with the side of the child it is on; null without a line.
+    CEditNode* NearestPlaceOnLines(int x, int y, int* after);
 };
 
 class CEditTable : public CEditContainer {

@@ -1,14 +1,21 @@
 // The mouse in the view: the trackers' rectangle rules, clicks and drags that place the caret and
 // select, resizing by the handles, double and right clicks, and the end of name-field editing.
+#include "qt_view_helpers.h"
 #include "view_fixture.h"
 
 #include "math/formula.h"
+#include "tests/printfile/printfile_fixture.h"
 #include "math/math_char.h"
+#include "nodes/edit_table.h"
 #include "nodes/floating_frame.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/page_furniture.h"
 #include "nodes/picture_node.h"
 #include "surface/rect_tracker.h"
+
+#include <QDir>
+
+#include <functional>
 
 using namespace viewtest;
 
@@ -422,4 +429,210 @@ TEST_F(MouseTest, NameFieldCommitThatCannotReadItsCopyChangesNothing)
     EXPECT_EQ(layer->GetEditChild(1), other);
     EXPECT_TRUE(document.groups.empty());
     EXPECT_FALSE(document.modified);
+}
+
+namespace {
+
+// A 3 × 2 table, its cells' lines given with | between them: the first row is made taller and
+// the second column wider by the cell (0, 1), the first column wider by the cell (0, 0); the
+// cells (1, 1) and (2, 1) are empty.
+CEditTable* MakeClickTable(int vertical, int em = kEm)
+{
+    auto* table = new CEditTable();
+    table->Create(3, 2, vertical);
+    const std::u16string_view contents[] = {u"あいう", u"かきくけ|こ|さ", u"い", u"", u"え", u""};
+    for (int i = 0; i < 6; ++i) {
+        CEditNode* cell = table->GetEditChild(i);
+        cell->DeleteAllChildren();
+        std::u16string_view rest = contents[i];
+        for (;;) {
+            const size_t bar = rest.find(u'|');
+            AddChars(cell, rest.substr(0, bar), em, vertical);
+            AddCR(cell, 0, em, vertical);
+            if (bar == std::u16string_view::npos)
+                break;
+            rest.remove_prefix(bar + 1);
+        }
+    }
+    return table;
+}
+
+std::u16string CellText(CEditNode* cell)
+{
+    std::u16string text;
+    for (int i = 0; i < cell->GetChildCount(); ++i) {
+        CEditNode* child = cell->GetEditChild(i);
+        text += child->HasKindFlags(EditKind::kLineBreak) ? std::u16string(u"|") : std::u16string(child->GetText().View());
+    }
+    return text;
+}
+
+// The client point at fractions of the cell's frame (its column width and row height).
+POINT InCellFrame(CEditViewController& view, CEditCell* cell, int acrossPercent, int downPercent)
+{
+    const RECT& r = cell->m_rcLayout;
+    POINT p{r.left + cell->GetColumnWidth() * acrossPercent / 100, r.top + cell->GetRowHeight() * downPercent / 100};
+    view.LogicalToDevicePoint(&p);
+    return p;
+}
+
+// The table after "a" in the first paragraph.
+class TableClickTest : public MouseTest {
+protected:
+    void BuildTable(int vertical)
+    {
+        document.root->DeleteAllChildren();
+        Build({u"ab"}, vertical);
+        table = MakeClickTable(vertical);
+        At(0, 1)->InsertBefore(table);
+        Relayout();
+    }
+    CEditCell* Cell(int row, int column) { return table->GetCell(row, column); }
+    POINT InFrame(CEditCell* cell, int acrossPercent, int downPercent)
+    {
+        return InCellFrame(view, cell, acrossPercent, downPercent);
+    }
+    // The client point at a fraction of the node's width, at the given height of the cell's frame.
+    POINT UnderNode(CEditNode* node, int num, int den, CEditCell* cell, int downPercent)
+    {
+        const RECT& r = node->m_rcLayout;
+        POINT p{r.left + (r.right - r.left) * num / den, cell->m_rcLayout.top + cell->GetRowHeight() * downPercent / 100};
+        view.LogicalToDevicePoint(&p);
+        return p;
+    }
+
+    CEditTable* table = nullptr;
+};
+
+}  // namespace
+
+// A click inside a cell's frame but past its own lines puts the caret in that cell, at the
+// nearest place of its lines, and the next key goes there.
+TEST_F(TableClickTest, ClickIntoAnEmptyPartOfACellTypesIntoThatCell)
+{
+    for (int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        BuildTable(vertical);
+        const struct {
+            const char* what;
+            int row;
+            int column;
+            std::function<POINT()> point;
+            int caretIndex;
+            std::u16string typed;
+        } cases[] = {
+            {"first cell, below its line, under its second character", 0, 0,
+             [&] { return UnderNode(Cell(0, 0)->GetEditChild(1), 1, 4, Cell(0, 0), 90); }, 1, u"あxいう|"},
+            {"first cell, below its line, past its end", 0, 0, [&] { return InFrame(Cell(0, 0), 99, 80); }, 3, u"あいうx|"},
+            {"a cell the first column made wider, past its line", 1, 0, [&] { return InFrame(Cell(1, 0), 95, 50); }, 1,
+             u"いx|"},
+            {"an empty cell the second column made wider", 1, 1, [&] { return InFrame(Cell(1, 1), 60, 50); }, 0, u"x|"},
+            {"the last cell, at its frame's far corner", 2, 1, [&] { return InFrame(Cell(2, 1), 99, 99); }, 0, u"x|"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            view.PlaceCaret(Cell(2, 0)->GetEditChild(0));
+            Click(c.point());
+            CEditCell* cell = Cell(c.row, c.column);
+            EXPECT_EQ(view.GetCaret().m_caretNode, cell->GetEditChild(c.caretIndex));
+            view.OnChar(u'x');
+            EXPECT_EQ(CellText(cell), c.typed);
+            EXPECT_EQ(CellText(Cell(2, 0)), u"え|") << "the cell clicked before is untouched";
+            view.OnEditUndo();
+        }
+    }
+}
+
+// A double click there selects nothing in the cell clicked before, and a right click there
+// places the caret and shows the menu.
+TEST_F(TableClickTest, DoubleAndRightClickIntoAnEmptyPartOfACell)
+{
+    for (int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        BuildTable(vertical);
+        view.PlaceCaret(Cell(1, 0)->GetEditChild(0));
+        const POINT empty = InFrame(Cell(1, 1), 60, 50);
+        Click(empty);
+        view.OnLButtonDblClk(0, empty);
+        EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+        view.OnChar(u'x');
+        EXPECT_EQ(CellText(Cell(1, 0)), u"い|");
+        EXPECT_EQ(CellText(Cell(1, 1)), u"x|");
+        view.OnEditUndo();
+
+        host.menus.clear();
+        view.PlaceCaret(Cell(0, 0)->GetEditChild(0));
+        view.OnRButtonDown(0, InFrame(Cell(2, 1), 99, 99));
+        EXPECT_EQ(view.GetCaret().m_caretNode, Cell(2, 1)->GetEditChild(0));
+        EXPECT_EQ(host.menus, std::vector<int>{ContextMenu::kParagraph});
+    }
+}
+
+// A drag from an empty part of a cell to a character of its line selects from the nearest place.
+TEST_F(TableClickTest, DragFromAnEmptyPartOfACellSelectsWithinIt)
+{
+    for (int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        BuildTable(vertical);
+        CEditCell* cell = Cell(0, 0);
+        const POINT start = UnderNode(cell->GetEditChild(0), 1, 4, cell, 90);
+        Drag(start, {ClientPoint(cell->GetEditChild(2), 3, 4)});
+        EXPECT_EQ(view.GetCaret().m_anchorNode, cell->GetEditChild(0));
+        EXPECT_EQ(view.GetCaret().m_caretNode, cell->GetEditChild(3));
+        EXPECT_EQ(Selection(), std::make_pair(0, 2));
+
+        // Back from the last cell's empty part onto the cell beside it: both ends level to the
+        // cells, as from any place of a cell.
+        Drag(InFrame(Cell(2, 1), 50, 50), {ClientPoint(Cell(2, 0)->GetEditChild(0), 1, 4)});
+        EXPECT_EQ(view.GetCaret().m_anchorNode, Cell(2, 1));
+        EXPECT_EQ(view.GetCaret().m_caretNode, Cell(2, 0));
+    }
+}
+
+// On the screen with the installed fonts: clicks into the empty parts of three cells, each
+// followed by a key, put the characters in the cells clicked. Set QN_TEST_OUTPUT_DIR to keep
+// the pictures.
+TEST(TableClickScreen, KeysAfterClicksIntoEmptyPartsOfCellsLandInThoseCells)
+{
+    CreateGdiResources();
+    printfiletest::RegisterPaperFaces();
+    for (int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        TestDocument document;
+        SheetHost host(SIZE{900, 600});
+        VIEW_SETTINGS settings;
+        CEditViewController view(document, host, settings);
+        document.view = &view;
+        document.root->m_vertical = vertical;
+        auto* part = new CEditSentence();
+        AddChars(part, u"表", 370, vertical);
+        AddCR(part, 0, 370, vertical);
+        document.root->AppendChild(part);
+        CEditTable* table = MakeClickTable(vertical, 370);
+        part->GetEditChild(1)->InsertBefore(table);
+        view.OnInitialUpdate();
+        const struct {
+            int row;
+            int column;
+            int across;
+            int down;
+            char16_t key;
+            std::u16string text;
+        } clicks[] = {{1, 1, 70, 50, u'ア', u"ア|"}, {2, 1, 97, 95, u'イ', u"イ|"}, {0, 0, 90, 85, u'ウ', u"あいうウ|"},
+                      {1, 0, 90, 50, u'エ', u"いエ|"}};
+        for (const auto& c : clicks) {
+            const POINT p = InCellFrame(view, table->GetCell(c.row, c.column), c.across, c.down);
+            view.OnLButtonDown(0, p);
+            view.OnLButtonUp(0, p);
+            view.OnChar(c.key);
+            EXPECT_EQ(CellText(table->GetCell(c.row, c.column)), c.text) << c.row << "," << c.column;
+        }
+        ASSERT_TRUE(view.Paint(RECT{0, 0, 900, 600}));
+        const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
+        if (!keep.isEmpty()) {
+            QDir().mkpath(QString::fromUtf8(keep));
+            view.GetOffscreenDC()->Image()->copy(0, 0, 900, 600).save(
+                QString::fromUtf8(keep) + (vertical ? "/table_clicks_vertical.png" : "/table_clicks_horizontal.png"));
+        }
+    }
 }
