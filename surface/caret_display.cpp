@@ -134,7 +134,13 @@ void DrawContainerFrame(CDC* dc, const CDisplayMap& map, const CEditNode& contai
     map.DocToDeviceRect(&r);
     r = RECT{r.left - 1, r.top - 1, r.right + 2, r.bottom + 2};
     HGDIOBJ oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    // The pattern takes the text and background colours: set here, so that the frame does not
+    // depend on what was drawn before it, which differs with the area painted.
+    const COLORREF oldText = dc->SetTextColor(0x000000);
+    const COLORREF oldBack = dc->SetBkColor(0xFFFFFF);
     dc->FrameRect(&r, GetHalftoneBrush());
+    dc->SetBkColor(oldBack);
+    dc->SetTextColor(oldText);
     dc->SelectObject(oldBrush);
     dc->SetROP2(oldRop);
 }

@@ -33,5 +33,6 @@ void StepToCaretStop(CCaret* caret, CEditNode* (CEditNode::*move)(CCaret*, int))
 LOGFONTA CompositionFont(const LOGFONTA& typing, const CDisplayMap& map);
 
 // Frames the container's rectangle, widened one pixel left and up and two right and down, with
-// the grey pattern in XOR mode (so that a second frame takes it away).
+// the grey pattern in XOR mode (so that a second frame takes it away), black dots whatever
+// colours the context had.
 void DrawContainerFrame(CDC* dc, const CDisplayMap& map, const CEditNode& container);

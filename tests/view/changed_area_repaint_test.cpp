@@ -7,6 +7,7 @@
 #include "view_fixture.h"
 
 #include "math/formula_family.h"
+#include "printfile/print_reader.h"
 #include "tests/printfile/printfile_fixture.h"
 
 // The benchmarks' papers built like the sample paper, read from the repository's copy. GCC
@@ -156,6 +157,48 @@ TEST_P(ChangedAreaRepaintTest, PaintingTheInvalidatedAreaGivesTheWholeRepaint)
             host.TakeInvalidArea();
             if (HasFailure())
                 return;
+        }
+    }
+}
+
+// Typing into the text box of a vertical paper: its dotted frame, drawn round the caret's
+// container, stays dotted where only the changed area is painted.
+TEST(ChangedAreaRepaintTextBox, TypingKeepsTheTextBoxFrameAsAWholeRepaintDrawsIt)
+{
+    printfiletest::RegisterPaperFaces();
+    TestDocument document;
+    ASSERT_TRUE(LoadXmlFile(document.root.get(), printfiletest::DataPath("vertical_two_columns.xml")));
+    RepaintHost host;
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    document.view = &view;
+    view.OnInitialUpdate();
+    CEditNode* box = nullptr;
+    for (int i = 0; i < document.root->GetChildCount() && box == nullptr; ++i) {
+        if (document.root->GetEditChild(i)->IsKind(EditKind::kGai))
+            box = document.root->GetEditChild(i);
+    }
+    ASSERT_NE(box, nullptr);
+    PlaceCaretBefore(view, box->GetEditChild(2));
+    const RECT client{0, 0, kClient.cx, kClient.cy};
+    ASSERT_TRUE(view.Paint(client));
+    host.TakeInvalidArea();
+    const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
+    const char16_t typed[] = u"書き足す";
+    for (int i = 0; typed[i] != 0; ++i) {
+        SCOPED_TRACE(i);
+        view.OnChar(typed[i]);
+        const RECT area = host.TakeInvalidArea();
+        ASSERT_GT(area.right, area.left);
+        view.Paint(area);
+        const QImage partial = ClientPicture(view);
+        ASSERT_TRUE(view.Paint(client));
+        const QImage whole = ClientPicture(view);
+        EXPECT_EQ(DifferingPixels(partial, whole), 0);
+        if (!keep.isEmpty()) {
+            QDir().mkpath(QString::fromUtf8(keep));
+            partial.save(QString::fromUtf8(keep) + QString("/repaint_text_box_%1_partial.png").arg(i));
+            whole.save(QString::fromUtf8(keep) + QString("/repaint_text_box_%1_whole.png").arg(i));
         }
     }
 }
