@@ -1,8 +1,9 @@
 // One keystroke through the editing view's controller: a character typed in the middle of the
 // paper as a key event (its undo group pushed, the paper laid out again, the caret placed and
 // scrolled into sight), then the visible area repainted into the view's off-screen buffer at
-// 100 %; also Enter at a line start, and the repaint alone. Papers of 10, 40 and 160 pages in both writing directions; the insertion is taken back
-// by the view's Undo between iterations, outside the timing.
+// 100 %; also Enter at a line start, the idle turn after it, and the repaint alone. Papers of
+// 10 to 640 pages in both writing directions; the insertion is taken back by the view's Undo
+// between iterations, outside the timing.
 #include "bench_view.h"
 
 #include "nodes/edit_sentence.h"
@@ -71,6 +72,34 @@ void ViewEnterAtLineStart(benchmark::State& state)
     state.counters["pages"] = document.root->GetPageCount();
 }
 
+// What the window's idle turn after Enter in the middle of the paper costs: the blocks the
+// keystroke left waiting paginated and the scroll bars set from the whole paper.
+void ViewIdleAfterEnter(benchmark::State& state)
+{
+    BenchDocument document(BuildPaper(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    BenchHost host;
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    view.OnInitialUpdate();
+    PlaceCaretBefore(view, LineStartAt(document.root.get(), 0.5));
+    const RECT client{0, 0, 1200, 900};
+    view.Paint(client);
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.OnChar(13);
+        view.Paint(client);
+        state.ResumeTiming();
+
+        view.OnIdle();
+
+        state.PauseTiming();
+        view.OnEditUndo();
+        view.OnIdle();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = document.root->GetPageCount();
+}
+
 // The visible area repainted with nothing changed: one page's blocks drawn into the buffer.
 void ViewPaintPage(benchmark::State& state)
 {
@@ -132,6 +161,10 @@ void ViewBoldOverPart(benchmark::State& state)
 BENCHMARK(ViewBoldOverPart)->ArgsProduct({{10, 40, 160}, {0, 1}})->ArgNames({"pages", "vertical"})->Unit(benchmark::kMillisecond);
 BENCHMARK(ViewEnterAtLineStart)
     ->ArgsProduct({{10, 40, 160, 640}, {0, 1}})
+    ->ArgNames({"pages", "vertical"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ViewIdleAfterEnter)
+    ->ArgsProduct({{160, 640}, {0, 1}})
     ->ArgNames({"pages", "vertical"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ViewPaintPage)

@@ -301,6 +301,9 @@ void CEditViewController::Relayout()
     dc->RestoreDC(saved);
     SettleCaretBlocks();
     ++m_relayoutCount;
+    // The extent counts the pages known so far: the rest follow when the window is idle.
+    if (root->HasPendingPagination())
+        m_host.RequestIdleWork();
 }
 
 int CEditViewController::LastShownPage(const CEditPrint& root) const

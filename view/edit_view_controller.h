@@ -292,6 +292,9 @@ public:
     // The scroll bars after the paper's extent changed outside an edit; the view is painted again
     // when that moved the place shown.
     void FollowNewExtent();
+    // Once the window is idle after a relayout that left blocks waiting: they are paginated, and
+    // the scroll bars take the paper's whole extent.
+    void OnIdle();
     void OnVScroll(int code, int trackPos = 0);
     void OnHScroll(int code, int trackPos = 0);
     // Positive delta: up. A notch is 120; smaller deltas scroll a part of a line.

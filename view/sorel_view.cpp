@@ -22,11 +22,13 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -194,6 +196,17 @@ void CSorelView::PostCommand(int id)
                 m_controller->OnCommand(id);
         },
         Qt::QueuedConnection);
+}
+
+void CSorelView::RequestIdleWork()
+{
+    // A zero timer fires once the window's waiting events are handled: typing is never held up.
+    if (std::exchange(m_idleRequested, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_idleRequested = false;
+        m_controller->OnIdle();
+    });
 }
 
 void CSorelView::UpdateCursor(POINT point)

@@ -62,6 +62,7 @@ public:
     POINT ClientToScreen(POINT point) const override;
     void PopupMenu(int menuId, POINT screenPoint) override;
     void PostCommand(int id) override;
+    void RequestIdleWork() override;
     void SetMainWindowEnabled(bool enabled) override { m_frame->SetMainWindowEnabled(enabled); }
     bool HidePaletteBar() override { return m_frame->HidePaletteBar(); }
     void ShowPaletteBar() override { m_frame->ShowPaletteBar(); }
@@ -101,4 +102,5 @@ private:
     QScrollBar* m_hBar = nullptr;
     QScrollBar* m_vBar = nullptr;
     bool m_syncingBars = false;
+    bool m_idleRequested = false;
 };

@@ -67,6 +67,9 @@ public:
     virtual void PopupMenu(int /*menuId*/, POINT /*screenPoint*/) {}
     // Runs the command after the current event, as a posted WM_COMMAND does.
     virtual void PostCommand(int /*id*/) {}
+    // Calls the view's OnIdle once the events waiting now are handled; requests made before that
+    // call count once.
+    virtual void RequestIdleWork() {}
     // While the reading-mark dialog is up: the main window takes no input, and the character
     // palette bar is hidden (true when it was shown and is now hidden) and shown again after.
     virtual void SetMainWindowEnabled(bool /*enabled*/) {}

@@ -66,6 +66,15 @@ void CEditViewController::FollowNewExtent()
         m_host.Invalidate(nullptr);
 }
 
+void CEditViewController::OnIdle()
+{
+    CEditPrint* root = Root();
+    if (root == nullptr || !root->HasPendingPagination())
+        return;
+    root->FinishPagination();
+    FollowNewExtent();
+}
+
 void CEditViewController::ScrollBy(bool verticalBar, int step)
 {
     if (step == 0)

@@ -4,6 +4,7 @@
 
 #include "base/default_fonts.h"
 #include "nodes/in_text_answer.h"
+#include "printfile/print_reader.h"
 #include "view/render_settings.h"
 #include "view/caret_context.h"
 
@@ -348,6 +349,46 @@ TEST_F(ViewTest, PagesPaginatedByADrawingReachTheScrollBar)
     int height = 0;
     document.root->GetExtent(&width, &height);
     EXPECT_EQ(view.GetVBar().max, height);
+}
+
+// A page break near the top, and each undo after several, leave the later pages to be paginated
+// when the window is idle: then the vertical scroll range is that of the paper's pages.
+TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
+{
+    ASSERT_TRUE(LoadXmlFile(document.root.get(), std::string(QN_TEST_DATA_DIR) + "/../../samples/sample_paper.xml"));
+    view.OnInitialUpdate();
+    UseIdentityScale();
+    const auto runIdle = [&] {
+        for (int turns = 0; host.idleRequested && turns < 10; ++turns) {
+            host.idleRequested = false;
+            view.OnIdle();
+        }
+    };
+    int leftWaiting = 0;
+    const auto expectRangeOfPages = [&](const std::string& when) {
+        leftWaiting += document.root->HasPendingPagination() ? 1 : 0;
+        runIdle();
+        EXPECT_FALSE(document.root->HasPendingPagination()) << when;
+        const int pages = document.root->GetPageCount();
+        EXPECT_EQ(view.GetVBar().max, (document.root->m_pageGapDown + document.root->m_geometry.height) * pages + 3000)
+            << when << " with " << pages << " pages";
+    };
+    const int pagesBefore = document.root->GetPageCount();
+    runIdle();
+
+    // Each break stands before the first part, then before the second.
+    for (int i = 0; i < 3; ++i) {
+        view.SetCaretNode(document.root->GetEditChild(i == 0 ? 0 : 2 * i)->GetFirstInner());
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
+        expectRangeOfPages("page break " + std::to_string(i + 1));
+    }
+    ASSERT_GT(document.root->GetPageCount(), pagesBefore);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kEditUndo));
+        expectRangeOfPages("undo " + std::to_string(i + 1));
+    }
+    EXPECT_EQ(document.root->GetPageCount(), pagesBefore);
+    EXPECT_GE(leftWaiting, 4) << "the edits paginated the whole paper";
 }
 
 TEST_F(ViewTest, TypingOverASelectionIsOneUndoStep)

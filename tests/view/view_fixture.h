@@ -117,6 +117,7 @@ public:
         menuPoint = screenPoint;
     }
     void PostCommand(int id) override { posted.push_back(id); }
+    void RequestIdleWork() override { idleRequested = true; }
 
     SIZE client{20000, 15000};
     SIZE screen{1024, 768};
@@ -128,6 +129,7 @@ public:
     std::vector<int> menus;
     POINT menuPoint{};
     std::vector<int> posted;
+    bool idleRequested = false;
 };
 
 class ViewTest : public ::testing::Test {
