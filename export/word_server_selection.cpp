@@ -62,22 +62,6 @@ void ChangeItems(std::vector<WORD_ITEM>& items, size_t from, size_t to,
     }
 }
 
-// The body's mark of the page, as the position just before it.
-bool FindPageStart(const WORD_STORY& body, int page, WORD_POSITION* at)
-{
-    for (size_t b = 0; b < body.size(); ++b) {
-        if (body[b].table)
-            continue;
-        const std::vector<WORD_ITEM>& items = body[b].paragraph.items;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].kind == WordItemKind::PageStart && items[i].page == page) {
-                *at = WORD_POSITION{{}, static_cast<int>(b), static_cast<int>(i)};
-                return true;
-            }
-    }
-    return false;
-}
-
 bool IsPageBreak(const WORD_ITEM& item) { return item.kind == WordItemKind::Break && item.breakType == 7; }
 
 }  // namespace
@@ -408,7 +392,7 @@ void CWordSelection::GoToPage(int page)
 {
     WORD_POSITION target = m_model->StartOf({});
     if (page != 1) {
-        if (!FindPageStart(m_model->Body(), page, &target)) {
+        if (!m_model->FindPageStart(page, &target)) {
             const std::string number = std::to_string(page);
             throw WORD_MODEL_ERROR{u"ページ " + std::u16string(number.begin(), number.end()) +
                                    u" の先頭が見つかりません。"};
