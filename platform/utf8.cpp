@@ -1,5 +1,7 @@
 #include "platform/utf8.h"
 
+#include <utility>
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -63,31 +65,83 @@ LeadByte ReadLeadByte(unsigned char b)
     return LeadByte{};
 }
 
-} // namespace
 
-// Both conversions write into a buffer of the largest size the text can need and cut it to the
-// size written: a unit of UTF-16 gives at most three bytes, a byte of UTF-8 at most one unit.
-std::string Utf16ToUtf8(std::u16string_view text)
+// Writes UTF-8 into a string in runs through a small buffer, so the string is never filled with
+// zeros it then overwrites; it is sized once, to the length counted up front.
+class Utf8Writer {
+public:
+    explicit Utf8Writer(size_t length) { m_out.reserve(length); }
+
+    void Put(char32_t c)
+    {
+        if (m_put > m_buffer + sizeof m_buffer - 4)
+            Flush();
+        m_put = c < 0x80 ? (*m_put = static_cast<char>(c), m_put + 1) : PutUtf8(m_put, c);
+    }
+    std::string Take()
+    {
+        Flush();
+        return std::move(m_out);
+    }
+
+private:
+    void Flush()
+    {
+        m_out.append(m_buffer, static_cast<size_t>(m_put - m_buffer));
+        m_put = m_buffer;
+    }
+
+    std::string m_out;
+    char m_buffer[4096];
+    char* m_put = m_buffer;
+};
+
+size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// The code points of UTF-16 units read by unit(i), i < count: a pair of surrogates gives one,
+// a lone surrogate U+FFFD. Calls each(c) for each in order.
+template <typename Unit, typename Each>
+void ForEachCodePoint(size_t count, Unit unit, Each each)
 {
-    std::string out;
-    out.resize(text.size() * 3);
-    char* put = out.data();
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c < 0x80) {
-            *put++ = static_cast<char>(c);
-            continue;
-        }
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    for (size_t i = 0; i < count; ++i) {
+        char32_t c = unit(i);
+        if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(unit(i + 1)))
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
         else if (IsHighSurrogate(c) || IsLowSurrogate(c))
             c = kReplacement;
-        put = PutUtf8(put, c);
+        each(c);
     }
-    out.resize(static_cast<size_t>(put - out.data()));
-    return out;
 }
 
+template <typename Unit>
+std::string ToUtf8(size_t count, Unit unit)
+{
+    size_t length = 0;
+    ForEachCodePoint(count, unit, [&length](char32_t c) { length += Utf8Length(c); });
+    Utf8Writer writer(length);
+    ForEachCodePoint(count, unit, [&writer](char32_t c) { writer.Put(c); });
+    return writer.Take();
+}
+
+} // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    return ToUtf8(text.size(), [text](size_t i) { return char32_t(text[i]); });
+}
+
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian)
+{
+    const size_t low = bigEndian ? 1 : 0;
+    return ToUtf8(bytes.size() / 2, [bytes, low](size_t i) {
+        const auto lo = static_cast<unsigned char>(bytes[2 * i + low]);
+        const auto hi = static_cast<unsigned char>(bytes[2 * i + 1 - low]);
+        return char32_t(lo | (hi << 8));
+    });
+}
+
+// Decoding writes into a buffer of the largest size the text can need and cuts it to the size
+// written: a byte of UTF-8 gives at most one unit.
 std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
