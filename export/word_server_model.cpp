@@ -13,6 +13,25 @@ bool IsParagraph(const WORD_BLOCK& block) { return block.table == nullptr; }
 
 }  // namespace
 
+WORD_SHARED_CHAR_FORMAT::WORD_SHARED_CHAR_FORMAT()
+{
+    // Items made without a format all hold the one default.
+    static const std::shared_ptr<WORD_CHAR_FORMAT> defaultFormat = std::make_shared<WORD_CHAR_FORMAT>();
+    m_format = defaultFormat;
+}
+
+WORD_SHARED_CHAR_FORMAT::WORD_SHARED_CHAR_FORMAT(const WORD_CHAR_FORMAT& format)
+    : m_format(std::make_shared<WORD_CHAR_FORMAT>(format))
+{
+}
+
+WORD_CHAR_FORMAT& WORD_SHARED_CHAR_FORMAT::Edit()
+{
+    if (m_format.use_count() > 1)
+        m_format = std::make_shared<WORD_CHAR_FORMAT>(*m_format);
+    return *m_format;
+}
+
 bool IsVerticalTextOrientation(int orientation)
 {
     // Far-east vertical, upward, downward and vertical; the others keep the lines across.
@@ -203,6 +222,8 @@ void CWordDocumentModel::SplitParagraph(WORD_POSITION& position)
     next.paragraph.format = paragraph.format;
     next.paragraph.items.assign(paragraph.items.begin() + position.offset, paragraph.items.end());
     paragraph.items.erase(paragraph.items.begin() + position.offset, paragraph.items.end());
+    // The paragraph is usually done with: its room to grow goes.
+    paragraph.items.shrink_to_fit();
     WORD_STORY& story = StoryAt(position.cells);
     story.insert(story.begin() + position.block + 1, std::move(next));
     if (position.cells.empty()) {

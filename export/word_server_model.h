@@ -29,6 +29,29 @@ struct WORD_CHAR_FORMAT {
     bool operator==(const WORD_CHAR_FORMAT&) const = default;
 };
 
+// A character format held once for all the items that have it: an item is a character, and a
+// document's characters share a handful of formats. Reading gives the format; Edit gives it to
+// change, after copying it when others share it.
+class WORD_SHARED_CHAR_FORMAT {
+public:
+    WORD_SHARED_CHAR_FORMAT();
+    WORD_SHARED_CHAR_FORMAT(const WORD_CHAR_FORMAT& format);  // NOLINT: a format is its own handle
+
+    operator const WORD_CHAR_FORMAT&() const { return *m_format; }  // NOLINT: read as the format
+    const WORD_CHAR_FORMAT* operator->() const { return m_format.get(); }
+    WORD_CHAR_FORMAT& Edit();
+    // Whether both name the same held format, without comparing formats.
+    bool SharesWith(const WORD_SHARED_CHAR_FORMAT& other) const { return m_format == other.m_format; }
+
+    bool operator==(const WORD_SHARED_CHAR_FORMAT& other) const
+    {
+        return m_format == other.m_format || *m_format == *other.m_format;
+    }
+
+private:
+    std::shared_ptr<WORD_CHAR_FORMAT> m_format;
+};
+
 // The format of a paragraph, in Word's values.
 struct WORD_PARA_FORMAT {
     int alignment = 0;  // WdParagraphAlignment
@@ -59,7 +82,7 @@ struct WORD_ITEM {
     std::u16string text;   // the character
     int breakType = 0;     // WdBreakType of a break
     int page = 0;          // the page a page-start mark starts
-    WORD_CHAR_FORMAT format;
+    WORD_SHARED_CHAR_FORMAT format;
     std::shared_ptr<WORD_PICTURE> picture;
     std::shared_ptr<WORD_RUBY> ruby;
 };

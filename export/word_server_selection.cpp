@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,13 +54,33 @@ void CollectParagraphs(WORD_STORY& story, std::vector<WORD_PARAGRAPH*>* paragrap
     }
 }
 
-void ChangeItems(std::vector<WORD_ITEM>& items, size_t from, size_t to,
-                 const std::function<void(WORD_CHAR_FORMAT&)>& change)
+// The formats one change has made, by the format each was made from: items that shared a format
+// before the change share its changed one after it.
+struct FORMAT_CHANGES {
+    const std::function<void(WORD_CHAR_FORMAT&)>& change;
+    std::vector<std::pair<WORD_SHARED_CHAR_FORMAT, WORD_SHARED_CHAR_FORMAT>> made;
+
+    void Apply(WORD_SHARED_CHAR_FORMAT& format)
+    {
+        for (const auto& [from, to] : made)
+            if (format.SharesWith(from)) {
+                format = to;
+                return;
+            }
+        const WORD_SHARED_CHAR_FORMAT from = format;
+        WORD_CHAR_FORMAT changed = format;
+        change(changed);
+        format = WORD_SHARED_CHAR_FORMAT(changed);
+        made.emplace_back(from, format);
+    }
+};
+
+void ChangeItems(std::vector<WORD_ITEM>& items, size_t from, size_t to, FORMAT_CHANGES& changes)
 {
     for (size_t i = from; i < to && i < items.size(); ++i) {
-        change(items[i].format);
+        changes.Apply(items[i].format);
         if (items[i].ruby)
-            ChangeItems(items[i].ruby->base, 0, items[i].ruby->base.size(), change);
+            ChangeItems(items[i].ruby->base, 0, items[i].ruby->base.size(), changes);
     }
 }
 
@@ -438,20 +460,21 @@ void CWordSelection::PhoneticGuide(const WORD_EXTENT& range, const WORD_RUBY& re
 
 void CWordSelection::ChangeFormat(const std::function<void(WORD_CHAR_FORMAT&)>& change)
 {
+    FORMAT_CHANGES changes{change, {}};
     switch (m_extent.kind) {
     case WordExtentKind::Text: {
         WORD_PARAGRAPH& paragraph = m_model->ParagraphAt(m_extent.start);
         ChangeItems(paragraph.items, static_cast<size_t>(m_extent.start.offset),
-                    static_cast<size_t>(m_extent.end.offset), change);
+                    static_cast<size_t>(m_extent.end.offset), changes);
         break;
     }
     case WordExtentKind::Cells:
     case WordExtentKind::Document:
         for (WORD_PARAGRAPH* paragraph : ParagraphsOf(*m_model, m_extent))
-            ChangeItems(paragraph->items, 0, paragraph->items.size(), change);
+            ChangeItems(paragraph->items, 0, paragraph->items.size(), changes);
         break;
     }
-    change(m_format);
+    changes.Apply(m_format);
 }
 
 void CWordSelection::SetTextOrientation(int orientation)
