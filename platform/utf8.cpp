@@ -1,7 +1,5 @@
 #include "platform/utf8.h"
 
-#include <utility>
-
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -65,62 +63,35 @@ LeadByte ReadLeadByte(unsigned char b)
     return LeadByte{};
 }
 
-
-// Writes UTF-8 into a string in runs through a small buffer, so the string is never filled with
-// zeros it then overwrites; it is sized once, to the length counted up front.
-class Utf8Writer {
-public:
-    explicit Utf8Writer(size_t length) { m_out.reserve(length); }
-
-    void Put(char32_t c)
-    {
-        if (m_put > m_buffer + sizeof m_buffer - 4)
-            Flush();
-        m_put = c < 0x80 ? (*m_put = static_cast<char>(c), m_put + 1) : PutUtf8(m_put, c);
-    }
-    std::string Take()
-    {
-        Flush();
-        return std::move(m_out);
-    }
-
-private:
-    void Flush()
-    {
-        m_out.append(m_buffer, static_cast<size_t>(m_put - m_buffer));
-        m_put = m_buffer;
-    }
-
-    std::string m_out;
-    char m_buffer[4096];
-    char* m_put = m_buffer;
-};
-
-size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-// The code points of UTF-16 units read by unit(i), i < count: a pair of surrogates gives one,
-// a lone surrogate U+FFFD. Calls each(c) for each in order.
-template <typename Unit, typename Each>
-void ForEachCodePoint(size_t count, Unit unit, Each each)
+// The UTF-8 of the UTF-16 units read by unit(i), i < count: a pair of surrogates gives one code
+// point, a lone surrogate U+FFFD. The bytes go into the string in runs through a small buffer, so
+// the string is never filled with zeros it then overwrites.
+template <typename Unit>
+std::string ToUtf8(size_t count, Unit unit)
 {
+    std::string out;
+    out.reserve(count + count / 2);
+    char buffer[4096];
+    char* put = buffer;
+    char* const last = buffer + sizeof buffer - 4;  // room for the longest sequence
     for (size_t i = 0; i < count; ++i) {
+        if (put > last) {
+            out.append(buffer, static_cast<size_t>(put - buffer));
+            put = buffer;
+        }
         char32_t c = unit(i);
+        if (c < 0x80) {
+            *put++ = static_cast<char>(c);
+            continue;
+        }
         if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(unit(i + 1)))
             c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
         else if (IsHighSurrogate(c) || IsLowSurrogate(c))
             c = kReplacement;
-        each(c);
+        put = PutUtf8(put, c);
     }
-}
-
-template <typename Unit>
-std::string ToUtf8(size_t count, Unit unit)
-{
-    size_t length = 0;
-    ForEachCodePoint(count, unit, [&length](char32_t c) { length += Utf8Length(c); });
-    Utf8Writer writer(length);
-    ForEachCodePoint(count, unit, [&writer](char32_t c) { writer.Put(c); });
-    return writer.Take();
+    out.append(buffer, static_cast<size_t>(put - buffer));
+    return out;
 }
 
 } // namespace
