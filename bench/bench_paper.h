@@ -22,9 +22,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -37,6 +43,54 @@ inline double ChildrenCpuMs()
     getrusage(RUSAGE_CHILDREN, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// What a whole process cost: the clock's milliseconds from its start to its end, the processor
+// time of it and of the processes it waited for, and the largest resident size among them.
+struct PROCESS_COST {
+    bool succeeded = false;  // it ran and ended with exit code 0
+    double ms = 0;
+    double cpuMs = 0;
+    double peakMiB = 0;
+};
+
+// Runs the program with the arguments and the variables added to this process's environment,
+// its output thrown away, and waits for it.
+inline PROCESS_COST RunMeasured(const std::vector<std::string>& arguments, const std::vector<std::string>& variables = {})
+{
+    std::vector<std::string> environment(variables);
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    PROCESS_COST cost;
+    if (spawned != 0)
+        return cost;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return cost;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    cost.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    cost.ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
+    cost.cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    cost.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return cost;
 }
 
 // A question-number label: a character with the label's kind.

@@ -137,6 +137,44 @@ inline bool WriteBenchPaperApart(int pages, int vertical, const std::string& pat
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// --- LibreOffice's side: a flat document of the same characters
+
+// A flat OpenDocument text (one XML file, as LibreOffice reads it without unpacking) of about
+// `characters` characters of test text in paragraphs of a question text's length, in the paper's
+// face and size on A4, with its lines across or down the page.
+inline std::string FlatOfficeDocument(int characters, int vertical)
+{
+    constexpr int kParagraphLength = 120;
+    const QString sample = QString::fromUtf16(u"次の文章を読んで、後の問いに答えなさい。日本の気候は地域によって大きく異なり、"
+                                              u"北海道では冬の寒さが厳しく、沖縄では一年を通して温暖である。");
+    std::string body;
+    for (int written = 0; written < characters; written += kParagraphLength) {
+        const int length = std::min(kParagraphLength, characters - written);
+        QString paragraph;
+        while (paragraph.size() < length)
+            paragraph += sample;
+        body += "<text:p text:style-name=\"P\">" + paragraph.left(length).toStdString() + "</text:p>\n";
+    }
+    const std::string mode = vertical ? "tb-rl" : "lr-tb";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+           "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+           "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+           "<office:font-face-decls><style:font-face style:name=\"M\" svg:font-family=\"&apos;ＭＳ 明朝&apos;\"/>"
+           "</office:font-face-decls>\n"
+           "<office:automatic-styles><style:page-layout style:name=\"L\"><style:page-layout-properties "
+           "fo:page-width=\"210mm\" fo:page-height=\"297mm\" fo:margin=\"20mm\" style:writing-mode=\"" + mode +
+           "\"/></style:page-layout><style:style style:name=\"P\" style:family=\"paragraph\">"
+           "<style:text-properties style:font-name-asian=\"M\" style:font-size-asian=\"10.5pt\" "
+           "style:font-name=\"M\" fo:font-size=\"10.5pt\"/></style:style></office:automatic-styles>\n"
+           "<office:master-styles><style:master-page style:name=\"Standard\" style:page-layout-name=\"L\"/>"
+           "</office:master-styles>\n<office:body><office:text>\n" + body +
+           "</office:text></office:body></office:document>\n";
+}
+
 // --- the node kinds the sample's questions lack
 
 // Puts into the first line of every question text what the sample's questions do not hold: an

@@ -13,19 +13,29 @@
 // are the sizes of a character node and of the layout record every node holds. The
 // paper is made in a child process, which leaves this one's heap as a fresh program's. For the peak of
 // one size alone, run one size per process: --benchmark_filter=BigPaper/pages:160/vertical:0/
+// The open phase by phase, measured again after the job: "parse_ms" reads, decodes and parses the
+// file, "transform_ms" applies its own stylesheet, and "build_ms" is the rest of the open (the FO
+// tree and the editing nodes built from it).
+// Beside the job, where LibreOffice is installed: "soffice --headless --convert-to pdf" of a flat
+// document of the paper's character count in the same direction, as a whole process ("office_ms",
+// "office_cpu_ms", "office_peak_MiB"), and "office_over_job" (LibreOffice's time over the job's)
+// and "peak_over_office" (the job's peak over LibreOffice's). QN_BENCH_NO_OFFICE=1 leaves it out.
 // A second benchmark times a save of the opened paper (BigPaperSave). LibreOffice's time for the
-// same job on the same paper is measured by bench_office_big_paper_bench.
+// same paper exported as a .docx is measured by bench_office_big_paper_bench.
 #include "bench_paper.h"
 #include "big_paper.h"
 
 #include "nodes/edit_node.h"
 #include "nodes/node_pool.h"
 
+#include "platform/xml.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -118,6 +128,43 @@ void PrintAllPages(CEditPrint* root, const QString& file)
     dc->End();
 }
 
+// The open's first phases on their own: the clock's milliseconds of loading the file into a
+// document, and of its transform by its own stylesheet.
+void TimeOpenPhases(const std::string& paperFile, double* parseMs, double* transformMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    XmlDocument document;
+    if (!document.load(paperFile))
+        return;
+    *parseMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    clock.restart();
+    document.setProperty(u"SelectionLanguage", u"XPath");
+    document.setProperty(u"SelectionNamespaces", u"xmlns:xsl='http://www.w3.org/1999/XSL/Transform'");
+    XmlNode stylesheet = document.selectSingleNode(u"//xsl:stylesheet");
+    if (!stylesheet || !document.documentElement().removeChild(stylesheet))
+        return;
+    document.transformByOwnStylesheet(stylesheet);
+    *transformMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// LibreOffice converting a flat document of the characters to PDF, as a whole process.
+PROCESS_COST OfficeJob(const QTemporaryDir& folder, int characters, int vertical)
+{
+    const QString office = QStandardPaths::findExecutable("soffice");
+    if (office.isEmpty() || !qgetenv("QN_BENCH_NO_OFFICE").isEmpty())
+        return PROCESS_COST{};
+    const std::string document = folder.filePath("flat.fodt").toStdString();
+    std::ofstream(document, std::ios::binary) << FlatOfficeDocument(characters, vertical);
+    const std::vector<std::string> convert = {office.toStdString(),
+                                              "-env:UserInstallation=file://" + folder.filePath("profile").toStdString(),
+                                              "--headless", "--convert-to", "pdf", "--outdir",
+                                              folder.filePath("office").toStdString(), document};
+    // A first run makes LibreOffice's profile, as a user's later runs find it.
+    RunMeasured(convert);
+    return RunMeasured(convert);
+}
+
 void BigPaper(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
@@ -133,6 +180,7 @@ void BigPaper(benchmark::State& state)
     double nodeBytesPerChar = 0, nodesPerChar = 0;
     double openCpu = 0, layoutCpu = 0, printCpu = 0;
     int pageCount = 0;
+    int characterCount = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         const double before = AllocatedBytes();
@@ -150,6 +198,7 @@ void BigPaper(benchmark::State& state)
         peakOpen = PeakMiB();
         NODE_COUNTS counts;
         CountNodes(root.get(), &counts);
+        characterCount = counts.characters;
         const double characters = std::max(1, counts.characters);
         bytesPerChar = (AllocatedBytes() - before) / characters;
         nodeBytesPerChar = (static_cast<double>(NodePool::BytesInUse()) - poolBefore) / characters;
@@ -171,6 +220,22 @@ void BigPaper(benchmark::State& state)
         printMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         printCpu = CpuMs() - cpu;
     }
+    const double peak = PeakMiB();
+    // The heap the job held goes before the phases are measured again and LibreOffice runs.
+    double parseMs = 0, transformMs = 0;
+    TimeOpenPhases(paperFile, &parseMs, &transformMs);
+    state.counters["parse_ms"] = parseMs;
+    state.counters["transform_ms"] = transformMs;
+    state.counters["build_ms"] = std::max(0.0, openMs - parseMs - transformMs);
+    const PROCESS_COST office = OfficeJob(folder, characterCount, vertical);
+    if (office.succeeded) {
+        state.counters["office_ms"] = office.ms;
+        state.counters["office_cpu_ms"] = office.cpuMs;
+        state.counters["office_peak_MiB"] = office.peakMiB;
+        state.counters["office_over_job"] = office.ms / std::max(1.0, openMs + layoutMs + printMs);
+        state.counters["peak_over_office"] = peak / std::max(1.0, office.peakMiB);
+    }
+    state.counters["characters"] = characterCount;
     state.counters["pages"] = pageCount;
     state.counters["open_ms"] = openMs;
     state.counters["layout_ms"] = layoutMs;
@@ -178,7 +243,7 @@ void BigPaper(benchmark::State& state)
     state.counters["open_cpu_ms"] = openCpu;
     state.counters["layout_cpu_ms"] = layoutCpu;
     state.counters["print_cpu_ms"] = printCpu;
-    state.counters["peak_MiB"] = PeakMiB();
+    state.counters["peak_MiB"] = peak;
     state.counters["peak_open_MiB"] = peakOpen;
     state.counters["bytes_per_char"] = bytesPerChar;
     state.counters["node_bytes_per_char"] = nodeBytesPerChar;

@@ -1,6 +1,9 @@
 // The problem editor's start as a user meets it: from the process start to the first paint of the
 // paper's page, with Tarsel opening a big paper (big_paper.h) given on its command line. "cpu_ms"
 // is the processor time the program used until then, steadier than the clock on a loaded machine.
+// TarselExport runs the program's batch exports of the big paper (Word "-wq", HTML "-html", text
+// "-text") as whole processes, at two sizes so that their growth shows: "ms", "cpu_ms" and
+// "peak_MiB" of the process, and "cpu_ms_per_page".
 #include "bench_paper.h"
 #include "big_paper.h"
 
@@ -56,7 +59,51 @@ void TarselStart(benchmark::State& state)
     state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 
+// The export kinds by their switch and the name of the file they write.
+struct EXPORT_KIND {
+    const char* name;
+    const char* option;
+    const char* output;
+};
+constexpr EXPORT_KIND kExports[] = {{"word", "-wq", "paper.docx"}, {"html", "-html", "paper.htm"},
+                                    {"text", "-text", "paper.txt"}};
+
+void TarselExport(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    const EXPORT_KIND& kind = kExports[state.range(1)];
+    const int vertical = static_cast<int>(state.range(2));
+    state.SetLabel(kind.name);
+    QTemporaryDir folder;
+    const std::string paper = folder.filePath("paper.xml").toStdString();
+    if (!bigpaper::WriteBenchPaperApart(pages, vertical, paper)) {
+        state.SkipWithError("the benchmark paper could not be made");
+        return;
+    }
+    const std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen",
+                                                "XDG_CONFIG_HOME=" + folder.filePath("config").toStdString()};
+    benchpaper::PROCESS_COST cost;
+    for (auto _ : state) {
+        cost = benchpaper::RunMeasured(
+            {QN_TARSEL_PROGRAM, kind.option, paper, folder.filePath(kind.output).toStdString()}, variables);
+        if (!cost.succeeded) {
+            state.SkipWithError("the program did not export the paper");
+            return;
+        }
+    }
+    state.counters["ms"] = cost.ms;
+    state.counters["cpu_ms"] = cost.cpuMs;
+    state.counters["peak_MiB"] = cost.peakMiB;
+    state.counters["cpu_ms_per_page"] = cost.cpuMs / pages;
+}
+
 }  // namespace
+
+BENCHMARK(TarselExport)
+    ->ArgsProduct({{160, 640}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"pages", "export", "vertical"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(TarselStart)->Arg(10)->Arg(40)->Arg(160)->ArgName("pages")->Unit(benchmark::kMillisecond)->Iterations(5);
 

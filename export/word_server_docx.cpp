@@ -173,8 +173,8 @@ float ItemsLength(const std::vector<WORD_ITEM>& items)
     for (const WORD_ITEM& item : items) {
         switch (item.kind) {
         case WordItemKind::Character:
-            length += item.format.size * (IsHalfWidth(item.text) ? 0.5f : 1.0f) *
-                      static_cast<float>(item.format.scaling) / 100.0f;
+            length += item.format->size * (IsHalfWidth(item.text) ? 0.5f : 1.0f) *
+                      static_cast<float>(item.format->scaling) / 100.0f;
             break;
         case WordItemKind::Picture: length += item.picture->width; break;
         case WordItemKind::Ruby:
@@ -374,9 +374,10 @@ private:
     void WriteRuby(const WORD_ITEM& item)
     {
         const WORD_RUBY& ruby = *item.ruby;
-        const long baseSize = HalfPoints(ruby.base.empty() ? item.format.size : ruby.base.front().format.size);
+        const WORD_CHAR_FORMAT& base = ruby.base.empty() ? item.format : ruby.base.front().format;
+        const long baseSize = HalfPoints(base.size);
         const char* alignment = WordCodeValue(WordCodes::PhoneticAlignment(), ruby.alignment);
-        WORD_CHAR_FORMAT reading = ruby.base.empty() ? item.format : ruby.base.front().format;
+        WORD_CHAR_FORMAT reading = base;
         reading.name = ruby.fontName;
         reading.size = static_cast<float>(ruby.fontSize);
         reading.underline = 0;

@@ -1,5 +1,6 @@
 #include "export/word_server_model.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -10,27 +11,26 @@ constexpr char16_t kNoSuchPlace[] = u"文書の位置が正しくありません
 
 bool IsParagraph(const WORD_BLOCK& block) { return block.table == nullptr; }
 
-bool FindTableIn(const WORD_STORY& story, const WORD_TABLE* table, std::vector<WORD_CELL_STEP>* cells, int* block)
+}  // namespace
+
+WORD_SHARED_CHAR_FORMAT::WORD_SHARED_CHAR_FORMAT()
 {
-    for (size_t b = 0; b < story.size(); ++b) {
-        const WORD_TABLE* inner = story[b].table.get();
-        if (inner == nullptr)
-            continue;
-        if (inner == table) {
-            *block = static_cast<int>(b);
-            return true;
-        }
-        for (size_t c = 0; c < inner->cells.size(); ++c) {
-            cells->push_back({static_cast<int>(b), static_cast<int>(c)});
-            if (FindTableIn(inner->cells[c].story, table, cells, block))
-                return true;
-            cells->pop_back();
-        }
-    }
-    return false;
+    // Items made without a format all hold the one default.
+    static const std::shared_ptr<WORD_CHAR_FORMAT> defaultFormat = std::make_shared<WORD_CHAR_FORMAT>();
+    m_format = defaultFormat;
 }
 
-}  // namespace
+WORD_SHARED_CHAR_FORMAT::WORD_SHARED_CHAR_FORMAT(const WORD_CHAR_FORMAT& format)
+    : m_format(std::make_shared<WORD_CHAR_FORMAT>(format))
+{
+}
+
+WORD_CHAR_FORMAT& WORD_SHARED_CHAR_FORMAT::Edit()
+{
+    if (m_format.use_count() > 1)
+        m_format = std::make_shared<WORD_CHAR_FORMAT>(*m_format);
+    return *m_format;
+}
 
 bool IsVerticalTextOrientation(int orientation)
 {
@@ -96,10 +96,99 @@ WORD_PARAGRAPH& CWordDocumentModel::ParagraphAt(const WORD_POSITION& position)
     return paragraph;
 }
 
+bool CWordDocumentModel::IsTableAt(const WORD_TABLE* table, const TABLE_PLACE& place) const
+{
+    const WORD_STORY* story = &m_body;
+    for (const WORD_CELL_STEP& step : place.cells) {
+        if (step.block < 0 || static_cast<size_t>(step.block) >= story->size())
+            return false;
+        const WORD_TABLE* outer = (*story)[static_cast<size_t>(step.block)].table.get();
+        if (outer == nullptr || step.cell < 0 || static_cast<size_t>(step.cell) >= outer->cells.size())
+            return false;
+        story = &outer->cells[static_cast<size_t>(step.cell)].story;
+    }
+    return place.block >= 0 && static_cast<size_t>(place.block) < story->size() &&
+           (*story)[static_cast<size_t>(place.block)].table.get() == table;
+}
+
+void CWordDocumentModel::IndexTables(const WORD_STORY& story, std::vector<WORD_CELL_STEP>* cells) const
+{
+    for (size_t b = 0; b < story.size(); ++b) {
+        const WORD_TABLE* inner = story[b].table.get();
+        if (inner == nullptr)
+            continue;
+        m_tablePlaces[inner] = TABLE_PLACE{*cells, static_cast<int>(b)};
+        for (size_t c = 0; c < inner->cells.size(); ++c) {
+            cells->push_back({static_cast<int>(b), static_cast<int>(c)});
+            IndexTables(inner->cells[c].story, cells);
+            cells->pop_back();
+        }
+    }
+}
+
 bool CWordDocumentModel::FindTable(const WORD_TABLE* table, std::vector<WORD_CELL_STEP>* cells, int* block) const
 {
     cells->clear();
-    return table != nullptr && FindTableIn(m_body, table, cells, block);
+    if (table == nullptr)
+        return false;
+    auto known = m_tablePlaces.find(table);
+    if (known == m_tablePlaces.end() || !IsTableAt(table, known->second)) {
+        // Moved by an edit, or never seen: the whole document's places anew.
+        m_tablePlaces.clear();
+        std::vector<WORD_CELL_STEP> path;
+        IndexTables(m_body, &path);
+        known = m_tablePlaces.find(table);
+        if (known == m_tablePlaces.end())
+            return false;
+    }
+    *cells = known->second.cells;
+    *block = known->second.block;
+    return true;
+}
+
+void CWordDocumentModel::IndexPageStarts() const
+{
+    m_pageStarts.clear();
+    for (size_t b = 0; b < m_body.size(); ++b) {
+        if (m_body[b].table)
+            continue;
+        const std::vector<WORD_ITEM>& items = m_body[b].paragraph.items;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].kind == WordItemKind::PageStart)
+                m_pageStarts.try_emplace(items[i].page, WORD_POSITION{{}, static_cast<int>(b), static_cast<int>(i)});
+    }
+}
+
+bool CWordDocumentModel::FindPageStart(int page, WORD_POSITION* at) const
+{
+    const auto isMark = [this, page](size_t b, size_t i) {
+        if (b >= m_body.size() || m_body[b].table)
+            return false;
+        const std::vector<WORD_ITEM>& items = m_body[b].paragraph.items;
+        return i < items.size() && items[i].kind == WordItemKind::PageStart && items[i].page == page;
+    };
+    auto known = m_pageStarts.find(page);
+    if (known != m_pageStarts.end()) {
+        // Edits before a mark only split paragraphs and add items, which move it forward; a mark
+        // a few blocks on is found there, anything else sends the search through the whole body.
+        constexpr size_t kBlocksFollowed = 4;
+        const auto from = static_cast<size_t>(std::max(0, known->second.block));
+        for (size_t b = from; b < m_body.size() && b <= from + kBlocksFollowed; ++b) {
+            const size_t count = m_body[b].table ? 0 : m_body[b].paragraph.items.size();
+            for (size_t i = 0; i < count; ++i)
+                if (isMark(b, i)) {
+                    known->second = WORD_POSITION{{}, static_cast<int>(b), static_cast<int>(i)};
+                    *at = known->second;
+                    return true;
+                }
+        }
+    }
+    IndexPageStarts();
+    known = m_pageStarts.find(page);
+    if (known == m_pageStarts.end())
+        return false;
+    *at = known->second;
+    return true;
 }
 
 WORD_POSITION CWordDocumentModel::StartOf(std::vector<WORD_CELL_STEP> cells)
@@ -133,8 +222,16 @@ void CWordDocumentModel::SplitParagraph(WORD_POSITION& position)
     next.paragraph.format = paragraph.format;
     next.paragraph.items.assign(paragraph.items.begin() + position.offset, paragraph.items.end());
     paragraph.items.erase(paragraph.items.begin() + position.offset, paragraph.items.end());
+    // The paragraph is usually done with: its room to grow goes.
+    paragraph.items.shrink_to_fit();
     WORD_STORY& story = StoryAt(position.cells);
     story.insert(story.begin() + position.block + 1, std::move(next));
+    if (position.cells.empty()) {
+        // The marks of the paragraphs after it move a block on with them.
+        for (auto& [page, at] : m_pageStarts)
+            if (at.block > position.block)
+                ++at.block;
+    }
     ++position.block;
     position.offset = 0;
 }
@@ -175,6 +272,7 @@ std::shared_ptr<WORD_TABLE> CWordDocumentModel::InsertTable(WORD_POSITION& posit
     WORD_BLOCK block;
     block.table = table;
     story.insert(story.begin() + position.block, std::move(block));
+    m_tablePlaces[table.get()] = TABLE_PLACE{position.cells, position.block};
     position.cells.push_back({position.block, 0});
     position.block = 0;
     position.offset = 0;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The character format of a run, in Word's values (points, colour indexes, codes).
@@ -26,6 +27,29 @@ struct WORD_CHAR_FORMAT {
     int borderStyle = 0;         // WdLineStyle of the character border
 
     bool operator==(const WORD_CHAR_FORMAT&) const = default;
+};
+
+// A character format held once for all the items that have it: an item is a character, and a
+// document's characters share a handful of formats. Reading gives the format; Edit gives it to
+// change, after copying it when others share it.
+class WORD_SHARED_CHAR_FORMAT {
+public:
+    WORD_SHARED_CHAR_FORMAT();
+    WORD_SHARED_CHAR_FORMAT(const WORD_CHAR_FORMAT& format);  // NOLINT: a format is its own handle
+
+    operator const WORD_CHAR_FORMAT&() const { return *m_format; }  // NOLINT: read as the format
+    const WORD_CHAR_FORMAT* operator->() const { return m_format.get(); }
+    WORD_CHAR_FORMAT& Edit();
+    // Whether both name the same held format, without comparing formats.
+    bool SharesWith(const WORD_SHARED_CHAR_FORMAT& other) const { return m_format == other.m_format; }
+
+    bool operator==(const WORD_SHARED_CHAR_FORMAT& other) const
+    {
+        return m_format == other.m_format || *m_format == *other.m_format;
+    }
+
+private:
+    std::shared_ptr<WORD_CHAR_FORMAT> m_format;
 };
 
 // The format of a paragraph, in Word's values.
@@ -58,7 +82,7 @@ struct WORD_ITEM {
     std::u16string text;   // the character
     int breakType = 0;     // WdBreakType of a break
     int page = 0;          // the page a page-start mark starts
-    WORD_CHAR_FORMAT format;
+    WORD_SHARED_CHAR_FORMAT format;
     std::shared_ptr<WORD_PICTURE> picture;
     std::shared_ptr<WORD_RUBY> ruby;
 };
@@ -181,8 +205,13 @@ public:
     // lies outside it.
     WORD_PARAGRAPH& ParagraphAt(const WORD_POSITION& position);
     // The path of cells to the story holding the table, and its block there; false when the
-    // table is no longer in the document.
+    // table is no longer in the document. Places are remembered as tables are made and found,
+    // and a remembered place is checked before it is used, so a lookup does not walk the
+    // document unless an edit has moved the table.
     bool FindTable(const WORD_TABLE* table, std::vector<WORD_CELL_STEP>* cells, int* block) const;
+    // The position just before the body's mark of the page's start; false when there is none.
+    // A remembered place is checked, then followed forward, before the body is walked.
+    bool FindPageStart(int page, WORD_POSITION* at) const;
     // The first paragraph position of a story, entering tables at its start.
     WORD_POSITION StartOf(std::vector<WORD_CELL_STEP> cells);
     // The end of the last paragraph of a story.
@@ -210,8 +239,21 @@ public:
     static void CollectPictures(const WORD_STORY& story, std::vector<std::shared_ptr<WORD_PICTURE>>* pictures);
 
 private:
+    struct TABLE_PLACE {
+        std::vector<WORD_CELL_STEP> cells;
+        int block = 0;
+    };
+    // The table's remembered place when it still holds the table.
+    bool IsTableAt(const WORD_TABLE* table, const TABLE_PLACE& place) const;
+    // Remembers the place of every table of the story, nested ones included.
+    void IndexTables(const WORD_STORY& story, std::vector<WORD_CELL_STEP>* cells) const;
+    void IndexPageStarts() const;
+
     WORD_STORY m_body;
     WORD_SECTION m_section;
+    // Hints only: every use checks them against the document, which callers may change directly.
+    mutable std::unordered_map<const WORD_TABLE*, TABLE_PLACE> m_tablePlaces;
+    mutable std::unordered_map<int, WORD_POSITION> m_pageStarts;
 };
 
 // A story holding one empty paragraph of the format.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,30 +54,34 @@ void CollectParagraphs(WORD_STORY& story, std::vector<WORD_PARAGRAPH*>* paragrap
     }
 }
 
-void ChangeItems(std::vector<WORD_ITEM>& items, size_t from, size_t to,
-                 const std::function<void(WORD_CHAR_FORMAT&)>& change)
+// The formats one change has made, by the format each was made from: items that shared a format
+// before the change share its changed one after it.
+struct FORMAT_CHANGES {
+    const std::function<void(WORD_CHAR_FORMAT&)>& change;
+    std::vector<std::pair<WORD_SHARED_CHAR_FORMAT, WORD_SHARED_CHAR_FORMAT>> made;
+
+    void Apply(WORD_SHARED_CHAR_FORMAT& format)
+    {
+        for (const auto& [from, to] : made)
+            if (format.SharesWith(from)) {
+                format = to;
+                return;
+            }
+        const WORD_SHARED_CHAR_FORMAT from = format;
+        WORD_CHAR_FORMAT changed = format;
+        change(changed);
+        format = WORD_SHARED_CHAR_FORMAT(changed);
+        made.emplace_back(from, format);
+    }
+};
+
+void ChangeItems(std::vector<WORD_ITEM>& items, size_t from, size_t to, FORMAT_CHANGES& changes)
 {
     for (size_t i = from; i < to && i < items.size(); ++i) {
-        change(items[i].format);
+        changes.Apply(items[i].format);
         if (items[i].ruby)
-            ChangeItems(items[i].ruby->base, 0, items[i].ruby->base.size(), change);
+            ChangeItems(items[i].ruby->base, 0, items[i].ruby->base.size(), changes);
     }
-}
-
-// The body's mark of the page, as the position just before it.
-bool FindPageStart(const WORD_STORY& body, int page, WORD_POSITION* at)
-{
-    for (size_t b = 0; b < body.size(); ++b) {
-        if (body[b].table)
-            continue;
-        const std::vector<WORD_ITEM>& items = body[b].paragraph.items;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].kind == WordItemKind::PageStart && items[i].page == page) {
-                *at = WORD_POSITION{{}, static_cast<int>(b), static_cast<int>(i)};
-                return true;
-            }
-    }
-    return false;
 }
 
 bool IsPageBreak(const WORD_ITEM& item) { return item.kind == WordItemKind::Break && item.breakType == 7; }
@@ -408,7 +414,7 @@ void CWordSelection::GoToPage(int page)
 {
     WORD_POSITION target = m_model->StartOf({});
     if (page != 1) {
-        if (!FindPageStart(m_model->Body(), page, &target)) {
+        if (!m_model->FindPageStart(page, &target)) {
             const std::string number = std::to_string(page);
             throw WORD_MODEL_ERROR{u"ページ " + std::u16string(number.begin(), number.end()) +
                                    u" の先頭が見つかりません。"};
@@ -454,20 +460,21 @@ void CWordSelection::PhoneticGuide(const WORD_EXTENT& range, const WORD_RUBY& re
 
 void CWordSelection::ChangeFormat(const std::function<void(WORD_CHAR_FORMAT&)>& change)
 {
+    FORMAT_CHANGES changes{change, {}};
     switch (m_extent.kind) {
     case WordExtentKind::Text: {
         WORD_PARAGRAPH& paragraph = m_model->ParagraphAt(m_extent.start);
         ChangeItems(paragraph.items, static_cast<size_t>(m_extent.start.offset),
-                    static_cast<size_t>(m_extent.end.offset), change);
+                    static_cast<size_t>(m_extent.end.offset), changes);
         break;
     }
     case WordExtentKind::Cells:
     case WordExtentKind::Document:
         for (WORD_PARAGRAPH* paragraph : ParagraphsOf(*m_model, m_extent))
-            ChangeItems(paragraph->items, 0, paragraph->items.size(), change);
+            ChangeItems(paragraph->items, 0, paragraph->items.size(), changes);
         break;
     }
-    change(m_format);
+    changes.Apply(m_format);
 }
 
 void CWordSelection::SetTextOrientation(int orientation)

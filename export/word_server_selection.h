@@ -84,7 +84,7 @@ private:
 
     CWordDocumentModel* m_model;
     WORD_EXTENT m_extent;
-    WORD_CHAR_FORMAT m_format;
+    WORD_SHARED_CHAR_FORMAT m_format;
 };
 
 // The paragraphs an extent touches, nested tables included.

@@ -25,9 +25,17 @@ struct FreeSlot {
     FreeSlot* next;
 };
 
+// The part of a class's newest block not handed out yet: slots are cut from it in address
+// order, so a fresh block is touched only as its slots are used.
+struct FreshSlots {
+    char* next = nullptr;
+    char* end = nullptr;
+};
+
 struct Pool {
     std::mutex lock;
-    std::array<FreeSlot*, kClassCount> free{};
+    std::array<FreeSlot*, kClassCount> free{};    // slots given back, reused first
+    std::array<FreshSlots, kClassCount> fresh{};
     std::vector<void*> blocks;
     std::size_t bytesInUse = 0;
     std::size_t bytesReserved = 0;
@@ -45,7 +53,7 @@ std::size_t ClassIndex(std::size_t size)
     return (size + kStep - 1) / kStep - 1;
 }
 
-// Cuts a new block into free slots of the class; throws std::bad_alloc when there is no memory.
+// A new block for the class's fresh slots; throws std::bad_alloc when there is no memory.
 void Grow(Pool& pool, std::size_t index)
 {
     const std::size_t slotSize = (index + 1) * kStep;
@@ -56,11 +64,7 @@ void Grow(Pool& pool, std::size_t index)
         throw std::bad_alloc();
     pool.blocks.push_back(block);
     pool.bytesReserved += count * slotSize;
-    // Linked lowest address first, so a paper's nodes lie in the order they were made.
-    FreeSlot* next = pool.free[index];
-    for (std::size_t i = count; i-- > 0;)
-        next = new (block + i * slotSize) FreeSlot{next};
-    pool.free[index] = next;
+    pool.fresh[index] = FreshSlots{block, block + count * slotSize};
 }
 
 }  // namespace
@@ -72,11 +76,18 @@ void* Allocate(std::size_t size)
     Pool& pool = ThePool();
     const std::size_t index = ClassIndex(size);
     std::lock_guard<std::mutex> guard(pool.lock);
-    if (pool.free[index] == nullptr)
+    const std::size_t slotSize = (index + 1) * kStep;
+    if (FreeSlot* slot = pool.free[index]) {
+        pool.free[index] = slot->next;
+        pool.bytesInUse += slotSize;
+        return slot;
+    }
+    FreshSlots& fresh = pool.fresh[index];
+    if (fresh.next == fresh.end)
         Grow(pool, index);
-    FreeSlot* slot = pool.free[index];
-    pool.free[index] = slot->next;
-    pool.bytesInUse += (index + 1) * kStep;
+    void* slot = fresh.next;
+    fresh.next += slotSize;
+    pool.bytesInUse += slotSize;
     return slot;
 }
 

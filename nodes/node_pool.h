@@ -1,7 +1,8 @@
 // NodePool: the memory of editing nodes. A paper holds a node per character, made in their tens of
 // thousands when the paper is opened and dropped together when it is closed, in a handful of
 // sizes. The pool keeps slots of each size in blocks of its own and reuses freed slots, so making
-// a node is a pop from a list instead of a search of the general heap, and a slot costs no header.
+// a node is a pop from a list, or the next slot of the newest block, instead of a search of the
+// general heap, and a slot costs no header.
 // Memory that the pool has taken stays with it for the next paper.
 #pragma once
 

@@ -63,31 +63,56 @@ LeadByte ReadLeadByte(unsigned char b)
     return LeadByte{};
 }
 
-} // namespace
-
-// Both conversions write into a buffer of the largest size the text can need and cut it to the
-// size written: a unit of UTF-16 gives at most three bytes, a byte of UTF-8 at most one unit.
-std::string Utf16ToUtf8(std::u16string_view text)
+// The UTF-8 of the UTF-16 units read by unit(i), i < count: a pair of surrogates gives one code
+// point, a lone surrogate U+FFFD. The bytes go into the string in runs through a small buffer, so
+// the string is never filled with zeros it then overwrites.
+template <typename Unit>
+std::string ToUtf8(size_t count, Unit unit)
 {
     std::string out;
-    out.resize(text.size() * 3);
-    char* put = out.data();
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
+    out.reserve(count + count / 2);
+    char buffer[4096];
+    char* put = buffer;
+    char* const last = buffer + sizeof buffer - 4;  // room for the longest sequence
+    for (size_t i = 0; i < count; ++i) {
+        if (put > last) {
+            out.append(buffer, static_cast<size_t>(put - buffer));
+            put = buffer;
+        }
+        char32_t c = unit(i);
         if (c < 0x80) {
             *put++ = static_cast<char>(c);
             continue;
         }
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(unit(i + 1)))
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
         else if (IsHighSurrogate(c) || IsLowSurrogate(c))
             c = kReplacement;
         put = PutUtf8(put, c);
     }
-    out.resize(static_cast<size_t>(put - out.data()));
+    out.append(buffer, static_cast<size_t>(put - buffer));
     return out;
 }
 
+} // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    return ToUtf8(text.size(), [text](size_t i) { return char32_t(text[i]); });
+}
+
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian)
+{
+    const size_t low = bigEndian ? 1 : 0;
+    return ToUtf8(bytes.size() / 2, [bytes, low](size_t i) {
+        const auto lo = static_cast<unsigned char>(bytes[2 * i + low]);
+        const auto hi = static_cast<unsigned char>(bytes[2 * i + 1 - low]);
+        return char32_t(lo | (hi << 8));
+    });
+}
+
+// Decoding writes into a buffer of the largest size the text can need and cuts it to the size
+// written: a byte of UTF-8 gives at most one unit.
 std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;

@@ -102,19 +102,6 @@ void StripWhiteSpace(xmlNodePtr parent, bool preserve)
     }
 }
 
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian)
-{
-    std::u16string text(bytes.size() / 2, u'\0');
-    const int low = bigEndian ? 1 : 0;
-    for (size_t k = 0; k < text.size(); ++k) {
-        const auto lo = static_cast<unsigned char>(bytes[2 * k + low]);
-        const auto hi = static_cast<unsigned char>(bytes[2 * k + 1 - low]);
-        text[k] = static_cast<char16_t>(lo | (hi << 8));
-    }
-    return text;
-}
-
-
 // True when text holds a character that code page 932 cannot hold.
 bool HasCharacterOutsideCp932(const xmlChar* text)
 {
@@ -434,14 +421,17 @@ bool XmlDocument::load(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return fail(std::string("The file cannot be opened: ") + std::strerror(errno));
-    std::string bytes(static_cast<size_t>(size), '\0');
-    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    // Read into memory the read fills, not zeroed first: a paper's file is tens of megabytes.
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
+    const size_t got = size == 0 ? 0 : std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
     std::fclose(file);
-    if (got != bytes.size())
+    if (got != size)
         return fail("The file cannot be read");
+    const std::string_view bytes(buffer.get(), got);
 
     // UTF-16 and code page 932 are decoded here; other encodings are left to the parser.
     std::string text;
+    std::string_view source = bytes;
     bool decoded = true;
     const auto starts = [&](std::initializer_list<unsigned char> prefix) {
         if (bytes.size() < prefix.size())
@@ -453,21 +443,25 @@ bool XmlDocument::load(const std::string& path)
         return true;
     };
     if (starts({0xFF, 0xFE}))
-        text = ToUtf8(DecodeUtf16(std::string_view(bytes).substr(2), false));
+        text = Utf16BytesToUtf8(bytes.substr(2), false);
     else if (starts({0xFE, 0xFF}))
-        text = ToUtf8(DecodeUtf16(std::string_view(bytes).substr(2), true));
+        text = Utf16BytesToUtf8(bytes.substr(2), true);
     else if (starts({0x3C, 0x00, 0x3F, 0x00}))
-        text = ToUtf8(DecodeUtf16(bytes, false));
+        text = Utf16BytesToUtf8(bytes, false);
     else if (starts({0x00, 0x3C, 0x00, 0x3F}))
-        text = ToUtf8(DecodeUtf16(bytes, true));
+        text = Utf16BytesToUtf8(bytes, true);
     else if (starts({0xEF, 0xBB, 0xBF}))
-        text = bytes.substr(3);
+        source = bytes.substr(3);
     else if (IsCp932EncodingName(DeclaredEncodingOf(bytes)))
         text = ToUtf8(Cp932ToWide(bytes));
     else
         decoded = false;
+    if (decoded && source.data() == bytes.data()) {
+        // Converted: the file's bytes go before the parser builds its tree.
+        buffer.reset();
+        source = text;
+    }
 
-    const std::string& source = decoded ? text : bytes;
     xmlDocPtr doc = ParseDocument(source, decoded, path, m_impl->preserveWhiteSpace, error);
     m_impl->ReplaceContent(doc ? doc : xmlNewDoc(BAD_CAST "1.0"));
     m_impl->declaredEncoding = doc ? DeclaredEncodingOf(source) : std::string();

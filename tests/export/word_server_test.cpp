@@ -735,4 +735,61 @@ TEST_F(WordServerTest, SaveAsWritesTheWholePackageAndVisibleShowsTheSavedFile)
     EXPECT_EQ(WordServerModel(m_app.m_lpDispatch), nullptr);
 }
 
+// The document finds its tables and the marks of page starts wherever edits have moved them:
+// paragraphs split and joined before them, a table nested in a cell, a table taken out directly.
+TEST(WordDocumentModelTest, TablesAndPageMarksAreFoundWhereverEditsMovedThem)
+{
+    const auto character = [](char16_t c) {
+        WORD_ITEM item;
+        item.text = std::u16string(1, c);
+        return item;
+    };
+    CWordDocumentModel model;
+    WORD_POSITION at = model.StartOf({});
+    model.InsertItem(at, character(u'a'));
+    model.InsertItem(at, character(u'b'));
+    const std::shared_ptr<WORD_TABLE> outer = model.InsertTable(at, 2, 2);
+    const std::shared_ptr<WORD_TABLE> nested = model.InsertTable(at, 1, 1);
+    WORD_POSITION end = model.EndOf({});
+    WORD_ITEM mark;
+    mark.kind = WordItemKind::PageStart;
+    mark.page = 2;
+    model.InsertItem(end, character(u'c'));
+    model.InsertItem(end, mark);
+
+    const auto expectPlaces = [&](int outerBlock, const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<WORD_CELL_STEP> cells;
+        int block = -1;
+        ASSERT_TRUE(model.FindTable(outer.get(), &cells, &block));
+        EXPECT_TRUE(cells.empty());
+        EXPECT_EQ(block, outerBlock);
+        ASSERT_TRUE(model.FindTable(nested.get(), &cells, &block));
+        EXPECT_EQ(cells, (std::vector<WORD_CELL_STEP>{{outerBlock, 0}}));
+        EXPECT_EQ(block, 0);
+        WORD_POSITION found;
+        ASSERT_TRUE(model.FindPageStart(2, &found));
+        EXPECT_EQ(found, (WORD_POSITION{{}, outerBlock + 1, 1}));
+        EXPECT_FALSE(model.FindPageStart(3, &found));
+    };
+    expectPlaces(1, "as made");
+    // More paragraphs before them than a remembered place is followed over.
+    WORD_POSITION first{{}, 0, 1};
+    for (int i = 0; i < 6; ++i)
+        model.SplitParagraph(first);
+    expectPlaces(7, "after paragraphs were split before them");
+    for (int i = 0; i < 6; ++i)
+        model.Backspace(first);
+    expectPlaces(1, "after the paragraphs were joined again");
+
+    model.Body().erase(model.Body().begin() + 1);
+    std::vector<WORD_CELL_STEP> cells;
+    int block = -1;
+    EXPECT_FALSE(model.FindTable(outer.get(), &cells, &block));
+    EXPECT_FALSE(model.FindTable(nested.get(), &cells, &block));
+    WORD_POSITION found;
+    ASSERT_TRUE(model.FindPageStart(2, &found));
+    EXPECT_EQ(found, (WORD_POSITION{{}, 1, 1}));
+}
+
 }  // namespace

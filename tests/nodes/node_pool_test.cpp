@@ -46,6 +46,45 @@ TEST(NodePool, SlotsOfEverySizeAreApartAlignedAndReused)
     EXPECT_EQ(NodePool::BytesInUse(), before);
 }
 
+// Slots of one size over several blocks, with slots given back between fresh ones: each live slot
+// keeps what was written to it, the given-back ones are taken again before a new block is.
+TEST(NodePool, SlotsOfOneSizeSpanBlocksAndReuseWhatWasGivenBack)
+{
+    constexpr std::size_t kSize = 1000;
+    const std::size_t before = NodePool::BytesInUse();
+    std::vector<unsigned char*> slots;
+    for (int i = 0; i < 2000; ++i) {
+        auto* at = static_cast<unsigned char*>(NodePool::Allocate(kSize));
+        std::memset(at, i & 0xFF, kSize);
+        slots.push_back(at);
+        if (i % 5 == 4) {
+            NodePool::Release(slots[slots.size() - 3], kSize);
+            slots.erase(slots.end() - 3);
+        }
+    }
+    const std::size_t reserved = NodePool::BytesReserved();
+    std::set<unsigned char*> given;
+    for (std::size_t i = 0; i < slots.size(); i += 7) {
+        NodePool::Release(slots[i], kSize);
+        given.insert(slots[i]);
+    }
+    for (std::size_t i = 0; i < slots.size(); i += 7) {
+        slots[i] = static_cast<unsigned char*>(NodePool::Allocate(kSize));
+        EXPECT_EQ(given.count(slots[i]), 1u);
+        std::memset(slots[i], 0xAB, kSize);
+    }
+    EXPECT_EQ(NodePool::BytesReserved(), reserved);
+    std::set<unsigned char*> distinct(slots.begin(), slots.end());
+    EXPECT_EQ(distinct.size(), slots.size());
+    for (const unsigned char* at : slots) {
+        const unsigned char first = at[0];
+        EXPECT_EQ(at[kSize - 1], first);
+    }
+    for (unsigned char* at : slots)
+        NodePool::Release(at, kSize);
+    EXPECT_EQ(NodePool::BytesInUse(), before);
+}
+
 // Sizes past the pooled ones come from the general heap and go back to it.
 TEST(NodePool, LargeSizesPassToTheHeap)
 {

@@ -60,10 +60,42 @@ const EncodeCase kEncodeCases[] = {
     {"high surrogate at the end", u"x\xDBFF", "x\xEF\xBF\xBD"},
 };
 
+// The units as bytes in the byte order, with an odd byte after them when asked.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian, bool oddByte)
+{
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return oddByte ? bytes + 'x' : bytes;
+}
+
+// The table again, from UTF-16 held as bytes in either order; an odd last byte is left out.
 TEST(Utf8, EncodesTheTable)
 {
-    for (const EncodeCase& c : kEncodeCases)
+    for (const EncodeCase& c : kEncodeCases) {
         EXPECT_EQ(Utf16ToUtf8(c.text), c.expected) << c.name;
+        for (const bool bigEndian : {false, true})
+            for (const bool oddByte : {false, true})
+                EXPECT_EQ(Utf16BytesToUtf8(Utf16Bytes(c.text, bigEndian, oddByte), bigEndian), c.expected)
+                    << c.name << (bigEndian ? " big-endian" : " little-endian") << (oddByte ? " odd byte" : "");
+    }
+}
+
+// A text longer than the encoder's runs, of one-, two-, three- and four-byte characters.
+TEST(Utf8, ALongTextIsEncodedWhole)
+{
+    std::u16string text;
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        text += u"a\u00E9\u3042\U0001F600";
+        expected += "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80";
+    }
+    EXPECT_EQ(Utf16ToUtf8(text), expected);
+    EXPECT_EQ(Utf16BytesToUtf8(Utf16Bytes(text, true, false), true), expected);
 }
 
 TEST(Utf8, EveryCodePointSurvivesTheRoundTrip)
