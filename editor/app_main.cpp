@@ -16,8 +16,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -43,6 +45,40 @@ public:
 private:
     CConvertProgressDlg m_dialog;
 };
+
+// Whether a display server is named for the windows (X or Wayland).
+bool HasDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+// Qt's own messages below critical (the platform's notes on size hints, a missing runtime
+// folder), which an export run keeps off its output; the program's messages never go through Qt.
+QtMessageHandler g_formerQtHandler = nullptr;
+
+void KeepQtNotesOff(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && g_formerQtHandler != nullptr)
+        g_formerQtHandler(type, context, text);
+}
+
+// An export run shows no window, so it runs without a display on Qt's offscreen platform, and a
+// script that started it reads only the program's own messages. Done before Qt starts.
+void PrepareCommandLineRun(const std::vector<std::string>& parameters)
+{
+    CSorelCommandLineInfo commandLine;
+    commandLine.ParseCommandLine(parameters);
+    if (!CommandLineMode::IsExport(commandLine.mode))
+        return;
+    if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_formerQtHandler = qInstallMessageHandler(KeepQtNotesOff);
+}
 
 }  // namespace
 
@@ -187,13 +223,14 @@ CFrameView* CSorelProgram::View() const { return m_windows->View(); }
 
 int RunSorelApp(int argc, char** argv)
 {
-    LoadFontAliasRules();
-    QApplication application(argc, argv);
-    InstallQtTranslations();
-
     std::vector<std::string> parameters;
     for (int i = 1; i < argc; ++i)
         parameters.emplace_back(argv[i]);
+    PrepareCommandLineRun(parameters);
+
+    LoadFontAliasRules();
+    QApplication application(argc, argv);
+    InstallQtTranslations();
 
     CSorelProgram program(std::move(parameters));
     if (program.Start()) {

@@ -68,14 +68,14 @@ void CSorelApp::LoadSearchLibrary()
     if (!m_searchLibrary->load()) {
         m_searchLibrary.reset();
         // On Linux the library is normally absent: the user is told once per installation, by a
-        // notice that start-up does not wait on.
+        // notice that start-up does not wait on. An export run, which never searches, says
+        // nothing, so a script reads only its export's messages; the notice waits for a window.
+        if (CommandLineMode::IsExport(m_commandLineMode))
+            return;
         if (m_profile->GetProfileInt(kNoticeSection, kSearchLibraryNoticeValue, 0) == 0) {
             ShellNotice(SorelAppText::kSearchLibraryMissing, SorelDocText::kFrameworkCaption, MB_OK);
-            // An export run shows no window, so its notice counts for nobody.
-            if (!CommandLineMode::IsExport(m_commandLineMode)) {
-                m_profile->WriteProfileInt(kNoticeSection, kSearchLibraryNoticeValue, 1);
-                m_profile->Flush();
-            }
+            m_profile->WriteProfileInt(kNoticeSection, kSearchLibraryNoticeValue, 1);
+            m_profile->Flush();
         }
         return;
     }

@@ -179,12 +179,14 @@ TEST_F(StartupTest, AnOpenedPaperNamesTheFrame)
 
 TEST_F(StartupTest, TheMissingSearchLibraryIsReportedOncePerInstallation)
 {
-    // An export run reports it only on the error stream and does not count as telling the user.
-    {
+    // An export run, which never searches, does not report it and does not count as telling the
+    // user.
+    for (const char* sw : {"/w", "-text"}) {
         RecordingWindows windows;
         CSorelApp app(m_files, windows, m_environment);
-        ASSERT_TRUE(app.InitInstance({"/w", Paper("in.qnp"), Path("out.doc")}));
+        ASSERT_TRUE(app.InitInstance({sw, Paper("in.qnp"), Path("out.doc")})) << sw;
         app.ExitInstance();
+        EXPECT_TRUE(m_shell.Messages().empty()) << sw;
     }
     for (int start = 0; start < 3; ++start) {
         RecordingWindows windows;
@@ -192,8 +194,7 @@ TEST_F(StartupTest, TheMissingSearchLibraryIsReportedOncePerInstallation)
         ASSERT_TRUE(app.InitInstance({}));
         app.ExitInstance();
     }
-    EXPECT_EQ(m_shell.Messages(),
-              (std::vector<std::u16string>{u"再検索用ＤＬＬが見つかりません。", u"再検索用ＤＬＬが見つかりません。"}));
+    EXPECT_EQ(m_shell.Messages(), std::vector<std::u16string>{u"再検索用ＤＬＬが見つかりません。"});
 }
 
 TEST_F(StartupTest, ExportRunsStayHiddenAndPostTheirMessage)

@@ -40,8 +40,9 @@ void PutLittleEndian(std::vector<uint8_t>& bytes, size_t offset, uint32_t value,
 }
 
 // A BMP file of the given length whose header claims width × height pixels of bitCount bits,
-// uncompressed, the pixels following the 62-byte header and colour table.
-std::vector<uint8_t> ClaimingBmp(int32_t width, int32_t height, uint16_t bitCount, size_t length)
+// uncompressed, the pixels following the 62-byte header and colour table. Only the tests that run
+// under AddressSanitizer use it.
+[[maybe_unused]] std::vector<uint8_t> ClaimingBmp(int32_t width, int32_t height, uint16_t bitCount, size_t length)
 {
     std::vector<uint8_t> bytes(length, 0);
     bytes[0] = 'B';

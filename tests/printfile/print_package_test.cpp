@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <random>
 
 using namespace cabtest;
@@ -185,10 +187,13 @@ TEST_F(PrintPackageTest, ExtractsAPackageIntoTheFolderAndNamesThePrintFileFirst)
 // An MSZIP block of 32 KiB of zeros, deflated on its own: a few bytes that extract to much.
 Block ZeroBlock()
 {
+    const uint8_t head[] = {'C', 'K', 0xED, 0xC1, 0x01, 0x01, 0x00, 0x00, 0x00, 0x80, 0x90, 0xFE, 0xAF, 0xEE, 0x08, 0x0A};
     Block block;
-    block.packed = {'C', 'K', 0xED, 0xC1, 0x01, 0x01, 0x00, 0x00, 0x00, 0x80, 0x90, 0xFE, 0xAF, 0xEE, 0x08, 0x0A};
-    block.packed.resize(block.packed.size() + 29, 0x00);
-    block.packed.push_back(0x18);
+    // The whole block at its size at once, the head copied in: growing the vector from the head
+    // makes GCC 12 warn falsely of a copy past its end.
+    block.packed.assign(sizeof head + 29 + 1, 0x00);
+    std::copy(std::begin(head), std::end(head), block.packed.begin());
+    block.packed.back() = 0x18;
     block.unpacked = 32768;
     return block;
 }

@@ -1,0 +1,219 @@
+// The vertical sample of samples/ is written by the program itself: the horizontal sample turned
+// vertical (as a file keeps a vertical paper: page masters written top to bottom, right to left,
+// and vertical faces), opened in the program, a word of its first question made an in-text answer
+// by "（　）変換", a new major question with a kanbun passage copied from another paper and pasted,
+// and the paper saved by the program's own writer. The shipped sample opens as scripts/run opens
+// it: vertical, with ruby, a table, a formula, an in-text answer and a kanbun passage. Set
+// QN_WRITE_VERTICAL_SAMPLE to a path to write the sample the program made there, and
+// QN_TEST_OUTPUT_DIR to keep a picture of its first page.
+#include "tests/editor/program_fixture.h"
+
+#include "editor/sorel_doc.h"
+#include "nodes/edit_kind.h"
+#include "nodes/edit_print.h"
+#include "nodes/edit_sentence.h"
+#include "view/edit_view_controller.h"
+#include "view/sorel_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kSampleName[] = "vertical_sample.xml";
+
+// How many nodes of each kind the tree under the node holds.
+void CountKinds(CEditNode* node, std::map<uint32_t, int>* kinds)
+{
+    ++(*kinds)[node->GetKind()];
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        CountKinds(node->GetEditChild(i), kinds);
+}
+
+// The first question text of the paper holding the text, and the index of the text's first
+// character among its children; null when none holds it.
+CEditNode* PartHolding(CEditPrint* root, const std::u16string& text, int* at)
+{
+    for (int p = 0; p < root->GetChildCount(); ++p) {
+        auto* part = dynamic_cast<CEditSentence*>(root->GetEditChild(p));
+        if (part == nullptr || part->m_partKind != PART_QUESTION)
+            continue;
+        std::u16string characters;
+        std::vector<int> indexes;
+        for (int i = 0; i < part->GetChildCount(); ++i) {
+            CEditNode* child = part->GetEditChild(i);
+            if (child->GetKind() == EditKind::kChar && child->GetText().GetLength() == 1) {
+                characters += child->GetText().GetAt(0);
+                indexes.push_back(i);
+            }
+        }
+        const size_t found = characters.find(text);
+        if (found != std::u16string::npos) {
+            *at = indexes[found];
+            return part;
+        }
+    }
+    return nullptr;
+}
+
+// The last question text of the paper.
+CEditSentence* LastQuestionText(CEditPrint* root)
+{
+    for (int p = root->GetChildCount() - 1; p >= 0; --p) {
+        auto* part = dynamic_cast<CEditSentence*>(root->GetEditChild(p));
+        if (part != nullptr && part->m_partKind == PART_QUESTION)
+            return part;
+    }
+    return nullptr;
+}
+
+// The line break that ends the part, before which typing goes.
+CEditNode* EndOf(CEditNode* part) { return part->GetEditChild(part->GetChildCount() - 1); }
+
+// The horizontal sample's text as a file keeps a vertical paper: page masters written top to
+// bottom, right to left, and the faces in their vertical "@" forms.
+QByteArray TurnedVertical(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QRegularExpression("<fo:simple-page-master "), "<fo:simple-page-master writing-mode=\"tb-rl\" ");
+    text.replace(QRegularExpression("font-family=\"(?!@)"), "font-family=\"@");
+    return text.toUtf8();
+}
+
+class VerticalSample : public ProgramRun {
+protected:
+    // What a paper that the program opened holds, and that it is vertical.
+    void ExpectSampleContent()
+    {
+        CEditPrint* root = Program().App().GetDocument()->GetRoot();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->m_vertical, 1);
+        std::map<uint32_t, int> kinds;
+        CountKinds(root, &kinds);
+        for (const auto& [kind, name] : std::map<uint32_t, const char*>{{EditKind::kRuby, "ruby"},
+                                                                        {EditKind::kTable, "table"},
+                                                                        {EditKind::kMath, "formula"},
+                                                                        {EditKind::kCyukai, "in-text answer"},
+                                                                        {EditKind::kKan, "kanbun cell"}})
+            EXPECT_GT(kinds[kind], 0) << name;
+    }
+
+    // Keeps a picture of the window on the paper's first page when asked to.
+    void Shoot(const char* name)
+    {
+        const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
+        if (keep.isEmpty())
+            return;
+        QTest::qWait(200);
+        Program().Frame()->grab().save(QDir(QString::fromLocal8Bit(keep)).filePath(QString::fromLatin1(name)));
+    }
+
+    // The sample as the program makes it, at `path`.
+    void BuildSample(const std::string& path)
+    {
+        // The passage is copied in its own paper, as a person copies it in another window.
+        const std::string kanbun = CopyOfFile(RepositoryFolder() + "/tests/data/printfile/vertical_kanbun.xml", "kanbun.xml");
+        ASSERT_TRUE(Start({kanbun})) << MessagesShown();
+        ASSERT_NE(ShowFrame(), nullptr);
+        {
+            CEditPrint* root = Program().App().GetDocument()->GetRoot();
+            CEditSentence* part = LastQuestionText(root);
+            ASSERT_NE(part, nullptr);
+            CEditNode* first = nullptr;
+            CEditNode* after = nullptr;
+            for (int i = 0; i < part->GetChildCount(); ++i) {
+                CEditNode* child = part->GetEditChild(i);
+                if (child->IsKind(EditKind::kKan)) {
+                    if (first == nullptr)
+                        first = child;
+                    after = part->GetEditChild(i + 1);
+                }
+            }
+            ASSERT_NE(first, nullptr);
+            CEditViewController& view = Program().View()->View()->Controller();
+            view.PlaceCaret(after, first);
+            ASSERT_TRUE(view.OnCommand(ViewCommand::kEditCopy));
+            EXPECT_EQ(Program().Finish(), 0);
+        }
+
+        QFile paper(QString::fromStdString(path));
+        ASSERT_TRUE(paper.open(QIODevice::WriteOnly));
+        paper.write(TurnedVertical(QString::fromStdString(RepositoryFolder() + "/samples/sample_paper.xml")));
+        paper.close();
+        ASSERT_TRUE(Start({path})) << MessagesShown();
+        ASSERT_NE(ShowFrame(), nullptr);
+        CSorelDoc* doc = Program().App().GetDocument();
+        CEditPrint* root = doc->GetRoot();
+        ASSERT_EQ(root->m_vertical, 1);
+        CEditViewController& view = Program().View()->View()->Controller();
+
+        // A word of the first question becomes an in-text answer in parentheses.
+        const std::u16string word = u"基本単位";
+        int at = 0;
+        CEditNode* part = PartHolding(root, word, &at);
+        ASSERT_NE(part, nullptr);
+        view.PlaceCaret(part->GetEditChild(at + static_cast<int>(word.size())), part->GetEditChild(at));
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kParenConvert));
+
+        // A new major question at the end, its text typed and the passage pasted after it.
+        view.PlaceCaret(EndOf(LastQuestionText(root)));
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kNewLargeQuestion));
+        CEditSentence* kanbunQuestion = LastQuestionText(root);
+        ASSERT_NE(kanbunQuestion, nullptr);
+        view.PlaceCaret(EndOf(kanbunQuestion));
+        for (char16_t c : std::u16string(u"次の漢文を書き下せ。"))
+            view.OnChar(c);
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kEditPaste));
+
+        ASSERT_TRUE(doc->OnFileSave()) << MessagesShown();
+        EXPECT_TRUE(messages.empty()) << MessagesShown();
+        EXPECT_EQ(Program().Finish(), 0);
+        // A plain print file keeps pictures and objects beside it; the sample has none.
+        for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+            EXPECT_TRUE(entry.path() == path || entry.path().filename() == "kanbun.xml") << entry.path();
+    }
+};
+
+}  // namespace
+
+TEST_F(VerticalSample, TheProgramWritesItFromTheHorizontalSample)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(kSampleName).toStdString();
+    BuildSample(path);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Start({path})) << MessagesShown();
+    ExpectSampleContent();
+    const QByteArray target = qgetenv("QN_WRITE_VERTICAL_SAMPLE");
+    if (!target.isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(target));
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromLocal8Bit(target)));
+    }
+}
+
+TEST_F(VerticalSample, OpensAsScriptsRunOpensIt)
+{
+    // scripts/run hands the program the paper's absolute path.
+    const std::string paper = CopyOfFile(RepositoryFolder() + "/samples/" + kSampleName, kSampleName);
+    ASSERT_TRUE(Start({paper})) << MessagesShown();
+    ASSERT_NE(ShowFrame(), nullptr);
+    ExpectSampleContent();
+    Shoot("vertical_sample.png");
+    EXPECT_EQ(Program().Finish(), 0);
+}
