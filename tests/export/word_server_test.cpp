@@ -507,6 +507,13 @@ TEST_F(WordServerTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
     Type(u"頭");
     EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("頭一") + pages + text("記二") + pages + text("名三") + run +
                                  "<w:br w:type=\"page\"/></w:r>" + text("四") + "</w:p><w:sectPr>"));
+    // A page that begins with a table: the empty paragraph that would begin it gives its break to
+    // the table's first paragraph.
+    GoToPage(3);
+    m_selection.TypeParagraph();
+    AddTable(1, 1);
+    EXPECT_TRUE(Holds(Xml(), text("名") + "</w:p><w:tbl>")) << Xml();
+    EXPECT_TRUE(Holds(Xml(), "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:tc>")) << Xml();
     // A page no mark names is not guessed from the breaks: the fourth page is refused.
     EXPECT_THROW(GoToPage(4), COleDispatchException);
     EXPECT_THROW(GoToPage(0), COleDispatchException);
