@@ -571,6 +571,15 @@ int CountOfKind(CEditNode* node, uint32_t kind)
     return count;
 }
 
+int CountOfKindFlags(CEditNode* node, uint32_t flags)
+{
+    int count = 0;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (CEditNode* child = node->GetEditChild(i))
+            count += (child->HasKindFlags(flags) ? 1 : 0) + CountOfKindFlags(child, flags);
+    return count;
+}
+
 // The shape of each picture of a PDF: its width over its height as placed on the sheet.
 std::vector<double> PictureShapes(const QString& pdf)
 {
@@ -707,29 +716,37 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
             EXPECT_NEAR(printed.sheets[page].height(), tarsel.sheets.front().height(), 1.5) << "page " << page + 1;
         }
 
-        // The whole text in reading order: every character of the paper's print stands in the
-        // document in the same order, and the document holds nothing else. Vertical lines print as
-        // shaped glyphs without their characters, so a vertical paper's own text is read in the
-        // document instead. Rubies' readings and underline labels may stand elsewhere in their
-        // line, and the name field's score cell is not compared.
-        QString paperText;
-        if (result.root->m_vertical != 0) {
-            CollectPlainText(result.root.get(), &paperText);
-            paperText = Letters(paperText);
-        } else {
-            for (const QString& page : tarsel.texts)
-                paperText += Letters(page);
-        }
+        // The whole text in reading order, read from the paper's print and from the paper itself:
+        // every character of the print stands in the document in the same order, and the document
+        // holds nothing else; the paper's own text (without rubies' readings, formulas and tables)
+        // stands in it too. A kanbun passage goes to the document as a picture, so its paper's
+        // print is compared one way only. Rubies' readings and underline labels may stand
+        // elsewhere in their line, and the name field's score cell is not compared.
+        const auto compare = [](const QString& document, const QString& paper, bool bothWays) {
+            const int common = CommonSubsequence(document, paper);
+            EXPECT_GE(common, paper.size() - paper.size() * 3 / 100 - 8)
+                << "document " << document.toStdString() << "\npaper " << paper.toStdString();
+            if (bothWays) {
+                EXPECT_GE(common, document.size() - document.size() * 3 / 100 - 8)
+                    << "document " << document.toStdString() << "\npaper " << paper.toStdString();
+            }
+        };
+        const QString scoreCell = Letters(QStringLiteral("得点／１００"));
         QString documentText = printedText;
-        documentText.remove(Letters(QStringLiteral("得点／１００")));
-        paperText.remove(Letters(QStringLiteral("得点／１００")));
-        const int common = CommonSubsequence(documentText, paperText);
-        EXPECT_GE(common, paperText.size() - paperText.size() * 3 / 100 - 8)
-            << "document " << documentText.toStdString() << "\npaper " << paperText.toStdString();
-        if (result.root->m_vertical == 0) {
-            EXPECT_GE(common, documentText.size() - documentText.size() * 3 / 100 - 8)
-                << "document " << documentText.toStdString() << "\npaper " << paperText.toStdString();
-        }
+        documentText.remove(scoreCell);
+        QString printText;
+        for (const QString& page : tarsel.texts)
+            printText += Letters(page);
+        printText.remove(scoreCell);
+        QString paperText;
+        CollectPlainText(result.root.get(), &paperText);
+        paperText = Letters(paperText);
+        const bool kanbun = CountOfKindFlags(result.root.get(), EditKind::kKanbun) > 0;
+        if (kanbun)
+            compare(printText, documentText, false);
+        else
+            compare(documentText, printText, true);
+        compare(documentText, paperText, false);
 
         // Each table's cells read in the paper's order: by its rows, in vertical writing the strips
         // from the right.
