@@ -633,7 +633,8 @@ const MEMBER kMembers[] = {
     MEMBER_METHOD(Selection, "InsertBreak", 1,
            [](CWordObject& self, Arguments& a, VARIANT*) { self.Selection().InsertBreak(LongOr(a, 0, kDefaultBreak)); }),
     MEMBER_METHOD(Selection, "GoTo", 4, GoTo),
-    // Our own: the export tells where each page of the paper starts, for GoTo to find it.
+    // Our own: the export tells where each page of the paper starts; the page begins a sheet there
+    // and GoTo finds it.
     MEMBER_METHOD(Selection, "TarselPageStart", 1, [](CWordObject& self, Arguments& a, VARIANT*) {
         self.Selection().MarkPageStart(LongIn(a, 0, 2, kMaxPages));
     }),

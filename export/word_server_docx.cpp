@@ -220,19 +220,34 @@ public:
 private:
     void WriteStory(const WORD_STORY& story)
     {
-        for (const WORD_BLOCK& block : story) {
-            if (block.table)
+        for (size_t i = 0; i < story.size(); ++i) {
+            const WORD_BLOCK& block = story[i];
+            if (block.table) {
                 WriteTable(*block.table);
-            else
+            } else if (BreaksBeforeTableOnly(block.paragraph) && i + 1 < story.size() && story[i + 1].table) {
+                // An empty paragraph that only begins a page gives its break to the table after
+                // it, which then begins the page without an empty line above it.
+                m_breakBeforeNext = true;
+            } else {
                 WriteParagraph(block.paragraph);
+            }
         }
+    }
+
+    static bool BreaksBeforeTableOnly(const WORD_PARAGRAPH& paragraph)
+    {
+        return paragraph.pageBreakBefore &&
+               std::all_of(paragraph.items.begin(), paragraph.items.end(),
+                           [](const WORD_ITEM& item) { return item.kind == WordItemKind::PageStart; });
     }
 
     void WriteParagraph(const WORD_PARAGRAPH& paragraph)
     {
         m_out += "<w:p>";
+        const bool breakBefore = paragraph.pageBreakBefore || m_breakBeforeNext;
+        m_breakBeforeNext = false;
         const std::string properties =
-            (paragraph.pageBreakBefore ? "<w:pageBreakBefore/>" : "") + ParagraphProperties(paragraph.format);
+            (breakBefore ? "<w:pageBreakBefore/>" : "") + ParagraphProperties(paragraph.format);
         if (!properties.empty())
             m_out += "<w:pPr>" + properties + "</w:pPr>";
         WriteItems(paragraph.items);
@@ -570,6 +585,8 @@ private:
 
     const CWordDocumentModel& m_model;
     std::string m_out;
+    // The next paragraph written, a table's first, begins a page.
+    bool m_breakBeforeNext = false;
     std::vector<const WORD_PICTURE*> m_pictures;
 };
 

@@ -385,6 +385,10 @@ void CWordSelection::MarkPageStart(int page)
     Collapse(false);
     if (!m_extent.start.cells.empty())
         Refuse(kNotInBody);
+    // The page begins a sheet at once, so that no reader lets one page's tail run onto the next
+    // page's sheet; what is typed next goes into the paragraph that begins it.
+    BeginPageAt(m_extent.start);
+    m_extent.end = m_extent.start;
     WORD_ITEM item;
     item.kind = WordItemKind::PageStart;
     item.page = page;

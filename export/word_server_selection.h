@@ -57,12 +57,12 @@ public:
     int MoveStart(int count);
     // The column of the table cell the Selection lies in; throws outside a table.
     void SelectColumn();
-    // Marks the place where the paper's page starts: the Selection collapses to its start, which
-    // must lie in the body, not in a table.
+    // Marks the place where the paper's page starts and makes it the start of a paragraph that
+    // begins a page in any reader (an explicit page break just before it gives way to that): the
+    // Selection collapses to its start, which must lie in the body, not in a table.
     void MarkPageStart(int page);
     // The start of the page'th page: the document's start for page 1, else the place its mark
-    // names, made the start of a paragraph that begins a page in any reader (an explicit page
-    // break just before it gives way to that). Throws when no mark names the page.
+    // names. Throws when no mark names the page.
     void GoToPage(int page);
     // Puts the reading over the extent's characters as one ruby; throws for an extent that is
     // empty or holds anything but characters. The Selection then covers the ruby.

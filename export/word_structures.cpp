@@ -90,9 +90,8 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
         const bool vertical = m_vertical;
         const CWordDispatch selection = Selection();
         const bool inNameField = table->FindAncestorOfType(EditKind::Code(EditKind::kKimeiran), 0) != nullptr;
+        // The table starts a line of its own, as the paper sets it, without an empty line above.
         selection.TypeParagraph();
-        if (!inNameField)
-            selection.TypeParagraph();
         int leftMargin = 0;
         m_root.GetMargins(&leftMargin, nullptr, nullptr, nullptr);
         const LONG leftPoints = MulDiv(context.indent + leftMargin, 72, 2540);
@@ -184,10 +183,9 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
         VARIANT count = VARIANT::Long(2);
         VARIANT extend = VARIANT::Long(0);
         selection.MoveRight(&unit, &count, &extend);
-        if (!vertical) {
-            selection.TypeParagraph();
+        // The text after the table goes on in the paragraph after it, as the paper sets it.
+        if (!vertical)
             return;
-        }
         for (int mark = 0; mark < lines + 1; ++mark) {
             VARIANT position = selection.GetInformation(kInformationVerticalPosition);
             if (!ChangeVariantType(position, VT_I4))

@@ -396,7 +396,11 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
             FlushRun(run, selection, context);
         if (IsLineBreak(child)) {
             FlushRun(run, selection, context);
-            if (LineBreakTypesParagraph(container, context))
+            // A cell's closing line break ends the cell, whose end is a paragraph's already: a
+            // paragraph more would add an empty line to every row.
+            const bool closesCell = container->IsKind(EditKind::kCell) && i == count - 1 &&
+                                    container->FindAncestorOfType(EditKind::Code(EditKind::kKimeiran), 0) == nullptr;
+            if (LineBreakTypesParagraph(container, context) && !closesCell)
                 selection.TypeParagraph();
             SetLeftIndent(selection, indent);
             labelType = 0;

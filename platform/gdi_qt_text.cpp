@@ -258,8 +258,16 @@ std::shared_ptr<Face> LoadFace(const std::string& file, int index, const std::st
     const std::string key = file + '#' + std::to_string(index);
     Cache& cache = TheCache();
     auto it = cache.faces.find(key);
-    if (it != cache.faces.end())
-        return it->second;
+    if (it != cache.faces.end()) {
+        // A face first loaded as a fallback, without its family, draws with the database's font
+        // once a family names it, so that a PDF gets its glyphs as text.
+        const std::shared_ptr<Face>& known = it->second;
+        if (known && index == 0 && !family.empty() && !known->drawing.isValid()) {
+            known->drawing = DatabaseFont(family, FileTable(file, "head"), FileTable(file, "maxp"));
+            known->sized.clear();
+        }
+        return known;
+    }
     auto face = std::make_shared<Face>();
     face->key = key;
     if (index == 0) {

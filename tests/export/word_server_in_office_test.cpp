@@ -1,9 +1,11 @@
 // The .docx of our Word server as an office program reads it: LibreOffice converts it to PDF
 // headless and pdftotext finds its text, the ruby's base and reading, the table's cells and the
-// text after a page break. Then every paper of the repository, each also turned vertical, is
-// exported and LibreOffice's PDF of it is set beside the PDF the paper prints to: the sheets,
-// the text in reading order, the pages a break or a name field starts, the pictures' shapes and
-// the name fields. Skipped where LibreOffice or poppler's tools are missing.
+// text after a page break. Then every paper of the repository, in its own direction and turned
+// to the other, with name fields on some pages or all, is exported and LibreOffice's PDF of it
+// is set beside the PDF the paper prints to: as many sheets as pages, each sheet beginning as its
+// page does (with the name field where one was ticked), the text in reading order, no column of
+// a vertical sheet set over another and the pictures' shapes. Skipped where LibreOffice or
+// poppler's tools are missing.
 #include "export/word_server.h"
 
 #include "export/automation_wrappers.h"
@@ -76,6 +78,29 @@ bool ConvertToPdf(const QString& office, const QString& folder, const QStringLis
     convert.start(office, QStringList{"-env:UserInstallation=file://" + folder + "/profile", "--headless",
                                       "--convert-to", "pdf", "--outdir", folder} + documents);
     return convert.waitForFinished(600000) && convert.exitStatus() == QProcess::NormalExit;
+}
+
+// Converts many documents in a few LibreOffice runs side by side, each with its own profile: a
+// run's start is slow, and one run converts its documents one after the other.
+bool ConvertInParallel(const QString& office, const QString& folder, const QStringList& documents, int runs)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int run = 0; run < runs; ++run) {
+        QStringList batch;
+        for (qsizetype i = run; i < documents.size(); i += runs)
+            batch << documents[i];
+        if (batch.isEmpty())
+            continue;
+        auto process = std::make_unique<QProcess>();
+        process->start(office, QStringList{"-env:UserInstallation=file://" + folder + "/profile" + QString::number(run),
+                                           "--headless", "--convert-to", "pdf", "--outdir", folder} +
+                                   batch);
+        processes.push_back(std::move(process));
+    }
+    bool converted = true;
+    for (auto& process : processes)
+        converted = process->waitForFinished(600000) && process->exitStatus() == QProcess::NormalExit && converted;
+    return converted;
 }
 
 // The text of the document as LibreOffice prints it, or empty when the conversion fails.
@@ -175,36 +200,46 @@ namespace {
 
 // How a case changes the paper before it is exported and printed.
 struct PAPER_CASE {
-    const char* name;
+    std::string name;
     const char* file;               // under the repository
-    bool turnVertical;              // a horizontal paper set vertical
+    bool turned;                    // set in the other writing direction
     std::vector<int> breaksBefore;  // page breaks put before these blocks of the root
     std::vector<int> ticked;        // name-field pages; 0 ticks every page, -1 the pages breaks start
 };
 
-// Each horizontal paper also turned vertical with the same changes: its text in reading order is
-// then read against the horizontal print.
-const PAPER_CASE kPaperCases[] = {
-    {"Sample", "samples/sample_paper.xml", false, {}, {}},
-    {"SampleVertical", "samples/sample_paper.xml", true, {}, {}},
-    // The answer sheet on the page after three pages of questions, behind one break.
-    {"SampleAnswerSheet", "samples/sample_paper.xml", false, {40}, {1, -1}},
-    {"SampleAnswerSheetVertical", "samples/sample_paper.xml", true, {40}, {1, -1}},
-    {"SampleVerticalEveryPage", "samples/sample_paper.xml", true, {25}, {0}},
-    {"Formula", "tests/data/printfile/horizontal_formula.xml", false, {}, {1}},
-    {"FormulaVertical", "tests/data/printfile/horizontal_formula.xml", true, {}, {1}},
-    // A table, a picture and name fields on pages 1 and 3.
-    {"InlineNodes", "tests/data/printfile/horizontal_inline_nodes.xml", false, {1, 2}, {1, 3}},
-    {"InlineNodesVertical", "tests/data/printfile/horizontal_inline_nodes.xml", true, {1, 2}, {1, 3}},
-    {"OneColumn", "tests/data/printfile/horizontal_one_column.xml", false, {}, {1}},
-    {"OneColumnVertical", "tests/data/printfile/horizontal_one_column.xml", true, {}, {1}},
-    {"Object", "tests/data/printfile/horizontal_object.xml", false, {}, {}},
-    {"ObjectVertical", "tests/data/printfile/horizontal_object.xml", true, {}, {}},
-    {"OneColumnUtf16", "tests/data/printfile/horizontal_one_column_utf16.xml", false, {}, {}},
-    {"OneColumnUtf16Vertical", "tests/data/printfile/horizontal_one_column_utf16.xml", true, {}, {}},
-    {"Kanbun", "tests/data/printfile/vertical_kanbun.xml", false, {}, {}},
-    {"TwoColumns", "tests/data/printfile/vertical_two_columns.xml", false, {}, {}},
-};
+// Every paper of the repository, each in its own direction and turned to the other, with name
+// fields on page 1, on pages 1 and 3, and on every page; then papers with breaks of their own.
+// A horizontal paper turned is read against its horizontal print.
+std::vector<PAPER_CASE> PaperCases()
+{
+    const std::pair<const char*, const char*> papers[] = {
+        {"Sample", "samples/sample_paper.xml"},
+        {"Formula", "tests/data/printfile/horizontal_formula.xml"},
+        {"InlineNodes", "tests/data/printfile/horizontal_inline_nodes.xml"},
+        {"OneColumn", "tests/data/printfile/horizontal_one_column.xml"},
+        {"Object", "tests/data/printfile/horizontal_object.xml"},
+        {"OneColumnUtf16", "tests/data/printfile/horizontal_one_column_utf16.xml"},
+        {"Kanbun", "tests/data/printfile/vertical_kanbun.xml"},
+        {"TwoColumns", "tests/data/printfile/vertical_two_columns.xml"},
+    };
+    const std::pair<const char*, std::vector<int>> ticks[] = {
+        {"Page1", {1}}, {"Pages1And3", {1, 3}}, {"EveryPage", {0}}};
+    std::vector<PAPER_CASE> cases;
+    for (const auto& [name, file] : papers)
+        for (bool turned : {false, true})
+            for (const auto& [pages, ticked] : ticks)
+                cases.push_back({std::string(name) + (turned ? "Turned" : "") + pages, file, turned, {}, ticked});
+    for (bool turned : {false, true}) {
+        const std::string suffix = turned ? "Turned" : "";
+        // The answer sheet on the page after three pages of questions, behind one break.
+        cases.push_back({"SampleAnswerSheet" + suffix, "samples/sample_paper.xml", turned, {40}, {1, -1}});
+        cases.push_back({"SampleBreakEveryPage" + suffix, "samples/sample_paper.xml", turned, {25}, {0}});
+        // A table, a picture and name fields on pages 1 and 3, behind breaks.
+        cases.push_back({"InlineNodesBreaks" + suffix, "tests/data/printfile/horizontal_inline_nodes.xml", turned,
+                         {1, 2}, {1, 3}});
+    }
+    return cases;
+}
 
 QString RepositoryFile(const char* path) { return QStringLiteral(QN_TEST_DATA_DIR "/../../") + path; }
 
@@ -220,10 +255,14 @@ QString PrintFileText(const QString& path)
     return decode(bytes);
 }
 
-// A horizontal print file written vertically: its page masters run top to bottom, right to left;
-// a file stores a vertical paper turned, so the sheet keeps its width and height.
-QString TurnedVertical(QString text)
+// A print file written in the other direction: a horizontal one's page masters run top to
+// bottom, right to left, a vertical one's across; a file stores a vertical paper turned, so the
+// sheet keeps its width and height.
+QString Turned(QString text)
 {
+    const QRegularExpression vertical(" writing-mode=\"tb-rl\"");
+    if (text.contains(vertical))
+        return text.remove(vertical);
     text.replace(QRegularExpression("<fo:simple-page-master "), "<fo:simple-page-master writing-mode=\"tb-rl\" ");
     return text;
 }
@@ -233,10 +272,10 @@ std::unique_ptr<CEditPrint> LoadCase(const PAPER_CASE& paper, const QTemporaryDi
 {
     const QString source = RepositoryFile(paper.file);
     QString text = PrintFileText(source);
-    if (paper.turnVertical)
-        text = TurnedVertical(text);
+    if (paper.turned)
+        text = Turned(text);
     text.replace(QRegularExpression("encoding=\"UTF-16\""), "encoding=\"UTF-8\"");
-    const QString target = folder.filePath(QString(paper.name) + ".xml");
+    const QString target = folder.filePath(QString::fromStdString(paper.name) + ".xml");
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
         return nullptr;
@@ -532,6 +571,15 @@ int CountOfKind(CEditNode* node, uint32_t kind)
     return count;
 }
 
+int CountOfKindFlags(CEditNode* node, uint32_t flags)
+{
+    int count = 0;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (CEditNode* child = node->GetEditChild(i))
+            count += (child->HasKindFlags(flags) ? 1 : 0) + CountOfKindFlags(child, flags);
+    return count;
+}
+
 // The shape of each picture of a PDF: its width over its height as placed on the sheet.
 std::vector<double> PictureShapes(const QString& pdf)
 {
@@ -546,6 +594,45 @@ std::vector<double> PictureShapes(const QString& pdf)
         shapes.push_back(width / std::max(height, 1e-9));
     }
     return shapes;
+}
+
+// A character's box on a sheet, as pdftotext places it, in points.
+struct CHAR_BOX {
+    double left, top, right, bottom;
+};
+
+// The pairs of characters of one size on a sheet whose boxes overlap though they stand in
+// different columns (their centres across the sheet apart), for each sheet: text set on top of
+// other text. A ruby's reading is smaller than its base and left out of the comparison.
+std::vector<QString> OverprintedColumns(const QString& pdf)
+{
+    std::vector<QString> found;
+    const QString xml = Run(Program({"pdftotext"}), {"-bbox", "-enc", "UTF-8", pdf, "-"});
+    const QRegularExpression word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    const QStringList pages = xml.split("<page ");
+    for (qsizetype page = 1; page < pages.size(); ++page) {
+        std::vector<std::pair<CHAR_BOX, QString>> boxes;
+        for (auto match = word.globalMatch(pages[page]); match.hasNext();) {
+            const auto m = match.next();
+            boxes.push_back({{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                              m.captured(4).toDouble()},
+                             m.captured(5)});
+        }
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const CHAR_BOX& a = boxes[i].first;
+                const CHAR_BOX& b = boxes[j].first;
+                const double widthA = a.right - a.left, widthB = b.right - b.left;
+                const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
+                const double down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+                const double apart = std::abs((a.left + a.right) - (b.left + b.right)) / 2;
+                if (std::abs(widthA - widthB) < 0.1 * std::max(widthA, widthB) && across > 1 && down > 1 &&
+                    apart > 0.3 * std::max(widthA, widthB))
+                    found.push_back(QString("sheet %1: %2 over %3").arg(page).arg(boxes[i].second, boxes[j].second));
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -565,18 +652,20 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
     struct RESULT {
         std::unique_ptr<CEditPrint> root;
         std::u16string failure;
-        std::vector<int> ticked;      // the pages whose name field is on
-        std::vector<int> breakPages;  // the pages an explicit break starts
-        std::vector<QString> heads;   // each page's first letters in the paper's layout
+        int pages = 0;
+        std::vector<int> ticked;     // the pages whose name field the document carries
+        std::vector<QString> heads;  // each page's first letters in the paper's layout
     };
+    const std::vector<PAPER_CASE> cases = PaperCases();
     std::vector<RESULT> results;
-    // Every paper of the test data has its case.
+    // Every paper of the test data has its cases.
     for (const QString& file : QDir(QStringLiteral(QN_TEST_DATA_DIR "/printfile")).entryList({"*.xml"}))
-        EXPECT_TRUE(std::any_of(std::begin(kPaperCases), std::end(kPaperCases), [&](const PAPER_CASE& paper) {
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const PAPER_CASE& paper) {
             return QFileInfo(paper.file).fileName() == file;
         })) << file.toStdString() << " has no case";
     QStringList documents;
-    for (const PAPER_CASE& paper : kPaperCases) {
+    for (const PAPER_CASE& paper : cases) {
+        const QString name = QString::fromStdString(paper.name);
         RESULT result;
         result.root = LoadCase(paper, folder);
         ASSERT_NE(result.root, nullptr) << paper.name;
@@ -585,28 +674,29 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         Paginate(root);
         TickNameFields(root, paper.ticked);
         Paginate(root);
+        result.pages = root.GetPageCount();
         for (int page = 1; page <= root.GetPageCount(); ++page)
             if (root.IsPageFlagged(page) && root.m_geometry.columnCount <= 1)
                 result.ticked.push_back(page);
-        result.breakPages = BreakPages(root);
         result.heads = PageHeads(root);
-        const QString docx = folder.filePath(QString(paper.name) + ".docx");
+        const QString docx = folder.filePath(name + ".docx");
         ASSERT_TRUE(ExportDocx(root, docx, &result.failure)) << paper.name;
         documents << docx;
         Paginate(root);
-        ASSERT_TRUE(PrintToPdf(root, folder.filePath(QString(paper.name) + "-tarsel.pdf"))) << paper.name;
+        ASSERT_TRUE(PrintToPdf(root, folder.filePath(name + "-tarsel.pdf"))) << paper.name;
         results.push_back(std::move(result));
     }
-    ASSERT_TRUE(ConvertToPdf(office, folder.path(), documents)) << "LibreOffice did not convert the documents";
+    ASSERT_TRUE(ConvertInParallel(office, folder.path(), documents, 4)) << "LibreOffice did not convert the documents";
 
     for (size_t i = 0; i < results.size(); ++i) {
-        const PAPER_CASE& paper = kPaperCases[i];
+        const PAPER_CASE& paper = cases[i];
+        const QString name = QString::fromStdString(paper.name);
         SCOPED_TRACE(paper.name);
         const RESULT& result = results[i];
-        const QString tarselPdf = folder.filePath(QString(paper.name) + "-tarsel.pdf");
-        const QString officePdf = folder.filePath(QString(paper.name) + ".pdf");
+        const QString tarselPdf = folder.filePath(name + "-tarsel.pdf");
+        const QString officePdf = folder.filePath(name + ".pdf");
         if (!keep.isEmpty())
-            for (const QString& file : {tarselPdf, officePdf, folder.filePath(QString(paper.name) + ".docx")})
+            for (const QString& file : {tarselPdf, officePdf, folder.filePath(name + ".docx")})
                 QFile::copy(file, keep + "/" + QFileInfo(file).fileName());
         const PDF_PAGES tarsel = ReadPdf(tarselPdf);
         const PDF_PAGES printed = ReadPdf(officePdf);
@@ -617,35 +707,46 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         for (const QString& page : printed.texts)
             printedText += Letters(page);
 
-        // Every page on the sheet the paper prints on, turned as it is.
+        // As many sheets as the paper prints pages, each on the sheet the paper prints on, turned
+        // as it is.
+        EXPECT_EQ(printed.sheets.size(), tarsel.sheets.size());
+        EXPECT_EQ(static_cast<int>(tarsel.sheets.size()), result.pages);
         for (size_t page = 0; page < printed.sheets.size(); ++page) {
             EXPECT_NEAR(printed.sheets[page].width(), tarsel.sheets.front().width(), 1.5) << "page " << page + 1;
             EXPECT_NEAR(printed.sheets[page].height(), tarsel.sheets.front().height(), 1.5) << "page " << page + 1;
         }
 
-        // The whole text in reading order: every character of the paper's print stands in the
-        // document in the same order, and the document holds nothing else. Vertical lines print as
-        // shaped glyphs without their characters, so a vertical paper's own text is read in the
-        // document instead. Rubies' readings and underline labels may stand elsewhere in their
-        // line, and the name field's score cell is not compared.
-        QString paperText;
-        if (result.root->m_vertical != 0) {
-            CollectPlainText(result.root.get(), &paperText);
-            paperText = Letters(paperText);
-        } else {
-            for (const QString& page : tarsel.texts)
-                paperText += Letters(page);
-        }
+        // The whole text in reading order, read from the paper's print and from the paper itself:
+        // every character of the print stands in the document in the same order, and the document
+        // holds nothing else; the paper's own text (without rubies' readings, formulas and tables)
+        // stands in it too. A kanbun passage goes to the document as a picture, so its paper's
+        // print is compared one way only. Rubies' readings and underline labels may stand
+        // elsewhere in their line, and the name field's score cell is not compared.
+        const auto compare = [](const QString& document, const QString& paper, bool bothWays) {
+            const int common = CommonSubsequence(document, paper);
+            EXPECT_GE(common, paper.size() - paper.size() * 3 / 100 - 8)
+                << "document " << document.toStdString() << "\npaper " << paper.toStdString();
+            if (bothWays) {
+                EXPECT_GE(common, document.size() - document.size() * 3 / 100 - 8)
+                    << "document " << document.toStdString() << "\npaper " << paper.toStdString();
+            }
+        };
+        const QString scoreCell = Letters(QStringLiteral("得点／１００"));
         QString documentText = printedText;
-        documentText.remove(Letters(QStringLiteral("得点／１００")));
-        paperText.remove(Letters(QStringLiteral("得点／１００")));
-        const int common = CommonSubsequence(documentText, paperText);
-        EXPECT_GE(common, paperText.size() - paperText.size() * 3 / 100 - 8)
-            << "document " << documentText.toStdString() << "\npaper " << paperText.toStdString();
-        if (result.root->m_vertical == 0) {
-            EXPECT_GE(common, documentText.size() - documentText.size() * 3 / 100 - 8)
-                << "document " << documentText.toStdString() << "\npaper " << paperText.toStdString();
-        }
+        documentText.remove(scoreCell);
+        QString printText;
+        for (const QString& page : tarsel.texts)
+            printText += Letters(page);
+        printText.remove(scoreCell);
+        QString paperText;
+        CollectPlainText(result.root.get(), &paperText);
+        paperText = Letters(paperText);
+        const bool kanbun = CountOfKindFlags(result.root.get(), EditKind::kKanbun) > 0;
+        if (kanbun)
+            compare(printText, documentText, false);
+        else
+            compare(documentText, printText, true);
+        compare(documentText, paperText, false);
 
         // Each table's cells read in the paper's order: by its rows, in vertical writing the strips
         // from the right.
@@ -661,32 +762,29 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
             }
         }
 
-        // The name fields ticked, each at the head of a page of its own, and the pages that a name
-        // field or an explicit break starts begin with what begins them in the paper: page
-        // starts that other layouts move are not compared.
-        int nameFields = 0;
-        for (const QString& page : printed.texts)
-            nameFields += Letters(page).startsWith(kNameFieldHead) ? 1 : 0;
-        EXPECT_EQ(nameFields, static_cast<int>(result.ticked.size()));
-        std::vector<int> fixed = result.ticked;
-        fixed.insert(fixed.end(), result.breakPages.begin(), result.breakPages.end());
-        for (int page : fixed) {
-            ASSERT_LE(static_cast<size_t>(page), result.heads.size());
-            const QString& head = result.heads[static_cast<size_t>(page - 1)];
+        // Each sheet begins as its page does: with the name field when the page was ticked for
+        // one, and no other sheet with a name field; then with the page's first letters.
+        for (size_t sheet = 0; sheet < static_cast<size_t>(printed.texts.size()) && sheet < result.heads.size(); ++sheet) {
+            const int page = static_cast<int>(sheet) + 1;
+            const QString letters = Letters(printed.texts[static_cast<qsizetype>(sheet)]);
             const bool named = std::find(result.ticked.begin(), result.ticked.end(), page) != result.ticked.end();
-            bool begins = false;
-            for (const QString& printedPage : printed.texts) {
-                const QString letters = Letters(printedPage);
-                const qsizetype found = letters.indexOf(head);
-                begins = begins || (found >= 0 && (named ? letters.startsWith(kNameFieldHead) && found < 40 : found < 4));
-            }
-            EXPECT_TRUE(begins) << "page " << page << " begins with " << head.toStdString();
+            EXPECT_EQ(letters.startsWith(kNameFieldHead), named) << "sheet " << page;
+            const QString& head = result.heads[sheet];
+            const qsizetype found = letters.indexOf(head);
+            EXPECT_TRUE(found >= 0 && found < (named ? 40 : 4))
+                << "sheet " << page << " begins with " << letters.left(40).toStdString() << ", not "
+                << head.toStdString();
         }
+
+        // No text of a vertical sheet stands on another column's.
+        if (result.root->m_vertical != 0)
+            for (const QString& overprint : OverprintedColumns(officePdf))
+                ADD_FAILURE() << overprint.toStdString();
 
         // Pictures keep the shape they print with; the formulas LibreOffice shows as pictures too
         // stand between them. An embedded object goes to the document at its own extent, not at
-        // its place in the paper (upright in a vertical one, where the paper draws it turned):
-        // papers with objects are not compared here.
+        // the size the paper prints it (upright in a vertical one, where the paper draws it
+        // turned): papers with objects are not compared here.
         if (CountOfKind(result.root.get(), EditKind::kObject) > 0)
             continue;
         const std::vector<double> tarselShapes = PictureShapes(tarselPdf);

@@ -479,7 +479,7 @@ TEST_F(WordServerTest, AHorizontalTableFittedToItsContentsGetsColumnsAsWideAsThe
     EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"700\"/><w:gridCol w:w=\"700\"/></w:tblGrid>"));
 }
 
-TEST_F(WordServerTest, GoToFindsThePagesTheExportMarkedAndMakesEachBeginAParagraphOnANewPage)
+TEST_F(WordServerTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
 {
     const std::string run = "<w:r><w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/></w:rPr>";
     const auto text = [&](const std::string& t) { return run + "<w:t xml:space=\"preserve\">" + t + "</w:t></w:r>"; };
@@ -493,20 +493,27 @@ TEST_F(WordServerTest, GoToFindsThePagesTheExportMarkedAndMakesEachBeginAParagra
     Type(u"三");
     PageBreak();
     Type(u"四");
-    // Until the name field comes, the marks change nothing in the document.
-    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("一二") + run + "<w:br w:type=\"page\"/></w:r>" + text("三") +
-                                 run + "<w:br w:type=\"page\"/></w:r>" + text("四") + "</w:p><w:sectPr>"));
+    // Page 2's text begins a paragraph of its own that begins a page; page 3's break gives way to
+    // its paragraph's own, which readers set without an empty line at the page's head.
+    const std::string pages = "</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>";
+    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("一") + pages + text("二") + pages + text("三") + run +
+                                 "<w:br w:type=\"page\"/></w:r>" + text("四") + "</w:p><w:sectPr>"));
+    // GoTo finds each page's start and changes nothing more.
     GoToPage(3);
     Type(u"名");
     GoToPage(2);
     Type(u"記");
     GoToPage(1);
     Type(u"頭");
-    // Page 2's text begins a paragraph of its own that begins a page; page 3's break gives way to
-    // its paragraph's own, which readers set without an empty line at the page's head.
-    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("頭一") + "</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>" +
-                                 text("記二") + "</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>" + text("名三") + run +
+    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("頭一") + pages + text("記二") + pages + text("名三") + run +
                                  "<w:br w:type=\"page\"/></w:r>" + text("四") + "</w:p><w:sectPr>"));
+    // A page that begins with a table: the empty paragraph that would begin it gives its break to
+    // the table's first paragraph.
+    GoToPage(3);
+    m_selection.TypeParagraph();
+    AddTable(1, 1);
+    EXPECT_TRUE(Holds(Xml(), text("名") + "</w:p><w:tbl>")) << Xml();
+    EXPECT_TRUE(Holds(Xml(), "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:tc>")) << Xml();
     // A page no mark names is not guessed from the breaks: the fourth page is refused.
     EXPECT_THROW(GoToPage(4), COleDispatchException);
     EXPECT_THROW(GoToPage(0), COleDispatchException);

@@ -623,7 +623,7 @@ TEST_F(WordTableTest, AVerticalTableIsTransposedAndSizedAndAHorizontalOneIsNot)
     m_server->Returns("Information", VARIANT::Long(0));
     Lines transcript = NodeTranscript(table, {1270, 0, 1, 0});
     const Lines head = Join({kNodeStart, kSelection,
-                             {"Selection.TypeParagraph call()", "Selection.TypeParagraph call()", "Document.Tables get()",
+                             {"Selection.TypeParagraph call()", "Document.Tables get()",
                               "Selection.Range get()", "Tables.Add call(#Range, 3, 2)", "Add.#113 put(0f)",
                               "Add.#114 put(0f)", "Add.#115 put(0f)", "Add.#116 put(0f)", "Add.Range get()",
                               "Range.Select call()", "Range.ParagraphFormat get()",
@@ -661,17 +661,20 @@ TEST_F(WordTableTest, AVerticalTableIsTransposedAndSizedAndAHorizontalOneIsNot)
               (Lines{"Add.Cell call(3, 2)", "Cell.Range get()", "Range.Select call()",
                      "Selection.MoveRight call(&1, &2, &0)", "Selection.Information get(5)"}));
 
-    // Horizontal: no row heights, no column widths, one mark after it.
+    // Horizontal: no row heights, no column widths, and the text after it goes on in the
+    // paragraph after it; a cell's closing line break types no paragraph, so the one mark is
+    // the one before the table.
     m_root.m_vertical = 0;
-    transcript = NodeTranscript(table);
+    transcript = NodeTranscript(table, {0, 0, 1, 0});
     for (const std::string& line : transcript) {
         EXPECT_EQ(line.find("Rows"), std::string::npos) << line;
         EXPECT_EQ(line.find("#105"), std::string::npos) << line;
     }
     EXPECT_NE(std::find(transcript.begin(), transcript.end(), "Tables.Add call(#Range, 2, 3)"), transcript.end());
-    EXPECT_EQ(Lines(transcript.end() - 5, transcript.end()),
+    EXPECT_EQ(Lines(transcript.end() - 4, transcript.end()),
               (Lines{"Add.Cell call(2, 3)", "Cell.Range get()", "Range.Select call()",
-                     "Selection.MoveRight call(&1, &2, &0)", "Selection.TypeParagraph call()"}));
+                     "Selection.MoveRight call(&1, &2, &0)"}));
+    EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "Selection.TypeParagraph call()"), 1);
 }
 
 TEST_F(WordTableTest, LeavingAVerticalTableAddsAtMostOneMarkMoreThanItHasLines)
@@ -702,7 +705,7 @@ TEST_F(WordTableTest, LeavingAVerticalTableAddsAtMostOneMarkMoreThanItHasLines)
     EXPECT_EQ(transcript.back(), "Selection.Information get(5)");
 }
 
-TEST_F(WordTableTest, ATableInTheNameFieldGetsOneMarkAndNoWidthsAndARefusedAddLeavesTwoMarks)
+TEST_F(WordTableTest, ATableGetsOneMarkBeforeItAndInTheNameFieldNoWidthsAndARefusedAddLeavesTheMark)
 {
     auto* nameField = Add(&m_root, new CEditKimeiran());
     CEditTable* table = Table(nameField, 1, 2);
@@ -719,7 +722,7 @@ TEST_F(WordTableTest, ATableInTheNameFieldGetsOneMarkAndNoWidthsAndARefusedAddLe
     m_server->Fails("Add", u"表を追加できません。");
     transcript = NodeTranscript(other);
     EXPECT_EQ(Lines(transcript.end() - 5, transcript.end()),
-              (Lines{"Selection.TypeParagraph call()", "Selection.TypeParagraph call()", "Document.Tables get()",
+              (Lines{"ActivePane.Selection get()", "Selection.TypeParagraph call()", "Document.Tables get()",
                      "Selection.Range get()", "Tables.Add call(#Range, 2, 1)"}));
 }
 

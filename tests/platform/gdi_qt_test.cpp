@@ -612,6 +612,13 @@ TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
         auto dc = CQtDC::ForPrinter(&printer);
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextAlign(TA_BASELINE);
+        // A character its face lacks comes from the fallback fonts, which load by their files the
+        // very font the column's face names: the column still goes into the PDF as text.
+        CFont latin;
+        const LOGFONTA latinFont = Font(u"Times New Roman", -60, 0);
+        latin.CreateFontIndirect(&latinFont);
+        dc->SelectObject(&latin);
+        EXPECT_TRUE(dc->TextOutW(200, 200, u"\u6f22"));
         CFont vertical;
         const LOGFONTA lf = Font(u"@ＭＳ 明朝", -60, 2700);
         vertical.CreateFontIndirect(&lf);
@@ -624,7 +631,9 @@ TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
     QProcess tool;
     tool.start("pdftotext", {"-raw", "-enc", "UTF-8", file, "-"});
     ASSERT_TRUE(tool.waitForFinished(30000));
-    const QString text = QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ');
+    // The fallback's character is text or an outline, as the faces loaded before have it.
+    const QString text =
+        QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ').remove(QChar(0x6f22));
     const QString expected = QString::fromStdU16String(column);
     EXPECT_EQ(text.toStdString(), (expected + expected).toStdString());
 }
