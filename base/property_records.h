@@ -376,12 +376,16 @@ public:
     int32_t m_draw[8] = {};
 };
 
+struct SIDE_FILE_COUNTERS;
+
 // Handed down while an editing tree is converted into output elements; the converters give
-// its ints their meaning (counters of what they write).
+// its ints their meaning (counters of what they write). A save also hands down the numbering of
+// its side files, which belongs to that one save.
 struct XML_BUILD_CONTEXT {
     void Clear() { *this = XML_BUILD_CONTEXT(); }
 
     int32_t counters[12] = {};
+    SIDE_FILE_COUNTERS* sideFiles = nullptr;
 };
 
 // The records stored as raw images keep these sizes.
@@ -396,7 +400,7 @@ static_assert(sizeof(CCharacterProperties) == 28);
 static_assert(sizeof(CAreaAlignmentProperties) == 8);
 static_assert(sizeof(PAGE_GEOMETRY) == 24);
 static_assert(sizeof(CFDraw) == 32);
-static_assert(sizeof(XML_BUILD_CONTEXT) == 48);
+static_assert(sizeof(XML_BUILD_CONTEXT::counters) == 48);
 static_assert(std::is_trivially_copyable_v<CFontProperties> && std::is_standard_layout_v<CFontProperties>);
 static_assert(std::is_trivially_copyable_v<CBorderPaddingBackgroundProperties>);
 static_assert(std::is_trivially_copyable_v<CBlockLineRelatedProperties>);

@@ -4,41 +4,19 @@
 
 #include "bench_paper.h"
 
-#include "nodes/undo.h"
+#include "tests/support/plain_history_document.h"
 #include "view/edit_view_controller.h"
 
-#include <deque>
 #include <algorithm>
 #include <memory>
 #include <utility>
 
 namespace benchpaper {
 
-class BenchDocument : public IViewDocument {
+// The paper with a plain undo history.
+class BenchDocument : public PlainHistoryDocument {
 public:
-    explicit BenchDocument(std::unique_ptr<CEditPrint> paper) : root(std::move(paper)) {}
-    ~BenchDocument() override { groups.clear(); }
-    CEditPrint* GetRoot() const override { return root.get(); }
-    void PushUndo(std::unique_ptr<CUndoGroup> group) override
-    {
-        groups.resize(groups.size() - undone);
-        undone = 0;
-        groups.push_back(std::move(group));
-    }
-    CUndoGroup* GetUndoRecord() override
-    {
-        if (undone >= groups.size())
-            return nullptr;
-        ++undone;
-        return groups[groups.size() - undone].get();
-    }
-    CUndoGroup* GetRedoRecord() override { return undone > 0 ? groups[groups.size() - undone--].get() : nullptr; }
-    void SetModifiedFlag(bool) override {}
-    void UpdateAllViews(int) override {}
-
-    std::unique_ptr<CEditPrint> root;
-    std::deque<std::unique_ptr<CUndoGroup>> groups;
-    size_t undone = 0;
+    explicit BenchDocument(std::unique_ptr<CEditPrint> paper) : PlainHistoryDocument(std::move(paper)) {}
 };
 
 class BenchHost : public IEditViewHost {

@@ -48,21 +48,6 @@ CEditNode* CaretSideOfHit(CEditNode* hit, int after)
     return hit;
 }
 
-// The structural codes the editor replays, and the form of a cell.
-bool IsReplayedCode(int code)
-{
-    switch (code) {
-    case UndoCode::kInsertBefore:
-    case UndoCode::kInsertAt:
-    case UndoCode::kRemoveForward:
-    case UndoCode::kRemoveBackward:
-    case UndoCode::kRemoveAt:
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace
 
 CKuntenEditor::CKuntenEditor(IKuntenEditorHost& host) : m_host(host)
@@ -497,7 +482,7 @@ void CKuntenEditor::Replay(bool undo)
             // Only the structure and the form of a cell: property changes are never recorded here.
             const bool form = action->m_code == UndoCode::kKanMode && action->m_pNode != nullptr &&
                               action->m_pNode->IsKind(EditKind::kKan);
-            if (!form && !IsReplayedCode(action->m_code))
+            if (!form && !IsNodeStructuralCode(action->m_code))
                 continue;
             if (ReplayUndoAction(*action, direction) == UndoStep::Abandoned)
                 break;

@@ -36,11 +36,10 @@ public:
             list.push_back(file.c_str());
         return ::PackFilesToCabinet(static_cast<int>(list.size()), list.data(), folder.c_str(), name.c_str());
     }
-    bool ExtractCabinet(const std::string& cabinet, const std::string& folder) override
+    bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile) override
     {
-        return ::ExtractCabinet(cabinet.c_str(), folder.c_str());
+        return ::ExtractCabinet(cabinet.c_str(), folder.c_str(), firstFile);
     }
-    std::string GetExtractedFirstFile() override { return ::GetExtractedFirstFile(); }
     bool ExportHtml(CEditPrint* root, const std::string& path) override
     {
         return Export(root, path, &ExportPaperToHtml);

@@ -26,11 +26,10 @@ public:
     // replaces a former one only when complete.
     virtual bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder,
                                     const std::string& name) = 0;
-    // Extracts every file of the package into folder; false when the package is not one, is
-    // damaged or names a file outside the folder.
-    virtual bool ExtractCabinet(const std::string& cabinet, const std::string& folder) = 0;
-    // The first file of the latest extraction: the print file.
-    virtual std::string GetExtractedFirstFile() = 0;
+    // Extracts every file of the package into folder and gives its first file, the print file,
+    // in firstFile; false when the package is not one, is damaged or names a file outside the
+    // folder.
+    virtual bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile) = 0;
     // The exports that Save As offers besides the package (HTML and text), given the chosen
     // file; false when they cannot be made.
     virtual bool ExportHtml(CEditPrint* root, const std::string& path) = 0;

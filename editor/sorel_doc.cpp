@@ -207,13 +207,13 @@ bool CSorelDoc::LoadFile(const std::string& path, bool package)
         PrivateTempFolder temp;
         if (!temp.Valid())
             return false;
-        if (!m_files.ExtractCabinet(path, temp.Folder())) {
+        std::string printFile;
+        if (!m_files.ExtractCabinet(path, temp.Folder(), &printFile)) {
             // A detail of the failure to read, which the open reports.
             ShellMessageBox(std::u16string(SorelDocText::kExtractFailed) + u"\n" + Utf8ToUtf16(path),
                             SorelDocText::kFrameworkCaption, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        const std::string printFile = m_files.GetExtractedFirstFile();
         const bool loaded = !printFile.empty() && m_files.LoadXmlFile(m_root.get(), printFile);
         std::error_code error;
         fs::remove(printFile, error);

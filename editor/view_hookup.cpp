@@ -50,7 +50,11 @@ SEARCH_ENTRY_POINTS CDocumentForView::SearchEntryPoints() const
     return entries;
 }
 
-bool CDocumentForView::SearchInfoFlag() const { return Doc() != nullptr && PrintFileSearchInfoFlag != 0; }
+bool CDocumentForView::SearchInfoFlag() const
+{
+    const CEditPrint* root = GetRoot();
+    return root != nullptr && root->m_searchInfoFlag;
+}
 
 void CDocumentForView::ClearUndo()
 {

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteBytes(scratch / "canary.txt", reinterpret_cast<const uint8_t*>(kCanary.data()), kCanary.size());
     const auto outside = Contents(scratch);
 
-    const bool extracted = ExtractCabinet((scratch / "paper.qns").c_str(), open.c_str());
+    std::string firstFile;
+    const bool extracted = ExtractCabinet((scratch / "paper.qns").c_str(), open.c_str(), &firstFile);
     auto after = Contents(scratch);
     std::erase_if(after, [](const auto& item) { return item.first.starts_with("open/"); });
     if (after != outside)
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Packed again with the print file first, as saving packs.
-    const std::string first = std::filesystem::path(GetExtractedFirstFile()).filename().string();
+    const std::string first = std::filesystem::path(firstFile).filename().string();
     std::vector<std::string> paths{(open / first).string()};
     for (const std::string& name : names)
         if (name != first)

@@ -16,6 +16,7 @@
 #include "nodes/undo.h"
 #include "platform/gdi_recording.h"
 #include "platform/memory_file.h"
+#include "tests/support/plain_history_document.h"
 #include "view/edit_view_controller.h"
 
 #include <exception>
@@ -25,31 +26,6 @@
 
 namespace {
 
-class FuzzDocument : public IViewDocument {
-public:
-    ~FuzzDocument() override { groups.clear(); }
-    CEditPrint* GetRoot() const override { return root.get(); }
-    void PushUndo(std::unique_ptr<CUndoGroup> group) override
-    {
-        groups.resize(groups.size() - undone);
-        undone = 0;
-        groups.push_back(std::move(group));
-    }
-    CUndoGroup* GetUndoRecord() override
-    {
-        if (undone >= groups.size())
-            return nullptr;
-        ++undone;
-        return groups[groups.size() - undone].get();
-    }
-    CUndoGroup* GetRedoRecord() override { return undone > 0 ? groups[groups.size() - undone--].get() : nullptr; }
-    void SetModifiedFlag(bool) override {}
-    void UpdateAllViews(int) override {}
-
-    std::vector<std::unique_ptr<CUndoGroup>> groups;
-    std::unique_ptr<CEditPrint> root = std::make_unique<CEditPrint>();
-    size_t undone = 0;
-};
 
 class FuzzHost : public IEditViewHost {
 public:
@@ -110,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const CFileException&) {
         return 0;
     }
-    FuzzDocument document;
+    PlainHistoryDocument document;
     FuzzHost host;
     VIEW_SETTINGS settings;
     CEditViewController view(document, host, settings);

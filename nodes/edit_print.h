@@ -220,6 +220,9 @@ public:
     // Texts of the print file's "SearchProgID" and "SearchInfo", kept for the question-bank search.
     CStringW m_searchProgId;
     CStringW m_searchInfo;
+    // The print file this paper was read from named a search program: the paper came from the
+    // question bank, whose search is offered for it.
+    bool m_searchInfoFlag = false;
     int32_t m_pageGapAcross = kPageGap;
     int32_t m_pageGapDown = kPageGap;
     // The arrangement of the question parts (0 interleaved, 1 by section, 2 answers paired,

@@ -255,20 +255,6 @@ UNDO_VALUE RecordedValue(const CUndoAction& action, bool old)
     return value;
 }
 
-bool IsNodeStructuralCode(int code)
-{
-    switch (code) {
-    case UndoCode::kInsertBefore:
-    case UndoCode::kInsertAt:
-    case UndoCode::kRemoveForward:
-    case UndoCode::kRemoveBackward:
-    case UndoCode::kRemoveAt:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A move within one container: undo takes the node from where it went back to where it stood,
 // redo moves it again. The node is taken out and put back into the room it left, which needs no
 // allocation.
@@ -285,6 +271,20 @@ UndoStep ReplayMove(CUndoAction& action, bool undo)
 }
 
 }  // namespace
+
+bool IsNodeStructuralCode(int code)
+{
+    switch (code) {
+    case UndoCode::kInsertBefore:
+    case UndoCode::kInsertAt:
+    case UndoCode::kRemoveForward:
+    case UndoCode::kRemoveBackward:
+    case UndoCode::kRemoveAt:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool IsNodePropertyCode(int code)
 {

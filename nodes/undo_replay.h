@@ -73,6 +73,8 @@ struct UNDO_VALUE {
 
 // Whether the code names a node property of the table.
 bool IsNodePropertyCode(int code);
+// True for the codes that insert or remove a node: the structure of the tree.
+bool IsNodeStructuralCode(int code);
 
 // One property change the way every setter makes it: the field's current value and the new one
 // are recorded in the group (when one is given) before the node changes; then the value is

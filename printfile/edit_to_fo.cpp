@@ -52,6 +52,29 @@ bool IsContainerKind(const CEditNode* node)
     return false;
 }
 
+// Gives a conversion that came without a save's side-file numbering one of its own for as long
+// as it runs, so that its side files still never share a name.
+class OwnSideFileNumbering {
+public:
+    explicit OwnSideFileNumbering(XML_BUILD_CONTEXT* context)
+        : m_context(context != nullptr && context->sideFiles == nullptr ? context : nullptr)
+    {
+        if (m_context != nullptr)
+            m_context->sideFiles = &m_own;
+    }
+    ~OwnSideFileNumbering()
+    {
+        if (m_context != nullptr)
+            m_context->sideFiles = nullptr;
+    }
+    OwnSideFileNumbering(const OwnSideFileNumbering&) = delete;
+    OwnSideFileNumbering& operator=(const OwnSideFileNumbering&) = delete;
+
+private:
+    XML_BUILD_CONTEXT* m_context;
+    SIDE_FILE_COUNTERS m_own;
+};
+
 // The lines of a container: blocks closed by line breaks, runs of one format as inlines.
 class CContainerConverter {
 public:
@@ -233,7 +256,7 @@ private:
             graphic->m_src = picture->GetReference();
             return;
         }
-        SIDE_FILE_COUNTERS& counters = SideFileCounters();
+        SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
         auto* root = NodeAs<CEditPrint>(picture->GetRoot());
         if (root == nullptr)
             root = counters.root;
@@ -267,7 +290,7 @@ private:
         auto element = std::make_unique<CMondaiObject>();
         element->m_width = node->m_width;
         element->m_height = node->m_height;
-        SIDE_FILE_COUNTERS& counters = SideFileCounters();
+        SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
         auto* root = NodeAs<CEditPrint>(node->GetRoot());
         if (root == nullptr)
             root = counters.root;
@@ -344,14 +367,6 @@ std::unique_ptr<CFoBlockContainer> PartContainer(CEditPrint* root, CEditSentence
 
 }  // namespace
 
-SIDE_FILE_COUNTERS& SideFileCounters()
-{
-    static SIDE_FILE_COUNTERS counters;
-    return counters;
-}
-
-void ResetSideFileCounters() { SideFileCounters() = SIDE_FILE_COUNTERS(); }
-
 void BuildXmlTree(CEditNode* node, CQNXMLNode* parent, XML_BUILD_CONTEXT* context, FoTreeVariant variant)
 {
     if (node == nullptr || parent == nullptr)
@@ -363,11 +378,13 @@ void BuildXmlTree(CEditNode* node, CQNXMLNode* parent, XML_BUILD_CONTEXT* contex
     }
     if (!IsContainerKind(node) || node->GetChildCount() == 0)
         return;
+    const OwnSideFileNumbering numbering(context);
     CContainerConverter(node, parent, context, variant).Convert();
 }
 
 void BuildXmlTable(CEditTable* table, CQNXMLNode* parent, XML_BUILD_CONTEXT* context, FoTreeVariant variant)
 {
+    const OwnSideFileNumbering numbering(context);
     auto* foTable = Append(parent, std::make_unique<CFoTable>());
     auto* body = Append(foTable, std::make_unique<CFoTableBody>());
     for (int r = 0; r < table->m_rows; ++r) {
@@ -386,6 +403,7 @@ void BuildXmlTable(CEditTable* table, CQNXMLNode* parent, XML_BUILD_CONTEXT* con
 
 void BuildXmlKanbun(CEditKan* kan, CQNXMLNode* container, XML_BUILD_CONTEXT* context, FoTreeVariant variant)
 {
+    const OwnSideFileNumbering numbering(context);
     CopyFrameAndNumberingToElement(kan, container);
     const bool withHyphen = kan->GetHyphenMode() != KanbunMode::kWithoutHyphen;
     container->m_idClass = withHyphen ? XCC_KANB : XCC_KANA;
@@ -419,6 +437,7 @@ void BuildXmlKanbun(CEditKan* kan, CQNXMLNode* container, XML_BUILD_CONTEXT* con
 
 void BuildXmlRuby(CEditRuby* ruby, CQNXMLNode* container, XML_BUILD_CONTEXT* context, FoTreeVariant variant)
 {
+    const OwnSideFileNumbering numbering(context);
     ruby->CopyStyleToElement(container);
     container->m_idClass = XCC_RUBY;
     BuildXmlTree(ruby->GetEditChild(CEditRuby::kReadingIndex), container, context, variant);
@@ -427,6 +446,10 @@ void BuildXmlRuby(CEditRuby* ruby, CQNXMLNode* container, XML_BUILD_CONTEXT* con
 
 void BuildXmlPrint(CEditPrint* root, CQNXMLNode* parent, XML_BUILD_CONTEXT* context)
 {
+    XML_BUILD_CONTEXT none;
+    if (context == nullptr)
+        context = &none;
+    const OwnSideFileNumbering numbering(context);
     for (int i = 0; i < root->GetChildCount(); ++i) {
         CEditNode* child = root->GetEditChild(i);
         if (child == nullptr)
@@ -437,7 +460,7 @@ void BuildXmlPrint(CEditPrint* root, CQNXMLNode* parent, XML_BUILD_CONTEXT* cont
             if (child->IsKind(EditKind::kGai))
                 container->m_idClass = XCC_GAI;
             auto* output = Append(parent, std::move(container));
-            XML_BUILD_CONTEXT copy = context != nullptr ? *context : XML_BUILD_CONTEXT();
+            XML_BUILD_CONTEXT copy = *context;
             BuildXmlTree(part, output, &copy);
         } else if (child->IsKind(EditKind::kKaiPage)) {
             auto container = std::make_unique<CFoBlockContainer>();

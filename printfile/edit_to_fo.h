@@ -36,8 +36,9 @@ void BuildXmlKanbun(CEditKan* kan, CQNXMLNode* container, XML_BUILD_CONTEXT* con
 void BuildXmlRuby(CEditRuby* ruby, CQNXMLNode* container, XML_BUILD_CONTEXT* context,
                   FoTreeVariant variant = FoTreeVariant::PrintFile);
 
-// The numbering of the side files (pictures and embedded objects) of one save. The save resets
-// it once at its start, so that no two side files of one save share a name.
+// The numbering of the side files (pictures and embedded objects) of one save, handed down in
+// the save's build context, so that no two side files of one save share a name. A conversion
+// without one numbers its side files afresh.
 struct SIDE_FILE_COUNTERS {
     int pictures = 0;
     int objects = 0;
@@ -52,5 +53,3 @@ struct SIDE_FILE_COUNTERS {
     // with the print file; otherwise straight to their names.
     FileReplacementGroup* group = nullptr;
 };
-SIDE_FILE_COUNTERS& SideFileCounters();
-void ResetSideFileCounters();

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The path of the first file of the latest extraction, kept until the next one.
-std::string g_firstExtractedFile;
-
 // The file name and extension of a path.
 std::string FileNameOf(const std::string& path)
 {
@@ -46,17 +43,16 @@ BOOL PackFilesToCabinet(int count, const char* const* files, const char* folder,
     return WriteCabinetFile(WithTrailingSlash(folder) + name, items, kPrintPackageSetId, &error, kPaperLimits) ? TRUE : FALSE;
 }
 
-BOOL ExtractCabinet(const char* cabinet, const char* folder)
+BOOL ExtractCabinet(const char* cabinet, const char* folder, std::string* firstFile)
 {
-    g_firstExtractedFile.clear();
+    if (firstFile)
+        firstFile->clear();
     if (!cabinet || !folder)
         return FALSE;
     std::vector<std::string> written;
     std::string error;
     const bool ok = ExtractCabinetFile(cabinet, WithTrailingSlash(folder), &written, &error, kPaperLimits);
-    if (!written.empty())
-        g_firstExtractedFile = written.front();
+    if (ok && firstFile && !written.empty())
+        *firstFile = written.front();
     return ok ? TRUE : FALSE;
 }
-
-const char* GetExtractedFirstFile() { return g_firstExtractedFile.c_str(); }

@@ -5,6 +5,7 @@
 #include "platform/win_types.h"
 
 #include <cstdint>
+#include <string>
 
 // The set ID every package carries in its cabinet header.
 constexpr WORD kPrintPackageSetId = 12345;
@@ -23,10 +24,8 @@ constexpr uint64_t kPrintPackageMaxBytes = uint64_t(256) << 20;
 // fail it.
 BOOL PackFilesToCabinet(int count, const char* const* files, const char* folder, const char* name);
 
-// Extracts every file of the cabinet into folder and remembers the path of the first file
-// extracted. FALSE, writing nothing, for a file that is not a cabinet or a cabinet that is
-// damaged, names a file outside the folder or holds more than a paper can.
-BOOL ExtractCabinet(const char* cabinet, const char* folder);
-
-// The full path of the first file of the latest extraction; empty when it failed.
-const char* GetExtractedFirstFile();
+// Extracts every file of the cabinet into folder and gives the full path of the first file
+// extracted (the print file) in firstFile when one is given. FALSE, writing nothing and leaving
+// firstFile empty, for a file that is not a cabinet or a cabinet that is damaged, names a file
+// outside the folder or holds more than a paper can.
+BOOL ExtractCabinet(const char* cabinet, const char* folder, std::string* firstFile = nullptr);

@@ -16,8 +16,6 @@
 
 #include <memory>
 
-int PrintFileSearchInfoFlag = 0;
-
 namespace {
 
 constexpr char16_t kXslNamespace[] = u"xmlns:xsl='http://www.w3.org/1999/XSL/Transform'";
@@ -56,7 +54,7 @@ void ReadQuestionBankData(CEditPrint* root, XmlDocument& document)
 {
     const XmlNode programId = document.selectSingleNode(u"//SearchProgID");
     const std::u16string programText = programId ? programId.text() : std::u16string();
-    PrintFileSearchInfoFlag = programText.empty() ? 0 : 1;
+    root->m_searchInfoFlag = !programText.empty();
     root->m_searchProgId = WithoutBlanks(programText);
     const XmlNode info = document.selectSingleNode(u"//SearchInfo");
     root->m_searchInfo = WithoutBlanks(info ? info.text() : std::u16string());

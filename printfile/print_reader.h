@@ -11,10 +11,6 @@
 
 class CEditPrint;
 
-// 1 when the last file read had a question-bank program identifier (even one of blanks only):
-// the question-bank search is then offered.
-extern int PrintFileSearchInfoFlag;
-
 // A new paper from the empty-paper template of the writing direction.
 bool LoadNewTemplate(CEditPrint* root, bool vertical);
 // Reads the print file at path (a file-system path) into root, which takes it as its path.

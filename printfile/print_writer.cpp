@@ -296,25 +296,24 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
     try {
         root->SetPathName(path.c_str());
         root->ClearSideFiles();
-        ResetSideFileCounters();
         // The side files and the print file are written under temporary names first and put in
         // place together, so a save that fails leaves every earlier file as it was, and one a
         // crash cuts short is completed when the paper is next opened or saved.
         FileReplacementGroup group(path);
-        SideFileCounters().root = root;
-        SideFileCounters().group = &group;
-        CollectPlaceholderNames(root, SideFileCounters().keptReferences);
-        CollectPlaceholderNames(root->GetNameFieldTemplate(), SideFileCounters().keptReferences);
+        SIDE_FILE_COUNTERS sideFiles;
+        sideFiles.root = root;
+        sideFiles.group = &group;
+        CollectPlaceholderNames(root, sideFiles.keptReferences);
+        CollectPlaceholderNames(root->GetNameFieldTemplate(), sideFiles.keptReferences);
         XML_BUILD_CONTEXT context;
+        context.sideFiles = &sideFiles;
         auto nameField = std::make_unique<CFoBlockContainer>();
         CEditNode* nameFieldTemplate = root->GetNameFieldTemplate();
         if (nameFieldTemplate != nullptr && root->GetNameFieldLayer()->GetChildCount() > 0)
             BuildXmlTree(nameFieldTemplate, nameField.get(), &context);
         auto flow = std::make_unique<CFoFlow>();
         BuildXmlTree(root, flow.get(), &context);
-        const bool sideFilesFailed = SideFileCounters().failed;
-        ResetSideFileCounters();
-        if (sideFilesFailed)
+        if (sideFiles.failed)
             return false;
         std::error_code error;
         const std::string staged = group.Stage(path, error);
@@ -329,7 +328,6 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         }
     } catch (const std::exception&) {
         // A paper converted only in part is never written: the file on disk stays as it was.
-        ResetSideFileCounters();
     }
     ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(path.c_str()));
     return false;

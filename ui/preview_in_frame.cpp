@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+QWidget* CPreviewInFrame::View() const { return m_view; }
+
 CSorelPvView* CPreviewInFrame::Preview() const { return m_preview.data(); }
 
 void CPreviewInFrame::Show(CSorelPvView* preview)

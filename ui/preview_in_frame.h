@@ -22,7 +22,7 @@ public:
     bool Restore();
     CSorelPvView* Preview() const;
     // The view the preview stands in for, while it shows.
-    QWidget* View() const { return m_view; }
+    QWidget* View() const;
 
 private:
     QMainWindow& m_frame;

@@ -87,9 +87,9 @@ bool FakePrintFiles::PackFilesToCabinet(const std::vector<std::string>& files, c
     return !ReplaceFileSafely(folder + name, bytes);
 }
 
-bool FakePrintFiles::ExtractCabinet(const std::string& cabinet, const std::string& folder)
+bool FakePrintFiles::ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile)
 {
-    m_firstExtracted.clear();
+    firstFile->clear();
     const std::string bytes = ReadWholeFile(cabinet);
     if (bytes.compare(0, 4, "MSCF") != 0)
         return false;
@@ -111,7 +111,7 @@ bool FakePrintFiles::ExtractCabinet(const std::string& cabinet, const std::strin
     for (const auto& [name, content] : entries)
         WriteWholeFile(folder + name, content);
     if (!entries.empty())
-        m_firstExtracted = folder + entries.front().first;
+        *firstFile = folder + entries.front().first;
     return !entries.empty();
 }
 

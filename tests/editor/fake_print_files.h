@@ -16,8 +16,7 @@ public:
     bool WritePrintFile(CEditPrint* root, const std::string& path) override;
     bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder,
                             const std::string& name) override;
-    bool ExtractCabinet(const std::string& cabinet, const std::string& folder) override;
-    std::string GetExtractedFirstFile() override { return m_firstExtracted; }
+    bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile) override;
     bool ExportHtml(CEditPrint* root, const std::string& path) override;
     bool ExportText(CEditPrint* root, const std::string& path) override;
 
@@ -29,7 +28,6 @@ public:
     std::vector<std::string> exported;   // "html:<path>" or "text:<path>"
 
 private:
-    std::string m_firstExtracted;
 };
 
 std::string ReadWholeFile(const std::string& path);

@@ -164,8 +164,9 @@ TEST_F(PrintPackageTest, ExtractsAPackageIntoTheFolderAndNamesThePrintFileFirst)
     ASSERT_TRUE(s.Pack());
     std::filesystem::create_directory(s.dir.Path() / "open");
     // A folder given without a trailing slash is the folder written into.
-    ASSERT_TRUE(ExtractCabinet(s.dir.File("paper.qns").c_str(), s.dir.File("open").c_str()));
-    EXPECT_EQ(std::string(GetExtractedFirstFile()), s.dir.File("open/paper.qnp"));
+    std::string first = "stale";
+    ASSERT_TRUE(ExtractCabinet(s.dir.File("paper.qns").c_str(), s.dir.File("open").c_str(), &first));
+    EXPECT_EQ(first, s.dir.File("open/paper.qnp"));
     EXPECT_EQ(Listing(s.dir.Path() / "open"), (std::vector<std::string>{"paper-01.bin", "paper-01.png", "paper.qnp"}));
     EXPECT_EQ(ReadFile(s.dir.File("open/paper.qnp")), s.paper);
     EXPECT_EQ(ReadFile(s.dir.File("open/paper-01.png")), s.picture);
@@ -180,8 +181,9 @@ TEST_F(PrintPackageTest, ExtractsAPackageIntoTheFolderAndNamesThePrintFileFirst)
     // The document deletes what it read; the same package opens a second time, also over
     // files left from the first.
     std::filesystem::remove(s.dir.File("open/paper.qnp"));
-    ASSERT_TRUE(ExtractCabinet(s.dir.File("paper.qns").c_str(), (s.dir.File("open") + "/").c_str()));
-    EXPECT_EQ(std::string(GetExtractedFirstFile()), s.dir.File("open/paper.qnp"));
+    first.clear();
+    ASSERT_TRUE(ExtractCabinet(s.dir.File("paper.qns").c_str(), (s.dir.File("open") + "/").c_str(), &first));
+    EXPECT_EQ(first, s.dir.File("open/paper.qnp"));
 }
 
 // An MSZIP block of 32 KiB of zeros, deflated on its own: a few bytes that extract to much.
@@ -221,8 +223,9 @@ TEST_F(PrintPackageTest, APackageBeyondWhatAPaperHoldsIsRefusedBeforeAnythingIsW
         TempDir dir;
         WriteFile(dir.File("paper.qns"), Build(*cabinet));
         std::filesystem::create_directory(dir.Path() / "open");
-        EXPECT_FALSE(ExtractCabinet(dir.File("paper.qns").c_str(), dir.File("open").c_str()));
-        EXPECT_STREQ(GetExtractedFirstFile(), "");
+        std::string first = "stale";
+        EXPECT_FALSE(ExtractCabinet(dir.File("paper.qns").c_str(), dir.File("open").c_str(), &first));
+        EXPECT_EQ(first, "");
         EXPECT_TRUE(Listing(dir.Path() / "open").empty());
     }
 }
@@ -248,8 +251,9 @@ TEST_F(PrintPackageTest, AFileThatIsNotAPackageExtractsNothing)
     TempDir dir;
     WriteFile(dir.File("paper.qnp"), BytesOf("<?xml version=\"1.0\"?><fo:root/>"));
     std::filesystem::create_directory(dir.Path() / "open");
-    EXPECT_FALSE(ExtractCabinet(dir.File("paper.qnp").c_str(), dir.File("open").c_str()));
-    EXPECT_STREQ(GetExtractedFirstFile(), "");
+    std::string first = "stale";
+    EXPECT_FALSE(ExtractCabinet(dir.File("paper.qnp").c_str(), dir.File("open").c_str(), &first));
+    EXPECT_EQ(first, "");
     EXPECT_TRUE(Listing(dir.Path() / "open").empty());
 }
 

@@ -81,7 +81,7 @@ TEST(PrintFileReader, HorizontalSampleGivesTheTreeItDescribes)
     EXPECT_EQ(root.m_vertical, 0);
     EXPECT_EQ(root.m_geometry.columnCount, 1);
     EXPECT_EQ(Narrow(root.m_searchProgId), "QB.Search");
-    EXPECT_EQ(PrintFileSearchInfoFlag, 1);
+    EXPECT_TRUE(root.m_searchInfoFlag);
     ASSERT_EQ(root.GetChildCount(), 8);
     auto* question = dynamic_cast<CEditSentence*>(root.GetEditChild(0));
     ASSERT_NE(question, nullptr);
@@ -164,10 +164,22 @@ TEST(PrintFileReader, BankFieldsAndLayoutMode)
     for (const Case& c : cases) {
         CEditPrint root;
         ASSERT_TRUE(LoadXmlString(&root, Sample({{c.from, c.to}})));
-        EXPECT_EQ(PrintFileSearchInfoFlag, c.flag);
+        EXPECT_EQ(root.m_searchInfoFlag, c.flag != 0);
         EXPECT_EQ(Narrow(root.m_searchProgId), c.id);
         EXPECT_EQ(root.m_partLayoutMode, c.mode);
     }
+}
+
+// Each open paper answers for itself: a paper read later without a search program leaves the
+// one from the question bank offering its search.
+TEST(PrintFileReader, TheBankFlagBelongsToEachPaper)
+{
+    CEditPrint fromBank;
+    CEditPrint plain;
+    ASSERT_TRUE(LoadXmlString(&fromBank, Sample({})));
+    ASSERT_TRUE(LoadXmlString(&plain, Sample({{u"<SearchProgID>QB.Search</SearchProgID>", u""}})));
+    EXPECT_TRUE(fromBank.m_searchInfoFlag);
+    EXPECT_FALSE(plain.m_searchInfoFlag);
 }
 
 TEST(PrintFileReader, FragmentResultIsTheFirstQuestionText)

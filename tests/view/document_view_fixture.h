@@ -21,8 +21,7 @@ public:
     {
         return false;
     }
-    bool ExtractCabinet(const std::string&, const std::string&) override { return false; }
-    std::string GetExtractedFirstFile() override { return {}; }
+    bool ExtractCabinet(const std::string&, const std::string&, std::string*) override { return false; }
     bool ExportHtml(CEditPrint*, const std::string&) override { return false; }
     bool ExportText(CEditPrint*, const std::string&) override { return false; }
 };

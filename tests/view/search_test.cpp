@@ -29,7 +29,7 @@ using namespace viewtest;
 class SearchDocument : public TestDocument, public IQuestionSearchHost {
 public:
     SEARCH_ENTRY_POINTS SearchEntryPoints() const override { return entries; }
-    bool SearchInfoFlag() const override { return PrintFileSearchInfoFlag != 0; }
+    bool SearchInfoFlag() const override { return root != nullptr && root->m_searchInfoFlag; }
     void ClearUndo() override
     {
         groups.clear();
@@ -277,11 +277,10 @@ TEST_F(SearchTest, TheCommandIsEnabledOnlyOnAPaperFromTheQuestionBank)
 {
     OpenKeptPaper();
     EXPECT_TRUE(view.OnUpdateCommand(ViewCommand::kSearchQuestions).enabled);
-    const int former = PrintFileSearchInfoFlag;
-    PrintFileSearchInfoFlag = 0;
+    document.root->m_searchInfoFlag = false;
     EXPECT_FALSE(view.OnUpdateCommand(ViewCommand::kSearchQuestions).enabled);
     EXPECT_FALSE(view.OnCommand(ViewCommand::kSearchQuestions));
-    PrintFileSearchInfoFlag = former;
+    document.root->m_searchInfoFlag = true;
     view.m_searchHost = nullptr;
     EXPECT_FALSE(view.OnUpdateCommand(ViewCommand::kSearchQuestions).enabled);
     // Without an entry point the command runs and does nothing.

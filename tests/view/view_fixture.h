@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/nodes/node_fixture.h"
+#include "tests/support/plain_history_document.h"
 #include "tests/view/view_dialog_fakes.h"
 
 #include "base/gdi_cache.h"
@@ -23,28 +24,8 @@ namespace viewtest {
 using namespace nodetest;
 
 // The paper with a plain history: newest group last, `undone` groups at the end can be redone.
-class TestDocument : public IViewDocument {
+class TestDocument : public PlainHistoryDocument {
 public:
-    CEditPrint* GetRoot() const override { return root.get(); }
-    void PushUndo(std::unique_ptr<CUndoGroup> group) override
-    {
-        groups.resize(groups.size() - undone);
-        undone = 0;
-        groups.push_back(std::move(group));
-    }
-    CUndoGroup* GetUndoRecord() override
-    {
-        if (undone >= groups.size())
-            return nullptr;
-        ++undone;
-        return groups[groups.size() - undone].get();
-    }
-    CUndoGroup* GetRedoRecord() override
-    {
-        if (undone == 0)
-            return nullptr;
-        return groups[groups.size() - undone--].get();
-    }
     void SetModifiedFlag(bool value) override { modified = value; }
     void UpdateAllViews(int hint) override
     {
@@ -53,14 +34,9 @@ public:
             view->OnUpdate(hint);
     }
 
-    std::vector<std::unique_ptr<CUndoGroup>> groups;  // cleared first by the destructor, before the paper
-    std::unique_ptr<CEditPrint> root = std::make_unique<CEditPrint>();
-    size_t undone = 0;
     bool modified = false;
     int updates = 0;
     CEditViewController* view = nullptr;
-
-    ~TestDocument() override { groups.clear(); }
 };
 
 // The children of a container, one word each: c:x a character, m:x a formula character,
