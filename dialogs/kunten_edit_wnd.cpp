@@ -1,8 +1,8 @@
 #include "dialogs/kunten_edit_wnd.h"
 
-#include "platform/codepage.h"
 #include "platform/gdi_qt.h"
 #include "ui/ui_resources.h"
+#include "ui/view_input.h"
 
 #include <QFile>
 #include <QFocusEvent>
@@ -65,8 +65,7 @@ void CKuntenEditWnd::paintEvent(QPaintEvent*)
     const RECT& caret = m_editor.m_surface.m_systemCaret;
     if (!preedit.empty()) {
         // The composition under way, at the caret, underlined on white.
-        QFont font(QString::fromStdU16String(Cp932ToWide(m_editor.m_surface.m_imeFont.lfFaceName)).remove(0, 1));
-        font.setPixelSize(std::max(1, std::abs(static_cast<int>(m_editor.m_surface.m_imeFont.lfHeight))));
+        const QFont font = QtFontOfImeFont(m_editor.m_surface.m_imeFont, true);
         const QFontMetrics metrics(font);
         const QString text = QString::fromStdU16String(preedit);
         painter.setFont(font);
@@ -168,6 +167,7 @@ QVariant CKuntenEditWnd::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorRectangle:
         return QRect(caret.left, caret.top, std::max(1, static_cast<int>(caret.right - caret.left)),
                      std::max(1, static_cast<int>(caret.bottom - caret.top)));
+    case Qt::ImFont: return QtFontOfImeFont(m_editor.m_surface.m_imeFont, true);
     default: return QWidget::inputMethodQuery(query);
     }
 }

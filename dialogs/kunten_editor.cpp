@@ -13,6 +13,7 @@
 #include "nodes/undo_replay.h"
 #include "platform/archive.h"
 #include "platform/shell.h"
+#include "surface/caret_display.h"
 #include "surface/clipboard_paste.h"
 
 #include <algorithm>
@@ -346,23 +347,11 @@ void CKuntenEditor::ShowCaretAndIme()
         const int x = m_surface.m_caret.m_caretAfter ? r.right : r.left;
         m_surface.m_systemCaret = RECT{x, r.top, x + kCaretThickness, r.bottom};
     }
-    // The composition window's font: the typing font at the window's size, turned in vertical
-    // writing; the gaiji face is no face to compose in, so the text default's stands in.
-    m_surface.m_imeFont = m_surface.m_caret.m_logFont;
-    SIZE extent{0, std::abs(m_surface.m_imeFont.lfHeight)};
-    m_surface.m_displayMap.DocToDeviceExtent(&extent);
-    m_surface.m_imeFont.lfHeight = -std::abs(extent.cx);
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
-    m_surface.m_imeFont.lfEscapement = m_surface.m_imeFont.lfOrientation = vertical ? 2700 : 0;
-    if (std::strstr(m_surface.m_imeFont.lfFaceName, "Orvellan") != nullptr) {
-        LOGFONTA text{};
-        CDefaultFontTable::Instance().GetDefaultFont(&text, vertical ? 1 : 0);
-        std::memcpy(m_surface.m_imeFont.lfFaceName, text.lfFaceName, sizeof m_surface.m_imeFont.lfFaceName);
-        m_surface.m_imeFont.lfCharSet = text.lfCharSet;
-        m_surface.m_imeFont.lfOutPrecision = text.lfOutPrecision;
-        m_surface.m_imeFont.lfClipPrecision = text.lfClipPrecision;
-        m_surface.m_imeFont.lfPitchAndFamily = text.lfPitchAndFamily;
-    }
+    // The composition window's font: the typing font at the window's size, as the views give it,
+    // turned in vertical writing only (the text default is the vertical face in both directions).
+    m_surface.m_imeFont = CompositionFont(m_surface.m_caret.m_logFont, m_surface.m_displayMap);
+    const LONG turn = m_surface.m_displayMap.IsVertical() ? 2700 : 0;
+    m_surface.m_imeFont.lfEscapement = m_surface.m_imeFont.lfOrientation = turn;
     m_host.CaretChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPainter>
 #include <QPen>
 #include <QRawFont>
@@ -383,15 +384,37 @@ void SetTransform(QPainter& painter, const QTransform& transform)
         painter.setWorldTransform(transform);
 }
 
-// A glyph run drawn through the transform; a synthetic bold draws it again a little along.
-void DrawGlyphs(QPainter& painter, const QGlyphRun& run, const QTransform& transform, bool bold, double boldShift)
+// The outlines of a run's glyphs at their places, as one shape.
+QPainterPath GlyphOutlines(const QGlyphRun& run)
+{
+    const QRawFont font = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    QPainterPath outlines;
+    outlines.setFillRule(Qt::WindingFill);
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+        QPainterPath glyph = font.pathForGlyph(glyphs[i]);
+        glyph.translate(positions[i]);
+        outlines.addPath(glyph);
+    }
+    return outlines;
+}
+
+// A glyph run drawn through the transform; a synthetic bold draws it again a little along. Where
+// the device keeps text (a PDF), that second drawing fills the glyphs' outlines instead, which
+// gives the same ink while the page's text holds each character once.
+void DrawGlyphs(QPainter& painter, const QGlyphRun& run, const QTransform& transform, bool bold, double boldShift,
+                bool textLayer)
 {
     SetTransform(painter, transform);
     painter.drawGlyphRun(QPointF(0, 0), run);
-    if (bold) {
-        SetTransform(painter, QTransform::fromTranslate(boldShift, 0) * transform);
+    if (!bold)
+        return;
+    SetTransform(painter, QTransform::fromTranslate(boldShift, 0) * transform);
+    if (textLayer)
+        painter.fillPath(GlyphOutlines(run), painter.pen().brush());
+    else
         painter.drawGlyphRun(QPointF(0, 0), run);
-    }
 }
 
 QGlyphRun MakeRun(Face* face, double em, const std::vector<quint32>& glyphs, const std::vector<QPointF>& positions)
@@ -404,9 +427,10 @@ QGlyphRun MakeRun(Face* face, double em, const std::vector<quint32>& glyphs, con
 }
 
 void DrawRun(QPainter& painter, Face* face, double em, const std::vector<quint32>& glyphs,
-             const std::vector<QPointF>& positions, const QTransform& transform, bool bold, double boldShift)
+             const std::vector<QPointF>& positions, const QTransform& transform, bool bold, double boldShift,
+             bool textLayer)
 {
-    DrawGlyphs(painter, MakeRun(face, em, glyphs, positions), transform, bold, boldShift);
+    DrawGlyphs(painter, MakeRun(face, em, glyphs, positions), transform, bold, boldShift, textLayer);
 }
 
 // One glyph drawn without ink (fully transparent) at a point in device pixels: it takes no room
@@ -415,7 +439,7 @@ void DrawUnseenGlyph(QPainter& painter, Face* face, double em, quint32 glyph, co
 {
     const QPen pen = painter.pen();
     painter.setPen(QColor(0, 0, 0, 0));
-    DrawRun(painter, face, em, {glyph}, {point}, QTransform(), false, 0);
+    DrawRun(painter, face, em, {glyph}, {point}, QTransform(), false, 0, true);
     painter.setPen(pen);
 }
 
@@ -742,7 +766,7 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
 
     for (const LaidRun& run : laid.runs) {
         if (!run.upright) {
-            DrawGlyphs(painter, run.glyphs, lineTransform, bold, boldShift / setup.stretch);
+            DrawGlyphs(painter, run.glyphs, lineTransform, bold, boldShift / setup.stretch, textLayer);
             continue;
         }
         // Upright glyphs are placed on the device, each from its point in the frame.
@@ -756,7 +780,7 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
                 continue;
             QGlyphRun glyphs = run.glyphs;
             glyphs.setPositions(positions);
-            DrawGlyphs(painter, glyphs, QTransform(), bold, boldShift);
+            DrawGlyphs(painter, glyphs, QTransform(), bold, boldShift, false);
             continue;
         }
         std::vector<quint32> glyphs;
@@ -768,14 +792,14 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
                 positions.push_back(point);
             }
             if (run.unseen[g] != 0) {
-                DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift);
+                DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift, true);
                 glyphs.clear();
                 positions.clear();
                 DrawUnseenGlyph(painter, run.face, setup.em, run.unseen[g], point);
             }
         }
         if (!glyphs.empty())
-            DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift);
+            DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift, true);
     }
 
     if (setup.font.lfUnderline || setup.font.lfStrikeOut) {

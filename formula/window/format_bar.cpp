@@ -84,6 +84,10 @@ CVumatFormatBar::CVumatFormatBar(QWidget* parent) : CBarBase(kBarId, QString::fr
         if (command)
             command(VumatBox::kFontSize);
     });
+    // Leaving the size box applies nothing: a typed size goes in by Enter (the bar's notice), and
+    // the combo would otherwise pick a listed size again when its edit loses the focus.
+    if (m_size->lineEdit() != nullptr)
+        QObject::disconnect(m_size->lineEdit(), SIGNAL(editingFinished()), m_size, nullptr);
     const int dpiY = logicalDpiY();
     m_name->FillFonts(dpiY);
     LayoutCombos(dpiY);

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
@@ -93,9 +94,21 @@ void CVumatViewWindow::Invalidate(const RECT* area)
         update();
 }
 
+QRect CVumatViewWindow::CaretToDraw() const
+{
+    const CVumatView& view = *m_controller;
+    if (!hasFocus() || !view.IsSystemCaretShown() || !view.GetPreeditText().empty())
+        return QRect();
+    return ToQRect(view.GetSystemCaret());
+}
+
 void CVumatViewWindow::CaretChanged()
 {
-    update();
+    // A moved caret repaints where it stood and where it stands; a paint settles its caret itself.
+    if (const QRect now = CaretToDraw(); !m_painting && now != m_caretDrawn) {
+        update(m_caretDrawn);
+        update(now);
+    }
     if (QInputMethod* method = QGuiApplication::inputMethod(); method != nullptr && hasFocus())
         method->update(Qt::ImCursorRectangle | Qt::ImFont);
 }
@@ -183,13 +196,24 @@ void CVumatViewWindow::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     const RECT clip{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
-    if (!m_controller->OnPaint(clip)) {
+    m_painting = true;
+    const bool painted = m_controller->OnPaint(clip);
+    m_painting = false;
+    if (!painted) {
         painter.fillRect(area, Qt::white);
         return;
     }
     if (const CQtDC* buffer = m_controller->GetOffscreenDC(); buffer != nullptr && buffer->Image() != nullptr)
         painter.drawImage(area, *buffer->Image(), area);
     DrawCaretAndPreedit(painter);
+    // A caret that the paint moved outside what it painted is repainted there, once.
+    const QRect now = CaretToDraw();
+    if (now != m_caretDrawn) {
+        for (const QRect& place : {m_caretDrawn, now})
+            if (!(QRegion(place) - event->region()).isEmpty())
+                update(place);
+        m_caretDrawn = now;
+    }
 }
 
 QFont CVumatViewWindow::ImeFont() const { return QtFontOfImeFont(m_controller->GetImeFont(), false); }

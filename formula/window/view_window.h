@@ -8,6 +8,7 @@
 #include "formula/vumat_view.h"
 #include "formula/window/main_frame.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -59,6 +60,8 @@ private:
     // commands reach.
     void HookCommands();
     QFont ImeFont() const;
+    // Where the caret is to be drawn now: an empty rectangle while it is hidden.
+    QRect CaretToDraw() const;
     void DrawCaretAndPreedit(class QPainter& painter) const;
 
     CVumatDoc& m_document;
@@ -67,4 +70,7 @@ private:
     std::unique_ptr<CDC> m_measuring;
     std::unique_ptr<CVumatView> m_controller;
     std::unique_ptr<INumberingDefaults> m_numberingDefaults;
+    // The caret as the last paint drew it, and whether a paint is under way.
+    QRect m_caretDrawn;
+    bool m_painting = false;
 };

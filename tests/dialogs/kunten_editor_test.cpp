@@ -13,6 +13,7 @@
 #include "platform/gdi_recording.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QTest>
 
 #include <string>
@@ -285,6 +286,27 @@ TEST_F(KuntenEditorTest, PaletteCharactersTakeThePaletteFaceAtTheTypingSize)
     EXPECT_EQ(inserted->m_lf->lfHeight, before.lfHeight);
     EXPECT_EQ(inserted->m_lf->lfItalic, 0);
     EXPECT_STREQ(editor().m_surface.m_caret.m_logFont.lfFaceName, before.lfFaceName);
+}
+
+// The composition window is given the typing font at the window's scale (the base character
+// shows 18.55 mm high on a 96 dots-per-inch screen), turned in vertical writing.
+TEST_F(KuntenEditorTest, TheCompositionTakesTheTypingFontAtTheWindowsScale)
+{
+    for (const int vertical : {1, 0}) {
+        SCOPED_TRACE(vertical);
+        editor().m_surface.m_displayMap.SetVertical(vertical);
+        CaretInto(cell()->GetRightKanaBox());
+        editor().UpdateCursor(TRUE);
+        const LOGFONTA& typing = editor().m_surface.m_caret.m_logFont;
+        const int zoom = editor().m_surface.m_displayMap.m_zoom;
+        const int expected = MulDiv(std::abs(typing.lfHeight) * zoom / 100, 96, 2540);
+        ASSERT_GT(expected, 20);
+        const LOGFONTA& composition = editor().m_surface.m_imeFont;
+        EXPECT_NEAR(std::abs(composition.lfHeight), expected, 1);
+        EXPECT_EQ(composition.lfEscapement, vertical ? 2700 : 0);
+        const QFont font = window.inputMethodQuery(Qt::ImFont).value<QFont>();
+        EXPECT_NEAR(font.pixelSize(), expected, 1);
+    }
 }
 
 TEST_F(KuntenEditorTest, PaintingFramesTheSatelliteBoxesAndSetsTheRepaintFlag)

@@ -3,6 +3,7 @@
 // buttons and their states, and printing a formula.
 #include "formula_fixture.h"
 
+#include "dialogs/kunten_combos.h"
 #include "formula/window/format_bar.h"
 #include "formula/window/main_frame.h"
 #include "formula/window/view_window.h"
@@ -10,6 +11,7 @@
 #include "math/math_char.h"
 #include "platform/keyboard_state.h"
 #include "ui/key_indicators.h"
+#include "ui/view_input.h"
 #include "ui/sorel_pv_view.h"
 
 #include <QAction>
@@ -17,8 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QProcess>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -187,6 +192,116 @@ TEST_F(VumatWindowTest, TheLineThroughButtonIsDisabledAndShowsTheViewsState)
     const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
     if (!keep.isEmpty())
         frame.grab().save(QDir(QString::fromLocal8Bit(keep)).filePath("vumat_bars.png"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repainting: a paint asks for no other, a moved caret repaints only its old and new places
+
+namespace {
+
+// The paint events a widget receives and the area they cover.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(VumatWindowTest, AnIdleWindowPaintsOnceAndThenNoMore)
+{
+    for (const char* typed : {"", "a+b"}) {
+        SCOPED_TRACE(typed);
+        program.reset();
+        CMainFrame& frame = Start("idle.qni");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        Type(typed);
+        CVumatViewWindow& window = *program->ViewWindow();
+        ASSERT_TRUE(window.hasFocus());
+        PaintCounter counter;
+        window.installEventFilter(&counter);
+        window.update();
+        QTest::qWait(1000);
+        EXPECT_EQ(counter.paints, 1);
+        window.removeEventFilter(&counter);
+    }
+}
+
+TEST_F(VumatWindowTest, AMovedCaretRepaintsWhereItStoodAndWhereItStandsOnly)
+{
+    CMainFrame& frame = Start("caret.qni");
+    frame.resize(640, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    Type("abc");
+    CVumatViewWindow& window = *program->ViewWindow();
+    CVumatView& view = window.Controller();
+    QTest::qWait(50);
+    ASSERT_TRUE(view.IsSystemCaretShown());
+    const QRect before = ToQRect(view.GetSystemCaret());
+
+    PaintCounter counter;
+    window.installEventFilter(&counter);
+    // The caret put before "a" with nothing else changed.
+    CEditNode* a = program->Document().GetRoot()->GetEditChild(0)->GetEditChild(0);
+    ASSERT_NE(a, nullptr);
+    view.Caret().m_caretNode = a;
+    view.Caret().m_caretAfter = 0;
+    view.UpdateCaret(FALSE);
+    const QRect after = ToQRect(view.GetSystemCaret());
+    ASSERT_NE(after, before);
+    QTest::qWait(200);
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_TRUE(counter.painted.contains(before));
+    EXPECT_TRUE(counter.painted.contains(after));
+    EXPECT_TRUE((counter.painted - QRegion(before) - QRegion(after)).isEmpty());
+    window.removeEventFilter(&counter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The size box: Enter is one size change, a size of the list or not
+
+TEST_F(VumatWindowTest, EnterInTheSizeBoxIsOneUndoableSizeChange)
+{
+    for (const char* size : {"20", "13"}) {
+        SCOPED_TRACE(size);
+        program.reset();
+        CMainFrame& frame = Start("size.qni");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        Type("ab");
+        CVumatView& view = program->ViewWindow()->Controller();
+        ASSERT_TRUE(view.OnCommand(VumatCommand::kSelectAll));
+        const CEditNode* a = program->Document().GetRoot()->GetEditChild(0)->GetEditChild(0);
+        ASSERT_NE(a, nullptr);
+        const LONG typed = a->m_lf->lfHeight;
+        const CUndoHistory& history = program->Document().History();
+        const int groups = history.GetCount();
+
+        QLineEdit* edit = frame.FormatBar()->SizeCombo()->lineEdit();
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, size);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        int expected = 0;
+        ASSERT_TRUE(frame.FormatBar()->GetSize(&expected));
+        EXPECT_EQ(a->m_lf->lfHeight, -expected);
+        EXPECT_EQ(history.GetCount(), groups + 1);
+        EXPECT_EQ(history.GetPosition(), 0);
+        // One undo brings the size typed with back.
+        ASSERT_TRUE(view.OnCommand(VumatCommand::kEditUndo));
+        EXPECT_EQ(a->m_lf->lfHeight, typed);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The sample papers printed into PDF files through the view's print command, the pages rendered
 // to PNG by pdftoppm and compared page by page with what the editing view paints of each page at
-// the same resolution; and the sheet sizes the PDF declares (pdfinfo). Both tools come from
+// the same resolution; the sheet sizes the PDF declares (pdfinfo); and a bold run, emboldened for a
+// face without bold, in the page's text once and inked heavier than regular. The tools come from
 // poppler; the checks skip without them. Set QN_TEST_OUTPUT_DIR to keep the PDFs and pictures.
 #include "qt_view_helpers.h"
 #include "view_fixture.h"
@@ -12,7 +13,9 @@
 #include "platform/gdi_qt.h"
 #include "printfile/print_reader.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -257,3 +260,130 @@ TEST_P(PrintSheetTest, ThePdfDeclaresThePapersSheet)
 
 INSTANTIATE_TEST_SUITE_P(Sheets, PrintSheetTest, ::testing::ValuesIn(kSheets),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The glyphs that the text-showing operators of a PDF's content streams show: Qt writes each
+// run as hexadecimal glyph numbers of four digits before Tj, or in arrays before TJ.
+int ShownGlyphs(const QByteArray& pdf)
+{
+    int glyphs = 0;
+    for (qsizetype at = pdf.indexOf("stream"); at >= 0; at = pdf.indexOf("stream", at + 6)) {
+        if (at >= 3 && pdf.mid(at - 3, 3) == "end")
+            continue;
+        const qsizetype start = pdf.indexOf('\n', at) + 1;
+        const qsizetype end = pdf.indexOf("endstream", start);
+        if (start <= 0 || end < 0)
+            break;
+        const qsizetype dictionary = pdf.lastIndexOf("<<", at);
+        QByteArray content = pdf.mid(start, end - start);
+        if (pdf.mid(dictionary, at - dictionary).contains("/FlateDecode")) {
+            // qUncompress wants the size expected ahead of zlib's bytes; it grows a buffer too small.
+            const quint32 expected = static_cast<quint32>(content.size()) * 8;
+            QByteArray sized(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                sized[i] = static_cast<char>((expected >> (24 - 8 * i)) & 0xFF);
+            content = qUncompress(sized + content);
+        }
+        static const QRegularExpression shown(R"(<([0-9A-Fa-f]+)>\s*Tj|\[([^\]]*)\]\s*TJ)");
+        static const QRegularExpression hex(R"(<([0-9A-Fa-f]+)>)");
+        for (auto match = shown.globalMatch(QString::fromLatin1(content)); match.hasNext();) {
+            const QRegularExpressionMatch one = match.next();
+            if (!one.captured(1).isEmpty()) {
+                glyphs += static_cast<int>(one.captured(1).size() / 4);
+                continue;
+            }
+            for (auto part = hex.globalMatch(one.captured(2)); part.hasNext();)
+                glyphs += static_cast<int>(part.next().captured(1).size() / 4);
+        }
+    }
+    return glyphs;
+}
+
+// The dark pixels of an image in a rectangle.
+int DarkPixels(const QImage& source, const QRect& area)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    int dark = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+class PrintedBoldTest : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
+};
+
+}  // namespace
+
+// A run in bold of a face that has no bold member: the printed page holds its characters once as
+// text, and its ink is heavier than the same run's in regular weight.
+TEST_P(PrintedBoldTest, ABoldRunIsInThePagesTextOnceAndInkedHeavier)
+{
+    if (!HasTool("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    const int vertical = GetParam();
+    const std::u16string run = u"太字の部分";
+    TestDocument document;
+    document.root->m_vertical = vertical;
+    // The bold run first, then the same run in regular weight.
+    for (const LONG weight : {FW_BOLD, FW_NORMAL}) {
+        auto* part = new CEditSentence();
+        for (char16_t c : run)
+            AddChar(part, c, 1000, vertical)->m_lf.Edit()->lfWeight = weight;
+        AddCR(part, 0, 1000, vertical);
+        document.root->AppendChild(part);
+    }
+    SheetHost host(SIZE{794, 1123});
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    document.view = &view;
+    view.OnInitialUpdate();
+
+    QTemporaryDir temporary;
+    const QDir folder(OutputFolder(temporary));
+    const QString name = QString("bold-%1").arg(vertical ? "vertical" : "horizontal");
+    const QString pdf = folder.filePath(name + ".pdf");
+    ShellAnswers shell;
+    shell.ChooseFile(pdf.toStdString());
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ShownGlyphs(file.readAll()), 2 * static_cast<int>(run.size()));
+    if (HasTool("pdftotext")) {
+        QProcess text;
+        text.start("pdftotext", {"-raw", "-enc", "UTF-8", pdf, "-"});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QString expected = QString::fromStdU16String(run + run);
+        EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression("\\s")).toStdString(),
+                  expected.toStdString());
+    }
+
+    const QString prefix = folder.filePath(name);
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", QString::number(kDpi), "-png", "-singlefile", pdf, prefix}), 0);
+    const QImage page(prefix + ".png");
+    ASSERT_FALSE(page.isNull());
+    // The two lines split the ink's box in halves: the first line is the upper one, or in
+    // vertical writing the right one.
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                box = box.united(QRect(x, y, 1, 1));
+    ASSERT_FALSE(box.isEmpty());
+    const QPoint middle = box.center();
+    const QRect first = vertical ? QRect(QPoint(middle.x(), box.top()), box.bottomRight())
+                                 : QRect(box.topLeft(), QPoint(box.right(), middle.y()));
+    const QRect second = vertical ? QRect(box.topLeft(), QPoint(middle.x() - 1, box.bottom()))
+                                  : QRect(QPoint(box.left(), middle.y() + 1), box.bottomRight());
+    const int bold = DarkPixels(page, first);
+    const int regular = DarkPixels(page, second);
+    ASSERT_GT(regular, 0);
+    EXPECT_GT(bold, regular * 115 / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, PrintedBoldTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(info.param ? "Vertical" : "Horizontal"); });
