@@ -100,10 +100,6 @@ std::string PngOf(QImage& image)
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-}  // namespace
-
-namespace {
-
 // An object's picture is drawn at the resolution of formulas over the size it is shown at.
 std::string DrawObject(const COleClientItem& item, float width, float height)
 {

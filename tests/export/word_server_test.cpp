@@ -138,7 +138,9 @@ protected:
 
 TEST_F(WordServerTest, EveryWrapperMemberIsAnsweredByTheObjectItIsCalledOn)
 {
-    ASSERT_TRUE(SetClipboardDib(SmallDib(4, 2)));
+    const std::vector<BYTE> cut = {'Q', 'N', 'O', 'B', 'J', 1, 0};
+    ASSERT_TRUE(SetClipboardDibWithData(SmallDib(4, 2), RegisterClipboardFormat("Embed Source"), cut));
+    ASSERT_EQ(COleClientItem::FromClipboard(), nullptr);
     m_selection.Paste();
     Object table = AddTable(2, 2);
     Object shapes(m_document.GetInlineShapes());
@@ -585,7 +587,8 @@ TEST_F(WordServerTest, APastedObjectShowsItsPictureAt300DotsPerInchAtItsExtentAn
     }
     EXPECT_TRUE(Holds(Xml(), "<wp:extent cx=\"914400\" cy=\"457200\"/>"));
 
-    // Given another size, the object is drawn again at that size; a bitmap keeps its pixels.
+    // Given another size, the object is drawn again at that size; a bitmap keeps its pixels, also
+    // one beside an object record that does not read (cut after its tag and version).
     Object shape(Object(m_document.GetInlineShapes()).InlineShapesItem(1));
     shape.SetShapeWidth(36);
     shape.SetShapeHeight(72);
@@ -596,7 +599,9 @@ TEST_F(WordServerTest, APastedObjectShowsItsPictureAt300DotsPerInchAtItsExtentAn
     EXPECT_EQ(picture.size(), QSize(150, 300));
     EXPECT_EQ(picture.pixel(75, 150) & 0xFFFFFF, 0xFF0000u);
     EXPECT_TRUE(Holds(Xml(), "<wp:extent cx=\"457200\" cy=\"914400\"/>"));
-    ASSERT_TRUE(SetClipboardDib(SmallDib(4, 2)));
+    const std::vector<BYTE> cut = {'Q', 'N', 'O', 'B', 'J', 1, 0};
+    ASSERT_TRUE(SetClipboardDibWithData(SmallDib(4, 2), RegisterClipboardFormat("Embed Source"), cut));
+    ASSERT_EQ(COleClientItem::FromClipboard(), nullptr);
     m_selection.Paste();
     Object bitmap(Object(m_document.GetInlineShapes()).InlineShapesItem(3));
     bitmap.SetShapeWidth(300);
