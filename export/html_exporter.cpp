@@ -14,9 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Vertical writing, as browsers understand it.
+// Vertical writing, as browsers understand it. The page itself is vertical too, so that a browser
+// opens it at its right edge, where the first question stands, and scrolls on to the left.
 constexpr char16_t kVerticalSkeleton[] =
-    u"<?xml version='1.0' encoding='UTF-16'?><html><div style='writing-mode:vertical-rl;'/></html>";
+    u"<?xml version='1.0' encoding='UTF-16'?>"
+    u"<html style='writing-mode:vertical-rl;'><div style='writing-mode:vertical-rl;'/></html>";
 constexpr char16_t kHorizontalSkeleton[] = u"<?xml version='1.0' encoding='UTF-16'?><html/>";
 constexpr char16_t kVerticalLabelStyle[] = u"font-family:@ＭＳ 明朝; font-size:10.5pt;";
 // The blank of a half-width character in a hidden answer: a space that the browser keeps.

@@ -567,7 +567,11 @@ void ShapeSize(CWordObject& self, Arguments& arguments, bool width)
 {
     self.Model();
     const float size = FloatIn(arguments, 0, 0.1f, kMaxLength);
-    (width ? self.m_picture->width : self.m_picture->height) = size;
+    WORD_PICTURE& picture = *self.m_picture;
+    (width ? picture.width : picture.height) = size;
+    if (picture.redraw)
+        if (std::string png = picture.redraw(picture.width, picture.height); !png.empty())
+            picture.png = std::move(png);
 }
 
 // --- the table of members

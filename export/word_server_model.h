@@ -5,6 +5,7 @@
 // its story, its block index there and an item offset inside it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -64,11 +65,14 @@ struct WORD_PARA_FORMAT {
     bool operator==(const WORD_PARA_FORMAT&) const = default;
 };
 
-// A picture placed inline: PNG bytes and the size it is shown at, in points.
+// A picture placed inline: PNG bytes and the size it is shown at, in points. A picture drawn from
+// a drawing of its own (an embedded object's) is drawn again whenever it is given another size;
+// a bitmap has no redraw and keeps its pixels.
 struct WORD_PICTURE {
     std::string png;
     float width = 0;
     float height = 0;
+    std::function<std::string(float width, float height)> redraw;
 };
 
 struct WORD_RUBY;

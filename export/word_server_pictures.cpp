@@ -6,6 +6,7 @@
 #include "nodes/edit_sentence.h"
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
+#include "platform/embedding.h"
 #include "platform/gdi.h"
 #include "platform/gdi_qt.h"
 #include "platform/global_memory.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -98,10 +100,29 @@ std::string PngOf(QImage& image)
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// An object's picture is drawn at the resolution of formulas over the size it is shown at.
+std::string DrawObject(const COleClientItem& item, float width, float height)
+{
+    const auto pixels = [](float points) { return static_cast<int>(std::lround(points * kFragmentDpi / 72.0f)); };
+    const std::vector<uint8_t> png = item.DrawPng(SIZE{pixels(width), pixels(height)}, kFragmentDpi);
+    return std::string(png.begin(), png.end());
+}
+
 }  // namespace
 
 WORD_PICTURE PictureFromClipboard()
 {
+    std::shared_ptr<const COleClientItem> object = COleClientItem::FromClipboard();
+    SIZE extent{};
+    if (object && object->GetCachedExtent(&extent) && extent.cx > 0 && extent.cy > 0) {
+        WORD_PICTURE picture;
+        picture.width = static_cast<float>(extent.cx) * 72.0f / kHmmPerInch;
+        picture.height = static_cast<float>(extent.cy) * 72.0f / kHmmPerInch;
+        picture.png = DrawObject(*object, picture.width, picture.height);
+        picture.redraw = [object](float width, float height) { return DrawObject(*object, width, height); };
+        if (!picture.png.empty())
+            return picture;
+    }
     std::vector<BYTE> dib;
     if (!GetClipboardDib(dib) || !IsValidPackedDib(dib))
         Refuse(u"クリップボードに図がありません。");

@@ -9,8 +9,10 @@
 
 #include <string>
 
-// The clipboard's picture as a PNG at its size at 96 dots per inch; throws WORD_MODEL_ERROR when
-// the clipboard holds no picture or one beyond the imaging layer's limits.
+// The clipboard's embedded object drawn from its own picture at print resolution at its extent
+// (and again at every size it is given); else the clipboard's picture as a PNG at its size at 96
+// dots per inch. Throws WORD_MODEL_ERROR when the clipboard holds neither or a picture beyond the
+// imaging layer's limits.
 WORD_PICTURE PictureFromClipboard();
 // The picture of a fragment file of the object class ("Vumat.Document" for a formula,
 // "Tobel.Document" for a kanbun passage); throws WORD_MODEL_ERROR for another class, a file

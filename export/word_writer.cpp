@@ -513,17 +513,20 @@ void CWordDocumentWriter::WritePicture(CEditNode* picture, const CWordDispatch& 
     if (!copied)
         return;
     selection.Paste();
-    WordStep([&] {
-        CWordDispatch shapes(m_document.GetInlineShapes());
-        CWordDispatch shape(shapes.InlineShapesItem(shapes.GetCount()));
-        // A vertical paper keeps its pictures turned with the page: the measured width runs down
-        // the sheet, while Word's shape sizes are those of the upright picture.
-        const int width = m_vertical ? picture->m_height : picture->m_width;
-        const int height = m_vertical ? picture->m_width : picture->m_height;
-        shape.SetShapeWidth(HmmToWordPoints(width));
-        shape.SetShapeHeight(HmmToWordPoints(height));
-    });
+    WordStep([&] { SizeLastShape(picture); });
     WordStep([&] { SetBaseLineAlignment(selection); });
+}
+
+void CWordDocumentWriter::SizeLastShape(const CEditNode* node)
+{
+    CWordDispatch shapes(m_document.GetInlineShapes());
+    CWordDispatch shape(shapes.InlineShapesItem(shapes.GetCount()));
+    // A vertical paper keeps its pictures and objects turned with the page: the measured width
+    // runs down the sheet, while Word's shape sizes are those of the upright picture.
+    const int width = m_vertical ? node->m_height : node->m_width;
+    const int height = m_vertical ? node->m_width : node->m_height;
+    shape.SetShapeWidth(HmmToWordPoints(width));
+    shape.SetShapeHeight(HmmToWordPoints(height));
 }
 
 void CWordDocumentWriter::WriteObject(CEditNode* object, const CWordDispatch& selection,
@@ -534,8 +537,11 @@ void CWordDocumentWriter::WriteObject(CEditNode* object, const CWordDispatch& se
     const COleClientItem* item = static_cast<CEditObject*>(object)->GetClientItem();
     if (!IsBlankItem(item)) {
         PrepareClipboard();
-        if (item->CopyToClipboard())
+        if (item->CopyToClipboard()) {
             selection.Paste();
+            // Placed as the paper prints it, which may differ from the object's own extent.
+            WordStep([&] { SizeLastShape(object); });
+        }
     }
     WordStep([&] { SetBaseLineAlignment(selection); });
 }

@@ -84,6 +84,8 @@ private:
                       int indent);
     void WriteObject(CEditNode* object, const CWordDispatch& selection, const EXPORT_NODE_CONTEXT& context,
                      int indent);
+    // The document's last inline shape gets the node's measured size, turned with a vertical page.
+    void SizeLastShape(const CEditNode* node);
     // The fragment of the nodes (children of container at the indexes) inserted as an object.
     void InsertFragment(CEditNode* container, const std::vector<int>& indexes, int width, int height,
                         bool formula, const CWordDispatch& selection);

@@ -194,10 +194,13 @@ bool GetClipboardCp932Text(std::string& out)
     return false;
 }
 
-bool SetClipboardDib(std::span<const BYTE> packedDib)
+bool SetClipboardDib(std::span<const BYTE> packedDib) { return SetClipboardDibWithData(packedDib, 0, {}); }
+
+bool SetClipboardDibWithData(std::span<const BYTE> packedDib, UINT format, std::span<const BYTE> bytes)
 {
     QClipboard* clipboard = SystemClipboard();
-    if (clipboard == nullptr || !IsValidPackedDib(packedDib))
+    const std::string type = format != 0 ? ClipboardFormatMimeType(format) : std::string();
+    if (clipboard == nullptr || !IsValidPackedDib(packedDib) || (format != 0 && type.empty()))
         return false;
     const auto* info = reinterpret_cast<const BITMAPINFO*>(packedDib.data());
     const size_t header = DibHeaderAndColorTableSize(info, packedDib.size());
@@ -215,6 +218,9 @@ bool SetClipboardDib(std::span<const BYTE> packedDib)
     }
     auto* data = new QMimeData;
     data->setImageData(image);
+    if (!type.empty())
+        data->setData(QString::fromLatin1(type.c_str()),
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     clipboard->setMimeData(data);
     return true;
 }

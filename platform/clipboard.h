@@ -39,6 +39,9 @@ bool GetClipboardCp932Text(std::string& out);
 // Replaces the clipboard's contents with the picture of a packed DIB; false for a DIB that is not
 // valid.
 bool SetClipboardDib(std::span<const BYTE> packedDib);
+// The same with bytes under a registered format beside the picture: what other programs paste as
+// a picture, the suite's programs read as what it is. False also for a format not registered.
+bool SetClipboardDibWithData(std::span<const BYTE> packedDib, UINT format, std::span<const BYTE> bytes);
 // The clipboard's picture as a packed DIB, checked whole; false when it offers none that decodes.
 bool GetClipboardDib(std::vector<BYTE>& out);
 

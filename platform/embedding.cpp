@@ -5,6 +5,7 @@
 #include "platform/global_memory.h"
 #include "platform/image_files.h"
 #include "platform/gdi_objects.h"
+#include "platform/memory_file.h"
 #include "platform/packed_dib.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
@@ -546,6 +547,44 @@ void COleClientItem::Draw(CDC* dc, const RECT& rect, DWORD) const
     }
 }
 
+namespace {
+
+// Windows' name of the format that carries an embedded object itself.
+UINT ObjectClipboardFormat()
+{
+    static const UINT format = RegisterClipboardFormat("Embed Source");
+    return format;
+}
+
+std::vector<uint8_t> PngOf(QImage& image, int dotsPerInch)
+{
+    image.setDotsPerMeterX(MulDiv(dotsPerInch, 10000, 254));
+    image.setDotsPerMeterY(MulDiv(dotsPerInch, 10000, 254));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> COleClientItem::DrawPng(SIZE pixels, int dotsPerInch) const
+{
+    if (pixels.cx <= 0 || pixels.cy <= 0 || pixels.cx > kMaxDrawSide || pixels.cy > kMaxDrawSide)
+        return {};
+    QImage image = RenderPicture(m_record.state.pictureKind, m_record.state.picture, pixels.cx, pixels.cy);
+    if (image.isNull()) {
+        image = QImage(pixels.cx, pixels.cy, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QColor(Qt::black));
+        painter.drawRect(0, 0, pixels.cx - 1, pixels.cy - 1);
+    }
+    return PngOf(image, dotsPerInch);
+}
+
 bool COleClientItem::CopyToClipboard() const
 {
     std::vector<uint8_t> png = RenderPng();
@@ -553,17 +592,47 @@ bool COleClientItem::CopyToClipboard() const
         png = RenderFramePng();
     if (png.empty())
         return false;
+    std::vector<BYTE> object;
+    try {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        Embedding::WriteTaggedObjectRecord(ar, m_record);
+        ar.Close();
+        object = file.Detach();
+    } catch (const CArchiveException&) {
+        object.clear();  // the picture alone still goes
+    }
     IMAGE_FILE_FACTS facts;
     HGLOBAL dib = DecodeImageToDib(png, &facts);
     if (dib == nullptr)
         return false;
     bool copied = false;
     if (const void* bytes = GlobalLock(dib)) {
-        copied = SetClipboardDib(std::span<const BYTE>(static_cast<const BYTE*>(bytes), GlobalSize(dib)));
+        const std::span<const BYTE> picture(static_cast<const BYTE*>(bytes), GlobalSize(dib));
+        copied = object.empty() ? SetClipboardDib(picture) : SetClipboardDibWithData(picture, ObjectClipboardFormat(), object);
         GlobalUnlock(dib);
     }
     GlobalFree(dib);
     return copied;
+}
+
+std::unique_ptr<COleClientItem> COleClientItem::FromClipboard()
+{
+    std::vector<BYTE> bytes;
+    if (!GetClipboardData(ObjectClipboardFormat(), bytes) || bytes.empty())
+        return nullptr;
+    // Another program may have put anything under the name: the record's own checks read it.
+    auto item = std::make_unique<COleClientItem>();
+    try {
+        CMemFile file(bytes);
+        CArchive ar(&file, CArchive::load);
+        item->Serialize(ar);
+    } catch (const CArchiveException&) {
+        return nullptr;
+    } catch (const CFileException&) {
+        return nullptr;
+    }
+    return item;
 }
 
 std::vector<uint8_t> COleClientItem::RenderPng() const

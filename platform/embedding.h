@@ -117,10 +117,17 @@ public:
     // The picture rendered at a pixel size; null image-bytes when it cannot be drawn. For the
     // clipboard: a PNG of the picture at its extent at 96 dpi.
     std::vector<uint8_t> RenderPng() const;
+    // The picture drawn to fill a pixel size on white, or a frame of that size when it cannot be
+    // drawn, as a PNG file's bytes that record the resolution; empty for a size no picture can have.
+    std::vector<uint8_t> DrawPng(SIZE pixels, int dotsPerInch) const;
     // Puts the object's picture on the clipboard as a device-independent bitmap (what other
+    // programs paste), with the object itself beside it under "Embed Source" (what the suite's
     // programs paste); an object whose picture cannot be drawn gives a frame of its size. False
     // for an extent no picture can have.
     bool CopyToClipboard() const;
+    // The object that the clipboard carries under "Embed Source", read under the side file's
+    // checks; null when the clipboard offers none or one that does not read.
+    static std::unique_ptr<COleClientItem> FromClipboard();
     // A frame of the object's extent at 96 dots per inch, as a PNG file's bytes; empty for an
     // extent no picture can have.
     std::vector<uint8_t> RenderFramePng() const;

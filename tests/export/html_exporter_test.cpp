@@ -137,7 +137,8 @@ TEST_F(HtmlTest, ElementsConvertToTheirHtml)
         {"table, horizontal", table,
          u"<html><table style=\"border-collapse:collapse;\"><tr><td style=\"border:1pt solid; \"><div>A</div><div>B</div></td></tr></table></html>"},
         {"table, vertical: divs, cells lose their blocks", table,
-         u"<html><div style=\"writing-mode:vertical-rl;\"><div><div>AB</div></div></div></html>", {}, true},
+         u"<html style=\"writing-mode:vertical-rl;\"><div style=\"writing-mode:vertical-rl;\">"
+         u"<div><div>AB</div></div></div></html>", {}, true},
         {"hidden part advances the counter",
          u"<fo:block-container visibility=\"collapse\"><fo:block>X</fo:block></fo:block-container>" + Instream(u"<dno/>"),
          u"<html><div><span>[3]</span></div></html>", {{1, 0, ExportPartKind::kDai}, kMajor3}},
@@ -157,7 +158,8 @@ TEST_F(HtmlTest, ElementsConvertToTheirHtml)
         {"labels", Instream(u"<dno/><no/><hai type=\"2\" p1=\"5\" p2=\"2\" p3=\"10\"/>"),
          u"<html><div><span>[3]</span><span>　(2)</span><span>(各5点×2=10点)</span></div></html>", {kMinor2}},
         {"labels, vertical", Instream(u"<dno/><hai type=\"4\" p3=\"12\"/>"),
-         u"<html><div style=\"writing-mode:vertical-rl;\"><div><span style=\"font-family:@ＭＳ 明朝; font-size:10.5pt;\">三</span>"
+         u"<html style=\"writing-mode:vertical-rl;\"><div style=\"writing-mode:vertical-rl;\">"
+         u"<div><span style=\"font-family:@ＭＳ 明朝; font-size:10.5pt;\">三</span>"
          u"<span>(計１２点)</span></div></div></html>",
          {kMajor3}, true},
         {"points of type 4 in a minor question, and of types 0 and 5",
@@ -168,7 +170,8 @@ TEST_F(HtmlTest, ElementsConvertToTheirHtml)
         {"labels past the part list are empty", Instream(u"<dno/>") + Instream(u"<dno/><hai type=\"1\" p3=\"1\"/>"),
          u"<html><div><span>[3]</span></div><div><span/><span/></div></html>", {kMajor3}},
         {"picture styles swap in vertical writing", u"<fo:external-graphic width=\"10mm\" height=\"5mm\" content-type=\"png\"/>",
-         u"<html><div style=\"writing-mode:vertical-rl;\"><img style=\"height:10mm; width:5mm; \"/></div></html>", {}, true},
+         u"<html style=\"writing-mode:vertical-rl;\"><div style=\"writing-mode:vertical-rl;\">"
+         u"<img style=\"height:10mm; width:5mm; \"/></div></html>", {}, true},
         {"kanbun passage", u"<fo:inline-container id=\"kan1\"><fo:inline>a</fo:inline><fo:inline-container>"
                            u"<fo:inline>b</fo:inline><fo:inline>漢</fo:inline><fo:inline>c</fo:inline></fo:inline-container>"
                            u"<fo:inline>d</fo:inline></fo:inline-container>",

@@ -1,6 +1,7 @@
 // Exported pages as a browser reads them: headless Chromium decodes the UTF-16 page and keeps
 // its vertical writing, ruby, formula pictures and table; the papers show their objects'
-// pictures and none of their hidden answers. Skipped where Chromium is missing.
+// pictures and none of their hidden answers; a vertical page opens at its first question.
+// Skipped where Chromium is missing.
 #include "export/html_exporter.h"
 
 #include "export_fixture.h"
@@ -12,13 +13,23 @@
 #include "platform/utf8.h"
 #include "platform/xml.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,6 +76,144 @@ std::string BrowserDom(const QString& chromium, const std::string& page, const s
         return std::string();
     return process.readAllStandardOutput().toStdString();
 }
+
+// Chromium driven over its DevTools pipe (it reads commands on descriptor 3 and answers on 4,
+// each message a JSON text ending in a zero byte), to see a page's first screen as a person who
+// opens it does: the headless screenshot option draws a page that scrolls from its right edge
+// moved by its overflow, so the screen is read and taken through the protocol instead.
+class CBrowserPipe {
+public:
+    CBrowserPipe() = default;
+    CBrowserPipe(const CBrowserPipe&) = delete;
+    CBrowserPipe& operator=(const CBrowserPipe&) = delete;
+    ~CBrowserPipe()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            Call("Browser.close");
+            if (!m_process.waitForFinished(10000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+        }
+        for (int fd : {m_toBrowser, m_fromBrowser})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // Starts Chromium on the page in a window of the size and attaches to the page's target.
+    bool Open(const QString& chromium, const QString& url, int width, int height)
+    {
+        int commands[2];
+        int answers[2];
+        if (::pipe2(commands, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(answers, O_CLOEXEC) != 0) {
+            ::close(commands[0]);
+            ::close(commands[1]);
+            return false;
+        }
+        const int readCommands = commands[0];
+        const int writeAnswers = answers[1];
+        m_process.setChildProcessModifier([readCommands, writeAnswers] {
+            // Above the descriptors taken, then onto 3 and 4 (dup2 leaves them open for exec).
+            const int in = ::fcntl(readCommands, F_DUPFD, 10);
+            const int out = ::fcntl(writeAnswers, F_DUPFD, 10);
+            ::dup2(in, 3);
+            ::dup2(out, 4);
+        });
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                                   "--remote-debugging-pipe",
+                                   QStringLiteral("--window-size=%1,%2").arg(width).arg(height),
+                                   "--force-device-scale-factor=1", "--hide-scrollbars", url});
+        ::close(readCommands);
+        ::close(writeAnswers);
+        m_toBrowser = commands[1];
+        m_fromBrowser = answers[0];
+        if (!m_process.waitForStarted(30000))
+            return false;
+        const QJsonArray targets = Call("Target.getTargets")["targetInfos"].toArray();
+        for (const QJsonValue& target : targets)
+            if (target["type"].toString() == "page") {
+                const QJsonObject attached =
+                    Call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}});
+                m_session = attached["sessionId"].toString();
+                break;
+            }
+        return !m_session.isEmpty();
+    }
+
+    // The value of a script run in the page once it has loaded (the target starts on a blank page,
+    // which is complete at once).
+    QJsonValue Evaluate(const QString& expression)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!Value("location.protocol === 'file:' && document.readyState === 'complete'").toBool() &&
+               waited.elapsed() < 30000)
+            QThread::msleep(100);
+        return Value(expression);
+    }
+
+    // The page's first screen as PNG bytes.
+    QByteArray Screen()
+    {
+        const QJsonObject shot = Call("Page.captureScreenshot", {{"format", "png"}}, true);
+        return QByteArray::fromBase64(shot["data"].toString().toLatin1());
+    }
+
+private:
+    QJsonValue Value(const QString& expression)
+    {
+        const QJsonObject answer =
+            Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}}, true);
+        return answer["result"].toObject()["value"];
+    }
+
+    // Sends a command and waits for its answer's result; events on the way are passed over.
+    QJsonObject Call(const QString& method, const QJsonObject& params = {}, bool inPage = false)
+    {
+        const int id = m_next++;
+        QJsonObject message{{"id", id}, {"method", method}, {"params", params}};
+        if (inPage)
+            message["sessionId"] = m_session;
+        const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\0';
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t written =
+                ::write(m_toBrowser, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent));
+            if (written <= 0)
+                return {};
+            sent += written;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000) {
+            for (qsizetype end = m_pending.indexOf('\0'); end >= 0; end = m_pending.indexOf('\0')) {
+                const QJsonObject answer = QJsonDocument::fromJson(m_pending.left(end)).object();
+                m_pending.remove(0, end + 1);
+                if (answer["id"].toInt() == id)
+                    return answer["result"].toObject();
+            }
+            pollfd ready{m_fromBrowser, POLLIN, 0};
+            if (::poll(&ready, 1, 1000) <= 0)
+                continue;
+            char chunk[65536];
+            const ssize_t got = ::read(m_fromBrowser, chunk, sizeof chunk);
+            if (got <= 0)
+                return {};
+            m_pending.append(chunk, got);
+        }
+        return {};
+    }
+
+    QProcess m_process;
+    int m_toBrowser = -1;
+    int m_fromBrowser = -1;
+    int m_next = 1;
+    QString m_session;
+    QByteArray m_pending;
+};
 
 class HtmlInBrowser : public ::testing::Test {
 protected:
@@ -218,4 +367,52 @@ TEST_F(HtmlInBrowser, ThePapersShowNoHiddenAnswerAndTheObjectsPicture)
     const int drawn = DarkPixels(QImage(dir.path() + "/with.png")) - DarkPixels(QImage(dir.path() + "/without.png"));
     EXPECT_GT(drawn, pictureDark * 3 / 4);
     EXPECT_LT(drawn, pictureDark * 5 / 4);
+}
+
+namespace {
+
+// A horizontal print file written vertically: its page masters run top to bottom, right to left.
+std::string TurnedVertical(std::string text)
+{
+    const std::string master = "<fo:simple-page-master ";
+    const std::string turned = master + "writing-mode=\"tb-rl\" ";
+    for (size_t at = text.find(master); at != std::string::npos; at = text.find(master, at + turned.size()))
+        text.replace(at, master.size(), turned);
+    return text;
+}
+
+// The major question numbers of a vertical page, in order, each with whether any of it lies on
+// the window's first screen.
+constexpr char kMajorNumbersOnScreen[] = R"(JSON.stringify([...document.querySelectorAll('span')]
+    .filter(s => /^[一二三四五六七八九十]+$/.test(s.textContent))
+    .map(s => { const r = s.getBoundingClientRect();
+                return [s.textContent,
+                        r.right > 0 && r.left < innerWidth && r.bottom > 0 && r.top < innerHeight]; })))";
+
+}  // namespace
+
+TEST_F(HtmlInBrowser, AVerticalPageOpensAtItsFirstQuestion)
+{
+    const std::string data = QN_TEST_DATA_DIR;
+    const std::string paper = dir.path().toStdString() + "/sample_vertical.xml";
+    WriteText(paper, TurnedVertical(ReadText(data + "/../../samples/sample_paper.xml")));
+    CHtmlExporter exporter;
+    ASSERT_TRUE(exporter.Load(paper));
+    const std::string page = dir.path().toStdString() + "/sample_vertical.htm";
+    ASSERT_TRUE(exporter.SaveHtml(page, FALSE));
+
+    CBrowserPipe browser;
+    ASSERT_TRUE(browser.Open(chromium, PageUrl(page), 1000, 700));
+    const QString found = browser.Evaluate(QString::fromUtf8(kMajorNumbersOnScreen)).toString();
+    const QJsonArray numbers = QJsonDocument::fromJson(found.toUtf8()).array();
+    if (const QByteArray keep = qgetenv("QN_KEEP_BROWSER_SHOTS"); !keep.isEmpty()) {
+        QFile shot(QString::fromLocal8Bit(keep) + "/sample_vertical_first_screen.png");
+        if (shot.open(QIODevice::WriteOnly))
+            shot.write(browser.Screen());
+    }
+    // The sample's questions run on past the first screen: the first one is on it, the last not.
+    ASSERT_GE(numbers.size(), 5) << found.toStdString();
+    EXPECT_EQ(numbers.first()[0].toString(), QStringLiteral("一"));
+    EXPECT_TRUE(numbers.first()[1].toBool()) << found.toStdString();
+    EXPECT_FALSE(numbers.last()[1].toBool()) << found.toStdString();
 }

@@ -562,15 +562,6 @@ void CollectTables(CEditNode* node, std::vector<std::vector<QString>>* tables)
     }
 }
 
-int CountOfKind(CEditNode* node, uint32_t kind)
-{
-    int count = 0;
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        if (CEditNode* child = node->GetEditChild(i))
-            count += (child->IsKind(kind) ? 1 : 0) + CountOfKind(child, kind);
-    return count;
-}
-
 int CountOfKindFlags(CEditNode* node, uint32_t flags)
 {
     int count = 0;
@@ -781,12 +772,8 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
             for (const QString& overprint : OverprintedColumns(officePdf))
                 ADD_FAILURE() << overprint.toStdString();
 
-        // Pictures keep the shape they print with; the formulas LibreOffice shows as pictures too
-        // stand between them. An embedded object goes to the document at its own extent, not at
-        // the size the paper prints it (upright in a vertical one, where the paper draws it
-        // turned): papers with objects are not compared here.
-        if (CountOfKind(result.root.get(), EditKind::kObject) > 0)
-            continue;
+        // Pictures and objects keep the shape they print with; the formulas LibreOffice shows as
+        // pictures too stand between them.
         const std::vector<double> tarselShapes = PictureShapes(tarselPdf);
         const std::vector<double> printedShapes = PictureShapes(officePdf);
         size_t next = 0;

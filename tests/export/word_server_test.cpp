@@ -138,7 +138,9 @@ protected:
 
 TEST_F(WordServerTest, EveryWrapperMemberIsAnsweredByTheObjectItIsCalledOn)
 {
-    ASSERT_TRUE(SetClipboardDib(SmallDib(4, 2)));
+    const std::vector<BYTE> cut = {'Q', 'N', 'O', 'B', 'J', 1, 0};
+    ASSERT_TRUE(SetClipboardDibWithData(SmallDib(4, 2), RegisterClipboardFormat("Embed Source"), cut));
+    ASSERT_EQ(COleClientItem::FromClipboard(), nullptr);
     m_selection.Paste();
     Object table = AddTable(2, 2);
     Object shapes(m_document.GetInlineShapes());
@@ -548,7 +550,7 @@ TEST_F(WordServerTest, APastedPictureIsSizedThroughTheLastInlineShapeOfTheDocume
                                       "officeDocument/2006/relationships/image\" Target=\"media/image1.png\"/>"));
 }
 
-TEST_F(WordServerTest, APastedObjectShowsItsPictureAtItsExtentAndAForeignOneWithoutPictureAFrame)
+TEST_F(WordServerTest, APastedObjectShowsItsPictureAt300DotsPerInchAtItsExtentAndAForeignOneWithoutPictureAFrame)
 {
     // A 2 x 1 pixel PNG as the object's picture, and bytes that are no picture.
     QImage red(2, 1, QImage::Format_RGB32);
@@ -572,7 +574,7 @@ TEST_F(WordServerTest, APastedObjectShowsItsPictureAtItsExtentAndAForeignOneWith
         Embedding::OBJECT_RECORD record;
         record.foreign = c.foreign;
         record.className = "Other.Document";
-        record.state.extent = SIZE{2540, 1270};  // 96 x 48 pixels, 72 x 36 points
+        record.state.extent = SIZE{2540, 1270};  // 300 x 150 pixels, 72 x 36 points
         record.state.pictureKind = c.kind;
         record.state.picture = c.picture;
         COleClientItem item;
@@ -586,11 +588,34 @@ TEST_F(WordServerTest, APastedObjectShowsItsPictureAtItsExtentAndAForeignOneWith
         QImage picture;
         ASSERT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(parts[5 + i].bytes.data()),
                                          static_cast<int>(parts[5 + i].bytes.size()), "PNG"));
-        EXPECT_EQ(picture.size(), QSize(96, 48)) << cases[i].what;
-        EXPECT_EQ(picture.pixel(48, 24) & 0xFFFFFF, cases[i].centre & 0xFFFFFF) << cases[i].what;
+        EXPECT_EQ(picture.size(), QSize(300, 150)) << cases[i].what;
+        EXPECT_EQ(picture.pixel(150, 75) & 0xFFFFFF, cases[i].centre & 0xFFFFFF) << cases[i].what;
         EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, i == 1 ? 0u : cases[i].centre & 0xFFFFFF) << "the frame";
     }
     EXPECT_TRUE(Holds(Xml(), "<wp:extent cx=\"914400\" cy=\"457200\"/>"));
+
+    // Given another size, the object is drawn again at that size; a bitmap keeps its pixels, also
+    // one beside an object record that does not read (cut after its tag and version).
+    Object shape(Object(m_document.GetInlineShapes()).InlineShapesItem(1));
+    shape.SetShapeWidth(36);
+    shape.SetShapeHeight(72);
+    const std::vector<ZIP_ENTRY> resized = WordPackageParts(Model());
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(resized[5].bytes.data()),
+                                     static_cast<int>(resized[5].bytes.size()), "PNG"));
+    EXPECT_EQ(picture.size(), QSize(150, 300));
+    EXPECT_EQ(picture.pixel(75, 150) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_TRUE(Holds(Xml(), "<wp:extent cx=\"457200\" cy=\"914400\"/>"));
+    const std::vector<BYTE> cut = {'Q', 'N', 'O', 'B', 'J', 1, 0};
+    ASSERT_TRUE(SetClipboardDibWithData(SmallDib(4, 2), RegisterClipboardFormat("Embed Source"), cut));
+    ASSERT_EQ(COleClientItem::FromClipboard(), nullptr);
+    m_selection.Paste();
+    Object bitmap(Object(m_document.GetInlineShapes()).InlineShapesItem(3));
+    bitmap.SetShapeWidth(300);
+    EXPECT_EQ(QImage::fromData(reinterpret_cast<const uchar*>(WordPackageParts(Model())[7].bytes.data()),
+                               static_cast<int>(WordPackageParts(Model())[7].bytes.size()), "PNG")
+                  .size(),
+              QSize(4, 2));
 }
 
 TEST_F(WordServerTest, AFormulaFragmentBecomesAPictureAt300DotsPerInchSizedAsItsExtent)

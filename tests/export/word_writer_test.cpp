@@ -22,6 +22,7 @@
 #include "nodes/question_numbers.h"
 #include "nodes/ruby.h"
 #include "platform/clipboard.h"
+#include "platform/embedding.h"
 #include "platform/global_memory.h"
 #include "platform/utf8.h"
 #include "nodes/display_map.h"
@@ -945,6 +946,40 @@ TEST_F(WordWriterTest, AKanbunPassageIsOneObjectOfTheCellsOfItsBoxAndItsClosingL
     EXPECT_TRUE(part->GetEditChild(0)->IsKind(EditKind::kKan));
     EXPECT_TRUE(part->GetEditChild(1)->IsKind(EditKind::kKan));
     EXPECT_TRUE(part->GetEditChild(2)->IsKind(EditKind::kCR));
+}
+
+TEST_F(WordWriterTest, AnObjectIsPastedThroughTheClipboardAndPlacedAtItsSizeInThePaperTurnedWithAVerticalPage)
+{
+    for (int vertical : {0, 1}) {
+        m_root.m_vertical = vertical;
+        auto* part = Part();
+        auto* object = Add(part, new CEditObject());
+        LineEnd(part);
+        Embedding::OBJECT_RECORD record;
+        record.className = "Vumat.Document";
+        record.state.extent = SIZE{5080, 5080};  // the paper placed it at another size
+        auto item = std::make_unique<COleClientItem>();
+        item->SetRecord(record);
+        static_cast<CEditObject*>(object)->SetClientItem(std::move(item));
+        object->m_rcLayout = RECT{0, 0, 2540, 1270};
+        object->m_width = 2540;
+        object->m_height = 1270;
+
+        bool objectOnClipboard = false;
+        m_server->OnCall("Paste", [&](const std::vector<VARIANT>&) {
+            objectOnClipboard = COleClientItem::FromClipboard() != nullptr;
+        });
+        const Lines transcript = NodeTranscript(part);
+        EXPECT_TRUE(objectOnClipboard) << vertical;
+        const Lines sized = {"Selection.Paste call()", "Document.InlineShapes get()", "InlineShapes.Count get()",
+                             "InlineShapes.Item call(1)", vertical ? "Item.Width put(36f)" : "Item.Width put(72f)",
+                             vertical ? "Item.Height put(72f)" : "Item.Height put(36f)",
+                             "Selection.ParagraphFormat get()", "ParagraphFormat.BaseLineAlignment put(1)"};
+        const auto paste = std::find(transcript.begin(), transcript.end(), "Selection.Paste call()");
+        ASSERT_NE(paste, transcript.end()) << vertical;
+        EXPECT_EQ(Lines(paste, paste + std::min<long>(static_cast<long>(sized.size()), transcript.end() - paste)), sized)
+            << vertical;
+    }
 }
 
 TEST_F(WordWriterTest, AnObjectWithABlankItemIsNotPasted)
