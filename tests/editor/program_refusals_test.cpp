@@ -54,7 +54,8 @@ TEST_F(ProgramRefuses, AnExportOntoASideFileOfThePaper)
         messages.clear();
         testing::internal::CaptureStderr();
         ASSERT_TRUE(Start({c.option, paper, target})) << MessagesShown();
-        QTRY_VERIFY_WITH_TIMEOUT(Program().App().GetExitCode() != 0, 20000);
+        // The run happens in the event loop; a refused one sets its failure code.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Program().App().GetExitCode() != 0; }, 20000));
         const int code = Program().Finish();
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, c.exitCode);
@@ -63,7 +64,7 @@ TEST_F(ProgramRefuses, AnExportOntoASideFileOfThePaper)
         for (const std::u16string& message : messages)
             said = said || QString::fromStdU16String(message).toStdString().find(refusal) != std::string::npos;
         EXPECT_TRUE(said) << errors << MessagesShown();
-        EXPECT_EQ(ReadWholeFile(side), sideBytes);
+        EXPECT_TRUE(ReadWholeFile(side) == sideBytes) << "the side file was written over";
         EXPECT_TRUE(fs::exists(paper));
     }
 }
