@@ -2,9 +2,11 @@
 
 #include "base/default_fonts.h"
 #include "editor/print_file_access.h"
+#include "export/html_exporter.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
+#include "platform/file_identity.h"
 #include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
@@ -368,20 +370,46 @@ bool CSorelDoc::ExportHtml(const std::string& path) { return ExportPage(path, tr
 
 bool CSorelDoc::ExportText(const std::string& path) { return ExportPage(path, false); }
 
+std::vector<std::string> CSorelDoc::PaperFiles() const
+{
+    std::vector<std::string> files{m_pathName};
+    if (m_root) {
+        files.push_back(m_root->m_pathName);
+        files.insert(files.end(), m_root->m_sideFiles.begin(), m_root->m_sideFiles.end());
+        files.insert(files.end(), m_root->m_extractedFiles.begin(), m_root->m_extractedFiles.end());
+    }
+    std::erase(files, std::string());
+    return files;
+}
+
 std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
 {
-    std::error_code error;
-    if (!m_pathName.empty() && fs::equivalent(path, m_pathName, error))
-        return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+    for (const std::string& file : PaperFiles())
+        if (IsSameFile(path, file))
+            return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
     if (IsReadOnlyFile(path))
         return Utf8ToUtf16(path) + SorelDocText::kReadOnlyTarget;
+    return {};
+}
+
+std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
+{
+    const std::string folder = HtmlImagesFolder(page);
+    for (const std::string& file : PaperFiles()) {
+        const fs::path parent = fs::path(file).parent_path();
+        if (IsSameFile(parent.empty() ? std::string(".") : parent.string(), folder))
+            return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
+    }
     return {};
 }
 
 bool CSorelDoc::ExportPage(const std::string& path, bool html)
 {
     WaitCursor wait(m_host);
-    if (const std::u16string refusal = ExportTargetRefusal(path); !refusal.empty()) {
+    std::u16string refusal = ExportTargetRefusal(path);
+    if (refusal.empty() && html)
+        refusal = PictureFolderRefusal(path);
+    if (!refusal.empty()) {
         Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal);
         return false;
     }

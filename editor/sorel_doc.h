@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CEditPrint;
 class CTaroDispatch;
@@ -223,8 +224,9 @@ public:
     void ClearUndo() { m_history.ClearUndo(); }
     CUndoHistory& History() { return m_history; }
 
-    // Why an export may not write path: a read-only file, or the paper's own file (which the
-    // export would destroy); empty when it may.
+    // Why an export may not write path: a read-only file, or a file the paper reads (its print
+    // file, side files or the files its open read, however the path is spelt), which the export
+    // would destroy; empty when it may.
     std::u16string ExportTargetRefusal(const std::string& path) const;
 
 private:
@@ -237,6 +239,12 @@ private:
     // in a command-line export, where nobody could answer, a line on the standard error stream.
     void ExportMessage(const std::u16string& text, unsigned style) const;
     bool ExportPage(const std::string& path, bool html);
+    // The files the paper reads: the print file, the side files of its latest save and the files
+    // its open read.
+    std::vector<std::string> PaperFiles() const;
+    // Why the HTML export of page may not write its pictures folder: a file the paper reads lies
+    // in it, which a picture of the same name would replace; empty when it may.
+    std::u16string PictureFolderRefusal(const std::string& page) const;
     void Report(const std::u16string& text) const;
 
     IPrintFileAccess& m_files;

@@ -73,6 +73,12 @@ int LabelNumber(const XmlNode& element, const char16_t* name)
 
 }  // namespace
 
+std::string HtmlImagesFolder(const std::string& pagePath)
+{
+    const SPLIT_PATH split = SplitFilePath(pagePath);
+    return split.directory + split.name + ".files";
+}
+
 CHtmlExporter::CHtmlExporter() : m_html(std::make_unique<XmlDocument>()) {}
 
 CHtmlExporter::~CHtmlExporter() = default;
@@ -112,7 +118,7 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
     m_outputDirectory = split.directory;
     m_outputName = split.name;
     m_outputExtension = split.extension;
-    m_imagesFolder = m_outputDirectory + m_outputName + ".files";
+    m_imagesFolder = HtmlImagesFolder(path);
 
     BOOL saved = FALSE;
     try {

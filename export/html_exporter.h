@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The folder beside a page that holds its pictures: "<page name>.files".
+std::string HtmlImagesFolder(const std::string& pagePath);
+
 class CHtmlExporter : public CXslFoReader {
 public:
     CHtmlExporter();

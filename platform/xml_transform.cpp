@@ -3,6 +3,7 @@
 // reach the network.
 #include "platform/xml.h"
 #include "platform/xml_internal.h"
+#include "platform/xml_bounds.h"
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
@@ -339,7 +340,89 @@ xmlDocPtr MoveIntoDocumentOfItsOwn(xmlNodePtr element)
         RepointNamespace(element, from->oldNs, xmlSearchNs(doc.p, element, BAD_CAST "xml"));
     return doc.release();
 }
+
+// Counts the nodes libxml2 makes on this thread while a transformation runs (result, variables
+// and temporary trees alike) and stops the transformation once they pass the bound.
+class TransformNodeBudget {
+public:
+    TransformNodeBudget(xsltTransformContextPtr context, unsigned long bound)
+        : m_context(context), m_bound(bound), m_outer(t_budget), m_previous(xmlRegisterNodeDefault(&Count))
+    {
+        t_budget = this;
+    }
+    ~TransformNodeBudget()
+    {
+        xmlRegisterNodeDefault(m_previous);
+        t_budget = m_outer;
+    }
+    TransformNodeBudget(const TransformNodeBudget&) = delete;
+    TransformNodeBudget& operator=(const TransformNodeBudget&) = delete;
+
+    bool Exceeded() const { return m_nodes > m_bound; }
+
+private:
+    static void Count(xmlNodePtr node)
+    {
+        TransformNodeBudget* budget = t_budget;
+        if (budget == nullptr)
+            return;
+        if (budget->m_previous != nullptr)
+            budget->m_previous(node);
+        if (++budget->m_nodes > budget->m_bound)
+            budget->m_context->state = XSLT_STATE_STOPPED;
+    }
+
+    static thread_local TransformNodeBudget* t_budget;
+    xsltTransformContextPtr m_context;
+    unsigned long m_bound;
+    TransformNodeBudget* m_outer;
+    xmlRegisterNodeFunc m_previous;
+    unsigned long m_nodes = 0;
+};
+
+thread_local TransformNodeBudget* TransformNodeBudget::t_budget = nullptr;
+
+// Runs the stylesheet over input within the transformation bounds: the result, or null with the
+// failure recorded in the document of failureDoc, naming the bound that ended it.
+xmlDocPtr ApplyWithinBounds(xsltStylesheetPtr compiled, xmlDocPtr input, xsltTransformContextPtr context,
+                            xmlDocPtr failureDoc, ErrorCapture& capture)
+{
+    const XML_TRANSFORM_BOUNDS bounds = XmlTransformBounds();
+    context->opLimit = bounds.instructions;
+    context->xpathCtxt->opLimit = bounds.xpathSteps;
+    context->xpathCtxt->opCount = 0;
+    OwnedDoc result;
+    bool tooManyNodes = false;
+    {
+        const TransformNodeBudget nodes(context, bounds.nodes);
+        result.p = xsltApplyStylesheetUser(compiled, input, nullptr, nullptr, nullptr, context);
+        tooManyNodes = nodes.Exceeded();
+    }
+    // An exhausted XPath budget fails only the expression at hand; the transformation fails with it.
+    const char* exceeded = tooManyNodes ? "The transformation made more nodes than a paper needs"
+                           : context->opCount >= bounds.instructions
+                               ? "The transformation carried out more instructions than a paper needs"
+                           : context->xpathCtxt->opCount >= bounds.xpathSteps
+                               ? "The transformation evaluated more XPath steps than a paper needs"
+                               : nullptr;
+    if (exceeded != nullptr) {
+        capture.AddGeneric(std::string(exceeded) + "\n");
+        RecordFailure(failureDoc, capture, exceeded);
+        return nullptr;
+    }
+    if (!result.p || context->state != XSLT_STATE_OK) {
+        RecordFailure(failureDoc, capture, "The transformation failed");
+        return nullptr;
+    }
+    return result.release();
+}
 }  // namespace
+
+XML_TRANSFORM_BOUNDS& XmlTransformBounds()
+{
+    static XML_TRANSFORM_BOUNDS bounds{5'000'000, 25'000'000, 5'000'000};
+    return bounds;
+}
 
 namespace xmlutil {
 
@@ -407,11 +490,9 @@ std::optional<std::u16string> XmlNode::transformNode(XmlNode stylesheet) const
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), context.p);
     xsltSetTransformErrorFunc(context.p, &capture, CaptureGenericError);
     const DirectPartIndexScope indexes(input);
-    OwnedDoc result(xsltApplyStylesheetUser(compiled.p, input, nullptr, nullptr, nullptr, context.p));
-    if (!result.p || context.p->state != XSLT_STATE_OK) {
-        RecordFailure(source->doc, capture, "The transformation failed");
+    OwnedDoc result(ApplyWithinBounds(compiled.p, input, context.p, source->doc, capture));
+    if (!result.p)
         return std::nullopt;
-    }
     if (RefuseTooDeep(result.p, source->doc))
         return std::nullopt;
     return ResultText(result.p, compiled.p, source->doc, capture);
@@ -463,11 +544,9 @@ XmlDocument::TransformStep XmlDocument::transformByOwnStylesheet(XmlNode stylesh
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), context.p);
     xsltSetTransformErrorFunc(context.p, &capture, CaptureGenericError);
     const DirectPartIndexScope indexes(doc);
-    OwnedDoc result(xsltApplyStylesheetUser(compiled.p, doc, nullptr, nullptr, nullptr, context.p));
-    if (!result.p || context.p->state != XSLT_STATE_OK) {
-        RecordFailure(doc, capture, "The transformation failed");
+    OwnedDoc result(ApplyWithinBounds(compiled.p, doc, context.p, doc, capture));
+    if (!result.p)
         return TransformStep::Transform;
-    }
     if (RefuseTooDeep(result.p, doc))
         return TransformStep::LoadResult;
     if (!MakeAsLoaded(result.p, compiled.p, m_impl->preserveWhiteSpace)) {

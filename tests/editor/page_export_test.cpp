@@ -190,3 +190,92 @@ TEST_F(PageExportTest, AnExportNeverReplacesThePaperItselfOrAReadOnlyFile)
     EXPECT_EQ(doc->GetPathName(), paper);
     EXPECT_TRUE(TempIsEmpty());
 }
+
+// A file the paper reads (its formula's side file, or one its latest save wrote) is refused as the
+// paper itself is, however the target is spelt: another spelling of the path, a symbolic link or
+// a hard link to it. Save As, the HTML command and the export calls of the command line all ask.
+TEST_F(PageExportTest, AnExportNeverReplacesAFileThePaperReads)
+{
+    const std::string side = Path("horizontal_object-01.bin");
+    fs::copy_file(QN_TEST_DATA_DIR "/printfile/horizontal_object-01.bin", side);
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_object.xml");
+    const std::string sideBytes = ReadWholeFile(side);
+    fs::create_symlink(side, Path("symbolic.htm"));
+    fs::create_hard_link(side, Path("hard.htm"));
+    fs::create_symlink("horizontal_object-01.bin", Path("relative.txt"));
+    const std::string spellings[] = {side, Path("./horizontal_object-01.bin"), Path("temp/../horizontal_object-01.bin"),
+                                     Path("symbolic.htm"), Path("hard.htm"), Path("relative.txt")};
+    enum class Way { SaveAsHtml, SaveAsText, HtmlCommand, Html, Text };
+    for (const std::string& target : spellings) {
+        for (const Way way : {Way::SaveAsHtml, Way::SaveAsText, Way::HtmlCommand, Way::Html, Way::Text}) {
+            SCOPED_TRACE(target + " " + std::to_string(static_cast<int>(way)));
+            m_shell.requests.clear();
+            bool exported = true;
+            switch (way) {
+            case Way::SaveAsHtml:
+            case Way::SaveAsText:
+                m_shell.ChooseFile(target, way == Way::SaveAsHtml ? kSaveAsHtmlFilter : kSaveAsTextFilter);
+                exported = doc->DoSave("");
+                break;
+            case Way::HtmlCommand:
+                m_shell.ChooseFile(target);
+                exported = doc->OnFileSaveHtml();
+                break;
+            case Way::Html: exported = doc->ExportHtml(target); break;
+            case Way::Text: exported = doc->ExportText(target); break;
+            }
+            EXPECT_FALSE(exported);
+            EXPECT_EQ(m_shell.Messages(),
+                      std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(target) +
+                                                  u" はこのプリントのファイルです。"});
+            EXPECT_EQ(ReadWholeFile(side), sideBytes);
+        }
+    }
+    EXPECT_FALSE(fs::exists(Path("horizontal_object-01.files")));
+    EXPECT_TRUE(TempIsEmpty());
+
+    // Saved as a plain print file elsewhere, the paper reads the side files of that save too.
+    m_shell.requests.clear();
+    m_shell.ChooseFile(Path("saved.xml"), kSaveAsPlainFilter);
+    ASSERT_TRUE(doc->DoSave(""));
+    const std::string savedSide = Path("saved-01.bin");
+    const std::string savedBytes = ReadWholeFile(savedSide);
+    ASSERT_FALSE(savedBytes.empty());
+    EXPECT_FALSE(doc->ExportText(savedSide));
+    EXPECT_FALSE(doc->ExportText(side));
+    EXPECT_EQ(ReadWholeFile(savedSide), savedBytes);
+    EXPECT_EQ(ReadWholeFile(side), sideBytes);
+    // Any other file is written.
+    EXPECT_TRUE(doc->ExportText(Path("other.txt")));
+}
+
+// The HTML export writes its pictures into "<page name>.files": a page whose pictures folder holds
+// the paper, directly or through a link, is refused before anything is written, naming the file.
+TEST_F(PageExportTest, AnHtmlExportNeverWritesItsPicturesAmongThePapersFiles)
+{
+    fs::create_directory(Path("page.files"));
+    const std::string paper = Path("page.files/horizontal_object.xml");
+    const std::string side = Path("page.files/horizontal_object-01.bin");
+    fs::copy_file(QN_TEST_DATA_DIR "/printfile/horizontal_object.xml", paper);
+    fs::copy_file(QN_TEST_DATA_DIR "/printfile/horizontal_object-01.bin", side);
+    fs::create_directory_symlink(Path("page.files"), Path("alias.files"));
+    CSorelDoc doc(*m_files, m_host);
+    ASSERT_TRUE(doc.OpenDocumentFile(paper));
+    const std::string sideBytes = ReadWholeFile(side);
+    for (const char* page : {"page.htm", "alias.htm", "alias.html"}) {
+        SCOPED_TRACE(page);
+        m_shell.requests.clear();
+        EXPECT_FALSE(doc.ExportHtml(Path(page)));
+        EXPECT_EQ(m_shell.Messages(), std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(paper) +
+                                                                   u" はこのプリントのファイルです。"});
+        EXPECT_FALSE(fs::exists(Path(page)));
+    }
+    EXPECT_EQ(ReadWholeFile(side), sideBytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("page.files")), fs::directory_iterator()), 2);
+    // The text export writes no pictures, and a page beside another folder writes its own.
+    m_shell.requests.clear();
+    EXPECT_TRUE(doc.ExportText(Path("page.txt")));
+    EXPECT_TRUE(doc.ExportHtml(Path("other.htm")));
+    EXPECT_TRUE(fs::exists(Path("other.files")));
+    EXPECT_TRUE(m_shell.Messages().empty());
+}

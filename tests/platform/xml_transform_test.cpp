@@ -1,6 +1,7 @@
 #include "platform/xml.h"
 
 #include "platform/utf8.h"
+#include "platform/xml_bounds.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>
@@ -401,5 +402,76 @@ TEST(XmlTransform, AResultNestedDeeperThanTheParserAllowsIsRefusedBeforeAnything
         ASSERT_TRUE(document.documentElement().removeChild(stylesheet));
         EXPECT_EQ(document.transformByOwnStylesheet(stylesheet), XmlDocument::TransformStep::LoadResult);
         EXPECT_EQ(document.parseError().reason, u"Excessive depth in document: 256");
+    }
+}
+
+// Stylesheets whose work grows as a power of their size end at the transformation's bounds with
+// a reason that names the bound, whichever way they spend it: calls writing a shallow result or
+// nothing, trees doubled through variables, template rules applied twice per level of the
+// document, or one XPath expression that nests its steps. Each would run for hours. The bounds
+// are lowered here so that reaching them is quick; the paper's own test meets the real ones.
+TEST(XmlTransform, AStylesheetThatCallsItselfTwicePerLevelEndsAtTheBounds)
+{
+    struct LoweredBounds {
+        const XML_TRANSFORM_BOUNDS former = XmlTransformBounds();
+        LoweredBounds() { XmlTransformBounds() = {20'000, 100'000, 5'000}; }
+        ~LoweredBounds() { XmlTransformBounds() = former; }
+    } const lowered;
+    const std::u16string twice =
+        u"<xsl:template name='twice'><xsl:param name='n'/><xsl:if test='$n &gt; 0'>OUTPUT"
+        u"<xsl:call-template name='twice'><xsl:with-param name='n' select='$n - 1'/></xsl:call-template>"
+        u"<xsl:call-template name='twice'><xsl:with-param name='n' select='$n - 1'/></xsl:call-template>"
+        u"</xsl:if></xsl:template>"
+        u"<xsl:template match='/'><r><xsl:call-template name='twice'><xsl:with-param name='n' select='40'/>"
+        u"</xsl:call-template></r></xsl:template>";
+    const auto replaced = [](std::u16string text, const std::u16string& output) {
+        return text.replace(text.find(u"OUTPUT"), 6, output);
+    };
+    std::u16string doubledTrees = u"<xsl:variable name='v0'><b>問題</b></xsl:variable>";
+    for (int level = 1; level <= 40; ++level) {
+        const std::u16string former = u"$v" + Utf8ToUtf16(std::to_string(level - 1));
+        doubledTrees += u"<xsl:variable name='v" + Utf8ToUtf16(std::to_string(level)) + u"'><xsl:copy-of select='" +
+                        former + u"'/><xsl:copy-of select='" + former + u"'/></xsl:variable>";
+    }
+    doubledTrees += u"<xsl:template match='/'><r><xsl:copy-of select='$v40'/></r></xsl:template>";
+    std::u16string deepSource = u"<a>";
+    for (int level = 0; level < 40; ++level)
+        deepSource += u"<a>";
+    deepSource += u"</a>";
+    for (int level = 0; level < 40; ++level)
+        deepSource += u"</a>";
+    std::u16string wideSource = u"<a>";
+    for (int item = 0; item < 3000; ++item)
+        wideSource += u"<b/>";
+    wideSource += u"</a>";
+
+    struct Case {
+        const char* name;
+        std::u16string body;
+        std::u16string source;
+        std::u16string reasonPart;
+    } const cases[] = {
+        {"calls writing a block each", replaced(twice, u"<b>問題<xsl:value-of select='$n'/></b>"), u"<a/>", u"nodes"},
+        {"calls writing nothing", replaced(twice, u""), u"<a/>", u"instructions"},
+        {"trees doubled through variables", doubledTrees, u"<a/>", u"nodes"},
+        {"rules applied twice per level",
+         u"<xsl:template match='*'><xsl:apply-templates/><xsl:apply-templates/></xsl:template>", deepSource,
+         u"instructions"},
+        {"nested steps of one expression",
+         u"<xsl:template match='/'><r><xsl:value-of select='count(//b[count(//b[count(//b) &gt; 0]) &gt; 0])'/>"
+         u"</r></xsl:template>",
+         wideSource, u"XPath steps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument stylesheet;
+        ASSERT_TRUE(stylesheet.loadXML(u"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>" +
+                                       c.body + u"</xsl:stylesheet>"));
+        XmlDocument source;
+        ASSERT_TRUE(source.loadXML(c.source));
+        EXPECT_EQ(source.transformNode(stylesheet.node()), std::nullopt);
+        EXPECT_NE(source.parseError().errorCode, 0);
+        EXPECT_NE(source.parseError().reason.find(c.reasonPart), std::u16string::npos)
+            << Utf16ToUtf8(source.parseError().reason);
     }
 }

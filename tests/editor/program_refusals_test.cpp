@@ -1,0 +1,88 @@
+// The running program, started as scripts/run starts it, refuses what would destroy a paper or
+// never end: an export onto one of the paper's own side files ends with the export's failure
+// code and leaves the file as it was, and a paper whose stylesheet calls itself twice per level
+// ends as an unreadable file does, at once.
+#include "program_fixture.h"
+
+#include "editor/sorel_app.h"
+#include "editor/sorel_doc.h"
+
+#include "fake_print_files.h"
+
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramRefuses : public ProgramRun {
+protected:
+    std::string Path(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    std::string DataFile(const std::string& name) const
+    {
+        return (fs::path(RepositoryFolder()) / "tests/data/printfile" / name).string();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ProgramRefuses, AnExportOntoASideFileOfThePaper)
+{
+    struct Case {
+        const char* option;
+        int exitCode;
+    } const cases[] = {{"-html", kExitHtmlFailed}, {"-text", kExitTextFailed}, {"/wq", kExitWordFailed}};
+    const std::string paper = Path("p.xml");
+    const std::string side = Path("p-01.bin");
+    std::string text = ReadWholeFile(DataFile("horizontal_object.xml"));
+    for (size_t at = text.find("horizontal_object-01.bin"); at != std::string::npos; at = text.find("horizontal_object-01.bin"))
+        text.replace(at, 24, "p-01.bin");
+    WriteWholeFile(paper, text);
+    fs::copy_file(DataFile("horizontal_object-01.bin"), side);
+    const std::string sideBytes = ReadWholeFile(side);
+    // The target spelt through the folder's own name, as a user might.
+    const std::string target = Path("../" + fs::path(m_dir.path().toStdString()).filename().string() + "/p-01.bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        messages.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(Start({c.option, paper, target})) << MessagesShown();
+        // The run happens in the event loop; a refused one sets its failure code.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Program().App().GetExitCode() != 0; }, 20000));
+        const int code = Program().Finish();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, c.exitCode);
+        const std::string refusal = target + " はこのプリントのファイルです。";
+        bool said = errors.find(refusal) != std::string::npos;
+        for (const std::u16string& message : messages)
+            said = said || QString::fromStdU16String(message).toStdString().find(refusal) != std::string::npos;
+        EXPECT_TRUE(said) << errors << MessagesShown();
+        EXPECT_TRUE(ReadWholeFile(side) == sideBytes) << "the side file was written over";
+        EXPECT_TRUE(fs::exists(paper));
+    }
+}
+
+TEST_F(ProgramRefuses, APaperWhoseStylesheetCallsItselfTwicePerLevel)
+{
+    const std::string paper = Path("twice.xml");
+    fs::copy_file(DataFile("crafted/calls_itself_twice.xml"), paper);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start({"-text", paper, Path("out.txt")}));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Program().Finish(), kExitStartFailed);
+    // A run without a window says it on the error stream.
+    const std::string said = errors + MessagesShown();
+    EXPECT_NE(said.find("ファイルの読込に失敗しました。\n" + paper), std::string::npos) << said;
+    EXPECT_NE(said.find("than a paper needs"), std::string::npos) << said;
+    EXPECT_NE(said.find("could not be opened"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(Path("out.txt")));
+}
+
+}  // namespace
