@@ -164,9 +164,12 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
     // paper in place of the one before.
     m_modified = true;
 
-    // A save of this paper that a crash cut short is completed (or undone) first, so that the
-    // paper never reads as a mix of two saves.
-    FinishInterruptedReplacement(path);
+    // A save of this paper that a crash cut short is completed (or undone) first, and the hold
+    // keeps a save of another program from putting files in place while they are read, so that
+    // the paper never reads as a mix of two saves.
+    const PaperReading reading(path);
+    if (!SettleEarlierSave(path, reading.Result(), SorelDocText::kLoadFailed))
+        return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         Report(std::u16string(SorelDocText::kOpenFailed) + u"\n" + Utf8ToUtf16(path));
@@ -197,6 +200,24 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
     }
     m_modified = false;
     return true;
+}
+
+bool CSorelDoc::SettleEarlierSave(const std::string& path, InterruptedSave found, const char16_t* failure) const
+{
+    switch (found) {
+    case InterruptedSave::kNotThisPapers:
+        // A planted file never locks the paper out: the paper's own files were not touched.
+        Report(Utf8ToUtf16(JournalPathOf(path)) + SorelDocText::kForeignJournal);
+        return true;
+    case InterruptedSave::kNotCarriedOut:
+        Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kUnsettledSave);
+        return false;
+    case InterruptedSave::kInUse:
+        Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse);
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool CSorelDoc::LoadFile(const std::string& path, bool package)
@@ -265,7 +286,8 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
     ShellMessageGroup oneBox;
     WaitCursor wait(m_host);
     // What a crash left of an earlier save of this file is settled before anything else.
-    FinishInterruptedReplacement(path);
+    if (!SettleEarlierSave(path, FinishInterruptedReplacement(path), SorelDocText::kSaveFailed))
+        return false;
     // A file its owner made read-only is never replaced.
     if (IsReadOnlyFile(path)) {
         Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + SorelDocText::kReadOnlyTarget);

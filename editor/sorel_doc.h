@@ -19,6 +19,7 @@ class CWordDispatch;
 class IPrintFileAccess;
 struct XML_BUILD_CONTEXT;
 class QWidget;
+enum class InterruptedSave;
 
 // Texts of the document's messages and prompts.
 namespace SorelDocText {
@@ -57,6 +58,12 @@ inline constexpr char16_t kPageSetupFailed[] = u"ページ設定を反映でき�
 inline constexpr char16_t kResetFailed[] = u"フィールドサイズをリセットできませんでした。";
 inline constexpr char16_t kTwoColumnNameField[] =
     u"２段組が設定されたデータを変換する場合、記名欄のデータは損なわれます。";
+// What an earlier save of the paper left: a journal of other files (after its path), one that
+// could not be settled, and a save of another program that held the paper too long.
+inline constexpr char16_t kForeignJournal[] = u" はこのプリントの保存記録ではないため、そのまま残しました。";
+inline constexpr char16_t kUnsettledSave[] =
+    u"中断された前回の保存を完了することも元に戻すこともできませんでした。フォルダーに書き込めるか確かめてください。";
+inline constexpr char16_t kFileInUse[] = u"ファイルが使用中です。";
 }  // namespace SorelDocText
 
 // The filters of the Save As dialog, from 1: the package, the two exports, the plain print file
@@ -246,6 +253,9 @@ private:
     // in it, which a picture of the same name would replace; empty when it may.
     std::u16string PictureFolderRefusal(const std::string& page) const;
     void Report(const std::u16string& text) const;
+    // Tells what an earlier save of the paper at path left, found before it is read or written;
+    // false, with failure and the reason told, when the paper's files cannot be used now.
+    bool SettleEarlierSave(const std::string& path, InterruptedSave found, const char16_t* failure) const;
 
     IPrintFileAccess& m_files;
     CSorelDocHost& m_host;

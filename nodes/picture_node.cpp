@@ -17,7 +17,8 @@ struct EXTENSION_ROW {
     const char* extension;
 };
 
-// Format codes and their file extensions.
+// Format codes and their file extensions. A save's journal accepts side files of these extensions
+// only (platform/safe_file.cpp): a new one goes there too.
 constexpr EXTENSION_ROW kExtensions[] = {
     {2, 2, "gif"},     {3, 3, "tif"},     {17, 17, "tif"},   {85, 88, "tif"},   {93, 97, "tif"},
     {138, 138, "tif"}, {5, 5, "cmp"},     {30, 30, "cmp"},   {6, 6, "bmp"},     {14, 14, "bmp"},

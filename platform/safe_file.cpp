@@ -1,31 +1,115 @@
 #include "platform/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <thread>
 #include <utility>
 
 namespace {
 
 std::error_code LastSystemError() { return std::error_code(errno, std::generic_category()); }
 
-// Creates a new file in path's folder under a short name no other file has, so that a target
-// whose own name is near the length limit still gets one; -1 with error set on failure.
-int CreateTemporaryBeside(const std::string& path, std::string& temp, std::error_code& error)
+// File names may have at most this many bytes.
+constexpr size_t kMaxNameBytes = 255;
+// A temporary of a paper's save: its prefix, the paper's identity, a point and a part of
+// kUniqueDigits hexadecimal digits that no other temporary, of this process or a later one, takes.
+constexpr char kPaperTemporaryPrefix[] = ".~tmp-";
+// A temporary of one file's replacement outside any save of a paper, named after that file.
+constexpr char kFileTemporaryPrefix[] = ".~tmp+";
+constexpr char kJournalPrefix[] = ".~journal-";
+constexpr char kLockPrefix[] = ".~lock-";
+constexpr size_t kUniqueDigits = 16;
+
+std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// A name as the hidden files beside it carry it: the name itself, or when it would not leave the
+// room given, its first part and a hash of the whole.
+std::string ShortenedName(const std::string& name, size_t room)
 {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const std::string prefix = (folder.empty() ? std::string() : folder + "/") + ".~tmp";
-    // A count of its own per process, so that many files staged in one folder each find a name
-    // at once.
-    static std::atomic<unsigned> next{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = prefix + std::to_string(::getpid()) + "-" + std::to_string(next++);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (name.size() <= room)
+        return name;
+    return name.substr(0, 160) + "-" + std::to_string(std::hash<std::string>()(name));
+}
+
+// The identity a file's temporaries and lock carry; the same for a paper and for its journal's
+// name, as both shorten a long name alike.
+std::string IdentityOf(const std::string& name)
+{
+    return ShortenedName(name, kMaxNameBytes - (sizeof kPaperTemporaryPrefix - 1) - 1 - kUniqueDigits);
+}
+
+// The identity a temporary of a paper's save carries, or nothing for any other name.
+std::optional<std::string_view> IdentityOfPaperTemporary(std::string_view name)
+{
+    const std::string_view prefix(kPaperTemporaryPrefix);
+    if (name.size() <= prefix.size() + 1 + kUniqueDigits || name.size() > kMaxNameBytes ||
+        name.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    const size_t point = name.size() - kUniqueDigits - 1;
+    if (name[point] != '.')
+        return std::nullopt;
+    for (const char c : name.substr(point + 1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return std::nullopt;
+    const std::string_view identity = name.substr(prefix.size(), point - prefix.size());
+    if (identity.find('/') != std::string_view::npos)
+        return std::nullopt;
+    return identity;
+}
+
+// The start of the names of the temporaries that replace path: those of a paper's save go on
+// carrying the paper's identity (the content of a staged file, the journal); others carry their
+// file's own name.
+std::string TemporaryPrefixFor(const std::string& path)
+{
+    const std::string name = NameOf(path);
+    std::string prefix;
+    if (const auto identity = IdentityOfPaperTemporary(name))
+        prefix = kPaperTemporaryPrefix + std::string(*identity);
+    else if (name.rfind(kJournalPrefix, 0) == 0 && name.size() > sizeof kJournalPrefix - 1)
+        prefix = kPaperTemporaryPrefix + IdentityOf(name.substr(sizeof kJournalPrefix - 1));
+    else
+        prefix = kFileTemporaryPrefix + IdentityOf(name);
+    return prefix + ".";
+}
+
+// Sixteen hexadecimal digits from the system's random source: unlike a process id and a count,
+// no later process repeats them.
+std::string UniquePart()
+{
+    uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        static std::atomic<uint64_t> count{0};
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        value = (static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec)) ^
+                (static_cast<uint64_t>(::getpid()) << 40) ^ (++count * 0x9E3779B97F4A7C15ull);
+    }
+    char digits[kUniqueDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+    return digits;
+}
+
+// Creates a new file in folder (empty for the working folder) under prefix and a unique part;
+// -1 with error set on failure.
+int CreateTemporaryIn(const std::string& folder, const std::string& prefix, std::string& temp, std::error_code& error)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = (folder.empty() ? std::string() : folder + "/") + prefix + UniquePart();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST) {
@@ -35,6 +119,12 @@ int CreateTemporaryBeside(const std::string& path, std::string& temp, std::error
     }
     error = std::make_error_code(std::errc::file_exists);
     return -1;
+}
+
+// Creates a new file in path's folder for its new content; -1 with error set on failure.
+int CreateTemporaryBeside(const std::string& path, std::string& temp, std::error_code& error)
+{
+    return CreateTemporaryIn(std::filesystem::path(path).parent_path().string(), TemporaryPrefixFor(path), temp, error);
 }
 
 // The new file keeps the permissions of the file it replaces.
@@ -134,18 +224,20 @@ std::error_code WriteTemporaryFile(const std::string& path, std::string_view byt
 }
 
 // ---------------------------------------------------------------------------------------------
-// Groups of files replaced together, and their journal
+// Groups of files replaced together, their journal and the paper's lock
 
 namespace {
 
 constexpr char kJournalMagic[] = "QNJOURNAL1\n";
 constexpr char kStagingPhase = 'S';
 constexpr char kCommitPhase = 'C';
-constexpr char kTemporaryPrefix[] = ".~tmp";
-// A journal is small: three names per file of a paper.
-constexpr size_t kMaxJournalBytes = size_t(16) << 20;
-// File names may have at most this many bytes.
-constexpr size_t kMaxNameBytes = 255;
+// One save writes a print file and its side files: no journal names more files than this, nor
+// holds more bytes than their entries can.
+constexpr size_t kMaxJournalEntries = 32768;
+constexpr size_t kMaxJournalBytes = sizeof kJournalMagic + kMaxJournalEntries * 3 * (kMaxNameBytes + 1);
+// The extensions of the side files a save writes: embedded objects and pictures.
+constexpr std::string_view kSideFileExtensions[] = {"bin", "gif", "tif", "cmp", "bmp", "jpg", "wmf", "pct",
+                                                    "pcd", "png", "fpx", "ico", "cur", "emf", "ani", "img"};
 
 // One file of a group, by its names in the group's folder; aside is empty when the target had
 // no former file.
@@ -153,6 +245,15 @@ struct JOURNAL_ENTRY {
     std::string target;
     std::string staged;
     std::string aside;
+};
+
+// What putting a group's entries in place did to each of them.
+struct PLACEMENT {
+    explicit PLACEMENT(size_t count) : placed(count), movedAside(count) {}
+    std::vector<char> placed;      // its staged file became the target here
+    std::vector<char> movedAside;  // its former file lies aside (moved here or before a crash)
+    bool placedBefore = false;     // some entry was in place already when this began
+    size_t failedIndex = 0;
 };
 
 FILE_REPLACEMENT_STEPS& Steps()
@@ -174,8 +275,6 @@ std::string FolderOf(const std::string& path)
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
 std::string InFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 bool Exists(const std::string& path)
@@ -184,26 +283,45 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// The journal of mainFile's groups: a hidden file beside it named after it (a long name is
-// shortened and told apart by its hash).
-std::string JournalPathOf(const std::string& mainFile)
+std::string LockPathOf(const std::string& mainFile)
 {
-    std::string name = NameOf(mainFile);
-    const std::string prefix = ".~journal-";
-    if (prefix.size() + name.size() > kMaxNameBytes) {
-        const size_t hash = std::hash<std::string>()(name);
-        name = name.substr(0, 160) + "-" + std::to_string(hash);
-    }
-    return InFolder(FolderOf(mainFile), prefix + name);
+    return InFolder(FolderOf(mainFile), kLockPrefix + IdentityOf(NameOf(mainFile)));
 }
 
-// A name the journal may hold: one file in the folder; temporary files keep their prefix.
+// A name the journal may hold: one file in the folder.
 bool IsPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.size() <= kMaxNameBytes;
 }
-bool IsTemporaryName(const std::string& name) { return IsPlainName(name) && name.rfind(kTemporaryPrefix, 0) == 0; }
+
+// The paper's own files: its print file, and its side files, named after the print file's name
+// without its extension, a hyphen, two or more digits and a side file's extension.
+bool IsFileOfPaper(const std::string& name, const std::string& paperName)
+{
+    if (name == paperName)
+        return true;
+    const std::string stem = paperName.substr(0, paperName.rfind('.'));
+    if (name.size() <= stem.size() + 1 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '-')
+        return false;
+    const size_t point = name.find('.', stem.size() + 1);
+    if (point == std::string::npos || point < stem.size() + 3)
+        return false;
+    for (size_t i = stem.size() + 1; i < point; ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    const std::string_view extension = std::string_view(name).substr(point + 1);
+    for (const std::string_view known : kSideFileExtensions)
+        if (extension == known)
+            return true;
+    return false;
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& identity)
+{
+    const auto carried = IdentityOfPaperTemporary(name);
+    return carried && *carried == identity;
+}
 
 std::string EncodeEntry(const JOURNAL_ENTRY& entry)
 {
@@ -215,9 +333,12 @@ std::string EncodeEntry(const JOURNAL_ENTRY& entry)
     return bytes;
 }
 
-// The phase and the whole entries of a journal; a last entry cut short by a crash is left out.
-// nullopt when the bytes are no journal or name a file outside the rules above.
-std::optional<std::pair<char, std::vector<JOURNAL_ENTRY>>> ParseJournal(const std::string& bytes)
+// The phase and the whole entries of paperName's journal; a last entry cut short by a crash is
+// left out. Nothing when the bytes are no journal, name a file that is not the paper's own or a
+// temporary without the paper's identity, name a file twice, or hold more entries than a save
+// writes.
+std::optional<std::pair<char, std::vector<JOURNAL_ENTRY>>> ParseJournal(const std::string& bytes,
+                                                                        const std::string& paperName)
 {
     const std::string_view magic(kJournalMagic);
     if (bytes.size() < magic.size() + 1 || bytes.compare(0, magic.size(), magic) != 0)
@@ -225,7 +346,9 @@ std::optional<std::pair<char, std::vector<JOURNAL_ENTRY>>> ParseJournal(const st
     const char phase = bytes[magic.size()];
     if (phase != kStagingPhase && phase != kCommitPhase)
         return std::nullopt;
+    const std::string identity = IdentityOf(paperName);
     std::vector<JOURNAL_ENTRY> entries;
+    std::set<std::string> named;
     size_t at = magic.size() + 1;
     for (;;) {
         JOURNAL_ENTRY entry;
@@ -241,54 +364,68 @@ std::optional<std::pair<char, std::vector<JOURNAL_ENTRY>>> ParseJournal(const st
         }
         if (!whole)
             break;
-        if (!IsPlainName(entry.target) || !IsTemporaryName(entry.staged) ||
-            !(entry.aside.empty() || IsTemporaryName(entry.aside)))
+        if (entries.size() == kMaxJournalEntries || !IsFileOfPaper(entry.target, paperName) ||
+            !IsTemporaryOf(entry.staged, identity) || !(entry.aside.empty() || IsTemporaryOf(entry.aside, identity)))
             return std::nullopt;
+        for (const std::string* name : {&entry.target, &entry.staged, &entry.aside})
+            if (!name->empty() && !named.insert(*name).second)
+                return std::nullopt;
         entries.push_back(std::move(entry));
     }
     return std::make_pair(phase, std::move(entries));
 }
 
-// Puts in place, in order, every entry whose staged file is still there, moving the former file
-// aside first; failedIndex names the entry a failed rename stopped at.
-std::error_code PlaceEntries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& entries,
-                             size_t* failedIndex)
+// Puts in place, in order, every entry, moving the former file aside first. A replay after a
+// crash passes over an entry whose staged file is gone and whose target is there (placed before
+// the crash); a saver's own staged file that is gone fails the group.
+std::error_code PlaceEntries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& entries, bool replay,
+                             PLACEMENT& placement)
 {
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string target = InFolder(folder, entries[i].target);
         const std::string staged = InFolder(folder, entries[i].staged);
-        if (!Exists(staged))
-            continue;  // placed already
+        const std::string aside = entries[i].aside.empty() ? std::string() : InFolder(folder, entries[i].aside);
+        const bool targetThere = Exists(target);
         int error = 0;
-        if (!entries[i].aside.empty() && Exists(target))
-            error = RenameStep(target, InFolder(folder, entries[i].aside));
+        if (!Exists(staged)) {
+            if (replay && targetThere) {
+                placement.placedBefore = true;
+                continue;
+            }
+            error = ENOENT;
+        } else if (!aside.empty() && targetThere) {
+            error = RenameStep(target, aside);
+            placement.movedAside[i] = error == 0;
+        } else if (!aside.empty() && replay && Exists(aside)) {
+            placement.movedAside[i] = true;  // by the crashed save, just before it stopped
+        }
         if (error == 0)
             error = RenameStep(staged, target);
         if (error != 0) {
-            *failedIndex = i;
+            placement.failedIndex = i;
             return std::error_code(error, std::generic_category());
         }
+        placement.placed[i] = true;
     }
     return {};
 }
 
-// Puts every former file back and removes the new ones, from what is on disk: an entry whose
-// staged file is gone was placed; one whose target is missing had its former file moved aside.
-void UndoEntries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& entries)
+// Puts back what placing the entries up to the failed one did here: each former file from aside,
+// and a new target with no former file removed. An entry placed before a crash is left as it is.
+// False when a file could not be put back.
+bool UndoEntries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& entries, const PLACEMENT& placement)
 {
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const std::string target = InFolder(folder, entry->target);
-        const std::string staged = InFolder(folder, entry->staged);
-        const std::string aside = entry->aside.empty() ? std::string() : InFolder(folder, entry->aside);
-        if (!Exists(staged)) {
-            if (!aside.empty())
-                ::rename(aside.c_str(), target.c_str());
-            else
-                ::unlink(target.c_str());
-        } else if (!aside.empty() && !Exists(target)) {
-            ::rename(aside.c_str(), target.c_str());
+    bool restored = true;
+    for (size_t i = placement.failedIndex + 1; i-- > 0;) {
+        const std::string target = InFolder(folder, entries[i].target);
+        if (placement.movedAside[i]) {
+            const std::string aside = InFolder(folder, entries[i].aside);
+            restored = RenameStep(aside, target) == 0 && restored;
+        } else if (placement.placed[i]) {
+            restored = ::unlink(target.c_str()) == 0 && restored;
         }
     }
+    return restored;
 }
 
 // Removes the temporary files the entries name (those that became targets are gone already).
@@ -301,14 +438,30 @@ void RemoveTemporaries(const std::string& folder, const std::vector<JOURNAL_ENTR
     }
 }
 
+// Opens a journal, or the paper's lock file, without following a link or waiting on a FIFO;
+// -1 when it cannot be opened or is no regular file.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads a journal; false for anything but a regular file of at most kMaxJournalBytes.
 bool ReadJournal(const std::string& path, std::string* bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     struct stat status {};
-    bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                static_cast<size_t>(status.st_size) <= kMaxJournalBytes;
+    const bool read = ::fstat(fd, &status) == 0 && static_cast<size_t>(status.st_size) <= kMaxJournalBytes;
     if (read) {
         bytes->resize(static_cast<size_t>(status.st_size));
         size_t done = 0;
@@ -326,75 +479,285 @@ bool ReadJournal(const std::string& path, std::string* bytes)
     return read;
 }
 
+// The temporaries a paper's saves left in its folder. Read with the system's own calls, which
+// never end the program when memory runs out under them.
+std::vector<std::string> LeftoversOf(const std::string& mainFile)
+{
+    const std::string folder = FolderOf(mainFile);
+    const std::string identity = IdentityOf(NameOf(mainFile));
+    std::vector<std::string> leftovers;
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr)
+        return leftovers;
+    try {
+        while (const dirent* entry = ::readdir(entries))
+            if (IsTemporaryOf(entry->d_name, identity))
+                leftovers.push_back(InFolder(folder, entry->d_name));
+    } catch (...) {
+        ::closedir(entries);
+        throw;
+    }
+    ::closedir(entries);
+    return leftovers;
+}
+
+enum class LockState { kHeld, kBusy, kUnguarded };
+
+// The bytes of the lock file: a save holds the first, exclusively, from before its first staged
+// file until its journal is gone; it holds the second, exclusively, while it puts files in place,
+// and an open holds it shared while it reads the paper's files. A save about to put files in place
+// holds the third, so that opens coming one after another never keep it waiting.
+constexpr off_t kSaveByte = 0;
+constexpr off_t kReadByte = 1;
+constexpr off_t kGateByte = 2;
+
 }  // namespace
 
-FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps) { return std::exchange(Steps(), std::move(steps)); }
+// The paper's lock: a hidden file beside it that is never renamed or removed, whose bytes are
+// locked by open-file-description locks, which the kernel drops when their process ends and
+// which two opens in one process hold apart (a process may hold several papers).
+class PaperLock {
+public:
+    // Made when create is set; otherwise only a lock file that is there is opened.
+    PaperLock(const std::string& mainFile, bool create)
+    {
+        const std::string path = LockPathOf(mainFile);
+        if (create) {
+            m_fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+            if (m_fd >= 0)
+                ::fchmod(m_fd, 0666);  // it holds nothing: every user who saves the paper locks it
+        }
+        if (m_fd < 0 && (!create || errno == EEXIST)) {
+            m_fd = OpenRegularFile(path, O_RDWR);
+            m_missing = m_fd < 0 && errno == ENOENT;
+        }
+    }
+    // Whether the paper has no lock file: no save of it ever ran in this folder.
+    bool Missing() const { return m_missing; }
+    ~PaperLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PaperLock(const PaperLock&) = delete;
+    PaperLock& operator=(const PaperLock&) = delete;
 
-bool FinishInterruptedReplacement(const std::string& mainFile)
+    // A lock file that cannot be opened or a folder without working locks guards nothing.
+    LockState Try(off_t byte, bool exclusive)
+    {
+        if (m_fd < 0)
+            return LockState::kUnguarded;
+        struct flock lock {};
+        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = byte;
+        lock.l_len = 1;
+        for (;;) {
+            if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
+                return LockState::kHeld;
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EACCES ? LockState::kBusy : LockState::kUnguarded;
+        }
+    }
+
+    // Tries until the steps' wait has passed.
+    LockState Wait(off_t byte, bool exclusive)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
+        for (;;) {
+            const LockState state = Try(byte, exclusive);
+            if (state != LockState::kBusy || std::chrono::steady_clock::now() >= deadline)
+                return state;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    void Release(off_t byte)
+    {
+        if (m_fd < 0)
+            return;
+        struct flock lock {};
+        lock.l_type = F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = byte;
+        lock.l_len = 1;
+        ::fcntl(m_fd, F_OFD_SETLK, &lock);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_missing = false;
+};
+
+namespace {
+
+// Completes or undoes mainFile's journal; its lock is held, or cannot be.
+InterruptedSave SettleJournal(const std::string& mainFile, const std::string& journal)
 {
-    const std::string journal = JournalPathOf(mainFile);
-    if (!Exists(journal))
-        return true;
     const std::string folder = FolderOf(mainFile);
     std::string bytes;
-    const auto parsed = ReadJournal(journal, &bytes) ? ParseJournal(bytes) : std::nullopt;
+    const auto parsed = ReadJournal(journal, &bytes) ? ParseJournal(bytes, NameOf(mainFile)) : std::nullopt;
     if (!parsed)
-        return false;  // not ours to act on: nothing is renamed or removed
+        return InterruptedSave::kNotThisPapers;  // nothing is renamed or removed
     const auto& [phase, entries] = *parsed;
     if (phase == kCommitPhase) {
         // Every new file was whole before the first rename: the save is completed, and undone
-        // only when that cannot be.
-        size_t failedIndex = 0;
-        if (PlaceEntries(folder, entries, &failedIndex))
-            UndoEntries(folder, entries);
+        // only when that cannot be and nothing was in place before; a mix is left for a later try.
+        PLACEMENT placement(entries.size());
+        if (PlaceEntries(folder, entries, true, placement) &&
+            (!UndoEntries(folder, entries, placement) || placement.placedBefore))
+            return InterruptedSave::kNotCarriedOut;
     }
     RemoveTemporaries(folder, entries);
-    const bool removed = ::unlink(journal.c_str()) == 0;
+    ::unlink(journal.c_str());
     SyncFolderOf(journal);
-    return removed;
+    return InterruptedSave::kCarriedOut;
 }
 
-FileReplacementGroup::FileReplacementGroup(std::string mainFile)
-    : m_folder(FolderOf(mainFile)), m_journal(JournalPathOf(mainFile))
+// Settles what earlier saves of mainFile left; guarded when its lock is held, and only then are
+// the leftover temporaries that no journal names removed.
+InterruptedSave SettleEarlierSaves(const std::string& mainFile, bool guarded)
 {
-    // What a crash left of an earlier group is settled before this one writes anything.
-    FinishInterruptedReplacement(mainFile);
+    const std::string journal = JournalPathOf(mainFile);
+    InterruptedSave result = InterruptedSave::kNone;
+    if (Exists(journal))
+        result = SettleJournal(mainFile, journal);
+    if (guarded && (result == InterruptedSave::kNone || result == InterruptedSave::kCarriedOut)) {
+        for (const std::string& leftover : LeftoversOf(mainFile))
+            ::unlink(leftover.c_str());
+        SyncFolderOf(journal);
+    }
+    return result;
+}
+
+}  // namespace
+
+// The journal of mainFile's groups: a hidden file beside it named after it (a long name is
+// shortened and told apart by its hash).
+std::string JournalPathOf(const std::string& mainFile)
+{
+    return InFolder(FolderOf(mainFile),
+                    kJournalPrefix + ShortenedName(NameOf(mainFile), kMaxNameBytes - (sizeof kJournalPrefix - 1)));
+}
+
+void RemovePrivatePaperLock(const std::string& mainFile) { ::unlink(LockPathOf(mainFile).c_str()); }
+
+FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps) { return std::exchange(Steps(), std::move(steps)); }
+
+PaperReading::PaperReading(const std::string& mainFile) : m_lock(std::make_unique<PaperLock>(mainFile, false))
+{
+    // A paper that no save ever locked gets no lock file from an open, unless a journal or
+    // temporaries of its own are there to settle.
+    if (m_lock->Missing()) {
+        if (!Exists(JournalPathOf(mainFile)) && LeftoversOf(mainFile).empty()) {
+            m_lock.reset();
+            return;
+        }
+        m_lock = std::make_unique<PaperLock>(mainFile, true);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
+    for (;;) {
+        const LockState save = m_lock->Try(kSaveByte, true);
+        if (save == LockState::kUnguarded) {
+            m_result = SettleEarlierSaves(mainFile, false);
+            break;
+        }
+        if (save == LockState::kHeld) {
+            m_result = SettleEarlierSaves(mainFile, true);
+            // No save runs: the read hold cannot be refused; saves may stage again meanwhile.
+            m_lock->Try(kReadByte, false);
+            m_lock->Release(kSaveByte);
+            break;
+        }
+        // Another save of the paper runs: until it puts files in place they are as they were,
+        // and the read hold keeps it from starting to.
+        if (m_lock->Try(kGateByte, false) != LockState::kBusy) {
+            const LockState read = m_lock->Try(kReadByte, false);
+            m_lock->Release(kGateByte);
+            if (read != LockState::kBusy) {
+                m_result = InterruptedSave::kSaving;
+                break;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_result = InterruptedSave::kInUse;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!CanRead())
+        m_lock.reset();
+}
+
+PaperReading::~PaperReading() = default;
+
+bool PaperReading::CanRead() const
+{
+    return m_result != InterruptedSave::kNotCarriedOut && m_result != InterruptedSave::kInUse;
+}
+
+InterruptedSave FinishInterruptedReplacement(const std::string& mainFile) { return PaperReading(mainFile).Result(); }
+
+FileReplacementGroup::FileReplacementGroup(std::string mainFile)
+    : m_folder(FolderOf(mainFile)), m_journal(JournalPathOf(mainFile)), m_lock(std::make_unique<PaperLock>(mainFile, true))
+{
+    // The lock is held from before the first staged file until the journal is gone; what a crash
+    // left of an earlier group is settled before this one writes anything.
+    const LockState state = m_lock->Wait(kSaveByte, true);
+    if (state == LockState::kBusy) {
+        m_unusable = std::make_error_code(std::errc::device_or_resource_busy);
+        return;
+    }
+    if (SettleEarlierSaves(mainFile, state == LockState::kHeld) == InterruptedSave::kNotCarriedOut)
+        m_unusable = std::make_error_code(std::errc::io_error);  // its journal must stay
 }
 
 FileReplacementGroup::~FileReplacementGroup() { RemoveStaged(); }
 
 std::string FileReplacementGroup::Stage(const std::string& target, std::error_code& error)
 {
-    // The journal names files of one folder only.
-    if (FolderOf(target) != m_folder || !IsPlainName(NameOf(target))) {
+    // The journal names files of one folder only, and no more than one save writes.
+    if (m_unusable) {
+        error = m_unusable;
+        return std::string();
+    }
+    if (FolderOf(target) != m_folder || !IsPlainName(NameOf(target)) || m_staged.size() == kMaxJournalEntries) {
         error = std::make_error_code(std::errc::invalid_argument);
         return std::string();
     }
     std::string staged;
-    const int fd = CreateTemporaryBeside(target, staged, error);
+    const int fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), staged, error);
     if (fd < 0)
         return std::string();
     ::close(fd);
     m_targets.push_back(target);
     m_staged.push_back(staged);
-    WriteStagingJournal();
+    if ((error = WriteStagingJournal())) {
+        ::unlink(staged.c_str());
+        m_targets.pop_back();
+        m_staged.pop_back();
+        return std::string();
+    }
     return staged;
 }
 
-void FileReplacementGroup::WriteStagingJournal()
+std::error_code FileReplacementGroup::WriteStagingJournal()
 {
     // Rewritten whole only at the first file; later files are appended. Not flushed: it only
     // lets an open after a crash remove the temporary files.
     const bool first = m_staged.size() == 1;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (first ? O_TRUNC : O_APPEND);
-    const int fd = ::open(m_journal.c_str(), flags, 0666);
+    const int fd = OpenRegularFile(m_journal, O_WRONLY | O_CREAT | (first ? O_TRUNC : O_APPEND), 0666);
     if (fd < 0)
-        return;
+        return LastSystemError();
     SafeFileSink sink(fd);
     if (first)
         sink.Write(std::string(kJournalMagic) + kStagingPhase);
     sink.Write(EncodeEntry(JOURNAL_ENTRY{NameOf(m_targets.back()), NameOf(m_staged.back()), std::string()}));
-    ::close(fd);
+    std::error_code error = sink.Error();
+    if (::close(fd) != 0 && !error)
+        error = LastSystemError();
+    return error;
 }
 
 std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
@@ -406,9 +769,17 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
             *failedTarget = target;
         RemoveTemporaries(m_folder, entries);
         RemoveStaged();
+        m_lock->Release(kReadByte);
+        m_lock->Release(kGateByte);
         return reason;
     };
+    if (m_unusable)
+        return fail(m_unusable, m_targets.empty() ? m_journal : m_targets.front());
     for (size_t i = 0; i < m_targets.size(); ++i) {
+        // A staged file that is gone was taken by something else: the save has lost content.
+        struct stat staged {};
+        if (::lstat(m_staged[i].c_str(), &staged) != 0 || !S_ISREG(staged.st_mode))
+            return fail(std::make_error_code(std::errc::no_such_file_or_directory), m_targets[i]);
         JOURNAL_ENTRY entry{NameOf(m_targets[i]), NameOf(m_staged[i]), std::string()};
         struct stat former {};
         if (::lstat(m_targets[i].c_str(), &former) == 0) {
@@ -416,7 +787,7 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
                 return fail(std::make_error_code(std::errc::is_a_directory), m_targets[i]);
             // The former file's place aside is made now, so that the journal can name it.
             std::string aside;
-            const int fd = CreateTemporaryBeside(m_targets[i], aside, error);
+            const int fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), aside, error);
             if (fd < 0)
                 return fail(error, m_targets[i]);
             ::close(fd);
@@ -430,19 +801,34 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
     std::string journal = std::string(kJournalMagic) + kCommitPhase;
     for (const JOURNAL_ENTRY& entry : entries)
         journal += EncodeEntry(entry);
+    // Opens reading the paper finish before any file moves, and later ones wait for the end.
+    if (m_lock->Wait(kGateByte, true) == LockState::kBusy || m_lock->Wait(kReadByte, true) == LockState::kBusy)
+        return fail(std::make_error_code(std::errc::device_or_resource_busy), m_targets.empty() ? m_journal : m_targets.front());
     SyncFolderOf(m_journal);
     if ((error = ReplaceFileSafely(m_journal, journal)))
         return fail(error, m_targets.empty() ? m_journal : m_targets.front());
-    size_t failedIndex = 0;
-    if ((error = PlaceEntries(m_folder, entries, &failedIndex))) {
-        UndoEntries(m_folder, entries);
-        return fail(error, m_targets[failedIndex]);
+    PLACEMENT placement(entries.size());
+    if ((error = PlaceEntries(m_folder, entries, false, placement))) {
+        const std::string target = m_targets[placement.failedIndex];
+        if (!UndoEntries(m_folder, entries, placement)) {
+            // Former files that could not be put back stay aside, named by the journal.
+            if (failedTarget != nullptr)
+                *failedTarget = target;
+            m_targets.clear();
+            m_staged.clear();
+            m_lock->Release(kReadByte);
+            m_lock->Release(kGateByte);
+            return error;
+        }
+        return fail(error, target);
     }
     RemoveTemporaries(m_folder, entries);
     ::unlink(m_journal.c_str());
     SyncFolderOf(m_journal);
     m_targets.clear();
     m_staged.clear();
+    m_lock->Release(kReadByte);
+    m_lock->Release(kGateByte);
     return {};
 }
 

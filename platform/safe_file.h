@@ -3,7 +3,9 @@
 // failure the temporary file is removed and the former file stays exactly as it was.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -45,22 +47,35 @@ std::error_code ReplaceFileSafely(const std::string& path, std::string_view byte
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes);
 
 // The renames of a group's commit, which tests replace to fail or interrupt them; each returns 0
-// or the system's error number. An empty member means the system's own.
+// or the system's error number. An empty member means the system's own. lockWait bounds how long
+// a save waits for another save of its paper, and an open for one that is putting files in place.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
+    std::chrono::milliseconds lockWait = std::chrono::seconds(10);
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);
 
-// Files replaced together, so that neither a failure nor a crash part way leaves a mix of former
-// and new files: each new content is first written under a temporary name beside its target
-// (Stage), and Commit then puts them in place in the order staged, first moving each former file
-// aside and, when any step fails, moving back every file it had replaced. A journal beside the
-// main file (the one whose name the group carries) lists the temporary files while they are
-// staged and the planned renames before the first one; it goes once the group is done. After a
-// crash, FinishInterruptedReplacement completes the renames the journal lists (or, when that
-// fails, undoes them) and removes every temporary file it names. Every target lies in the main
-// file's folder. Staged files not committed go with the group.
+class PaperLock;
+
+// Files replaced together, so that neither a failure, a crash part way nor a second program
+// leaves a mix of former and new files: each new content is first written under a temporary name
+// beside its target (Stage), and Commit then puts them in place in the order staged, first moving
+// each former file aside and, when any step fails, moving back every file it had replaced.
+// - The main file (the paper, whose name the group carries) owns the files of the group: itself
+//   and its side files (its name without extension, a hyphen, two or more digits and a side
+//   file's extension). Every temporary carries the paper's identity and a part no other takes.
+// - A journal beside the main file lists the temporary files while they are staged and the
+//   planned renames before the first one; it goes once the group is done.
+// - The paper's lock file beside it is locked from before the first staged file until the
+//   journal is gone; only the lock's holder rolls a journal forward or back, or removes the
+//   temporaries of the paper that a crash left. Before the first rename the group waits, for a
+//   bounded time, until the opens reading the paper (PaperReading) are done, and keeps later ones
+//   waiting. A folder without working locks saves unguarded.
+// - After a crash, FinishInterruptedReplacement completes the renames the journal lists (or,
+//   when that fails and nothing was in place before, undoes them) and removes every temporary
+//   file of the paper. A journal naming anything else is refused whole.
+// Every target lies in the main file's folder. Staged files not committed go with the group.
 class FileReplacementGroup {
 public:
     explicit FileReplacementGroup(std::string mainFile);
@@ -69,22 +84,64 @@ public:
     FileReplacementGroup& operator=(const FileReplacementGroup&) = delete;
 
     // A new empty file beside target for its content, which the caller writes (by a path
-    // replacement or otherwise); empty with error set when it cannot be made.
+    // replacement or otherwise); empty with error set when it cannot be made, or when another
+    // save of the paper held its lock too long (device_or_resource_busy) or an earlier one could
+    // not be settled (io_error).
     std::string Stage(const std::string& target, std::error_code& error);
-    // Puts the staged files in place; a target that is a folder, or any failed rename, puts
-    // everything back, and failedTarget (when given) names the target it failed at.
+    // Puts the staged files in place; a target that is a folder, a staged file that is gone, or
+    // any failed rename, puts everything back, and failedTarget (when given) names the target it
+    // failed at.
     std::error_code Commit(std::string* failedTarget = nullptr);
 
 private:
-    void WriteStagingJournal();
+    std::error_code WriteStagingJournal();
     void RemoveStaged();
     std::string m_folder;
     std::string m_journal;
+    std::unique_ptr<PaperLock> m_lock;
+    std::error_code m_unusable;
     std::vector<std::string> m_targets;
     std::vector<std::string> m_staged;
 };
 
+// What an open or a save found of the earlier saves of its paper.
+enum class InterruptedSave {
+    kNone,           // no journal: the paper's files are as a save left them
+    kCarriedOut,     // a crashed save of the paper was completed or undone
+    kNotThisPapers,  // the journal names other files, or is no journal: left as it is, nothing changed
+    kNotCarriedOut,  // the paper's journal could be neither completed nor undone: its files may mix
+    kSaving,         // another save of the paper is staging: its files are as they were
+    kInUse,          // another save of the paper went on putting files in place past the wait
+};
+
+// An open's hold on a paper: settles what earlier saves left (as FinishInterruptedReplacement),
+// then, when the paper's files can be read, keeps any save of the paper from putting files in
+// place until the hold goes, so that the open never reads a mix of two saves.
+class PaperReading {
+public:
+    explicit PaperReading(const std::string& mainFile);
+    ~PaperReading();
+    PaperReading(const PaperReading&) = delete;
+    PaperReading& operator=(const PaperReading&) = delete;
+
+    InterruptedSave Result() const { return m_result; }
+    // False when the paper's journal could not be settled or a save held it past the wait.
+    bool CanRead() const;
+
+private:
+    std::unique_ptr<PaperLock> m_lock;
+    InterruptedSave m_result = InterruptedSave::kNone;
+};
+
 // Completes or undoes a group of mainFile's files that a crash interrupted, and removes the
-// temporary files its journal names; nothing when mainFile has no journal. Called before the
-// file is read or saved. False when the journal could not be carried out or removed.
-bool FinishInterruptedReplacement(const std::string& mainFile);
+// temporary files of the paper; nothing when mainFile has no journal and no temporaries. Called
+// before the file is read or saved; it holds the paper's lock meanwhile, and settles nothing
+// while a save of the paper runs.
+InterruptedSave FinishInterruptedReplacement(const std::string& mainFile);
+
+// The hidden file beside mainFile that holds its groups' journal.
+std::string JournalPathOf(const std::string& mainFile);
+
+// Removes the lock file of a paper of the program's own that no other program knows of (a
+// temporary paper in a private place), once the paper itself is gone.
+void RemovePrivatePaperLock(const std::string& mainFile);

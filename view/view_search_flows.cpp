@@ -12,6 +12,7 @@
 #include "nodes/mondai_info.h"
 #include "nodes/page_furniture.h"
 #include "platform/codepage.h"
+#include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
 
@@ -44,8 +45,10 @@ public:
     SearchTempFile() = default;
     ~SearchTempFile()
     {
-        if (!m_path.empty())
+        if (!m_path.empty()) {
             ::unlink(m_path.c_str());
+            RemovePrivatePaperLock(m_path);
+        }
     }
     SearchTempFile(const SearchTempFile&) = delete;
     SearchTempFile& operator=(const SearchTempFile&) = delete;

@@ -81,11 +81,13 @@ std::string PrintFileBytes(IPrintFileAccess& files, CEditPrint* root, const std:
     return ReadWholeFile(path);
 }
 
+// The entries of a folder, but for the lock files that stay beside the papers opened or saved.
 std::vector<std::string> EntriesOf(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().rfind(".~lock-", 0) != 0)
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

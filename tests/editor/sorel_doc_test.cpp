@@ -6,13 +6,17 @@
 #include "shell_answers.h"
 
 #include "nodes/edit_print.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -292,4 +296,61 @@ TEST(SorelDocTemplate, MatchesThePlainPrintFileExtension)
     EXPECT_TRUE(MatchesNativeDocType("/a/b.QNP"));
     EXPECT_FALSE(MatchesNativeDocType("/a/b.qns"));
     EXPECT_FALSE(MatchesNativeDocType("/a.qnp/b"));
+}
+
+namespace {
+
+std::string CommitJournal(const std::vector<std::array<std::string, 3>>& entries)
+{
+    std::string bytes = "QNJOURNAL1\nC";
+    for (const auto& entry : entries)
+        for (const std::string& name : entry)
+            bytes += name + '\0';
+    return bytes;
+}
+
+int RefusedRename(const std::string&, const std::string&) { return EACCES; }
+
+}  // namespace
+
+TEST_F(SorelDocTest, AnEarlierSaveThatCannotBeSettledRefusesTheOpenAndAForeignJournalIsOnlyTold)
+{
+    const std::string paper = PlainPaper("p.xml", "one");
+    // A crash put the first side file of a save in place; its new print file waits beside it.
+    const std::string staged = ".~tmp-p.xml.0000000000000001";
+    const std::string aside = ".~tmp-p.xml.0000000000000002";
+    WriteWholeFile(Path(staged), "QNPRINT\ntwo\n");
+    WriteWholeFile(Path(aside), "");
+    WriteWholeFile(Path("p-01.bin"), "new side");
+    const std::string journal = Path(".~journal-p.xml");
+    WriteWholeFile(journal, CommitJournal({{"p-01.bin", ".~tmp-p.xml.0000000000000003", ""}, {"p.xml", staged, aside}}));
+
+    // In a folder where nothing may be renamed, the open and the save are refused: the old
+    // print file is never read over the new side files.
+    const std::u16string unsettled = u"\n" + Utf8ToUtf16(paper) + u"\n" + SorelDocText::kUnsettledSave;
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({RefusedRename});
+    EXPECT_FALSE(m_doc.OpenDocumentFile(paper));
+    EXPECT_EQ(m_shell.Messages().back(), SorelDocText::kLoadFailed + unsettled);
+    EXPECT_TRUE(m_files.loaded.empty());
+    EXPECT_FALSE(m_doc.OnSaveDocument(paper));
+    EXPECT_EQ(m_shell.Messages().back(), SorelDocText::kSaveFailed + unsettled);
+    EXPECT_EQ(ReadWholeFile(paper).substr(0, 11), "QNPRINT\none");
+    SetFileReplacementSteps(former);
+
+    // Once it can, the open completes the save and reads the new paper.
+    ASSERT_TRUE(m_doc.OpenDocumentFile(paper));
+    EXPECT_EQ(PaperText(), "two");
+    EXPECT_FALSE(fs::exists(journal));
+
+    // A journal of other files is told of by its name and left as it is; the paper opens.
+    const std::string foreign = CommitJournal({{"notes.txt", staged, ""}});
+    WriteWholeFile(journal, foreign);
+    WriteWholeFile(Path("notes.txt"), "notes");
+    const size_t messages = m_shell.Messages().size();
+    ASSERT_TRUE(m_doc.OpenDocumentFile(paper));
+    ASSERT_EQ(m_shell.Messages().size(), messages + 1);
+    EXPECT_EQ(m_shell.Messages().back(), Utf8ToUtf16(journal) + SorelDocText::kForeignJournal);
+    EXPECT_EQ(PaperText(), "two");
+    EXPECT_EQ(ReadWholeFile(journal), foreign);
+    EXPECT_EQ(ReadWholeFile(Path("notes.txt")), "notes");
 }

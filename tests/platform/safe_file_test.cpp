@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,13 +87,27 @@ TEST(SafeFile, FailureLeavesTheFormerFileAndNoTemporaryFile)
 
 namespace {
 
+// Every entry of a folder but the paper's lock file, which stays beside the paper for good: a
+// regular file by its bytes, anything else by its kind.
 using FolderState = std::map<std::string, std::string>;
 
 FolderState StateOf(const std::filesystem::path& folder)
 {
     FolderState state;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        state[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".~lock-", 0) == 0)
+            continue;
+        const auto status = std::filesystem::symlink_status(entry.path());
+        if (std::filesystem::is_symlink(status))
+            state[name] = "<link to " + std::filesystem::read_symlink(entry.path()).string() + ">";
+        else if (std::filesystem::is_directory(status))
+            state[name] = "<folder " + std::to_string(EntriesIn(entry.path())) + ">";
+        else if (std::filesystem::is_regular_file(status))
+            state[name] = ReadBytes(entry.path().string());
+        else
+            state[name] = "<special>";
+    }
     return state;
 }
 
@@ -96,6 +116,23 @@ void CopyFolder(const std::filesystem::path& from, const std::filesystem::path& 
     std::filesystem::create_directories(to);
     for (const auto& entry : std::filesystem::directory_iterator(from))
         std::filesystem::copy_file(entry.path(), to / entry.path().filename());
+}
+
+// A name a save of paper gives its temporaries.
+std::string Temporary(const std::string& paper, unsigned number)
+{
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016x", number);
+    return ".~tmp-" + paper + "." + digits;
+}
+
+std::string Journal(char phase, const std::vector<std::array<std::string, 3>>& entries)
+{
+    std::string bytes = std::string("QNJOURNAL1\n") + phase;
+    for (const auto& entry : entries)
+        for (const std::string& name : entry)
+            bytes += name + '\0';
+    return bytes;
 }
 
 // A paper of a print file and two side files, saved again with three side files: seven renames,
@@ -138,6 +175,9 @@ int SystemRename(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// Renames as in a folder the user cannot write.
+int RefusedRename(const std::string&, const std::string&) { return EACCES; }
+
 }  // namespace
 
 TEST(FileReplacementGroup, AFailedRenameAtAnyPointPutsEveryFormerFileBack)
@@ -160,7 +200,7 @@ TEST(FileReplacementGroup, AFailedRenameAtAnyPointPutsEveryFormerFileBack)
     }
 }
 
-TEST(FileReplacementGroup, AGroupACrashInterruptsIsCompletedByTheNextOpen)
+TEST(FileReplacementGroup, AGroupACrashInterruptsIsCompletedByTheNextOpenOrLeftWhenItCannotBe)
 {
     // The folder as a crash would leave it: before the first rename and after each one.
     XmlTempDir dir;
@@ -184,9 +224,27 @@ TEST(FileReplacementGroup, AGroupACrashInterruptsIsCompletedByTheNextOpen)
     for (size_t i = 0; i < crashes.size(); ++i) {
         SCOPED_TRACE(i);
         const std::filesystem::path copy = crashes[i]->Path() / "copy";
-        EXPECT_NE(StateOf(copy), kSaved) << "the journal is there until the group is done";
-        EXPECT_TRUE(FinishInterruptedReplacement((copy / "paper.xml").string()));
+        const std::string paper = (copy / "paper.xml").string();
+        const FolderState crashed = StateOf(copy);
+        EXPECT_NE(crashed, kSaved) << "the journal is there until the group is done";
+        {
+            // In a folder the user cannot write, the crashed save can be neither completed nor
+            // undone once a file was in place: the journal stays for a later open.
+            StepsScope steps({RefusedRename});
+            const InterruptedSave found = FinishInterruptedReplacement(paper);
+            if (i == 0 || i == crashes.size() - 1) {
+                // Nothing was in place yet, or everything was: the journal is settled all the same.
+                EXPECT_EQ(found, InterruptedSave::kCarriedOut);
+                EXPECT_EQ(StateOf(copy), i == 0 ? kFormer : kSaved);
+                continue;
+            }
+            EXPECT_EQ(found, InterruptedSave::kNotCarriedOut);
+            EXPECT_EQ(StateOf(copy), crashed);
+            EXPECT_FALSE(PaperReading(paper).CanRead());
+        }
+        EXPECT_EQ(FinishInterruptedReplacement(paper), InterruptedSave::kCarriedOut);
         EXPECT_EQ(StateOf(copy), kSaved);
+        EXPECT_EQ(FinishInterruptedReplacement(paper), InterruptedSave::kNone);
     }
 }
 
@@ -211,32 +269,270 @@ TEST(FileReplacementGroup, ACrashWhileStagingLeavesTheFormerFilesAndNoTemporaryF
     EXPECT_EQ(StateOf(copy), kFormer);
 }
 
-TEST(FileReplacementGroup, AJournalNamingFilesOutsideItsRulesChangesNothing)
+TEST(FileReplacementGroup, AJournalNamingAnythingButThePapersOwnFilesIsRefusedWhole)
 {
-    auto journal = [](std::initializer_list<std::string> names) {
-        std::string bytes = "QNJOURNAL1\nC";
-        for (const std::string& name : names)
-            bytes += name + '\0';
-        return bytes;
+    const std::string staged = Temporary("paper.xml", 1);
+    const std::string aside = Temporary("paper.xml", 2);
+    auto plantBytes = [](std::string bytes) {
+        return [bytes](const std::filesystem::path& journal) { WriteBytes(journal.string(), bytes); };
     };
+    auto plant = [&](std::vector<std::array<std::string, 3>> entries) {
+        return plantBytes(Journal('C', entries));
+    };
+    std::vector<std::array<std::string, 3>> tooMany;
+    for (unsigned i = 0; i <= 32768; ++i)
+        tooMany.push_back({"paper-" + std::to_string(i + 10) + ".bin", Temporary("paper.xml", i + 10), ""});
     const struct {
         const char* name;
-        std::string bytes;
+        std::function<void(const std::filesystem::path& journal)> plant;
     } cases[] = {
-        {"a target outside the folder", journal({"../paper.xml", ".~tmp1-1", ""})},
-        {"a staged file that is not temporary", journal({"paper.xml", "paper-01.bin", ""})},
-        {"a former file put aside under a plain name", journal({"paper.xml", ".~tmp1-1", "paper-02.bin"})},
-        {"not a journal", "garbage"},
+        {"another file of the folder", plant({{"paper-01.bin", staged, ""}, {"other.xml", Temporary("paper.xml", 3), aside}})},
+        {"a text file", plant({{"notes.txt", staged, ""}})},
+        {"another paper's side file", plant({{"other-01.bin", staged, aside}})},
+        {"a side file of another extension", plant({{"paper-01.xml", staged, ""}})},
+        {"a target outside the folder", plant({{"../sibling/paper.xml", staged, ""}})},
+        {"a staged file that is no temporary", plant({{"paper.xml", "paper-01.bin", ""}})},
+        {"a former file put aside under a paper's name", plant({{"paper.xml", staged, "paper-02.bin"}})},
+        {"a temporary of another paper", plant({{"paper.xml", Temporary("other.xml", 1), ""}})},
+        {"a temporary of an earlier naming", plant({{"paper.xml", ".~tmp1-1", ""}})},
+        {"a temporary named twice", plant({{"paper-01.bin", staged, aside}, {"paper.xml", aside, ""}})},
+        {"more entries than a save writes", plant(tooMany)},
+        {"more bytes than a save writes", plantBytes("QNJOURNAL1\nC" + std::string(26 << 20, 'x'))},
+        {"not a journal", plantBytes("garbage")},
+        {"a FIFO", [](const std::filesystem::path& journal) { ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0); }},
+        {"a folder",
+         [](const std::filesystem::path& journal) {
+             std::filesystem::create_directory(journal);
+             WriteBytes((journal / "inside").string(), "x");
+         }},
+        {"a link to a journal of the paper elsewhere",
+         [&](const std::filesystem::path& journal) {
+             const std::filesystem::path elsewhere = journal.parent_path().parent_path() / "sibling" / "journal";
+             WriteBytes(elsewhere.string(), Journal('C', {{"paper.xml", staged, aside}}));
+             std::filesystem::create_symlink(elsewhere, journal);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        XmlTempDir root;
+        const std::filesystem::path folder = root.Path() / "paper";
+        const std::filesystem::path sibling = root.Path() / "sibling";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(sibling);
+        for (const auto& [name, content] : kFormer)
+            WriteBytes((folder / name).string(), content);
+        for (const char* name : {"other.xml", "other-01.bin", "notes.txt", "paper-01.xml"})
+            WriteBytes((folder / name).string(), name);
+        WriteBytes((folder / staged).string(), "staged");
+        WriteBytes((folder / aside).string(), "");
+        WriteBytes((folder / Temporary("other.xml", 1)).string(), "another save's");
+        WriteBytes((sibling / "paper.xml").string(), "sibling");
+        c.plant(folder / ".~journal-paper.xml");
+        const FolderState before = StateOf(folder);
+        const FolderState siblingBefore = StateOf(sibling);
+
+        EXPECT_EQ(FinishInterruptedReplacement((folder / "paper.xml").string()), InterruptedSave::kNotThisPapers);
+        EXPECT_EQ(StateOf(folder), before);
+        EXPECT_EQ(StateOf(sibling), siblingBefore);
+    }
+}
+
+TEST(FileReplacementGroup, AJournalNamingAnotherSavesTemporaryLeavesThatSaveWhole)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    WriteBytes(dir.File("other.xml"), "other old");
+    FileReplacementGroup other(dir.File("other.xml"));
+    std::error_code error;
+    const std::string staged = other.Stage(dir.File("other.xml"), error);
+    ASSERT_FALSE(error);
+    ASSERT_FALSE(ReplaceFileSafely(staged, std::string_view("other new")));
+    const std::string name = std::filesystem::path(staged).filename().string();
+    for (const char phase : {'S', 'C'}) {
+        WriteBytes(dir.File(".~journal-paper.xml"), Journal(phase, {{"paper-01.bin", name, ""}}));
+        const FolderState before = StateOf(dir.Path());
+        EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kNotThisPapers);
+        EXPECT_EQ(StateOf(dir.Path()), before);
+    }
+    EXPECT_FALSE(other.Commit());
+    EXPECT_EQ(ReadBytes(dir.File("other.xml")), "other new");
+}
+
+TEST(FileReplacementGroup, AJournalThatIsNoRegularFileNeitherBlocksNorTakesASave)
+{
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
         XmlTempDir dir;
         WriteFormer(dir);
-        WriteBytes(dir.File(".~tmp1-1"), "staged");
-        WriteBytes(dir.File(".~journal-paper.xml"), c.bytes);
-        const FolderState before = StateOf(dir.Path());
-        EXPECT_FALSE(FinishInterruptedReplacement(dir.File("paper.xml")));
-        EXPECT_EQ(StateOf(dir.Path()), before);
+        const std::string journal = dir.File(".~journal-paper.xml");
+        if (fifo)
+            ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0);
+        else
+            std::filesystem::create_symlink(dir.File("paper-02.bin"), journal);
+        FileReplacementGroup group(dir.File("paper.xml"));
+        std::error_code error;
+        EXPECT_EQ(group.Stage(dir.File("paper-01.bin"), error), "");
+        EXPECT_TRUE(error);
+        EXPECT_EQ(ReadBytes(dir.File("paper-02.bin")), "old-2");
+    }
+}
+
+TEST(FileReplacementGroup, TheUndoNeverRemovesAFileItDidNotPutInPlace)
+{
+    // This paper's journal whose first entry's staged file never existed: the replay passes over
+    // it as placed, fails at the second, and must not remove the first target as its own.
+    XmlTempDir dir;
+    WriteFormer(dir);
+    const std::string staged = Temporary("paper.xml", 7);
+    const std::string aside = Temporary("paper.xml", 8);
+    WriteBytes(dir.File(staged), "new");
+    WriteBytes(dir.File(aside), "");
+    WriteBytes(dir.File(".~journal-paper.xml"),
+               Journal('C', {{"paper-01.bin", Temporary("paper.xml", 6), ""}, {"paper.xml", staged, aside}}));
+    int call = 0;
+    StepsScope steps({[&](const std::string& from, const std::string& to) {
+        return ++call == 2 ? EIO : SystemRename(from, to);  // the new print file's rename
+    }});
+    EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kNotCarriedOut);
+    EXPECT_EQ(ReadBytes(dir.File("paper-01.bin")), "old-1");
+    EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "old");
+    EXPECT_EQ(ReadBytes(dir.File(staged)), "new");
+}
+
+TEST(FileReplacementGroup, ASaverWhoseStagedFileIsGoneFailsAndPutsNothingInPlace)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    FileReplacementGroup group(dir.File("paper.xml"));
+    std::vector<std::string> staged;
+    for (const char* name : {"paper-01.bin", "paper-02.bin", "paper.xml"}) {
+        std::error_code error;
+        staged.push_back(group.Stage(dir.File(name), error));
+        ASSERT_FALSE(ReplaceFileSafely(staged.back(), std::string_view("new")));
+    }
+    ASSERT_EQ(::unlink(staged[1].c_str()), 0);
+    std::string failedTarget;
+    EXPECT_EQ(group.Commit(&failedTarget), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(failedTarget, dir.File("paper-02.bin"));
+    EXPECT_EQ(StateOf(dir.Path()), kFormer);
+}
+
+TEST(FileReplacementGroup, AnOpenRemovesOnlyItsPapersLeftoversAndAReusedProcessIdSavesAsEver)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    FolderState kept = kFormer;
+    // What crashed saves of other papers left, and what a process of this one's id left under
+    // the names of an earlier naming, are no leftovers of this paper.
+    for (const std::string& name : {Temporary("other.xml", 1), Temporary("paper.xml2", 1), std::string(".~tmp+paper.xml.0000000000000001")})
+        kept[name] = "kept";
+    for (int count = 0; count < 1000; ++count)
+        kept[".~tmp" + std::to_string(::getpid()) + "-" + std::to_string(count)] = "";
+    for (const auto& [name, content] : kept)
+        WriteBytes(dir.File(name), content);
+    for (unsigned i = 0; i < 5; ++i)
+        WriteBytes(dir.File(Temporary("paper.xml", i)), "left over");
+
+    EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kNone);
+    EXPECT_EQ(StateOf(dir.Path()), kept);
+
+    // While a save of the paper runs, its temporaries are its own.
+    {
+        FileReplacementGroup running(dir.File("paper.xml"));
+        std::error_code error;
+        const std::string staged = running.Stage(dir.File("paper-01.bin"), error);
+        ASSERT_FALSE(error);
+        EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kSaving);
+        EXPECT_TRUE(std::filesystem::exists(staged));
+    }
+    EXPECT_EQ(StateOf(dir.Path()), kept);
+
+    EXPECT_FALSE(SaveGroup(dir));
+    for (const auto& [name, content] : kSaved)
+        kept[name] = content;
+    EXPECT_EQ(StateOf(dir.Path()), kept);
+}
+
+TEST(FileReplacementGroup, APaperWithTheLongestNameSavesAndSettlesItsJournal)
+{
+    XmlTempDir dir;
+    const std::string stem(247, 'p');
+    const std::string paper = dir.File(stem + ".xml");
+    WriteBytes(paper, "old");
+    {
+        FileReplacementGroup group(paper);
+        std::error_code error;
+        const std::string staged = group.Stage(paper, error);
+        ASSERT_FALSE(error);
+        EXPECT_LE(std::filesystem::path(staged).filename().string().size(), 255u);
+        ASSERT_FALSE(ReplaceFileSafely(staged, std::string_view("new")));
+        EXPECT_FALSE(group.Commit());
+    }
+    EXPECT_EQ(ReadBytes(paper), "new");
+    EXPECT_EQ(FinishInterruptedReplacement(paper), InterruptedSave::kNone);
+    EXPECT_EQ(StateOf(dir.Path()).size(), 1u);
+}
+
+namespace {
+
+// A paper of a print file and many side files, each holding the name of its save.
+constexpr int kRaceSideFiles = 12;
+
+std::vector<std::string> RacePaperFiles()
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= kRaceSideFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "paper-%02d.bin", i);
+        names.push_back(name);
+    }
+    names.push_back("paper.xml");
+    return names;
+}
+
+bool SaveRacePaper(const XmlTempDir& dir, const std::string& version)
+{
+    FileReplacementGroup group(dir.File("paper.xml"));
+    for (const std::string& name : RacePaperFiles()) {
+        std::error_code error;
+        const std::string staged = group.Stage(dir.File(name), error);
+        if (error || ReplaceFileSafely(staged, version))
+            return false;
+    }
+    return !group.Commit();
+}
+
+}  // namespace
+
+TEST(FileReplacementGroup, AnOpenInAnotherProcessNeverMixesNorBreaksARunningSave)
+{
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        XmlTempDir dir;
+        ASSERT_TRUE(SaveRacePaper(dir, "old"));
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0)
+            ::_exit(SaveRacePaper(dir, "new") ? 0 : 1);
+        // Opens, one after the other, for as long as the save runs: each reads one save whole.
+        int status = 0;
+        int opens = 0;
+        while (::waitpid(saver, &status, WNOHANG) == 0) {
+            const PaperReading reading(dir.File("paper.xml"));
+            ASSERT_TRUE(reading.CanRead());
+            std::set<std::string> versions;
+            for (const std::string& name : RacePaperFiles())
+                versions.insert(ReadBytes(dir.File(name)));
+            EXPECT_EQ(versions.size(), 1u) << "after " << opens << " opens";
+            ++opens;
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        // The save says what landed: a success leaves the new paper whole, a failure the old.
+        const std::string landed = WEXITSTATUS(status) == 0 ? "new" : "old";
+        FolderState expected;
+        for (const std::string& name : RacePaperFiles())
+            expected[name] = landed;
+        EXPECT_EQ(StateOf(dir.Path()), expected);
     }
 }
 

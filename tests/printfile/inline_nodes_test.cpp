@@ -223,7 +223,8 @@ TEST(InlineNodes, AFailedSaveLeavesEveryEarlierFileAsItWas)
         for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"test-01.png", "test.xml"})) << c.what;
+        // The paper's lock file stays beside it.
+        EXPECT_EQ(names, (std::vector<std::string>{".~lock-test.xml", "test-01.png", "test.xml"})) << c.what;
     }
 }
 

@@ -196,9 +196,9 @@ TEST_F(PrintFileWriter, AFailedSaveKeepsThePreviousFile)
     EXPECT_FALSE(SavePrintFile(&empty, path));
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_FALSE(messages.messages.empty());
-    size_t files = 0;
+    size_t files = 0;  // the paper's lock file aside, which stays beside it
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        files += entry.is_regular_file() ? 1 : 0;
+        files += entry.is_regular_file() && entry.path().filename().string().rfind(".~lock-", 0) != 0 ? 1 : 0;
     EXPECT_EQ(files, 1u);
 }
 
