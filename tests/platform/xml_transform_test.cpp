@@ -1,7 +1,7 @@
 #include "platform/xml.h"
 
 #include "platform/utf8.h"
-#include "xml_test_support.h"
+#include "tests/platform/xml_test_support.h"
 
 #include <gtest/gtest.h>
 
