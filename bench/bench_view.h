@@ -2,7 +2,7 @@
 // document with a plain undo history, and a 1200 × 900 window on a 1920 × 1080 screen.
 #pragma once
 
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 #include "tests/support/plain_history_document.h"
 #include "view/edit_view_controller.h"

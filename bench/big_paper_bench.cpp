@@ -22,8 +22,8 @@
 // and "peak_over_office" (the job's peak over LibreOffice's). QN_BENCH_NO_OFFICE=1 leaves it out.
 // A second benchmark times a save of the opened paper (BigPaperSave). LibreOffice's time for the
 // same paper exported as a .docx is measured by bench_office_big_paper_bench.
-#include "bench_paper.h"
-#include "big_paper.h"
+#include "bench/bench_paper.h"
+#include "bench/big_paper.h"
 
 #include "nodes/edit_node.h"
 #include "nodes/node_pool.h"

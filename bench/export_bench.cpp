@@ -1,7 +1,7 @@
 // The HTML and text exports of a 40-page paper, step by step: writing the print file, loading it
 // with its stylesheet applied, converting the XSL-FO into text or a page; and the pictures of a
 // page full of formulas. Both writing directions.
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 #include "export/html_exporter.h"
 #include "export/text_exporter.h"

@@ -2,7 +2,7 @@
 // caret-editing operation with its undo record, the paper measured and laid out again, and the
 // page under the caret drawn into a 96-dpi image. Papers of 10, 40 and 160 pages, both writing
 // directions. The insertion is taken back between iterations, outside the timing.
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"

@@ -1,6 +1,6 @@
 // A whole paper measured and laid out from scratch (every node dirty), as after page setup or
 // opening a file: 10, 40 and 160 pages, both writing directions.
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 using namespace benchpaper;
 

@@ -8,12 +8,12 @@
 // "pages" is the page count of LibreOffice's PDF of the .docx. The untimed save in its own format
 // makes LibreOffice's profile, so no timed run makes it. Skipped where soffice or pdfinfo is
 // missing. Run one size at a time: --benchmark_filter=OfficeBigPaper/pages:160/vertical:0/
-#include "bench_paper.h"
-#include "big_paper.h"
+#include "bench/bench_paper.h"
+#include "bench/big_paper.h"
 
 #include "export/automation_wrappers.h"
 #include "export/convert_progress.h"
-#include "export/word_server.h"
+#include "export/word_server/word_server.h"
 #include "export/word_writer.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Printing through the Qt context into a PDF as the print command does it: each page laid out
 // at its own corner and drawn at the printer's resolution. One page of a 40-page paper, and all
 // 40 pages into one file; both writing directions.
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 #include <QFileInfo>
 #include <QPageLayout>

@@ -9,8 +9,8 @@
 //
 // Making a big paper takes seconds: the benchmarks of one paper run one after the other on one
 // copy of it, read once.
-#include "bench_view.h"
-#include "big_paper.h"
+#include "bench/bench_view.h"
+#include "bench/big_paper.h"
 
 #include "math/formula_family.h"
 

@@ -4,8 +4,8 @@
 // TarselExport runs the program's batch exports of the big paper (Word "-wq", HTML "-html", text
 // "-text") as whole processes, at two sizes so that their growth shows: "ms", "cpu_ms" and
 // "peak_MiB" of the process, and "cpu_ms_per_page".
-#include "bench_paper.h"
-#include "big_paper.h"
+#include "bench/bench_paper.h"
+#include "bench/big_paper.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

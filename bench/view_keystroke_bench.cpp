@@ -4,7 +4,7 @@
 // 100 %; also Enter at a line start, the idle turn after it, and the repaint alone. Papers of
 // 10 to 640 pages in both writing directions; the insertion is taken back by the view's Undo
 // between iterations, outside the timing.
-#include "bench_view.h"
+#include "bench/bench_view.h"
 
 #include "nodes/edit_sentence.h"
 

@@ -3,7 +3,7 @@
 // positions over the question parts on screen (each move selects through OnDragSelect and
 // repaints the visible area into the off-screen buffer), and Copy and Paste of a whole question
 // part (the paste taken back by Undo outside the timing).
-#include "bench_view.h"
+#include "bench/bench_view.h"
 
 
 

@@ -3,7 +3,7 @@
 // 10, 20 and 40 pages, so that the time per page shows whether printing stays linear; and the
 // preview's step from one page to the next at 100 %, each step drawing the new page into its
 // image, with the median step reported.
-#include "bench_view.h"
+#include "bench/bench_view.h"
 
 #include "platform/shell.h"
 #include "ui/sorel_pv_view.h"

@@ -3,7 +3,7 @@
 // sight), the window repainted through the off-screen bitmap, and the object's state that the
 // container receives after each edit (data, extent and picture). Formulas of 100, 400 and 1600
 // characters; the insertion is taken back between iterations, outside the timing.
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 #include "formula/vumat_doc.h"
 #include "formula/vumat_view.h"

@@ -3,7 +3,7 @@
 // Measured: reading the data into the tree and laying it out (what the window waits for before
 // it shows), one more layout of the whole formula, and one paint of a window-sized clip through
 // the off-screen bitmap. Smaller formulas of the same kind show how the costs grow.
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 #include "formula/vumat_doc.h"
 #include "formula/vumat_view.h"

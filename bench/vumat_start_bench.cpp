@@ -1,7 +1,7 @@
 // The formula editor's start as its container meets it: from the process start to its first
 // CHANGED frame, for a new object and for a loaded formula of 200 characters. (One keystroke to
 // the state the container receives is vumat_keystroke_bench.)
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 #include "formula/vumat_doc.h"
 #include "math/formula_family.h"

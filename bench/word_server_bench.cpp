@@ -4,13 +4,13 @@
 // building its document (formula pictures included), the formula pictures alone (each formula's
 // fragment file read, laid out and drawn at 300 dots per inch), and the package (WordprocessingML
 // and the zip) saved to a file.
-#include "bench_paper.h"
+#include "bench/bench_paper.h"
 
 #include "export/automation_wrappers.h"
 #include "export/convert_progress.h"
-#include "export/word_server.h"
-#include "export/word_server_docx.h"
-#include "export/word_server_pictures.h"
+#include "export/word_server/word_server.h"
+#include "export/word_server/word_server_docx.h"
+#include "export/word_server/word_server_pictures.h"
 #include "export/word_steps.h"
 #include "export/word_writer.h"
 #include "nodes/edit_kind.h"

@@ -6,7 +6,7 @@
 #include "editor/print_file_access.h"
 #include "editor/registration.h"
 #include "editor/word_export.h"
-#include "export/word_server.h"
+#include "export/word_server/word_server.h"
 #include "math/formula_family.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/node_archive.h"

@@ -6,7 +6,7 @@
 #include "editor/sorel_doc.h"
 #include "export/automation_wrappers.h"
 #include "export/taro_writer.h"
-#include "export/word_server.h"
+#include "export/word_server/word_server.h"
 #include "export/word_writer.h"
 #include "nodes/edit_print.h"
 #include "platform/shell.h"

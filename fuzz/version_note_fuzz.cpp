@@ -2,7 +2,7 @@
 // must come back bounded or not at all.
 #include "platform/file_version_note.h"
 
-#include "fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 
 #include <cstdint>
 #include <cstdlib>

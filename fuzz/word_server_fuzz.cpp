@@ -3,8 +3,8 @@
 // arguments. Refused calls are expected; afterwards the package must still be a zip archive
 // whose XML parts parse.
 #include "export/automation_wrappers.h"
-#include "export/word_server.h"
-#include "export/word_server_docx.h"
+#include "export/word_server/word_server.h"
+#include "export/word_server/word_server_docx.h"
 #include "platform/utf8.h"
 #include "platform/xml.h"
 #include "platform/zip_archive.h"

@@ -2,7 +2,7 @@
 // bracket choices, and the rows it gives back. Set QN_TEST_OUTPUT_DIR to keep a picture of it.
 #include "dialogs/points_dialog.h"
 
-#include "dialog_fixture.h"
+#include "tests/dialogs/dialog_fixture.h"
 
 #include <QApplication>
 #include <QDir>

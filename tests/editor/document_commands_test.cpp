@@ -5,8 +5,8 @@
 #include "editor/document_commands.h"
 #include "editor/sorel_doc.h"
 
-#include "fake_print_files.h"
-#include "shell_answers.h"
+#include "tests/editor/fake_print_files.h"
+#include "tests/editor/shell_answers.h"
 
 #include "nodes/display_map.h"
 #include "nodes/edit_kind.h"

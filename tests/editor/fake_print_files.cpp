@@ -1,4 +1,4 @@
-#include "fake_print_files.h"
+#include "tests/editor/fake_print_files.h"
 
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"

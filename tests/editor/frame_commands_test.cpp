@@ -5,7 +5,7 @@
 #include "editor/frame_commands.h"
 #include "ui/menus.h"
 #include "editor/toolbars.h"
-#include "main_frame_fixture.h"
+#include "tests/editor/main_frame_fixture.h"
 
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"

@@ -2,9 +2,9 @@
 // script over SSH or a scheduled job would: with no display and no Qt platform named. Each run
 // writes its export, ends with exit code 0 and prints nothing, so a script reads only the
 // program's own messages.
-#include "program_fixture.h"
+#include "tests/editor/program_fixture.h"
 
-#include "fake_print_files.h"
+#include "tests/editor/fake_print_files.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -5,8 +5,8 @@
 
 #include "editor/main_frame.h"
 #include "editor/sorel_app.h"
-#include "fake_print_files.h"
-#include "shell_answers.h"
+#include "tests/editor/fake_print_files.h"
+#include "tests/editor/shell_answers.h"
 
 #include "platform/profile.h"
 

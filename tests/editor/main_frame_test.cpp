@@ -1,7 +1,7 @@
 // The main frame: its menus after pruning, the bars in their order and ids, the accelerators,
 // the writing-direction swap, the palette forward, the export messages, and a picture of the
 // window as a person sees it.
-#include "main_frame_fixture.h"
+#include "tests/editor/main_frame_fixture.h"
 
 #include "editor/toolbars.h"
 #include "editor/word_export.h"

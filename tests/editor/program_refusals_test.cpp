@@ -2,12 +2,12 @@
 // never end: an export onto one of the paper's own side files ends with the export's failure
 // code and leaves the file as it was, and a paper whose stylesheet calls itself twice per level
 // ends as an unreadable file does, at once.
-#include "program_fixture.h"
+#include "tests/editor/program_fixture.h"
 
 #include "editor/sorel_app.h"
 #include "editor/sorel_doc.h"
 
-#include "fake_print_files.h"
+#include "tests/editor/fake_print_files.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QTest>

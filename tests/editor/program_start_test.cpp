@@ -1,12 +1,12 @@
 // The program as scripts/run starts it opens every paper of the repository's test data and
 // samples into its window, with no message on the way.
-#include "program_fixture.h"
+#include "tests/editor/program_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "editor/sorel_doc.h"
 #include "nodes/edit_print.h"
 
-#include "fake_print_files.h"
+#include "tests/editor/fake_print_files.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QTest>

@@ -4,8 +4,8 @@
 #include "editor/print_file_access.h"
 #include "editor/sorel_doc.h"
 
-#include "fake_print_files.h"
-#include "shell_answers.h"
+#include "tests/editor/fake_print_files.h"
+#include "tests/editor/shell_answers.h"
 
 #include "nodes/edit_kind.h"
 #include "nodes/edit_object.h"

@@ -2,8 +2,8 @@
 // and failed saves that leave the earlier file as it was.
 #include "editor/sorel_doc.h"
 
-#include "fake_print_files.h"
-#include "shell_answers.h"
+#include "tests/editor/fake_print_files.h"
+#include "tests/editor/shell_answers.h"
 
 #include "nodes/edit_print.h"
 #include "platform/safe_file.h"

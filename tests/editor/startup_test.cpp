@@ -3,8 +3,8 @@
 // program's folder.
 #include "editor/sorel_app.h"
 
-#include "fake_print_files.h"
-#include "shell_answers.h"
+#include "tests/editor/fake_print_files.h"
+#include "tests/editor/shell_answers.h"
 
 #include "export/automation_wrappers.h"
 #include "nodes/edit_print.h"

@@ -1,6 +1,6 @@
 // The File menu's Word and Ichitaro commands in the main frame: enabled only while a server
 // answers the word processor's ProgID, which for Word the program's own server does.
-#include "main_frame_fixture.h"
+#include "tests/editor/main_frame_fixture.h"
 
 #include "editor/word_export.h"
 #include "tests/support/recording_server.h"

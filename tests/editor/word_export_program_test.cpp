@@ -2,7 +2,7 @@
 // with its failure code and says why on the error stream; with a server that answers
 // "Word.Application" a "wq" run writes the paper without a window, saves and quits Word; with the
 // program's own server it writes a .docx of the paper.
-#include "program_fixture.h"
+#include "tests/editor/program_fixture.h"
 
 #include "editor/word_export.h"
 #include "platform/zip_archive.h"

@@ -4,8 +4,8 @@
 #include "editor/sorel_doc.h"
 #include "editor/word_export.h"
 
-#include "fake_print_files.h"
-#include "shell_answers.h"
+#include "tests/editor/fake_print_files.h"
+#include "tests/editor/shell_answers.h"
 
 #include "editor/command_line.h"
 #include "export/automation_wrappers.h"

@@ -2,7 +2,7 @@
 // sources it deletes.
 #include "export/html_exporter.h"
 
-#include "export_fixture.h"
+#include "tests/export/export_fixture.h"
 #include "tests/editor/shell_answers.h"
 
 #include "platform/archive.h"

@@ -4,7 +4,7 @@
 // Skipped where Chromium is missing.
 #include "export/html_exporter.h"
 
-#include "export_fixture.h"
+#include "tests/export/export_fixture.h"
 #include "tests/editor/shell_answers.h"
 
 #include "platform/archive.h"

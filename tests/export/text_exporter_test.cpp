@@ -2,7 +2,7 @@
 // and deletes.
 #include "export/text_exporter.h"
 
-#include "export_fixture.h"
+#include "tests/export/export_fixture.h"
 #include "tests/editor/shell_answers.h"
 
 #include "platform/utf8.h"

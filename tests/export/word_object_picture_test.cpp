@@ -2,7 +2,7 @@
 // object's own drawing at 300 dots per inch over the size it is placed at, and that is the
 // object's place in the paper, turned with a vertical page: the document shows what the paper
 // prints at that resolution.
-#include "export/word_server.h"
+#include "export/word_server/word_server.h"
 
 #include "export/automation_wrappers.h"
 #include "export/convert_progress.h"

@@ -6,7 +6,7 @@
 // page does (with the name field where one was ticked), the text in reading order, no column of
 // a vertical sheet set over another and the pictures' shapes. Skipped where LibreOffice or
 // poppler's tools are missing.
-#include "export/word_server.h"
+#include "export/word_server/word_server.h"
 
 #include "export/automation_wrappers.h"
 #include "export/convert_progress.h"

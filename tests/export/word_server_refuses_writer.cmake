@@ -2,7 +2,7 @@
 # while the writers that drive it and the rest of the exports do not.
 set(library "Word server library")
 set(cases
-  "ok|#include \"export/word_server.h\""
+  "ok|#include \"export/word_server/word_server_model.h\""
   "ok|#include \"export/word_codes.h\""
   "ok|#include \"printfile/fo_tree.h\""
   "refused|#include \"export/word_writer.h\""

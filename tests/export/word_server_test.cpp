@@ -2,11 +2,11 @@
 // the document and the WordprocessingML it then holds (expected fragments written from
 // WordprocessingML's rules and Word's codes, not from the writer's output), its refusals of bad
 // arguments, and the .docx package SaveAs writes.
-#include "export/word_server.h"
+#include "export/word_server/word_server.h"
 
 #include "export/automation_wrappers.h"
-#include "export/word_server_docx.h"
-#include "export/word_server_model.h"
+#include "export/word_server/word_server_docx.h"
+#include "export/word_server/word_server_model.h"
 #include "platform/clipboard.h"
 #include "platform/embedding.h"
 #include "platform/packed_dib.h"

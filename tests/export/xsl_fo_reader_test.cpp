@@ -2,7 +2,7 @@
 // XSL-FO document that replaces the print file, and every way a print file can fail to load.
 #include "export/xsl_fo_reader.h"
 
-#include "export_fixture.h"
+#include "tests/export/export_fixture.h"
 #include "tests/editor/shell_answers.h"
 
 #include <QTemporaryDir>

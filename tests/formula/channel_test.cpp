@@ -4,7 +4,7 @@
 // formula document. Each sequence of messages ends with the container
 // holding a consistent object: data that loads into a formula whose extent is the one kept,
 // and a picture that draws.
-#include "formula_fixture.h"
+#include "tests/formula/formula_fixture.h"
 
 #include "base/default_fonts.h"
 #include "formula/vumat_app.h"

@@ -1,6 +1,6 @@
 // The formula object's data: the fragment a formula is stored as, read back from bytes written
 // from the format, with the sizes, ids and bad input the reader meets.
-#include "formula_fixture.h"
+#include "tests/formula/formula_fixture.h"
 
 #include "platform/codepage.h"
 #include "platform/xml.h"

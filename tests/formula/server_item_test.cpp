@@ -1,7 +1,7 @@
 // The formula object's extent and picture: the formula's size plus the margin, which becomes the
 // stored size, the picture's window on the recording context, and the SVG picture the server
 // sends, drawn as the container draws it.
-#include "formula_fixture.h"
+#include "tests/formula/formula_fixture.h"
 
 #include "formula/vumat_srvr_item.h"
 #include "math/math_char.h"

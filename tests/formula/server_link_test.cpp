@@ -1,6 +1,6 @@
 // The server's side of the embedding channel, fed frames directly: what it answers to each
 // sequence, and how bad frames end the link.
-#include "formula_fixture.h"
+#include "tests/formula/formula_fixture.h"
 
 #include "nodes/edit_char.h"
 

@@ -3,7 +3,7 @@
 // helpers that type, select and describe the formula.
 #pragma once
 
-#include "formula_fixture.h"
+#include "tests/formula/formula_fixture.h"
 
 #include "formula/vumat_view.h"
 #include "math/math_container.h"

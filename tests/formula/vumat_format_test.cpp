@@ -1,7 +1,7 @@
 // The formula view's character formatting and underline numbering: the command tables of
 // colours, lines and patterns, undoable against direct commands, the size and face boxes, the
 // font defaults, the numbering commands and their dialog, and commands without a selection.
-#include "vumat_commands_fixture.h"
+#include "tests/formula/vumat_commands_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "math/math_char.h"

@@ -2,7 +2,7 @@
 // levels, Shift+drag, right clicks; copies and pastes between formulas and with the problem
 // editor's node format, pasted text and its faces, bad clipboard data; one undo and redo per
 // recorded code.
-#include "vumat_commands_fixture.h"
+#include "tests/formula/vumat_commands_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "math/math_char.h"

@@ -2,7 +2,7 @@
 // run as the program itself; the container's channel and the ".qni" file are driven in this
 // process through the program's own start-up, with pipes for the channel and answers for the
 // message boxes and file dialogs.
-#include "formula_fixture.h"
+#include "tests/formula/formula_fixture.h"
 
 #include "dialogs/kunten_combos.h"
 #include "formula/window/format_bar.h"

@@ -1,6 +1,6 @@
 // The formula view's template commands: every id against the table both editors share, the
 // dialog sizes, and the undo group of a command that is replaced, cancelled or fails part-way.
-#include "vumat_commands_fixture.h"
+#include "tests/formula/vumat_commands_fixture.h"
 
 #include "tests/support/formula_template_cases.h"
 

@@ -1,7 +1,7 @@
 // The formula editor's window as the program opens it on a ".qni" file, with its real frame and
 // view: the boxes it shows, the help commands without a help file, the key indicators, the bars'
 // buttons and their states, and printing a formula.
-#include "formula_fixture.h"
+#include "tests/formula/formula_fixture.h"
 
 #include "dialogs/kunten_combos.h"
 #include "formula/window/format_bar.h"

@@ -1,7 +1,7 @@
 // Formula characters, slot rows and the formula roots measured, laid out and drawn on the
 // recording context, whose synthetic metrics make every number exact: a font of height h has
 // ascent 4h/5, axis h/2, and half-width characters h/2 wide.
-#include "math_fixture.h"
+#include "tests/math/math_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"

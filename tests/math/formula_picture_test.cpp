@@ -1,7 +1,7 @@
 // Formula pictures: a formula loaded from MathML or typed at the caret, drawn through the Qt
 // context into a colour bitmap on white. The pictures are also written as PNG files into the
 // temporary folder, for a person to look at.
-#include "math_fixture.h"
+#include "tests/math/math_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"

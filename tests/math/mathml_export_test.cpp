@@ -1,6 +1,6 @@
 // Formula nodes into the MathML dialect: token runs, every template's shape and insertion order,
 // and round trips from tree to XML and back.
-#include "math_fixture.h"
+#include "tests/math/math_fixture.h"
 
 using namespace mathtest;
 

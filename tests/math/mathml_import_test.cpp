@@ -1,6 +1,6 @@
 // MathML fragments of the dialect into formula nodes: one row per fragment with the classes,
 // slots and embedded characters the reader must build.
-#include "math_fixture.h"
+#include "tests/math/math_fixture.h"
 
 using namespace mathtest;
 

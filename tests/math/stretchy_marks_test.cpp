@@ -1,6 +1,6 @@
 // The stroking routines' exact vertices and arc arguments, their guards against rectangles too
 // small to divide by, and the two templates that stretch their marks and delimiters.
-#include "math_fixture.h"
+#include "tests/math/math_fixture.h"
 
 #include "math/stretchy_marks.h"
 #include "nodes/node_archive.h"

@@ -4,7 +4,7 @@
 // placed at x 1000 on a row whose top is 2000 and whose axis and baseline are 500 below it.
 // Strokes are checked in both writing directions: the points are those of the document turned
 // by the display map.
-#include "math_fixture.h"
+#include "tests/math/math_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/display_map.h"

@@ -2,7 +2,7 @@
 // (as the screen shows it) and printed into a PDF (as the paper shows it). Some templates have an
 // empty slot: its green mark belongs on the screen only. Set QN_TEST_OUTPUT_DIR to keep the PNG
 // and the PDF for a person to look at.
-#include "math_fixture.h"
+#include "tests/math/math_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/display_map.h"

@@ -1,6 +1,6 @@
 // Replaces the global operator new and delete of the node test program. With no failure armed
 // they only count blocks; malloc and free underneath keep the leak checker's view whole.
-#include "allocation_failure.h"
+#include "tests/nodes/allocation_failure.h"
 
 #include <atomic>
 #include <cstdlib>

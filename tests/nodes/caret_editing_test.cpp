@@ -1,7 +1,7 @@
 // Typing, deleting and moving at the caret: key sequences on a laid-out paper give the expected
 // tree, caret and undo records, and the records take the paper back. Characters are ASCII,
 // 50 wide and 100 high.
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"

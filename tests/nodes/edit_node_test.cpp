@@ -1,4 +1,4 @@
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 
 #include "base/default_fonts.h"
 #include "nodes/edit_box.h"

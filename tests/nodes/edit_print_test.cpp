@@ -1,6 +1,6 @@
 // Pagination of the root: blocks of fixed boxes on a 10000 × 12000 paper with 1000 margins
 // (printable 8000 × 10000). Page p starts at x 1500 and y (p − 1) × 12000 + p × 500 + 1000.
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
 

@@ -1,5 +1,5 @@
 // A line of characters measured and drawn through the Qt device context into an image.
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "platform/gdi_qt.h"

@@ -1,6 +1,6 @@
 // Line breaking, alignment, numbering, drawing and hit testing of question parts, on the
 // recording context (characters 100 high: full width 100, ASCII 50, ascent 80).
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "base/default_fonts.h"
 #include "base/element_classes.h"

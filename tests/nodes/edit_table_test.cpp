@@ -1,4 +1,4 @@
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 
 #include "base/column_fit.h"
 #include "nodes/caret.h"

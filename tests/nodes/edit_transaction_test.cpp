@@ -2,8 +2,8 @@
 // the caret and the undo group are left as they were, nothing leaks, and the failure reaches the
 // caller. Each command of the table is run once for every allocation it makes, that allocation
 // failing.
-#include "allocation_failure.h"
-#include "paper_fixture.h"
+#include "tests/nodes/allocation_failure.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"

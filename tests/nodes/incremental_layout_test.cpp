@@ -2,7 +2,7 @@
 // are built alike and edited alike at many places; after each edit one is measured and laid out
 // as the editor does it, the other from scratch (every node dirty), and the two must agree node
 // by node: sizes, rectangles, lines, boxes, pages and the page count.
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "tests/printfile/printfile_fixture.h"
 

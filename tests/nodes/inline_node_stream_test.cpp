@@ -1,4 +1,4 @@
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/edit_table.h"

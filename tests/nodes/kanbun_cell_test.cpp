@@ -1,5 +1,5 @@
-#include "allocation_failure.h"
-#include "node_fixture.h"
+#include "tests/nodes/allocation_failure.h"
+#include "tests/nodes/node_fixture.h"
 
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"

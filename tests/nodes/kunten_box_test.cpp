@@ -1,4 +1,4 @@
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 
 #include "nodes/kanbun_cell.h"
 #include "nodes/caret.h"

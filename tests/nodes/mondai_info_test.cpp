@@ -4,7 +4,7 @@
 
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 #include "tests/support/stream_bytes.h"
 
 #include <gtest/gtest.h>

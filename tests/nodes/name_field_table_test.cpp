@@ -1,6 +1,6 @@
 // The default name field: a table of one row of three cells, then two empty lines.
-#include "allocation_failure.h"
-#include "node_fixture.h"
+#include "tests/nodes/allocation_failure.h"
+#include "tests/nodes/node_fixture.h"
 
 #include "nodes/edit_table.h"
 #include "nodes/page_furniture.h"

@@ -6,7 +6,7 @@
 #include "nodes/caret.h"
 #include "nodes/edit_print.h"
 #include "nodes/undo.h"
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The paper's pagination measures and lays out with the drawing options its caller gives: after an
 // edit, for the blocks it left waiting, for a printed page and when the blocks are settled.
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"

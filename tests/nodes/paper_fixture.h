@@ -2,7 +2,7 @@
 // the paragraph and the root look for, and helpers that build question parts.
 #pragma once
 
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
 

@@ -3,7 +3,7 @@
 // break before the fifth question. Characters are 400 high (full width 400, ascent 320) and the
 // paper's line spacing is 100, so every line is 600 high and its characters stand 100 below its
 // top. A4 with 2000 margins: printable 17000 × 25700.
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
 

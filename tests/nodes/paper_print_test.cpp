@@ -1,7 +1,7 @@
 // The test paper printed page by page through the Qt context into a PDF, as the print command
 // does it: measured and laid out on a context mapped 2540 : 96, then each page laid out at its
 // own corner and drawn at the printer's resolution. Set QN_TEST_OUTPUT_DIR to keep the PDFs.
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
 #include "platform/gdi_qt.h"

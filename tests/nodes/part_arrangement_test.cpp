@@ -4,8 +4,8 @@
 // with content.
 #include "nodes/edit_print.h"
 #include "nodes/page_furniture.h"
-#include "node_fixture.h"
-#include "paper_notation.h"
+#include "tests/nodes/node_fixture.h"
+#include "tests/nodes/paper_notation.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "base/element_classes.h"
 #include "nodes/edit_print.h"
 #include "nodes/page_furniture.h"
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The formatting setters and font application: what each records for undo, what it marks for
 // measuring, and that a command's records take a selection back to its formats.
-#include "paper_fixture.h"
+#include "tests/nodes/paper_fixture.h"
 
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"

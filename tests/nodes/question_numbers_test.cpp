@@ -5,7 +5,7 @@
 #include "base/gdi_cache.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 
 #include <gtest/gtest.h>
 

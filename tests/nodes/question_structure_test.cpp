@@ -2,9 +2,9 @@
 // text), F (answer field), A (answer), E (explanation) with major[.sub] numbers, T for a text box
 // and | for a page break. In results a part whose numbers changed shows "now<before", and a new
 // part a leading "+".
-#include "allocation_failure.h"
-#include "node_fixture.h"
-#include "paper_notation.h"
+#include "tests/nodes/allocation_failure.h"
+#include "tests/nodes/node_fixture.h"
+#include "tests/nodes/paper_notation.h"
 
 #include "nodes/caret.h"
 #include "nodes/edit_print.h"

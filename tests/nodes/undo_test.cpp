@@ -1,4 +1,4 @@
-#include "node_fixture.h"
+#include "tests/nodes/node_fixture.h"
 
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"

@@ -1,6 +1,6 @@
 #include "platform/safe_file.h"
 
-#include "xml_test_support.h"
+#include "tests/platform/xml_test_support.h"
 
 #include <gtest/gtest.h>
 

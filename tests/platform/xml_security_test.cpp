@@ -2,7 +2,7 @@
 // bounds entity expansion, and lets no stylesheet read, write or create anything.
 #include "platform/xml.h"
 
-#include "xml_test_support.h"
+#include "tests/platform/xml_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/utf8.h"
 #include "platform/xml_bounds.h"
-#include "xml_test_support.h"
+#include "tests/platform/xml_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Embedded objects through a print file: the converter writes each object's ".bin" side file
 // beside the print file, and the reader builds the object again from it.
-#include "printfile_fixture.h"
+#include "tests/printfile/printfile_fixture.h"
 
 #include "nodes/edit_object.h"
 #include "platform/embedding.h"

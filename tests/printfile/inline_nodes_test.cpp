@@ -1,7 +1,7 @@
 // Ruby, in-text answers, labelled underlines, kanbun cells, tables, floating frames and pictures
 // through the print file: the nodes the reader builds, the FO shapes the converter makes, and the
 // side files of pictures.
-#include "printfile_fixture.h"
+#include "tests/printfile/printfile_fixture.h"
 
 #include "base/element_classes.h"
 #include "nodes/edit_table.h"

@@ -1,6 +1,6 @@
 // A sample paper read from its print file lays out and prints page by page through the Qt
 // context into a PDF, as the print command does it. Set QN_TEST_OUTPUT_DIR to keep the PDFs.
-#include "printfile_fixture.h"
+#include "tests/printfile/printfile_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "nodes/display_map.h"

@@ -1,6 +1,6 @@
 // The reader: the two question-id parsers, what it takes from the data part and the stylesheet,
 // its repairs, and bad input, which gives a clear error, never a crash, and touches no file.
-#include "printfile_fixture.h"
+#include "tests/printfile/printfile_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "printfile/fo_to_edit.h"

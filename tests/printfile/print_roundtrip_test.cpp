@@ -1,6 +1,6 @@
 // Sample papers written by hand read into the editing tree they describe, are written back and
 // read again into the same tree.
-#include "printfile_fixture.h"
+#include "tests/printfile/printfile_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "printfile/print_reader.h"

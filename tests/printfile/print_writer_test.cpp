@@ -1,6 +1,6 @@
 // The writer: page geometry, question-bank data, data part, page masters, flow and templates of
 // a paper built in code, the byte form of the file, and saves that used to lose data.
-#include "printfile_fixture.h"
+#include "tests/printfile/printfile_fixture.h"
 
 #include "base/element_classes.h"
 #include "printfile/edit_to_fo.h"

@@ -1,6 +1,6 @@
 // Hand-written FO fragments give the exact template elements, attribute orders and data elements
 // of each emitter.
-#include "printfile_fixture.h"
+#include "tests/printfile/printfile_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "base/element_classes.h"

@@ -1,6 +1,6 @@
 // In-text answers, page breaks and underline numbering: the places where each command is
 // refused, what it makes of the paper, and exact undo and redo of each through the view's replay.
-#include "formatting_fixture.h"
+#include "tests/view/formatting_fixture.h"
 
 #include "nodes/labelled_underline.h"
 #include "nodes/page_furniture.h"

@@ -3,8 +3,8 @@
 // the picture from before the edit gives, pixel for pixel, what painting the whole view anew
 // gives, in both writing directions, at the start, middle and end of a paper built like the
 // sample paper, in a table cell and in a formula. Set QN_TEST_OUTPUT_DIR to keep the pictures.
-#include "qt_view_helpers.h"
-#include "view_fixture.h"
+#include "tests/view/qt_view_helpers.h"
+#include "tests/view/view_fixture.h"
 
 #include "math/formula_family.h"
 #include "printfile/print_reader.h"

@@ -2,7 +2,7 @@
 // reaches it with CR LF, a Copy leaves it nothing to paste, and text it copies pastes into the
 // paper. The other program is a Tk script; the test skips without an X display (the tests run
 // offscreen) or without python3's tkinter. Run it under xvfb-run with QT_QPA_PLATFORM=xcb.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

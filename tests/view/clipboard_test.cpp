@@ -1,8 +1,8 @@
 // The clipboard commands: Copy, Cut and Paste of node lists between views, the plain copies that
 // other programs read, Select All, every row of the paste conversion, text and pictures from
 // other programs, and hostile clipboard data.
-#include "qt_view_helpers.h"
-#include "view_fixture.h"
+#include "tests/view/qt_view_helpers.h"
+#include "tests/view/view_fixture.h"
 
 #include "math/formula.h"
 #include "math/math_char.h"

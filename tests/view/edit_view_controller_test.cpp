@@ -1,6 +1,6 @@
 // The view controller on a small paper: hints, mapping, painting, keys in both writing
 // directions, typing with its class fonts, the input method, scrolling, zoom, command routing.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "base/default_fonts.h"
 #include "nodes/in_text_answer.h"

@@ -3,7 +3,7 @@
 // to compare before and after undo and redo, and the format bar's boxes and message boxes answered.
 #pragma once
 
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "math/formula.h"
 #include "math/math_char.h"

@@ -1,7 +1,7 @@
 // The character formatting commands: their scope over the kinds of selected nodes, the toggles
 // decided by the typing format, the line, colour and hatch kinds, face and size from the format
 // bar, the paragraph alignments, and exact undo and redo of each through the view's replay.
-#include "formatting_fixture.h"
+#include "tests/view/formatting_fixture.h"
 
 #include "base/default_fonts.h"
 #include "nodes/page_furniture.h"

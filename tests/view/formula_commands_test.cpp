@@ -1,6 +1,6 @@
 // Formula mode and the template frame, furigana and tables: what each command leaves in the
 // paper, its undo groups and the places where it refuses.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "math/formula.h"
 #include "math/formula_family.h"

@@ -1,7 +1,7 @@
 // The formula template commands: every id built in a fresh paragraph at a typing height of
 // −370, compared with what each command is to build (class, slots, marks, heights, upright
 // flags, faces) and where it leaves the caret.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "tests/support/formula_template_cases.h"
 

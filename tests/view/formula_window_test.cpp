@@ -2,7 +2,7 @@
 // with templates chosen from the formula toolbar's pickers, ruby on a word and a 3 × 3 table with
 // its lines turned off; the paper saved and read again holds the same nodes. Set
 // QN_TEST_OUTPUT_DIR to keep the screenshots.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "editor/frame_commands.h"

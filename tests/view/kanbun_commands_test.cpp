@@ -1,6 +1,6 @@
 // The name field and kanbun commands of the view: the erasers on every layout mode, the
 // name-field toggle with its undo, and the reading-mark command around the dialog's run.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "nodes/kanbun_cell.h"
 #include "nodes/kunten_box.h"

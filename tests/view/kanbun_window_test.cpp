@@ -11,7 +11,7 @@
 #include "tests/printfile/printfile_fixture.h"
 #include "ui/char_palette.h"
 #include "view/sorel_view.h"
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>

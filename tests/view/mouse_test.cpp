@@ -1,7 +1,7 @@
 // The mouse in the view: the trackers' rectangle rules, clicks and drags that place the caret and
 // select, resizing by the handles, double and right clicks, and the end of name-field editing.
-#include "qt_view_helpers.h"
-#include "view_fixture.h"
+#include "tests/view/qt_view_helpers.h"
+#include "tests/view/view_fixture.h"
 
 #include "math/formula.h"
 #include "tests/printfile/printfile_fixture.h"

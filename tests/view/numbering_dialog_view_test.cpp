@@ -1,6 +1,6 @@
 // The underline-numbering settings run the numbering dialog, modal, over the view: it shows the
 // values the command gives it and hands back what the user chose.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "dialogs/underline_number_dialog.h"
 #include "platform/shell.h"

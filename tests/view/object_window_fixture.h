@@ -8,7 +8,7 @@
 #include "printfile/print_reader.h"
 #include "tests/printfile/printfile_fixture.h"
 #include "view/sorel_view.h"
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include <QByteArray>
 #include <QDir>

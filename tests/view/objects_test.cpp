@@ -7,7 +7,7 @@
 #include "platform/packed_dib.h"
 #include "platform/shell.h"
 #include "tests/support/embedding_server.h"
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include <gtest/gtest.h>
 

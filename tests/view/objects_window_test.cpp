@@ -2,7 +2,7 @@
 // opened by a double click, changed by its server and closed, with the object's picture drawn
 // at each step. Set QN_TEST_OUTPUT_DIR to keep the screenshots (the window's and, under an X
 // server, the whole screen's with the server's own window).
-#include "object_window_fixture.h"
+#include "tests/view/object_window_fixture.h"
 #include "tests/support/embedding_server.h"
 
 #include <QImage>

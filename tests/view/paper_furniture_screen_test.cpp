@@ -3,9 +3,9 @@
 // pdftoppm). On both the name field's frame stays inside the printable width and is closed on
 // the right; a table holding a picture as wide as the sheet keeps inside the question's column.
 // Set QN_TEST_OUTPUT_DIR to keep the pictures.
-#include "formatting_fixture.h"
-#include "qt_view_helpers.h"
-#include "view_fixture.h"
+#include "tests/view/formatting_fixture.h"
+#include "tests/view/qt_view_helpers.h"
+#include "tests/view/view_fixture.h"
 
 #include "tests/editor/shell_answers.h"
 #include "tests/printfile/printfile_fixture.h"

@@ -1,6 +1,6 @@
 // The picture commands: a picture file inline or in a floating frame on its own line, the
 // file that does not load, and the switch into picture resizing.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "math/formula.h"
 #include "math/math_char.h"

@@ -3,8 +3,8 @@
 // the same resolution; the sheet sizes the PDF declares (pdfinfo); and a bold run, emboldened for a
 // face without bold, in the page's text once and inked heavier than regular. The tools come from
 // poppler; the checks skip without them. Set QN_TEST_OUTPUT_DIR to keep the PDFs and pictures.
-#include "qt_view_helpers.h"
-#include "view_fixture.h"
+#include "tests/view/qt_view_helpers.h"
+#include "tests/view/view_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "tests/editor/shell_answers.h"

@@ -1,7 +1,7 @@
 // Printing and preview through the view controller: the printer's paper for each sheet, the page
 // a preview reopens on after page setup, and one page printed on the recording context at the
 // printer's resolution, placed as the screen places it.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "tests/editor/shell_answers.h"

@@ -1,6 +1,6 @@
 // The question structure commands (new, deleted and moved questions, text boxes, the field-sizing
 // mode, floating-frame sides) and the number-label and points commands, driven on the controller.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "nodes/floating_frame.h"
 #include "nodes/page_furniture.h"

@@ -1,7 +1,7 @@
 // The question commands in the view's window on the sample papers: a question added, moved and
 // deleted, the question-number dialog and the points dialog run from the view. Set
 // QN_TEST_OUTPUT_DIR to keep the screenshots.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "tests/printfile/printfile_fixture.h"
 #include "dialogs/points_dialog.h"

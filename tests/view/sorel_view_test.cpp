@@ -2,7 +2,7 @@
 // paper in both writing directions, the pre-edit text and the caret are drawn, the input method
 // is told where the caret is, and the paper saved and read again holds what was typed. Set
 // QN_TEST_OUTPUT_DIR to keep the screenshots.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 #include "tests/support/case_names.h"
 
 #include "tests/printfile/printfile_fixture.h"

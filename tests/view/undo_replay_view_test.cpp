@@ -1,6 +1,6 @@
 // Undo and redo through the view: property and structural records, the view's name-field
 // records, unknown codes, and a replay that stops part-way.
-#include "view_fixture.h"
+#include "tests/view/view_fixture.h"
 
 #include "base/default_fonts.h"
 #include "math/formula_family.h"

@@ -3,7 +3,7 @@
 // colours one letter red, copies the formula and pastes it twice; the paper's object then holds
 // the three formulas and its picture shows them. Set QN_TEST_OUTPUT_DIR to keep the screenshots
 // of both windows.
-#include "object_window_fixture.h"
+#include "tests/view/object_window_fixture.h"
 #include "tests/support/embedding_server.h"
 
 using namespace viewtest;

@@ -4,7 +4,7 @@
 // picture and node follow each change; a double click raises the running editor; the object's
 // side file keeps data and picture; then the formula editor is killed by its process id, after
 // which the paper keeps the last picture. Set QN_TEST_OUTPUT_DIR to keep the screenshots.
-#include "object_window_fixture.h"
+#include "tests/view/object_window_fixture.h"
 #include "platform/memory_file.h"
 #include "tests/support/embedding_server.h"
 

@@ -1,7 +1,7 @@
-#include "export/word_server_docx.h"
+#include "export/word_server/word_server_docx.h"
 
 #include "base/column_fit.h"
-#include "export/word_server_codes.h"
+#include "export/word_server/word_server_codes.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "platform/zip_archive.h"

@@ -4,7 +4,7 @@
 // Word does; formats go to the extent and become the format of what is typed next.
 #pragma once
 
-#include "export/word_server_model.h"
+#include "export/word_server/word_server_model.h"
 
 #include <functional>
 #include <memory>

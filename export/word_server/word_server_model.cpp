@@ -1,4 +1,4 @@
-#include "export/word_server_model.h"
+#include "export/word_server/word_server_model.h"
 
 #include <algorithm>
 #include <utility>

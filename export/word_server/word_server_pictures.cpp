@@ -1,4 +1,4 @@
-#include "export/word_server_pictures.h"
+#include "export/word_server/word_server_pictures.h"
 
 #include "base/element_classes.h"
 #include "math/math_container.h"

@@ -5,7 +5,7 @@
 // plus half a millimetre on each axis.
 #pragma once
 
-#include "export/word_server_model.h"
+#include "export/word_server/word_server_model.h"
 
 #include <string>
 

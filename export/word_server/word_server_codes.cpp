@@ -1,4 +1,4 @@
-#include "export/word_server_codes.h"
+#include "export/word_server/word_server_codes.h"
 
 #include "export/word_codes.h"
 

@@ -1,10 +1,10 @@
-#include "export/word_server.h"
+#include "export/word_server/word_server.h"
 
-#include "export/word_server_codes.h"
-#include "export/word_server_docx.h"
-#include "export/word_server_model.h"
-#include "export/word_server_pictures.h"
-#include "export/word_server_selection.h"
+#include "export/word_server/word_server_codes.h"
+#include "export/word_server/word_server_docx.h"
+#include "export/word_server/word_server_model.h"
+#include "export/word_server/word_server_pictures.h"
+#include "export/word_server/word_server_selection.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
 

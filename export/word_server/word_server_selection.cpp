@@ -1,4 +1,4 @@
-#include "export/word_server_selection.h"
+#include "export/word_server/word_server_selection.h"
 
 #include <algorithm>
 #include <string>

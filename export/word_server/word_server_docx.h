@@ -3,7 +3,7 @@
 // pictures under word/media/. Every text is sanitised on the way out, so the XML always parses.
 #pragma once
 
-#include "export/word_server_model.h"
+#include "export/word_server/word_server_model.h"
 
 #include <string>
 #include <system_error>
