@@ -556,16 +556,22 @@ UINT ObjectClipboardFormat()
     return format;
 }
 
-std::vector<uint8_t> PngOf(QImage& image, int dotsPerInch)
+// The image as PNG bytes; none when it cannot be written.
+std::vector<uint8_t> PngBytesOf(const QImage& image)
 {
-    image.setDotsPerMeterX(MulDiv(dotsPerInch, 10000, 254));
-    image.setDotsPerMeterY(MulDiv(dotsPerInch, 10000, 254));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return {};
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> PngOf(QImage& image, int dotsPerInch)
+{
+    image.setDotsPerMeterX(MulDiv(dotsPerInch, 10000, 254));
+    image.setDotsPerMeterY(MulDiv(dotsPerInch, 10000, 254));
+    return PngBytesOf(image);
 }
 
 }  // namespace
@@ -642,12 +648,7 @@ std::vector<uint8_t> COleClientItem::RenderPng() const
     const QImage image = RenderPicture(m_record.state.pictureKind, m_record.state.picture, width, height);
     if (image.isNull())
         return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return PngBytesOf(image);
 }
 
 std::vector<uint8_t> COleClientItem::RenderFramePng() const
@@ -662,12 +663,7 @@ std::vector<uint8_t> COleClientItem::RenderFramePng() const
     painter.setPen(QColor(Qt::black));
     painter.drawRect(0, 0, width - 1, height - 1);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return PngBytesOf(image);
 }
 
 COleClientItem::Factory COleClientItem::SetFactory(Factory factory)
