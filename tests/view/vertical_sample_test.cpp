@@ -183,9 +183,12 @@ protected:
         ASSERT_TRUE(doc->OnFileSave()) << MessagesShown();
         EXPECT_TRUE(messages.empty()) << MessagesShown();
         EXPECT_EQ(Program().Finish(), 0);
-        // A plain print file keeps pictures and objects beside it; the sample has none.
+        // A plain print file keeps pictures and objects beside it, and its hidden lock file; the
+        // sample has neither pictures nor objects.
         for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
-            EXPECT_TRUE(entry.path() == path || entry.path().filename() == "kanbun.xml") << entry.path();
+            EXPECT_TRUE(entry.path() == path || entry.path().filename() == "kanbun.xml" ||
+                        entry.path().filename().string().starts_with(".~lock-"))
+                << entry.path();
     }
 };
 
