@@ -40,6 +40,27 @@ public:
     RECT invalid{};
 };
 
+// The window's client area the view benchmarks paint.
+constexpr RECT kClient{0, 0, 1200, 900};
+
+// A view on a paper of the benchmark's pages (its first argument) and direction (its second),
+// its caret in the middle of the paper, scrolled into sight and painted once.
+struct ViewOnPaper {
+    explicit ViewOnPaper(const benchmark::State& state)
+        : document(BuildPaper(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
+    {
+        view.OnInitialUpdate();
+        view.SetCaretNode(CaretNodeAt(document.root.get(), 0.5));
+        view.UpdateCaret(FALSE);
+        view.EnsureCaretVisible();
+        view.Paint(kClient);
+    }
+    BenchDocument document;
+    BenchHost host;
+    VIEW_SETTINGS settings;
+    CEditViewController view{document, host, settings};
+};
+
 // Puts the caret before the node, without a selection, and scrolls it into sight.
 inline void PlaceCaretBefore(CEditViewController& view, CEditNode* node)
 {

@@ -15,18 +15,9 @@ namespace {
 
 void ViewKeystroke(benchmark::State& state)
 {
-    const int pages = static_cast<int>(state.range(0));
-    const int vertical = static_cast<int>(state.range(1));
-    BenchDocument document(BuildPaper(pages, vertical));
-    BenchHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view(document, host, settings);
-    view.OnInitialUpdate();
-    view.SetCaretNode(CaretNodeAt(document.root.get(), 0.5));
-    view.UpdateCaret(FALSE);
-    view.EnsureCaretVisible();
-    const RECT client{0, 0, 1200, 900};
-    view.Paint(client);
+    ViewOnPaper on(state);
+    CEditViewController& view = on.view;
+    const RECT client = kClient;
     for (auto _ : state) {
         view.OnChar(u'字');
         view.Paint(client);
@@ -35,7 +26,7 @@ void ViewKeystroke(benchmark::State& state)
         view.OnEditUndo();
         state.ResumeTiming();
     }
-    state.counters["pages"] = document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->GetPageCount();
 }
 
 // The first node of the line after the first line break of the block at the given fraction of
@@ -53,13 +44,10 @@ CEditNode* LineStartAt(CEditPrint* root, double fraction)
 // Enter at the start of a line in the middle of the paper, with the repaint of the visible area.
 void ViewEnterAtLineStart(benchmark::State& state)
 {
-    BenchDocument document(BuildPaper(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
-    BenchHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view(document, host, settings);
-    view.OnInitialUpdate();
-    PlaceCaretBefore(view, LineStartAt(document.root.get(), 0.5));
-    const RECT client{0, 0, 1200, 900};
+    ViewOnPaper on(state);
+    CEditViewController& view = on.view;
+    PlaceCaretBefore(view, LineStartAt(on.document.root.get(), 0.5));
+    const RECT client = kClient;
     view.Paint(client);
     for (auto _ : state) {
         view.OnChar(13);
@@ -69,20 +57,17 @@ void ViewEnterAtLineStart(benchmark::State& state)
         view.OnEditUndo();
         state.ResumeTiming();
     }
-    state.counters["pages"] = document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->GetPageCount();
 }
 
 // What the window's idle turn after Enter in the middle of the paper costs: the blocks the
 // keystroke left waiting paginated and the scroll bars set from the whole paper.
 void ViewIdleAfterEnter(benchmark::State& state)
 {
-    BenchDocument document(BuildPaper(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
-    BenchHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view(document, host, settings);
-    view.OnInitialUpdate();
-    PlaceCaretBefore(view, LineStartAt(document.root.get(), 0.5));
-    const RECT client{0, 0, 1200, 900};
+    ViewOnPaper on(state);
+    CEditViewController& view = on.view;
+    PlaceCaretBefore(view, LineStartAt(on.document.root.get(), 0.5));
+    const RECT client = kClient;
     view.Paint(client);
     for (auto _ : state) {
         state.PauseTiming();
@@ -97,24 +82,18 @@ void ViewIdleAfterEnter(benchmark::State& state)
         view.OnIdle();
         state.ResumeTiming();
     }
-    state.counters["pages"] = document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->GetPageCount();
 }
 
 // The visible area repainted with nothing changed: one page's blocks drawn into the buffer.
 void ViewPaintPage(benchmark::State& state)
 {
-    BenchDocument document(BuildPaper(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
-    BenchHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view(document, host, settings);
-    view.OnInitialUpdate();
-    view.SetCaretNode(CaretNodeAt(document.root.get(), 0.5));
-    view.UpdateCaret(FALSE);
-    view.EnsureCaretVisible();
-    const RECT client{0, 0, 1200, 900};
+    ViewOnPaper on(state);
+    CEditViewController& view = on.view;
+    const RECT client = kClient;
     for (auto _ : state)
         view.Paint(client);
-    state.counters["pages"] = document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->GetPageCount();
 }
 
 // Bold over a whole question part of 2000 characters in the middle of the paper: the setters of

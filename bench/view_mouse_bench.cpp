@@ -5,30 +5,9 @@
 // part (the paste taken back by Undo outside the timing).
 #include "bench/bench_view.h"
 
-
-
 using namespace benchpaper;
 
 namespace {
-
-constexpr RECT kClient{0, 0, 1200, 900};
-
-// A view on the paper, scrolled to its middle.
-struct ViewOnPaper {
-    explicit ViewOnPaper(const benchmark::State& state)
-        : document(BuildPaper(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
-    {
-        view.OnInitialUpdate();
-        view.SetCaretNode(CaretNodeAt(document.root.get(), 0.5));
-        view.UpdateCaret(FALSE);
-        view.EnsureCaretVisible();
-        view.Paint(kClient);
-    }
-    BenchDocument document;
-    BenchHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view{document, host, settings};
-};
 
 void DragSelection(benchmark::State& state)
 {
