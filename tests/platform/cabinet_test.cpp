@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -252,10 +253,9 @@ TEST_F(CabinetTest, RefusesBlocksWhoseDataDisagreesWithTheirHeader)
 
 TEST_F(CabinetTest, CabinetsFromOtherToolsAreReadOrRefusedWithinTheFolder)
 {
-    const std::filesystem::path shared = std::filesystem::path(QN_SHARED_TEST_DATA_DIR) / "cab";
-    if (!std::filesystem::is_directory(shared))
-        return;  // the shared cabinets only add cases
-    for (const auto& item : std::filesystem::recursive_directory_iterator(shared)) {
+    const std::filesystem::path cabinets = std::filesystem::path(QN_TEST_DATA_DIR) / "cab";
+    std::vector<std::string> named;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(cabinets)) {
         if (item.path().extension() != ".cab")
             continue;
         TempDir dir;
@@ -274,12 +274,16 @@ TEST_F(CabinetTest, CabinetsFromOtherToolsAreReadOrRefusedWithinTheFolder)
         const std::string name = item.path().filename().string();
         if (name == "dirwalk-vulns.cab") {
             EXPECT_FALSE(ok);
+            named.push_back(name);
         }
         if (name == "simple.cab") {
             EXPECT_TRUE(ok) << error;
             EXPECT_EQ(Listing(dir.Path() / "out"), (std::vector<std::string>{"hello.c", "welcome.c"}));
+            named.push_back(name);
         }
     }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{"dirwalk-vulns.cab", "simple.cab"}));
 }
 
 TEST_F(CabinetTest, BlocksWithoutChecksumAreRead)

@@ -34,12 +34,11 @@ void ReadDecodeTable(const std::string& path, std::map<std::string, char16_t>& r
     }
 }
 
-// The table kept with the tests, joined by the shared test data when it sits beside the clone.
+// The table of every code page 932 sequence kept with the tests.
 std::vector<DecodeRow> LoadDecodeTable()
 {
     std::map<std::string, char16_t> rows;
     ReadDecodeTable(std::string(QN_TEST_DATA_DIR) + "/cp932/decode.tsv", rows);
-    ReadDecodeTable(std::string(QN_SHARED_TEST_DATA_DIR) + "/cp932/decode.tsv", rows);
     std::vector<DecodeRow> table;
     for (const auto& [bytes, unit] : rows)
         table.push_back({bytes, unit});
