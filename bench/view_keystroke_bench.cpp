@@ -41,14 +41,21 @@ CEditNode* LineStartAt(CEditPrint* root, double fraction)
     return part->GetEditChild(0);
 }
 
+// A view on the paper with its caret at the start of a line in the paper's middle, painted.
+struct ViewAtLineStart : ViewOnPaper {
+    explicit ViewAtLineStart(const benchmark::State& state) : ViewOnPaper(state)
+    {
+        PlaceCaretBefore(view, LineStartAt(document.root.get(), 0.5));
+        view.Paint(kClient);
+    }
+};
+
 // Enter at the start of a line in the middle of the paper, with the repaint of the visible area.
 void ViewEnterAtLineStart(benchmark::State& state)
 {
-    ViewOnPaper on(state);
+    ViewAtLineStart on(state);
     CEditViewController& view = on.view;
-    PlaceCaretBefore(view, LineStartAt(on.document.root.get(), 0.5));
     const RECT client = kClient;
-    view.Paint(client);
     for (auto _ : state) {
         view.OnChar(13);
         view.Paint(client);
@@ -64,11 +71,9 @@ void ViewEnterAtLineStart(benchmark::State& state)
 // keystroke left waiting paginated and the scroll bars set from the whole paper.
 void ViewIdleAfterEnter(benchmark::State& state)
 {
-    ViewOnPaper on(state);
+    ViewAtLineStart on(state);
     CEditViewController& view = on.view;
-    PlaceCaretBefore(view, LineStartAt(on.document.root.get(), 0.5));
     const RECT client = kClient;
-    view.Paint(client);
     for (auto _ : state) {
         state.PauseTiming();
         view.OnChar(13);

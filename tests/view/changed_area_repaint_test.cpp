@@ -94,6 +94,23 @@ int DifferingPixels(const QImage& a, const QImage& b)
     return differing;
 }
 
+// Paints only the area an edit invalidated, then the whole client area, and expects the same
+// pixels; with QN_TEST_OUTPUT_DIR set, both pictures are kept there under the stem given.
+void ExpectTheAreaPaintedAsAWholeRepaint(CEditViewController& view, const RECT& area, const QString& stem)
+{
+    view.Paint(area);
+    const QImage partial = ClientPicture(view);
+    ASSERT_TRUE(view.Paint(RECT{0, 0, kClient.cx, kClient.cy}));
+    const QImage whole = ClientPicture(view);
+    EXPECT_EQ(DifferingPixels(partial, whole), 0);
+    const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(QString::fromUtf8(keep));
+        partial.save(QString::fromUtf8(keep) + "/" + stem + "_partial.png");
+        whole.save(QString::fromUtf8(keep) + "/" + stem + "_whole.png");
+    }
+}
+
 class ChangedAreaRepaintTest : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite()
@@ -118,7 +135,6 @@ TEST_P(ChangedAreaRepaintTest, PaintingTheInvalidatedAreaGivesTheWholeRepaint)
     document.view = &view;
     view.OnInitialUpdate();
     const RECT client{0, 0, kClient.cx, kClient.cy};
-    const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
 
     for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd, Place::kTableCell, Place::kFormula}) {
         for (const REPAINT_EDIT& edit : kEdits) {
@@ -140,18 +156,9 @@ TEST_P(ChangedAreaRepaintTest, PaintingTheInvalidatedAreaGivesTheWholeRepaint)
             EXPECT_LT(static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top),
                       static_cast<int64_t>(kClient.cx) * kClient.cy)
                 << "the whole view was invalidated";
-            view.Paint(area);
-            const QImage partial = ClientPicture(view);
-            ASSERT_TRUE(view.Paint(client));
-            const QImage whole = ClientPicture(view);
-            EXPECT_EQ(DifferingPixels(partial, whole), 0);
-            if (!keep.isEmpty()) {
-                QDir().mkpath(QString::fromUtf8(keep));
-                const QString stem = QString::fromUtf8(keep) + "/repaint_" + (vertical ? "vertical_" : "horizontal_") +
-                                     QString::fromStdString(name).replace(' ', '_');
-                partial.save(stem + "_partial.png");
-                whole.save(stem + "_whole.png");
-            }
+            ExpectTheAreaPaintedAsAWholeRepaint(view, area,
+                                                QString("repaint_") + (vertical ? "vertical_" : "horizontal_") +
+                                                    QString::fromStdString(name).replace(' ', '_'));
 
             view.OnEditUndo();
             host.TakeInvalidArea();
@@ -183,23 +190,13 @@ TEST(ChangedAreaRepaintTextBox, TypingKeepsTheTextBoxFrameAsAWholeRepaintDrawsIt
     const RECT client{0, 0, kClient.cx, kClient.cy};
     ASSERT_TRUE(view.Paint(client));
     host.TakeInvalidArea();
-    const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
     const char16_t typed[] = u"書き足す";
     for (int i = 0; typed[i] != 0; ++i) {
         SCOPED_TRACE(i);
         view.OnChar(typed[i]);
         const RECT area = host.TakeInvalidArea();
         ASSERT_GT(area.right, area.left);
-        view.Paint(area);
-        const QImage partial = ClientPicture(view);
-        ASSERT_TRUE(view.Paint(client));
-        const QImage whole = ClientPicture(view);
-        EXPECT_EQ(DifferingPixels(partial, whole), 0);
-        if (!keep.isEmpty()) {
-            QDir().mkpath(QString::fromUtf8(keep));
-            partial.save(QString::fromUtf8(keep) + QString("/repaint_text_box_%1_partial.png").arg(i));
-            whole.save(QString::fromUtf8(keep) + QString("/repaint_text_box_%1_whole.png").arg(i));
-        }
+        ExpectTheAreaPaintedAsAWholeRepaint(view, area, QString("repaint_text_box_%1").arg(i));
     }
 }
 
