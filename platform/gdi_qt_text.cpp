@@ -780,7 +780,7 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
                 continue;
             QGlyphRun glyphs = run.glyphs;
             glyphs.setPositions(positions);
-            DrawGlyphs(painter, glyphs, QTransform(), bold, boldShift, false);
+            DrawGlyphs(painter, glyphs, QTransform(), bold, boldShift, textLayer);
             continue;
         }
         std::vector<quint32> glyphs;
@@ -792,14 +792,14 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
                 positions.push_back(point);
             }
             if (run.unseen[g] != 0) {
-                DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift, true);
+                DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift, textLayer);
                 glyphs.clear();
                 positions.clear();
                 DrawUnseenGlyph(painter, run.face, setup.em, run.unseen[g], point);
             }
         }
         if (!glyphs.empty())
-            DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift, true);
+            DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift, textLayer);
     }
 
     if (setup.font.lfUnderline || setup.font.lfStrikeOut) {

@@ -70,18 +70,26 @@ WORD_STORY EmptyStory(const WORD_PARA_FORMAT& format)
 
 CWordDocumentModel::CWordDocumentModel() : m_body(EmptyStory()) {}
 
-WORD_STORY& CWordDocumentModel::StoryAt(const std::vector<WORD_CELL_STEP>& cells)
+const WORD_STORY* CWordDocumentModel::StoryOrNull(const std::vector<WORD_CELL_STEP>& cells) const
 {
-    WORD_STORY* story = &m_body;
+    const WORD_STORY* story = &m_body;
     for (const WORD_CELL_STEP& step : cells) {
         if (step.block < 0 || static_cast<size_t>(step.block) >= story->size())
-            Refuse(kNoSuchPlace);
-        WORD_TABLE* table = (*story)[static_cast<size_t>(step.block)].table.get();
+            return nullptr;
+        const WORD_TABLE* table = (*story)[static_cast<size_t>(step.block)].table.get();
         if (table == nullptr || step.cell < 0 || static_cast<size_t>(step.cell) >= table->cells.size())
-            Refuse(kNoSuchPlace);
+            return nullptr;
         story = &table->cells[static_cast<size_t>(step.cell)].story;
     }
-    return *story;
+    return story;
+}
+
+WORD_STORY& CWordDocumentModel::StoryAt(const std::vector<WORD_CELL_STEP>& cells)
+{
+    const WORD_STORY* story = StoryOrNull(cells);
+    if (story == nullptr)
+        Refuse(kNoSuchPlace);
+    return const_cast<WORD_STORY&>(*story);
 }
 
 WORD_PARAGRAPH& CWordDocumentModel::ParagraphAt(const WORD_POSITION& position)
@@ -98,16 +106,8 @@ WORD_PARAGRAPH& CWordDocumentModel::ParagraphAt(const WORD_POSITION& position)
 
 bool CWordDocumentModel::IsTableAt(const WORD_TABLE* table, const TABLE_PLACE& place) const
 {
-    const WORD_STORY* story = &m_body;
-    for (const WORD_CELL_STEP& step : place.cells) {
-        if (step.block < 0 || static_cast<size_t>(step.block) >= story->size())
-            return false;
-        const WORD_TABLE* outer = (*story)[static_cast<size_t>(step.block)].table.get();
-        if (outer == nullptr || step.cell < 0 || static_cast<size_t>(step.cell) >= outer->cells.size())
-            return false;
-        story = &outer->cells[static_cast<size_t>(step.cell)].story;
-    }
-    return place.block >= 0 && static_cast<size_t>(place.block) < story->size() &&
+    const WORD_STORY* story = StoryOrNull(place.cells);
+    return story != nullptr && place.block >= 0 && static_cast<size_t>(place.block) < story->size() &&
            (*story)[static_cast<size_t>(place.block)].table.get() == table;
 }
 

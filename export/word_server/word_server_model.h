@@ -247,6 +247,8 @@ private:
         std::vector<WORD_CELL_STEP> cells;
         int block = 0;
     };
+    // The story the path of cells leads to, or null when it names none.
+    const WORD_STORY* StoryOrNull(const std::vector<WORD_CELL_STEP>& cells) const;
     // The table's remembered place when it still holds the table.
     bool IsTableAt(const WORD_TABLE* table, const TABLE_PLACE& place) const;
     // Remembers the place of every table of the story, nested ones included.
