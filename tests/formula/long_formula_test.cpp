@@ -5,7 +5,7 @@
 // area's edges, templates, and decoration runs (underlines of several styles, lines through,
 // frames, backgrounds, hatches) that begin before the area and end after it drawn whole and alike.
 // An edit measures only what it changed: after each kind of edit the formula's geometry is what
-// measuring every node anew gives.
+// measuring every node anew gives. Set QN_TEST_OUTPUT_DIR to keep the windows' pictures.
 #include "formula/vumat_doc.h"
 #include "formula/vumat_view.h"
 #include "tests/formula/vumat_commands_fixture.h"
@@ -16,6 +16,7 @@
 #include "nodes/run_decorations.h"
 #include "platform/gdi_qt.h"
 
+#include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -125,12 +126,23 @@ TEST_F(LongFormulaPaintTest, ANarrowAreaAnywhereAlongTheLinePaintsAsTheWholeWind
     const RECT client{0, 0, kClient.cx, kClient.cy};
     ASSERT_GT(Formula()->m_width, 6 * 2540 * kClient.cx / 96) << "the formula is not longer than six windows";
 
-    // Windows along the line: its start, its decorated middle and its end.
-    for (int origin : {0, 8000, 16000, 24000, 32000, Formula()->m_width - 20000}) {
+    // Windows along the line: its start, where each stretch of formatting starts, the fraction,
+    // and its end.
+    std::vector<int> origins = {0};
+    for (const STRETCH& stretch : kStretches)
+        origins.push_back(Formula()->GetEditChild(stretch.first)->m_rcLayout.left - 3000);
+    origins.push_back(Formula()->GetEditChild(400)->m_rcLayout.left - 10000);
+    origins.push_back(Formula()->m_width - 20000);
+    for (int origin : origins) {
         SCOPED_TRACE("origin " + std::to_string(origin));
         view.DisplayMap().SetOrigin(origin, 0);
         ASSERT_TRUE(view.OnPaint(client));
         const QImage whole = Picture();
+        const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
+        if (!keep.isEmpty()) {
+            QDir().mkpath(QString::fromUtf8(keep));
+            whole.save(QString::fromUtf8(keep) + QString("/long_formula_%1.png").arg(origin));
+        }
         for (int left = 0; left < kClient.cx; left += 61) {
             SCOPED_TRACE("area from " + std::to_string(left));
             ASSERT_TRUE(view.OnPaint(RECT{left, 0, left + 23, kClient.cy}));
