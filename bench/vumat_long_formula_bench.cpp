@@ -1,13 +1,16 @@
 // The formula editor on the longest formula its object data admits: 16 MiB of fragment holding
 // one formula of single-letter identifiers (about 1.68 million characters at ten bytes each).
 // Measured: reading the data into the tree and laying it out (what the window waits for before
-// it shows), one more layout of the whole formula, and one paint of a window-sized clip through
-// the off-screen bitmap. Smaller formulas of the same kind show how the costs grow.
+// it shows), one more layout of the whole formula, one paint of a window-sized clip through
+// the off-screen bitmap, and one keystroke in the middle of the formula with the paint that
+// follows it. Smaller formulas of the same kind show how the costs grow.
 #include "bench/bench_paper.h"
 
 #include "formula/vumat_doc.h"
 #include "formula/vumat_view.h"
 #include "math/formula_family.h"
+#include "nodes/undo.h"
+#include "nodes/undo_replay.h"
 
 #include <string>
 #include <vector>
@@ -82,6 +85,38 @@ void LayoutAndPaintLongFormula(benchmark::State& state)
     state.SetLabel(layout ? "layout" : "paint");
 }
 
+// A character typed in the middle of the formula and the window's paint after it; the insertion
+// is taken back between iterations, outside the timing.
+void KeystrokeInLongFormula(benchmark::State& state)
+{
+    RegisterFormulaFamily();
+    CVumatDoc document;
+    document.OnNewDocument();
+    document.LoadObjectData(FormulaData(CountOf(state)));
+    BenchHost host;
+    CVumatView view(document, host);
+    document.SetViewUpdater([&view](intptr_t hint) { view.OnUpdate(static_cast<int>(hint)); });
+    view.OnInitialUpdate();
+    CEditNode* formula = document.GetRoot()->GetEditChild(0);
+    CCaret& caret = view.Caret();
+    caret.m_caretNode = formula->GetEditChild(formula->GetChildCount() / 2);
+    caret.m_caretAfter = 0;
+    const RECT client{0, 0, 800, 300};
+    view.OnPaint(client);
+    for (auto _ : state) {
+        view.OnChar(u'y');
+        view.OnPaint(client);
+
+        state.PauseTiming();
+        if (CUndoGroup* group = document.GetUndoRecord())
+            ReplayUndoGroup(*group, UndoDirection::Undo);
+        document.LayoutRoot(nullptr, nullptr, true);
+        caret.m_caretNode = formula->GetEditChild(formula->GetChildCount() / 2);
+        caret.m_caretAfter = 0;
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(LoadLongFormula)->Arg(10000)->Arg(100000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -92,5 +127,6 @@ BENCHMARK(LayoutAndPaintLongFormula)
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(KeystrokeInLongFormula)->Arg(10000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QN_BENCHMARK_MAIN();

@@ -19,7 +19,7 @@ void CVumatView::CommandEditor::MarkPartModified()
 
 void CVumatView::CommandEditor::LayOut(bool withScrollBars)
 {
-    m_view.LayoutRoot();
+    m_view.LayoutChanged();
     if (withScrollBars)
         m_view.UpdateScrollBars();
 }

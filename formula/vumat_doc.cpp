@@ -206,7 +206,7 @@ int CVumatDoc::ReadFoDocument(CEditMathSentence* root, XmlDocument& document)
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-void CVumatDoc::LayoutRoot(CDC* dc, CDisplayMap* map)
+void CVumatDoc::LayoutRoot(CDC* dc, CDisplayMap* map, bool changedOnly)
 {
     if (!m_root)
         return;
@@ -234,7 +234,8 @@ void CVumatDoc::LayoutRoot(CDC* dc, CDisplayMap* map)
     dc->SetMapMode(MM_ANISOTROPIC);
     dc->SetWindowExt(2540, 2540);
     dc->SetViewportExt(96, 96);
-    m_root->SetDirtyRecursive(1);
+    if (!changedOnly)
+        m_root->SetDirtyRecursive(1);
     m_root->Measure(dc, map, &context);
     dc->RestoreDC(savedDc);
     m_root->Layout(&context, map->IsVertical());

@@ -72,8 +72,11 @@ public:
     static void BuildFoInlines(CQNXMLNode* block, CEditNode* target);
 
     // Measures the root in the stored size (when the object keeps one) or on an A4 landscape
-    // page, then places it at the origin: on the given context, or on a screen context.
-    void LayoutRoot(CDC* dc = nullptr, CDisplayMap* map = nullptr);
+    // page, then places it at the origin: on the given context, or on a screen context. Every
+    // node is measured anew, or with changedOnly only what edits marked changed since the last
+    // layout (the nodes keep their measuring otherwise: a keystroke in a long formula costs
+    // what it changed).
+    void LayoutRoot(CDC* dc = nullptr, CDisplayMap* map = nullptr, bool changedOnly = false);
 
     // The undo history, as the problem editor's document offers it.
     int PushUndo(std::unique_ptr<CUndoGroup> group) { return m_history.PushUndo(std::move(group)); }

@@ -212,6 +212,8 @@ void CVumatView::LayoutRoot(CDC* dc)
     m_document.LayoutRoot(dc, &m_surface.m_displayMap);
 }
 
+void CVumatView::LayoutChanged() { m_document.LayoutRoot(m_host.GetMeasuringDC(), &m_surface.m_displayMap, true); }
+
 // The view is never vertical: the client's width moves nothing.
 void CVumatView::DeviceToLogicalPoint(POINT* point) const { m_surface.ClientToDoc(point, 0); }
 

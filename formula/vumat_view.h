@@ -187,6 +187,8 @@ public:
     void OnDraw(CDC* dc);
     // Lays the root out on the context, or on the host's measuring context, or on a screen one.
     void LayoutRoot(CDC* dc = nullptr);
+    // Lays the root out after an edit, measuring only the nodes the edit marked changed.
+    void LayoutChanged();
     void DrawSelection(CDC* dc);
     void RedrawSelection();
     void DrawContainerFrame(CDC* dc);

@@ -102,6 +102,9 @@ void CEditMathContainer::MeasureRows(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* 
         childContext.remainingHeight = incoming.remainingHeight;
         childContext.lineSpacing = incoming.lineSpacing;
         childContext.letterSpacing = incoming.letterSpacing;
+        // A slot end takes its size from the child before it: it is measured anew each time.
+        if (IsLineBreak(child))
+            child->m_dirty = 1;
         child->Measure(dc, map, &childContext);
 
         if (previousInRow != nullptr && IsLineBreak(previousInRow)) {

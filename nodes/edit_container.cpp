@@ -443,14 +443,19 @@ void CEditContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         if (child != nullptr && (filter == nullptr || child->m_boxIndex == filter->boxIndex))
             drawn.push_back(child);
     }
-    // On screen, lines wholly outside a selected clip are left out; runs of decorations never
-    // cross a line start, so those of the lines drawn stay whole. Labels go by the whole list.
-    const std::vector<CEditNode*> seen = ChildrenOfLinesInClip(dc, map, drawn);
+    // On screen, what lies wholly outside a selected clip is left out: lines beside it, and the
+    // characters and formulas of a line before or after it. A decoration run that reaches into
+    // the clip is drawn whole, from its own first to its own last node. Labels go by the whole list.
+    const std::vector<size_t> inClip = ChildrenInClip(dc, map, drawn);
+    std::vector<CEditNode*> seen;
+    seen.reserve(inClip.size());
+    for (size_t index : inClip)
+        seen.push_back(drawn[index]);
 
     DrawBackgrounds(dc, map, seen);
     const RENDER_OPTIONS& options = OptionsOf(context);
     DrawChildren(dc, map, options, seen);
-    DrawDecorationRuns(dc, map, options, seen);
+    DrawDecorationRuns(dc, map, options, drawn, inClip);
     // A labelled run that continues one labelled on an earlier page is not labelled again.
     const CEditNode* earlier = filter != nullptr && context != nullptr ? context->lastDrawn : nullptr;
     DrawLabelRuns(dc, map, options, drawn, earlier != nullptr && earlier->Numbering().m_renbanType != RenbanType::kNone);
@@ -459,35 +464,65 @@ void CEditContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         context->lastDrawn = drawn.back();
 }
 
-std::vector<CEditNode*> CEditContainer::ChildrenOfLinesInClip(CDC* dc, CDisplayMap* map,
-                                                             const std::vector<CEditNode*>& drawn)
+std::vector<size_t> CEditContainer::ChildrenInClip(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn)
 {
-    // Only a clip that the painting selected narrows the lines: a printer draws one page box by
-    // box, and what it draws lies on the page.
+    std::vector<size_t> inClip;
+    inClip.reserve(drawn.size());
+    // Only a clip that the painting selected narrows what is drawn: a printer draws one page box
+    // by box, and what it draws lies on the page.
     RECT clip{};
-    if (dc->IsPrinting() || !dc->IsClipped() || dc->GetClipBox(&clip) != SIMPLEREGION)
-        return drawn;
-    // The clip across the lines, in document units: y down in both writing directions.
+    if (dc->IsPrinting() || !dc->IsClipped() || dc->GetClipBox(&clip) != SIMPLEREGION) {
+        for (size_t i = 0; i < drawn.size(); ++i)
+            inClip.push_back(i);
+        return inClip;
+    }
+    // The clip in document units: y across the lines and x along them, in both writing
+    // directions (the map turns a vertical paper).
     POINT corners[2] = {{clip.left, clip.top}, {clip.right, clip.bottom}};
+    int64_t left = INT64_MAX;
+    int64_t right = INT64_MIN;
     int64_t top = INT64_MAX;
     int64_t bottom = INT64_MIN;
     for (POINT& corner : corners) {
         map->DeviceToDoc(&corner);
+        left = std::min<int64_t>(left, corner.x);
+        right = std::max<int64_t>(right, corner.x);
         top = std::min<int64_t>(top, corner.y);
         bottom = std::max<int64_t>(bottom, corner.y);
     }
-    // Room for what a line draws beyond its height: underlines, labels and marks.
+    // Room for what a node draws beyond its box: underlines, labels and marks across the line,
+    // and along it the overhang of a slanted glyph, which grows with the glyph.
     constexpr int64_t kMargin = 500;
-    top -= kMargin;
-    bottom += kMargin;
-    std::vector<CEditNode*> seen;
-    seen.reserve(drawn.size());
-    for (CEditNode* child : drawn) {
-        const RECT& line = child->m_rcHit;
-        if (!IsCharacter(child) || (line.top <= bottom && top <= line.bottom))
-            seen.push_back(child);
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const CEditNode* child = drawn[i];
+        const bool character = IsCharacter(child);
+        // Other nodes (frames, tables, ruby, objects) may draw outside their line and stay.
+        if (!character && !IsFormulaNode(child)) {
+            inClip.push_back(i);
+            continue;
+        }
+        const RECT& hit = child->m_rcHit;
+        const RECT& own = child->m_rcLayout;
+        // A character answers for its line's height, a formula for its own box as well.
+        const int64_t nodeTop = character ? hit.top : std::min(hit.top, own.top);
+        const int64_t nodeBottom = character ? hit.bottom : std::max(hit.bottom, own.bottom);
+        if (nodeBottom < top - kMargin || bottom + kMargin < nodeTop)
+            continue;
+        int64_t nodeLeft = std::min(hit.left, own.left);
+        int64_t nodeRight = std::max(hit.right, own.right);
+        // The room up to the next node of the line belongs to this one: a run decoration spans it.
+        if (i + 1 < drawn.size()) {
+            const CEditNode* next = drawn[i + 1];
+            if (next->m_boxIndex == child->m_boxIndex && next->m_lineIndex == child->m_lineIndex &&
+                next->m_indexInLine == child->m_indexInLine + 1)
+                nodeRight = std::max<int64_t>(nodeRight, next->m_rcHit.left);
+        }
+        const int64_t along = kMargin + (nodeBottom - nodeTop);
+        if (nodeRight < left - along || right + along < nodeLeft)
+            continue;
+        inClip.push_back(i);
     }
-    return seen;
+    return inClip;
 }
 
 void CEditContainer::DrawBackgrounds(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn)
@@ -564,7 +599,8 @@ void CEditContainer::DrawChildren(CDC* dc, CDisplayMap* map, const RENDER_OPTION
         dc->SelectObject(previousFont);
 }
 
-void CEditContainer::DrawDecorationRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn)
+void CEditContainer::DrawDecorationRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options,
+                                        const std::vector<CEditNode*>& drawn, const std::vector<size_t>& inClip)
 {
     struct RUN_DECORATION {
         int (*style)(const CEditNode&);
@@ -580,27 +616,28 @@ void CEditContainer::DrawDecorationRuns(CDC* dc, CDisplayMap* map, const RENDER_
          [](const CEditNode& n) { return n.BorderRecord().m_borderWidth; }, &CEditContainer::DrawRunFrame},
     };
     // A run: consecutive characters (line breaks end it) with the same style and width, style
-    // not none, within one line.
+    // not none, within one line. Each run that holds a child in the clip is drawn once, whole.
     for (const RUN_DECORATION& decoration : kDecorations) {
-        CEditNode* first = nullptr;
-        CEditNode* last = nullptr;
-        for (CEditNode* child : drawn) {
-            const int style = decoration.style(*child);
-            const bool member = IsCharacter(child) && !IsLineBreak(child) && style != DECORATION_NONE;
-            if (first != nullptr && (!member || style != decoration.style(*first) ||
-                                     decoration.width(*child) != decoration.width(*first) ||
-                                     child->m_indexInLine == 0)) {
-                (this->*decoration.draw)(dc, map, options, first, last);
-                first = nullptr;
-            }
-            if (member) {
-                if (first == nullptr)
-                    first = child;
-                last = child;
-            }
+        auto member = [&](const CEditNode* child) {
+            return IsCharacter(child) && !IsLineBreak(child) && decoration.style(*child) != DECORATION_NONE;
+        };
+        auto continues = [&](const CEditNode* previous, const CEditNode* child) {
+            return member(child) && child->m_indexInLine != 0 && decoration.style(*child) == decoration.style(*previous) &&
+                   decoration.width(*child) == decoration.width(*previous);
+        };
+        size_t coveredUntil = 0;
+        for (size_t index : inClip) {
+            if (index < coveredUntil || !member(drawn[index]))
+                continue;
+            size_t first = index;
+            while (first > coveredUntil && continues(drawn[first - 1], drawn[first]))
+                --first;
+            size_t last = index;
+            while (last + 1 < drawn.size() && continues(drawn[last], drawn[last + 1]))
+                ++last;
+            (this->*decoration.draw)(dc, map, options, drawn[first], drawn[last]);
+            coveredUntil = last + 1;
         }
-        if (first != nullptr)
-            (this->*decoration.draw)(dc, map, options, first, last);
     }
 }
 

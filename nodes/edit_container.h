@@ -133,12 +133,13 @@ protected:
 private:
     // The drawing steps over the children that take part: backgrounds and hatches, the children
     // with shared fonts, the decoration runs and the labelled runs.
-    // The characters of the lines that reach into the clip selected in the context, and every other
-    // child; all of them without such a clip.
-    static std::vector<CEditNode*> ChildrenOfLinesInClip(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn);
+    // The positions in the list of the children that may reach into the clip selected in the
+    // context: characters and formulas near it, and every other child; all of them without such a clip.
+    static std::vector<size_t> ChildrenInClip(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn);
     static void DrawBackgrounds(CDC* dc, CDisplayMap* map, const std::vector<CEditNode*>& drawn);
     static void DrawChildren(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn);
-    void DrawDecorationRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn);
+    void DrawDecorationRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn,
+                            const std::vector<size_t>& inClip);
     void DrawLabelRuns(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, const std::vector<CEditNode*>& drawn, bool continuesEarlier);
 
     std::vector<std::unique_ptr<CEditBox>> m_boxes;

@@ -72,6 +72,9 @@ struct Face {
     hb_face_t* hbFace = nullptr;
     hb_font_t* hbFont = nullptr;
     std::unordered_map<char32_t, Glyph> glyphs;
+    // The ink box of a glyph at the reference size, by its index: measuring a long formula asks
+    // for the same few glyphs over and over, and loading an outline is dear.
+    std::unordered_map<quint32, QRectF> inks;
     std::unordered_map<char32_t, bool> verticalForms;
     // Whether a character stands upright in vertical lines, by the character.
     std::unordered_map<char32_t, bool> upright;
@@ -114,6 +117,16 @@ struct Face {
         }
         glyphs.emplace(c, g);
         return g;
+    }
+
+    QRectF InkOf(quint32 index)
+    {
+        auto it = inks.find(index);
+        if (it != inks.end())
+            return it->second;
+        const QRectF ink = reference.boundingRect(index);
+        inks.emplace(index, ink);
+        return ink;
     }
 
     QRawFont AtSize(double pixelSize)
@@ -720,7 +733,7 @@ void CharAbc(const FontSetup& setup, char16_t unit, double* a, double* b, double
         *b = advance;
         return;
     }
-    const QRectF ink = item.face->reference.boundingRect(item.glyph.index);
+    const QRectF ink = item.face->InkOf(item.glyph.index);
     *a = ink.left() / kReferenceSize * scale;
     *b = ink.width() / kReferenceSize * scale;
     *c = advance - *a - *b;

@@ -70,7 +70,9 @@ CVumatViewWindow::CVumatViewWindow(CVumatDoc& document, CVumatApp& app, CMainFra
     HookCommands();
     // The document's changes reach the view through its update hints.
     m_document.SetViewUpdater([this](intptr_t hint) { m_controller->OnUpdate(static_cast<int>(hint)); });
-    m_controller->LayoutRoot();
+    // The document measured its formula when it read it: the view places it, measuring anew
+    // only what changed since.
+    m_controller->LayoutChanged();
     m_controller->OnInitialUpdate();
 }
 
