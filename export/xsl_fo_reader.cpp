@@ -17,16 +17,6 @@ namespace {
 constexpr char16_t kXslNamespaces[] = u"xmlns:xsl='http://www.w3.org/1999/XSL/Transform'";
 constexpr char16_t kFoNamespaces[] = u"xmlns:fo='http://www.w3.org/1999/XSL/Format'";
 
-// Whether a transformation's text holds no more than its XML declaration and white space.
-bool IsEmptyResult(std::u16string_view text)
-{
-    if (text.substr(0, 5) == u"<?xml") {
-        const size_t end = text.find(u"?>");
-        text = end == std::u16string_view::npos ? std::u16string_view() : text.substr(end + 2);
-    }
-    return text.find_first_not_of(u" \t\r\n") == std::u16string_view::npos;
-}
-
 bool Contains(const CStringW& text, const char16_t* word) { return text.Find(word) >= 0; }
 
 }  // namespace
@@ -197,13 +187,15 @@ bool CXslFoReader::ReadPartList(const XmlNode& flow)
 // result in its place.
 bool CXslFoReader::Transform(const XmlNode& stylesheet)
 {
-    const std::optional<std::u16string> result = m_dom->transformNode(stylesheet);
-    if (!result || IsEmptyResult(*result)) {
+    // The document is transformed in place, its result taking the place of its content, with no
+    // copy of the source and no text of the result to read back.
+    const XmlDocument::TransformStep step = m_dom->transformByOwnStylesheet(stylesheet);
+    if (step == XmlDocument::TransformStep::Transform || step == XmlDocument::TransformStep::EmptyResult) {
         ShowMessage(u"XSLTでのエラー");
         ShowMessage(ErrorText(u"XSLT", m_dom->parseError()));
         return false;
     }
-    if (!m_dom->loadXML(*result)) {
+    if (step == XmlDocument::TransformStep::LoadResult) {
         ShowMessage(ErrorText(u"FO Parsing", m_dom->parseError()));
         return false;
     }

@@ -73,6 +73,27 @@ CEditChar::CEditChar(const CStringW& text, int vertical) : CEditChar(EditKind::C
         SetText(text);
 }
 
+// What Reset and a style copy leave on a fresh character, taken from model whole: the text
+// and the hit rectangle are the new character's own.
+CEditChar::CEditChar(const CEditChar& model, const CStringW& text) : CEditNode(EditKind::Code(EditKind::kChar))
+{
+    ShareFormatRecordsOf(model);
+    CColorRelatedProperties::Copy(model);
+    CAreaAlignmentProperties::Copy(model);
+    CopyNumbering(model.Numbering());
+    m_rcHit = RECT{};
+    MarkDirty();
+    if (!text.IsEmpty()) {
+        CEditNode::SetText(text);
+        m_state = kText;
+    }
+}
+
+std::unique_ptr<CEditChar> CEditChar::FormattedAs(const CEditChar& model, const CStringW& text)
+{
+    return std::unique_ptr<CEditChar>(new CEditChar(model, text));
+}
+
 void CEditChar::Reset(int vertical)
 {
     CQNXMLNode::SetText(CStringW());

@@ -5,6 +5,7 @@
 
 #include "nodes/edit_node.h"
 
+#include <memory>
 #include <span>
 
 class CEditChar : public CEditNode {
@@ -19,6 +20,11 @@ public:
     CEditChar();
     explicit CEditChar(char16_t character, int vertical = 0);
     explicit CEditChar(const CStringW& text, int vertical = 0);
+
+    // A character of the given text formatted as model, for a run of characters that one
+    // element formats alike: the same node as made for model's direction and given that
+    // element's style, without looking each record up again.
+    static std::unique_ptr<CEditChar> FormattedAs(const CEditChar& model, const CStringW& text);
 
     // Empty text, default formatting (the area-dimension and character records keep their
     // values), the "Default" text font of the writing direction, dirty.
@@ -66,6 +72,9 @@ public:
 
 protected:
     CEditChar(EDIT_NODE_KIND kind, int vertical);
+
+private:
+    explicit CEditChar(const CEditChar& model, const CStringW& text);
 };
 
 class CEditCR : public CEditChar, public CBlockLineRelatedProperties {

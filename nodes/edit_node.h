@@ -401,6 +401,13 @@ public:
         SetBorderRecord(element);
         SetCharacterRecord(element);
     }
+    // The other node's font, border and character records and its LOGFONT, sharing their
+    // numbers: no table is searched, as the values are known to be in it.
+    void ShareFormatRecordsOf(const CEditNode& other)
+    {
+        m_format = other.m_format;
+        m_lf = other.m_lf;
+    }
     // Those of the four records that the element's class carries, whatever the class.
     void CopyCarriedRecords(CQNXMLNode* element);
 

@@ -192,8 +192,9 @@ public:
     XmlNode createCDATASection(std::u16string_view text);
     XmlNode createComment(std::u16string_view text);
 
-    // What transformByOwnStylesheet did: all, or which step failed.
-    enum class TransformStep { Done, Transform, LoadResult };
+    // What transformByOwnStylesheet did: all, or which step failed; EmptyResult is a result that
+    // the load refused because it holds nothing but blanks and an XML declaration.
+    enum class TransformStep { Done, Transform, LoadResult, EmptyResult };
     // The document transformed by a stylesheet that it carried and that has been removed from it
     // (removeChild), with the result put in place of its content: the same tree as loading the
     // text of transformNode with loadXML, reached without writing and reading that text. The
@@ -216,5 +217,8 @@ public:
     struct Impl;
 
 private:
+    // Loads a transformation's result from its text; a refused text that is blank is EmptyResult.
+    TransformStep LoadResultText(std::u16string_view text);
+
     std::unique_ptr<Impl> m_impl;
 };

@@ -504,6 +504,19 @@ bool XmlNode::transformNodeToObject(XmlNode stylesheet, XmlDocument& output) con
     return text && output.loadXML(*text);
 }
 
+XmlDocument::TransformStep XmlDocument::LoadResultText(std::u16string_view text)
+{
+    if (loadXML(text))
+        return TransformStep::Done;
+    std::u16string_view body = text;
+    if (body.substr(0, 5) == u"<?xml") {
+        const size_t end = body.find(u"?>");
+        body = end == std::u16string_view::npos ? std::u16string_view() : body.substr(end + 2);
+    }
+    return body.find_first_not_of(u" \t\r\n") == std::u16string_view::npos ? TransformStep::EmptyResult
+                                                                             : TransformStep::LoadResult;
+}
+
 XmlDocument::TransformStep XmlDocument::transformByOwnStylesheet(XmlNode stylesheet)
 {
     xmlNodePtr style = XmlAccess::Get(stylesheet);
@@ -515,7 +528,7 @@ XmlDocument::TransformStep XmlDocument::transformByOwnStylesheet(XmlNode stylesh
         const std::optional<std::u16string> text = transformNode(stylesheet);
         if (!text)
             return TransformStep::Transform;
-        return loadXML(*text) ? TransformStep::Done : TransformStep::LoadResult;
+        return LoadResultText(*text);
     }
     EnsureInitialised();
     ErrorCapture capture;
@@ -553,7 +566,7 @@ XmlDocument::TransformStep XmlDocument::transformByOwnStylesheet(XmlNode stylesh
         const std::optional<std::u16string> text = ResultText(result.p, compiled.p, doc, capture);
         if (!text)
             return TransformStep::Transform;
-        return loadXML(*text) ? TransformStep::Done : TransformStep::LoadResult;
+        return LoadResultText(*text);
     }
     context.reset();
     compiled.reset();

@@ -48,17 +48,27 @@ T* Append(CQNXMLNode* parent, std::unique_ptr<T> node)
 
 bool IsRoot(const CEditNode* target) { return target != nullptr && target->IsKind(EditKind::kPrint); }
 
-// One character per node; a surrogate pair stays together.
+// One character per node; a surrogate pair stays together. The element's style is read into
+// its first character, which the others copy.
 void AppendCharacters(CQNXMLNode* inlineElement, CEditNode* target, int vertical)
 {
     const std::u16string_view text = inlineElement->GetText().View();
+    const CEditChar* model = nullptr;
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
         if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
             length = 2;
-        auto character = std::make_unique<CEditChar>(CStringW(text.substr(i, length)), vertical);
-        character->CopyStyleFromElement(inlineElement);
-        Append(target, std::move(character));
+        const CStringW unit(text.substr(i, length));
+        std::unique_ptr<CEditChar> character;
+        if (model != nullptr) {
+            character = CEditChar::FormattedAs(*model, unit);
+        } else {
+            character = std::make_unique<CEditChar>(unit, vertical);
+            character->CopyStyleFromElement(inlineElement);
+        }
+        const CEditChar* appended = Append(target, std::move(character));
+        if (model == nullptr)
+            model = appended;
         i += length;
     }
 }

@@ -280,7 +280,7 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
             ReportParseError(u"XSLT Error", document.parseError());
             return false;
         }
-        if (step == XmlDocument::TransformStep::LoadResult) {
+        if (step == XmlDocument::TransformStep::LoadResult || step == XmlDocument::TransformStep::EmptyResult) {
             ReportParseError(u"FO Parsing Error", document.parseError());
             return false;
         }

@@ -232,6 +232,8 @@ bool WriteTemplates(CEditPrint* root, XmlDocument& document, XmlNode stylesheet,
         partContext.counters[kCountKaiPage] = context.counters[kCountKaiPage];
         emitter.WritePrintBlockContainer(part, data, body, CStringW(), &partContext);
         context = partContext;
+        // The part is in the document: its elements go, and the next parts' nodes take their room.
+        part->DeleteAllChildren();
     }
     return true;
 }

@@ -10,7 +10,8 @@ class CQNXMLNode;
 
 // Fills and saves the skeleton for root. flow is the fo:flow tree of the root and nameField the
 // fo:block-container tree of its name-field template (both from BuildXmlTree, owned by the
-// caller; nameField may be null without name fields). Rebuilds the root's question-bank records
+// caller; nameField may be null without name fields). The flow is used up: each of its parts is
+// emptied once it stands in the document. Rebuilds the root's question-bank records
 // and part references on the way. False when the paper cannot be written; the file at path is
 // then as it was.
 bool WritePrintXml(CEditPrint* root, CQNXMLNode* flow, const std::string& path, CQNXMLNode* nameField);
