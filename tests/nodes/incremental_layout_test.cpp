@@ -571,6 +571,46 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
     EXPECT_EQ(waited, static_cast<int>(steps.size()));
 }
 
+// The editor's relayout walks on through the blocks of the caret and of its anchor and places
+// them with their neighbours and the blocks a selection of whole blocks spans, as a whole layout
+// places them, while the blocks after them wait.
+TEST_P(IncrementalLayoutTest, TheRelayoutPaginatesAndPlacesTheCaretsBlocks)
+{
+    const auto [columns, vertical] = GetParam();
+    map.SetVertical(vertical);
+    Paper edited;
+    Paper fresh;
+    for (Paper* paper : {&edited, &fresh}) {
+        BuildPaper(*paper, columns, vertical);
+        for (int q = 6; q <= 12; ++q) {
+            AddPart(&paper->root, q, 0, PART_QUESTION, nullptr, 410, kPaperEm);
+            AddPart(&paper->root, q, 0, PART_ANSWER, nullptr, 123, kPaperEm);
+        }
+    }
+    LayOut(edited, false);
+    LayOut(fresh, true);
+    // A line break in the first question after the page break moves every later block.
+    CUndoGroup editedGroup;
+    CUndoGroup freshGroup;
+    LineBreak(9, 60).apply(edited, editedGroup);
+    LineBreak(9, 60).apply(fresh, freshGroup);
+    LayOut(fresh, true);
+
+    const int last = edited.root.GetChildCount() - 1;
+    CCaret caret;
+    caret.m_caretNode = edited.root.GetEditChild(last - 4);
+    caret.m_anchorNode = edited.root.GetEditChild(last - 6);
+    edited.root.Pagination().Paginate({.dc = &dc,
+                                       .map = &map,
+                                       .options = kEditorOptions,
+                                       .vertical = edited.root.m_vertical,
+                                       .throughPage = 1,
+                                       .caret = &caret});
+    EXPECT_TRUE(edited.root.Pagination().HasPendingPagination());
+    for (int i = last - 7; i <= last - 3; ++i)
+        ExpectSameNode(edited.root.GetEditChild(i), fresh.root.GetEditChild(i), "block " + std::to_string(i));
+}
+
 // Printing places each page's boxes at the page's corner and leaves what the editor's walk
 // noted for the screen valid: the next edit's relayout resumes at the block it changed, and once
 // settled the screen stands as a whole layout puts it, name fields included.
