@@ -27,7 +27,7 @@
 
 #include "nodes/edit_node.h"
 #include "nodes/node_pool.h"
-
+#include "nodes/pagination.h"
 #include "platform/xml.h"
 
 #include <QElapsedTimer>
@@ -115,15 +115,15 @@ void PrintAllPages(CEditPrint* root, const QString& file)
         map.DocToDeviceSize(&sheet);
         dc->SetViewportOrg(sheet.cx, 0);
     }
-    for (int page = 1; page <= root->GetPageCount(); ++page) {
+    for (int page = 1; page <= root->Pagination().PageCount(); ++page) {
         if (page > 1)
             dc->NewPage();
         LAYOUT_CONTEXT context;
         context.page = page;
-        root->LayoutPage(&context, 0);
+        root->Pagination().Paginate({.options = context.options, .vertical = 0, .printPage = context.page});
         context = LAYOUT_CONTEXT();
         context.page = page;
-        root->DrawPage(dc.get(), &map, &context);
+        root->Pagination().DrawPage(dc.get(), &map, &context);
     }
     dc->End();
 }
@@ -212,7 +212,7 @@ void BigPaper(benchmark::State& state)
         MeasureAndLayout(root.get(), dc.get(), &map);
         layoutMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         layoutCpu = CpuMs() - cpu;
-        pageCount = root->GetPageCount();
+        pageCount = root->Pagination().PageCount();
 
         cpu = CpuMs();
         clock.restart();

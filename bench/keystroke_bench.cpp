@@ -4,6 +4,7 @@
 // directions. The insertion is taken back between iterations, outside the timing.
 #include "bench/bench_paper.h"
 
+#include "nodes/pagination.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 
@@ -29,7 +30,7 @@ void TimeEdit(benchmark::State& state, LaidOutPaper& paper, CCaret& caret, Edit 
         paper.Layout();
         state.ResumeTiming();
     }
-    state.counters["pages"] = paper.root->GetPageCount();
+    state.counters["pages"] = paper.root->Pagination().PageCount();
 }
 
 void Keystroke(benchmark::State& state)
@@ -63,7 +64,7 @@ void CleanRelayout(benchmark::State& state)
     paper.Layout();
     for (auto _ : state)
         paper.Layout();
-    state.counters["pages"] = paper.root->GetPageCount();
+    state.counters["pages"] = paper.root->Pagination().PageCount();
 }
 
 // Drawing the page under the caret alone.

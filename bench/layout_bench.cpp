@@ -1,6 +1,7 @@
 // A whole paper measured and laid out from scratch (every node dirty), as after page setup or
 // opening a file: 10, 40 and 160 pages, both writing directions.
 #include "bench/bench_paper.h"
+#include "nodes/pagination.h"
 
 using namespace benchpaper;
 
@@ -13,7 +14,7 @@ void FullLayout(benchmark::State& state)
         paper.root->SetDirtyAll(1);
         paper.Layout();
     }
-    state.counters["pages"] = paper.root->GetPageCount();
+    state.counters["pages"] = paper.root->Pagination().PageCount();
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ bool WriteBigPaperDocx(int pages, int vertical, const QTemporaryDir& folder, con
     std::unique_ptr<CDC> dc = MeasuringDC();
     CDisplayMap map = ScreenMap(root->m_vertical);
     MeasureAndLayout(root.get(), dc.get(), &map);
-    root->FinishPagination();
 
     CWordDispatch application(NewWordServer([](const std::string&) {}));
     CWordDispatch documents(application.GetDocuments());

@@ -2,6 +2,7 @@
 // at its own corner and drawn at the printer's resolution. One page of a 40-page paper, and all
 // 40 pages into one file; both writing directions.
 #include "bench/bench_paper.h"
+#include "nodes/pagination.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -41,10 +42,10 @@ struct PRINT_JOB {
     {
         LAYOUT_CONTEXT context;
         context.page = page;
-        root->LayoutPage(&context, 0);
+        root->Pagination().Paginate({.options = context.options, .vertical = 0, .printPage = context.page});
         context = LAYOUT_CONTEXT();
         context.page = page;
-        root->DrawPage(dc.get(), &map, &context);
+        root->Pagination().DrawPage(dc.get(), &map, &context);
     }
 };
 
@@ -61,13 +62,13 @@ void PrintPages(benchmark::State& state)
         {
             PRINT_JOB job(root, file);
             if (all) {
-                for (int page = 1; page <= root->GetPageCount(); ++page) {
+                for (int page = 1; page <= root->Pagination().PageCount(); ++page) {
                     if (page > 1)
                         job.dc->NewPage();
                     job.PrintPage(root, page);
                 }
             } else {
-                job.PrintPage(root, root->GetPageCount() / 2);
+                job.PrintPage(root, root->Pagination().PageCount() / 2);
             }
             job.dc->End();
         }
@@ -76,7 +77,7 @@ void PrintPages(benchmark::State& state)
         paper.Layout();  // back to screen positions
         state.ResumeTiming();
     }
-    state.counters["pages"] = root->GetPageCount();
+    state.counters["pages"] = root->Pagination().PageCount();
     state.counters["pdf_kB"] = static_cast<double>(bytes) / 1024.0;
     if (const QByteArray keep = qgetenv("QN_BENCH_KEEP_PDF"); !keep.isEmpty())
         QFile::copy(file, QString::fromLocal8Bit(keep) + QString("-%1-%2.pdf").arg(paper.vertical ? "v" : "h").arg(all ? "all" : "one"));

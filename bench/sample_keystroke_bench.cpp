@@ -13,6 +13,7 @@
 #include "bench/big_paper.h"
 
 #include "math/formula_family.h"
+#include "nodes/pagination.h"
 
 #include <QClipboard>
 
@@ -98,7 +99,7 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
             host.TakeInvalidArea();
             state.ResumeTiming();
         }
-        state.counters["pages"] = document.root->GetPageCount();
+        state.counters["pages"] = document.root->Pagination().PageCount();
         state.counters["paper_pages"] = pages;
         state.counters["vertical"] = vertical;
     }

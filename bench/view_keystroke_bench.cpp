@@ -7,6 +7,7 @@
 #include "bench/bench_view.h"
 
 #include "nodes/edit_sentence.h"
+#include "nodes/pagination.h"
 
 
 using namespace benchpaper;
@@ -26,7 +27,7 @@ void ViewKeystroke(benchmark::State& state)
         view.OnEditUndo();
         state.ResumeTiming();
     }
-    state.counters["pages"] = on.document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->Pagination().PageCount();
 }
 
 // The first node of the line after the first line break of the block at the given fraction of
@@ -64,7 +65,7 @@ void ViewEnterAtLineStart(benchmark::State& state)
         view.OnEditUndo();
         state.ResumeTiming();
     }
-    state.counters["pages"] = on.document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->Pagination().PageCount();
 }
 
 // What the window's idle turn after Enter in the middle of the paper costs: the blocks the
@@ -87,7 +88,7 @@ void ViewIdleAfterEnter(benchmark::State& state)
         view.OnIdle();
         state.ResumeTiming();
     }
-    state.counters["pages"] = on.document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->Pagination().PageCount();
 }
 
 // The visible area repainted with nothing changed: one page's blocks drawn into the buffer.
@@ -98,7 +99,7 @@ void ViewPaintPage(benchmark::State& state)
     const RECT client = kClient;
     for (auto _ : state)
         view.Paint(client);
-    state.counters["pages"] = on.document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->Pagination().PageCount();
 }
 
 // Bold over a whole question part of 2000 characters in the middle of the paper: the setters of
@@ -134,7 +135,7 @@ void ViewBoldOverPart(benchmark::State& state)
         view.TypingFont().lfWeight = 400;
         state.ResumeTiming();
     }
-    state.counters["pages"] = root->GetPageCount();
+    state.counters["pages"] = root->Pagination().PageCount();
     // Relayouts per bold, the undo's own left out.
     state.counters["relayouts"] =
         state.iterations() > 0 ? static_cast<double>(view.GetRelayoutCount() - relayoutsBefore) / state.iterations() - 1 : 0;

@@ -4,6 +4,7 @@
 // repaints the visible area into the off-screen buffer), and Copy and Paste of a whole question
 // part (the paste taken back by Undo outside the timing).
 #include "bench/bench_view.h"
+#include "nodes/pagination.h"
 
 using namespace benchpaper;
 
@@ -28,7 +29,7 @@ void DragSelection(benchmark::State& state)
     view.OnLButtonUp(0, path[next]);
     if (view.GetRelayoutCount() != relayouts)
         state.SkipWithError("a drag laid the paper out");
-    state.counters["pages"] = on.document.root->GetPageCount();
+    state.counters["pages"] = on.document.root->Pagination().PageCount();
 }
 
 void CopyQuestionPart(benchmark::State& state)

@@ -5,6 +5,7 @@
 // image, with the median step reported.
 #include "bench/bench_view.h"
 
+#include "nodes/pagination.h"
 #include "platform/shell.h"
 #include "ui/sorel_pv_view.h"
 
@@ -48,7 +49,7 @@ void PrintToPdf(benchmark::State& state)
     for (auto _ : state)
         paper.view.OnCommand(ViewCommand::kFilePrint);
     SetShellHandler(former);
-    const int pages = paper.document.root->GetPageCount();
+    const int pages = paper.document.root->Pagination().PageCount();
     state.counters["pages"] = pages;
     state.counters["s_per_page"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate |
                                                                   benchmark::Counter::kInvert);

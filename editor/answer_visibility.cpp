@@ -3,6 +3,7 @@
 #include "editor/sorel_doc.h"
 
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
@@ -68,7 +69,7 @@ int DetachVanishedNameFields(CEditPrint& root, int oldPageCount, CUndoGroup& gro
 {
     CEditNode* layer = root.GetNameFieldLayer();
     int detached = 0;
-    for (int page = std::min(oldPageCount, CEditPrint::kMaxPages); page > root.GetPageCount(); --page) {
+    for (int page = std::min(oldPageCount, CEditPrint::kMaxPages); page > root.Pagination().PageCount(); --page) {
         if (!root.IsPageFlagged(page))
             continue;
         const int last = layer->GetChildCount() - 1;
@@ -107,7 +108,7 @@ void CSorelDoc::DoAnswerVisibilityDialog(QWidget* parent)
         std::vector<ANSWER_DISPLAY_ROW> rows = ReadAnswerDisplayRows(*root);
         CAnswerDisplayDlg dialog(parent);
         dialog.SetRows(rows.data(), static_cast<int>(rows.size()));
-        const int oldPageCount = root->GetPageCount();
+        const int oldPageCount = root->Pagination().PageCount();
         if (RunAnswerDisplayDialog(dialog) == IDOK) {
             dialog.GetRows(rows.data(), static_cast<int>(rows.size()));
             // A name field being edited must not be one that goes.
@@ -120,7 +121,7 @@ void CSorelDoc::DoAnswerVisibilityDialog(QWidget* parent)
             }
             root->SetDirtyAll(1);
             SetModifiedFlag(true);
-            if (m_host.RelayoutActiveView() && root->GetPageCount() < oldPageCount) {
+            if (m_host.RelayoutActiveView() && root->Pagination().PageCount() < oldPageCount) {
                 try {
                     DetachVanishedNameFields(*root, oldPageCount, *group);
                 } catch (const std::exception&) {

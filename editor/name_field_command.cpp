@@ -2,6 +2,7 @@
 
 #include "editor/sorel_doc.h"
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "nodes/node_archive.h"
 #include "nodes/page_furniture.h"
 #include "nodes/undo.h"
@@ -144,7 +145,7 @@ void CSorelDoc::DoNameFieldDialog(QWidget* parent)
     try {
         CNameFieldDlg dialog(parent);
         CNameFieldGrid* grid = dialog.Grid();
-        grid->SetPageCount(root->GetPageCount());
+        grid->SetPageCount(root->Pagination().PageCount());
         for (int page = 1; page <= grid->GetPageCount(); ++page)
             grid->SetFlag(page - 1, root->IsPageFlagged(page) ? 1 : 0);
         if (RunNameFieldDialog(dialog) == IDOK) {

@@ -8,6 +8,7 @@
 #include "nodes/edit_char.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "nodes/edit_sentence.h"
 
 #include <algorithm>
@@ -111,7 +112,10 @@ std::optional<std::u16string> IchitaroPaperName(int vertical, int paperHeight, i
 }
 
 CTaroDocumentWriter::CTaroDocumentWriter(CEditPrint& root, const CTaroDispatch& library, const RENDER_OPTIONS& options)
-    : m_root(root), m_library(library), m_answersVisible(options.inTextAnswers)
+    : m_root(root),
+      m_library(library),
+      m_answersVisible(options.inTextAnswers),
+      m_pageCount(root.Pagination().PageCount())
 {
 }
 
@@ -141,7 +145,7 @@ void CTaroDocumentWriter::WriteIchitaroDocument(IConvertProgress& progress)
     if (m_root.m_geometry.columnCount > 1)
         return;
     CEditNode* layer = m_root.GetNameFieldLayer();
-    const int pages = std::min(m_root.GetPageCount(), CEditPrint::kMaxPages);
+    const int pages = std::min(m_pageCount, CEditPrint::kMaxPages);
     int flagged = 0;
     for (int page = 1; page <= pages; ++page) {
         if (!m_root.IsPageFlagged(page))
@@ -158,8 +162,6 @@ void CTaroDocumentWriter::WriteIchitaroDocument(IConvertProgress& progress)
 void ExportIchitaroDocument(CEditPrint& root, CTaroDispatch& library, XML_BUILD_CONTEXT&, const RENDER_OPTIONS& options,
                             IConvertProgress& progress)
 {
-    // The writer reads every block's lines and boxes: the blocks still waiting are paginated first.
-    root.FinishPagination();
     CTaroDocumentWriter writer(root, library, options);
     writer.WriteIchitaroDocument(progress);
 }

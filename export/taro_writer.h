@@ -113,6 +113,9 @@ private:
     CEditPrint& m_root;
     const CTaroDispatch& m_library;
     bool m_answersVisible;
+    // The paper's page count, taken with every block paginated: the writer reads the pages, boxes
+    // and lines of every block.
+    int m_pageCount;
     CExportTempFolder m_temp;
     CClipboardContents m_clipboard;
 };

@@ -13,6 +13,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/edit_table.h"
 #include "nodes/page_furniture.h"
@@ -149,7 +150,11 @@ void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, co
 // --- the document
 
 CWordDocumentWriter::CWordDocumentWriter(CEditPrint& root, CWordDispatch& document, const RENDER_OPTIONS& options)
-    : m_root(root), m_document(document), m_vertical(root.m_vertical != 0), m_answersVisible(options.inTextAnswers)
+    : m_root(root),
+      m_document(document),
+      m_vertical(root.m_vertical != 0),
+      m_answersVisible(options.inTextAnswers),
+      m_pageCount(root.Pagination().PageCount())
 {
 }
 
@@ -244,7 +249,7 @@ void CWordDocumentWriter::WriteNameFields(const CWordDispatch& selection)
     // A page Word cannot find gets no name field, and the others still do; the export then fails
     // naming the pages left without one, rather than placing a name field on another page.
     std::vector<int> missing;
-    const int pages = std::min(m_root.GetPageCount(), CEditPrint::kMaxPages);
+    const int pages = std::min(m_pageCount, CEditPrint::kMaxPages);
     for (int page = 1; page <= pages; ++page) {
         if (!m_root.IsPageFlagged(page))
             continue;
@@ -595,8 +600,6 @@ void CWordDocumentWriter::InsertFragment(CEditNode* container, const std::vector
 void ExportWordDocument(CEditPrint& root, CWordDispatch& document, XML_BUILD_CONTEXT&, const RENDER_OPTIONS& options,
                         IConvertProgress& progress)
 {
-    // The writer reads every block's lines and boxes: the blocks still waiting are paginated first.
-    root.FinishPagination();
     CWordDocumentWriter writer(root, document, options);
     writer.WriteWordDocument(progress);
 }

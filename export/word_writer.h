@@ -101,6 +101,9 @@ private:
     CWordDispatch& m_document;
     bool m_vertical;
     bool m_answersVisible;
+    // The paper's page count, taken with every block paginated: the writer reads the pages, boxes
+    // and lines of every block.
+    int m_pageCount;
     CExportTempFolder m_temp;
     CClipboardContents m_clipboard;
     std::map<std::pair<const CEditNode*, int>, int> m_pageStarts;

@@ -2,7 +2,6 @@
 
 #include "base/default_fonts.h"
 #include "base/element_classes.h"
-#include "nodes/edit_print.h"
 #include "nodes/node_pool.h"
 
 #include <array>
@@ -216,13 +215,13 @@ void CEditNode::MarkDirty()
     m_dirty = 1;
     // Every ancestor up to the root hears of it, whatever it heard before: each one's hint then
     // answers for its whole subtree until that ancestor is measured again and clears it. The
-    // paper's root also notes which of its blocks it was.
-    CEditNode* block = this;
+    // topmost also hears which of its children it was.
+    CEditNode* child = this;
     for (CEditNode* node = GetEditParent(); node != nullptr; node = node->GetEditParent()) {
         node->m_dirtyBelow = true;
-        if (node->GetEditParent() == nullptr && node->IsKind(EditKind::kPrint))
-            NodeAs<CEditPrint>(node)->NoteChangedBlock(block);
-        block = node;
+        if (node->GetEditParent() == nullptr)
+            node->NoteChangedChild(child);
+        child = node;
     }
 }
 

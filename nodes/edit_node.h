@@ -279,8 +279,12 @@ public:
     void SetDirtyRecursive(int value);
     // True when this node or a node below it must be measured again.
     bool HasDirtySubtree() const;
-    // Marks the node for measuring and tells its ancestors that a node below them is dirty.
+    // Marks the node for measuring and tells its ancestors that a node below them is dirty; the
+    // topmost hears which of its children holds the node through NoteChangedChild.
     void MarkDirty();
+    // A node at or below the child was marked for measuring; called on the topmost node. Nothing
+    // by default: the paper's root follows the blocks an edit changed.
+    virtual void NoteChangedChild(const CEditNode* /*child*/) {}
     // Whether a node below was marked by MarkDirty (or its children changed) since the hint was
     // last cleared; a node whose flag was set directly does not raise it.
     bool MayHaveDirtyBelow() const { return m_dirtyBelow; }

@@ -106,7 +106,8 @@ void CEditPrint::GetExtent(int* width, int* height) const
     if (width != nullptr)
         *width = ToInt(static_cast<int64_t>(m_pageGapAcross) + m_geometry.width + kExtentMargin);
     if (height != nullptr)
-        *height = ToInt((static_cast<int64_t>(m_pageGapDown) + m_geometry.height) * GetKnownPageCount() + kExtentMargin);
+        *height = ToInt((static_cast<int64_t>(m_pageGapDown) + m_geometry.height) * m_paginator->KnownPageCount() +
+                        kExtentMargin);
 }
 
 int CEditPrint::ColumnWidth(int printableWidth) const
@@ -157,13 +158,11 @@ bool CEditPrint::SetPageFlagged(int page, bool flagged)
 // ---------------------------------------------------------------------------------------------
 // Pagination, carried out by the paginator
 
-int CEditPrint::GetKnownPageCount() const { return m_paginator->KnownPageCount(); }
-
-int CEditPrint::GetPageCount() { return m_paginator->PageCount(); }
+IPagination& CEditPrint::Pagination() { return *m_paginator; }
 
 CEditNode* CEditPrint::FindEmptyFloat() { return m_paginator->FindEmptyFloat(); }
 
-void CEditPrint::NoteChangedBlock(const CEditNode* block) { m_paginator->NoteChangedBlock(block); }
+void CEditPrint::NoteChangedChild(const CEditNode* block) { m_paginator->NoteChangedBlock(block); }
 
 void CEditPrint::ChildrenChangedFrom(int first)
 {
@@ -177,56 +176,6 @@ void CEditPrint::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 }
 
 void CEditPrint::Layout(LAYOUT_CONTEXT* context, int vertical) { m_paginator->Layout(vertical, OptionsOf(context)); }
-
-void CEditPrint::LayoutLazily(int vertical, const RENDER_OPTIONS& options)
-{
-    m_paginator->LayoutLazily(vertical, options);
-}
-
-void CEditPrint::RelayoutAfterEdit(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, int vertical,
-                                   int throughPage, int throughBlock)
-{
-    PAGINATION_REQUEST request;
-    request.dc = dc;
-    request.map = map;
-    request.options = options;
-    request.vertical = vertical;
-    request.throughPage = throughPage;
-    request.throughBlock = throughBlock;
-    m_paginator->Paginate(request);
-}
-
-void CEditPrint::LayoutPage(LAYOUT_CONTEXT* context, int vertical)
-{
-    if (context == nullptr)
-        return;
-    PAGINATION_REQUEST request;
-    request.options = context->options;
-    request.vertical = vertical;
-    request.printPage = context->page;
-    m_paginator->Paginate(request);
-}
-
-void CEditPrint::DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
-{
-    m_paginator->DrawPage(dc, map, context);
-}
-
-bool CEditPrint::TakeChangedArea(RECT* area) { return m_paginator->TakeChangedArea(area); }
-
-void CEditPrint::FinishPagination() { m_paginator->FinishPagination(); }
-
-bool CEditPrint::HasPendingPagination() const { return m_paginator->HasPendingPagination(); }
-
-int CEditPrint::PageAtY(int64_t y) const { return m_paginator->PageAtY(y); }
-
-void CEditPrint::SettleBlock(int index) { m_paginator->SettleBlock(index); }
-
-void CEditPrint::SettleBlocks(int first, int last) { m_paginator->SettleBlocks(first, last); }
-
-void CEditPrint::SettleAround(const CEditNode* node) { m_paginator->SettleAround(node); }
-
-void CEditPrint::SettleAll() { m_paginator->SettleAll(); }
 
 int CEditPrint::BlockIndexOf(const CEditNode* node) const
 {
@@ -255,7 +204,7 @@ void CEditPrint::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
                 nameField->Draw(dc, map, &copy);
         }
         if (!clipped || !m_paginator->HasPageIndex()) {
-            SettleAll();
+            m_paginator->SettleAll();
             for (int i = 0; i < GetChildCount(); ++i) {
                 CEditNode* child = GetEditChild(i);
                 if (child != nullptr && (!clipped || IsInClip(child, map, clip)))
@@ -282,6 +231,13 @@ void CEditPrint::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     } catch (const CEditError&) {
         // A node that gave up leaves what was drawn so far.
     }
+}
+
+void CEditPrint::DrawSelection(CDC* dc, CDisplayMap* map, CCaret* caret)
+{
+    if (caret != nullptr)
+        m_paginator->PlaceAroundCaret(*caret);
+    CEditContainer::DrawSelection(dc, map, caret);
 }
 
 bool CEditPrint::IsInClip(CEditNode* node, CDisplayMap* map, const RECT& clip)
@@ -312,7 +268,7 @@ CEditNode* CEditPrint::HitTest(int x, int y, int* after)
                 blocks[static_cast<size_t>(i)] = i;
         }
         for (const int i : blocks)
-            SettleBlock(i);
+            m_paginator->SettleBlock(i);
         for (const int i : blocks) {
             CEditNode* child = GetEditChild(i);
             if (child == nullptr || !child->IsVisible())

@@ -3,8 +3,9 @@
 // at the top of the flagged pages, and the arrangement of the question parts. Its children are
 // the blocks of the paper in reading order. Its paginator (nodes/paginator.h) puts them on pages:
 // measuring estimates the pagination so that the blocks break their lines into boxes that fit;
-// layout places every box on pages and columns, the pages stacked down the screen; for printing
-// it lays out and draws one page at a time. The root's pagination methods forward to it.
+// layout places every box on pages and columns, the pages stacked down the screen. The view,
+// printing and the exports ask the paginator through Pagination() (nodes/pagination.h): the
+// relayout after an edit, a page laid out and drawn for print, and the pages and positions.
 #pragma once
 
 #include "base/property_records.h"
@@ -22,6 +23,7 @@ class CEditSentence;
 class CFoFlow;
 class CPaginator;
 class CUndoGroup;
+class IPagination;
 
 class CEditPrint : public CEditContainer {
     DECLARE_SERIAL(CEditPrint)
@@ -41,8 +43,10 @@ public:
     void GetPaperSize(int* width, int* height) const;
     void SetPaperSize(int width, int height);
     void GetPrintableSize(int* width, int* height) const;
-    // The scrolling extent of the whole paper, every page with its gaps.
+    // The scrolling extent of the whole paper, every page with its gaps: the pages known so far.
     void GetExtent(int* width, int* height) const;
+    // The column width of the printable width.
+    int ColumnWidth(int printableWidth) const;
     // Whether a visible table would be wider than a column if the paper had `columns` columns.
     bool HasTableWiderThanColumn(int columns);
     // The dirty flag of the root, of every name field placed and of every block and its subtree.
@@ -52,15 +56,15 @@ public:
     // flagging one is refused.
     bool IsPageFlagged(int page) const;
     bool SetPageFlagged(int page, bool flagged);
-    // The pages paginated so far: the count of the last whole pagination, or the pages reached
-    // since if more, while later blocks wait.
-    int GetKnownPageCount() const;
-    // The page count, with every block paginated.
-    int GetPageCount();
+
+    // --- the pagination: the relayout after an edit, the pages for print, and the pages and
+    // positions read, each placing what it reads (nodes/pagination.h).
+    IPagination& Pagination();
 
     // --- name fields: the layer holds one per flagged page, in page order; the template is what
     // the name-field dialog copies into the layer.
     CEditNode* GetNameFieldLayer() { return &m_nameFieldLayer; }
+    const CEditNode* GetNameFieldLayer() const { return &m_nameFieldLayer; }
     CEditNode* GetNameFieldTemplate() const { return m_nameFieldTemplate.get(); }
     void SetNameFieldTemplate(std::unique_ptr<CEditNode> nameField) { m_nameFieldTemplate = std::move(nameField); }
     // The first name field that answers the point, or null.
@@ -71,9 +75,9 @@ public:
     // Looks at the parts known to hold a frame, and again at those changed since the last look.
     CEditNode* FindEmptyFloat();
 
-    // Notes a block below which a node was marked for measuring (by an edit, not while the root
-    // measures), so that the editor's next relayout looks at the blocks that changed only.
-    void NoteChangedBlock(const CEditNode* block);
+    // A block below which a node was marked for measuring (by an edit, not while the root
+    // measures): the editor's next relayout looks at the blocks that changed only.
+    void NoteChangedChild(const CEditNode* block) override;
     // Children added or taken out from the index first on: the next relayout resumes there at
     // the latest, and what is known of the blocks that may wait follows them.
     void ChildrenChangedFrom(int first) override;
@@ -83,47 +87,11 @@ public:
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
-    // Places the boxes of one page (the context's page) at that page's own top-left corner for
-    // printing, with the context's drawing options; they go back to their places on the screen as
-    // they are settled.
-    void LayoutPage(LAYOUT_CONTEXT* context, int vertical);
-    // Draws the context's page after LayoutPage.
-    void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
-    // Layout as the editor runs it after an edit: pages, boxes and the page index are placed as by
-    // Layout, but a plain question part whose boxes moved keeps its children where they stood
-    // until it is settled. Drawing and hit-testing settle the blocks they reach; whoever reads
-    // the positions of other blocks' nodes settles them first.
-    void LayoutLazily(int vertical, const RENDER_OPTIONS& options);
-    // Measures and lays out after an edit as Measure and LayoutLazily do, in one walk over the
-    // blocks; once past the block throughBlock and the page throughPage, the later blocks wait
-    // when none of them changed (they only move, at most splitting their lines anew at other
-    // page breaks): they are paginated when first needed, by GetPageCount, by drawing, hit-testing
-    // or laying out a page they reach, or by settling one of them. Until then the extent counts
-    // the pages known. Every measuring and layout gets the options, those of the blocks that wait
-    // too.
-    void RelayoutAfterEdit(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, int vertical, int throughPage,
-                           int throughBlock);
-    // The document rectangle on screen that the relayouts after edits changed since it was last
-    // taken: the blocks they measured anew or placed elsewhere, where they stood and where they
-    // stand, with the room drawn around them; empty when nothing changed. False when it cannot
-    // tell (the paper was laid out whole or for print, the page count changed, or a name field or
-    // a block without boxes changed). Starts anew from here.
-    bool TakeChangedArea(RECT* area);
+    // Draws the selection, the blocks it reads placed first.
+    void DrawSelection(CDC* dc, CDisplayMap* map, CCaret* caret) override;
     // The index of the root's child that holds the node (itself a child, or below one); -1 when
     // none does.
     int BlockIndexOf(const CEditNode* node) const;
-    // Paginates the blocks left waiting, if any.
-    void FinishPagination();
-    // Whether some blocks wait to be paginated.
-    bool HasPendingPagination() const;
-    // The page the document coordinate y falls on, or the last page before it when in a gap.
-    int PageAtY(int64_t y) const;
-    // Carries out the placements left pending: of the block at index, of the blocks first to
-    // last, of the block holding the node and its neighbours, or of every block and name field.
-    void SettleBlock(int index);
-    void SettleBlocks(int first, int last);
-    void SettleAround(const CEditNode* node);
-    void SettleAll();
 
     // --- question parts (plain paragraphs directly under the root), found by their numbers
     // The major question texts.
@@ -232,13 +200,10 @@ public:
     int32_t m_identificationForm = 1;
 
 private:
-    friend class CPaginator;
     struct PAGE_ENTRY {
         int32_t nameField = 0;  // 1: the page carries a name field
         int32_t reserved[2] = {};
     };
-    // The column width of the printable width.
-    int ColumnWidth(int printableWidth) const;
     // Draws a block or name field when some of it lies within the context's clip.
     static bool IsInClip(CEditNode* node, CDisplayMap* map, const RECT& clip);
 

@@ -1,12 +1,13 @@
 #include "nodes/paginator.h"
 
+#include "nodes/caret.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
 
 #include <algorithm>
-#include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -145,8 +146,9 @@ RECT PlacedRect(const CEditBox& box)
 // The walk over the blocks. Its estimate gives each block the room on its page it is measured
 // with; its placement puts the block's boxes on pages, columns and rows and notes in the page
 // index where each page's blocks begin. Measure runs the estimate over the paper, Layout the
-// placement; after an edit both run block by block, and may stop past the pages shown; printing
-// places one page's boxes alone, at the page's corner.
+// placement; after an edit both run block by block, and may stop past the pages shown. Printing
+// runs the same placement over one page's boxes alone, filtered by the page the screen's walk
+// gave them, at the page's own corner.
 
 // Where the walk stands between two blocks: all that walking the blocks after needs.
 struct WALK_STATE {
@@ -193,6 +195,10 @@ struct CPaginator::WALK : WALK_STATE {
     CDisplayMap* map = nullptr;
     // Abandoned when a flagged page has no name field left.
     bool abandoned = false;
+    // The page printed (0: the screen): the walk places the boxes of that page alone, at its
+    // corner; and whether every box it placed had a known place on the screen.
+    int printPage = 0;
+    bool screenKnown = true;
 
     WALK(CPaginator* owner, int writingVertical, const RENDER_OPTIONS& drawing)
         : paginator(owner), root(&owner->m_root), vertical(writingVertical), options(drawing)
@@ -213,13 +219,16 @@ struct CPaginator::WALK : WALK_STATE {
     void EstimateBlock(int index);
     bool FinishEstimate();
     bool StartPlacement();
+    // Starts the placement of the page alone for print, with its name field.
+    void StartPrint(int page);
     void PlaceBlock(int index);
     void FinishPlacement();
+    // Moves the cursor to where the box goes: along the row, to the next row or column, or past
+    // the last column to the next page, the page's name field first. False when a flagged page
+    // has no name field left.
+    bool MakeRoomFor(const CEditBox& box);
     void Place(CEditNode* node, CEditBox* box, int boxIndex, bool nameField);
-    bool PlaceNameField();
-    // Places the boxes of the page alone at the page's own top-left corner; false when the place
-    // on the screen of one of them is not known.
-    bool PrintPage(int page);
+    bool PlaceNameField(CEditNode* nameField);
 };
 
 // What the editor's walk noted at each block it passed, so that the next edit's walk resumes at
@@ -249,7 +258,7 @@ struct CPaginator::WALK_MEMO {
         int vertical = 0;
         RENDER_OPTIONS options;
         std::vector<int32_t> nameFields;
-        std::array<CEditPrint::PAGE_ENTRY, CEditPrint::kMaxPages> pages{};
+        std::bitset<CEditPrint::kMaxPages> flaggedPages;
         bool operator==(const PAPER_INPUTS& other) const
         {
             return std::memcmp(&geometry, &other.geometry, sizeof geometry) == 0 &&
@@ -257,7 +266,7 @@ struct CPaginator::WALK_MEMO {
                    std::equal(std::begin(spacings), std::end(spacings), std::begin(other.spacings)) &&
                    pageGapDown == other.pageGapDown && partLayoutMode == other.partLayoutMode &&
                    vertical == other.vertical && options == other.options && nameFields == other.nameFields &&
-                   std::memcmp(pages.data(), other.pages.data(), sizeof(CEditPrint::PAGE_ENTRY) * pages.size()) == 0;
+                   flaggedPages == other.flaggedPages;
         }
     };
     static PAPER_INPUTS InputsOf(const CEditPrint& root, int vertical, const RENDER_OPTIONS& options);
@@ -301,13 +310,13 @@ void CPaginator::WALK::StartEstimate()
     nameFieldContext.pageHeight = printableHeight;
     nameFieldContext.page = 1;
     nameFieldContext.column = 1;
-    if (root->m_nameFieldTemplate != nullptr) {
+    if (root->GetNameFieldTemplate() != nullptr) {
         LAYOUT_CONTEXT context = nameFieldContext;
-        root->m_nameFieldTemplate->Measure(dc, map, &context);
+        root->GetNameFieldTemplate()->Measure(dc, map, &context);
     }
     nameFieldHeight = 0;
-    for (int i = 0; i < root->m_nameFieldLayer.GetChildCount(); ++i) {
-        CEditNode* nameField = root->m_nameFieldLayer.GetEditChild(i);
+    for (int i = 0; i < root->GetNameFieldLayer()->GetChildCount(); ++i) {
+        CEditNode* nameField = root->GetNameFieldLayer()->GetEditChild(i);
         if (nameField == nullptr)
             continue;
         LAYOUT_CONTEXT context = nameFieldContext;
@@ -383,7 +392,7 @@ bool CPaginator::WALK::FinishEstimate()
 {
     // Name fields of pages the paper no longer reaches stay, but hidden; when the paper reaches
     // them again they are shown and measured anew.
-    CEditNode& layer = root->m_nameFieldLayer;
+    CEditNode& layer = *root->GetNameFieldLayer();
     const int layerCount = layer.GetChildCount();
     if (estimatePage < layerCount) {
         for (int i = estimatePage; i < layerCount; ++i) {
@@ -406,23 +415,34 @@ bool CPaginator::WALK::FinishEstimate()
 
 void CPaginator::WALK::Place(CEditNode* node, CEditBox* box, int boxIndex, bool nameField)
 {
-    const int width = nameField && page == 1 ? printableWidth : columnWidth;
+    // A name field spans the printable width on the first page and in print.
+    const int width = nameField && (page == 1 || printPage != 0) ? printableWidth : columnWidth;
     LAYOUT_CONTEXT context = PlacementContext(page, width, at.rowX, boxIndex);
-    context.originX = ToInt(static_cast<int64_t>(root->m_marginLeft) + root->m_pageGapDown + at.columnOffset + at.rowX);
-    context.originY = ToInt((page - 1) * static_cast<int64_t>(root->m_geometry.height) +
-                            static_cast<int64_t>(page) * root->m_pageGapDown + root->m_marginTop + at.rowTopY);
-    node->m_page = page;
-    paginator->PlaceBox(node, box, &context, vertical);
-    if (box != nullptr) {
-        at.Placed(*box);
-        box->m_page = page;
+    // On the screen the pages stand down the document with gaps around them; a page printed
+    // stands at the sheet's corner.
+    const int64_t pageLeft = printPage != 0 ? 0 : root->m_pageGapDown;
+    const int64_t pageTop = printPage != 0 ? 0
+                                           : (page - 1) * static_cast<int64_t>(root->m_geometry.height) +
+                                                 static_cast<int64_t>(page) * root->m_pageGapDown;
+    context.originX = ToInt(root->m_marginLeft + pageLeft + at.columnOffset + at.rowX);
+    context.originY = ToInt(pageTop + root->m_marginTop + at.rowTopY);
+    if (printPage != 0) {
+        screenKnown = PlaceForPrint(node, box, &context, vertical) && screenKnown;
+        if (box != nullptr)
+            at.Placed(*box);
+    } else {
+        node->m_page = page;
+        paginator->PlaceBox(node, box, &context, vertical);
+        if (box != nullptr) {
+            at.Placed(*box);
+            box->m_page = page;
+        }
     }
     at.columnHoldsBlock = at.columnHoldsBlock || !nameField;
 }
 
-bool CPaginator::WALK::PlaceNameField()
+bool CPaginator::WALK::PlaceNameField(CEditNode* nameField)
 {
-    CEditNode* nameField = root->m_nameFieldLayer.GetEditChild(nextNameField++);
     if (nameField == nullptr)
         return false;
     const CEditContainer* container = AsContainer(nameField);
@@ -438,8 +458,27 @@ bool CPaginator::WALK::StartPlacement()
     paginator->m_pageSpans.clear();
     paginator->m_blocksWithoutBox.clear();
     paginator->m_spanOverhang = 0;
-    abandoned = root->IsPageFlagged(1) && !PlaceNameField();
+    abandoned = root->IsPageFlagged(1) && !PlaceNameField(root->GetNameFieldLayer()->GetEditChild(nextNameField++));
     return !abandoned;
+}
+
+void CPaginator::WALK::StartPrint(int printed)
+{
+    printPage = printed;
+    page = printed;
+    at = PlacementCursor{};
+    if (!root->IsPageFlagged(page))
+        return;
+    // The name field the screen's walk placed on the page.
+    const CEditNode* layer = root->GetNameFieldLayer();
+    for (int i = 0; i < layer->GetChildCount(); ++i) {
+        CEditNode* nameField = layer->GetEditChild(i);
+        if (nameField != nullptr && nameField->m_page == page) {
+            paginator->m_nameFieldsPrinted = true;
+            PlaceNameField(nameField);
+            return;
+        }
+    }
 }
 
 void CPaginator::WALK::PlaceBlock(int index)
@@ -447,7 +486,8 @@ void CPaginator::WALK::PlaceBlock(int index)
     CEditNode* child = root->GetEditChild(index);
     CEditContainer* container = child != nullptr && child->IsVisible() ? AsContainer(child) : nullptr;
     // A hidden block neither draws nor answers a click: only shown ones without boxes are kept.
-    if (child != nullptr && child->IsVisible() && (container == nullptr || container->GetBoxCount() == 0))
+    if (printPage == 0 && child != nullptr && child->IsVisible() &&
+        (container == nullptr || container->GetBoxCount() == 0))
         paginator->m_blocksWithoutBox.push_back(index);
     if (container == nullptr)
         return;
@@ -455,39 +495,51 @@ void CPaginator::WALK::PlaceBlock(int index)
         CEditBox* box = container->GetBox(b);
         if (box == nullptr)
             continue;
-        for (;;) {
-            bool newPage = false;
-            if (forceNewPage) {
-                newPage = true;
-                forceNewPage = false;
-            } else if (MovesToNextColumn(at.rowTopY + at.rowHeight, box->m_height, printableHeight,
-                                         at.columnHoldsBlock)) {
-                if (++at.column >= columns)
-                    newPage = true;
-                else
-                    at.StartNextColumn(static_cast<int64_t>(root->m_geometry.columnGap) + columnWidth);
-            }
-            if (newPage) {
-                ++page;
-                at = PlacementCursor{};
-                if (root->IsPageFlagged(page)) {
-                    // The page's name field comes first; the box then tries again below it.
-                    if (!PlaceNameField()) {
-                        abandoned = true;
-                        return;
-                    }
-                    continue;
-                }
+        // Print places the boxes of its page alone; a block's boxes come page by page.
+        if (printPage != 0 && box->m_page != printPage) {
+            if (box->m_page > printPage)
                 break;
-            }
-            at.TakeRowFor(box->m_width, columnWidth);
-            break;
+            continue;
+        }
+        if (!MakeRoomFor(*box)) {
+            abandoned = true;
+            return;
         }
         Place(child, box, b, false);
-        paginator->IndexBox(page, index, b, PlacedRect(*box));
+        if (printPage == 0)
+            paginator->IndexBox(page, index, b, PlacedRect(*box));
     }
-    if (IsPageBreakBlock(child))
+    if (printPage == 0 && IsPageBreakBlock(child))
         forceNewPage = true;
+}
+
+bool CPaginator::WALK::MakeRoomFor(const CEditBox& box)
+{
+    for (;;) {
+        bool newPage = false;
+        if (forceNewPage) {
+            newPage = true;
+            forceNewPage = false;
+        } else if (MovesToNextColumn(at.rowTopY + at.rowHeight, box.m_height, printableHeight, at.columnHoldsBlock)) {
+            if (++at.column < columns)
+                at.StartNextColumn(static_cast<int64_t>(root->m_geometry.columnGap) + columnWidth);
+            else if (printPage != 0)
+                at.columnOffset = 0;  // a page printed starts no other
+            else
+                newPage = true;
+        }
+        if (!newPage) {
+            at.TakeRowFor(box.m_width, columnWidth);
+            return true;
+        }
+        ++page;
+        at = PlacementCursor{};
+        if (!root->IsPageFlagged(page))
+            return true;
+        // The page's name field comes first; the box then tries again below it.
+        if (!PlaceNameField(root->GetNameFieldLayer()->GetEditChild(nextNameField++)))
+            return false;
+    }
 }
 
 void CPaginator::WALK::FinishPlacement()
@@ -533,10 +585,21 @@ CPaginator::~CPaginator() = default;
 void CPaginator::Paginate(const PAGINATION_REQUEST& request)
 {
     SettleNameFields();
-    if (request.printPage > 0)
+    if (request.printPage > 0) {
         LayoutPage(request.printPage, request.vertical, request.options);
-    else
+        return;
+    }
+    if (request.caret == nullptr) {
         RelayoutAfterEdit(request);
+        return;
+    }
+    // The walk goes on through the blocks of the caret and its anchor, which are shown next.
+    PAGINATION_REQUEST throughCaret = request;
+    const int caretBlock =
+        std::max(m_root.BlockIndexOf(request.caret->m_caretNode), m_root.BlockIndexOf(request.caret->m_anchorNode));
+    throughCaret.throughBlock = std::max(request.throughBlock, caretBlock + 1);
+    RelayoutAfterEdit(throughCaret);
+    PlaceAroundCaret(*request.caret);
 }
 
 int CPaginator::PageCount()
@@ -649,8 +712,8 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
         }
     } forgetNotes{this, m_pageCount};
     // A name field changed: where it draws is not followed here.
-    for (int i = 0; i < m_root.m_nameFieldLayer.GetChildCount(); ++i) {
-        const CEditNode* nameField = m_root.m_nameFieldLayer.GetEditChild(i);
+    for (int i = 0; i < m_root.GetNameFieldLayer()->GetChildCount(); ++i) {
+        const CEditNode* nameField = m_root.GetNameFieldLayer()->GetEditChild(i);
         if (nameField != nullptr && (nameField->m_dirty != 0 || nameField->MayHaveDirtyBelow()))
             m_changedAreaKnown = false;
     }
@@ -765,14 +828,15 @@ CPaginator::WALK_MEMO::PAPER_INPUTS CPaginator::WALK_MEMO::InputsOf(const CEditP
     inputs.partLayoutMode = root.m_partLayoutMode;
     inputs.vertical = vertical;
     inputs.options = options;
-    for (int i = 0; i < root.m_nameFieldLayer.GetChildCount(); ++i) {
-        const CEditNode* nameField = root.m_nameFieldLayer.GetEditChild(i);
+    for (int i = 0; i < root.GetNameFieldLayer()->GetChildCount(); ++i) {
+        const CEditNode* nameField = root.GetNameFieldLayer()->GetEditChild(i);
         const CEditContainer* container = nameField != nullptr ? AsContainer(const_cast<CEditNode*>(nameField)) : nullptr;
         const CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
         inputs.nameFields.push_back(nameField == nullptr ? -2 : nameField->m_hidden != 0 ? -1 : box != nullptr ? box->m_height : 0);
         inputs.nameFields.push_back(nameField != nullptr ? nameField->m_height : 0);
     }
-    inputs.pages = root.m_pages;
+    for (int page = 1; page <= CEditPrint::kMaxPages; ++page)
+        inputs.flaggedPages[static_cast<size_t>(page - 1)] = root.IsPageFlagged(page);
     return inputs;
 }
 
@@ -905,11 +969,11 @@ void CPaginator::ResumeWalk(WALK& walk, int index)
 bool CPaginator::LaterBlocksCanWait(const WALK& walk, int vertical)
 {
     // Name fields are measured with the device: every one must be shown already, and stay so.
-    const int layerCount = m_root.m_nameFieldLayer.GetChildCount();
+    const int layerCount = m_root.GetNameFieldLayer()->GetChildCount();
     if (walk.estimatePage < layerCount)
         return false;
     for (int i = 0; i < layerCount; ++i) {
-        const CEditNode* nameField = m_root.m_nameFieldLayer.GetEditChild(i);
+        const CEditNode* nameField = m_root.GetNameFieldLayer()->GetEditChild(i);
         if (nameField != nullptr && nameField->m_hidden != 0)
             return false;
     }
@@ -1114,7 +1178,7 @@ void CPaginator::PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* contex
     if (box == nullptr || !box->IsPendingWith(*context, vertical)) {
         m_placedAnew = true;
         // A name field placed elsewhere: what it covered is not known any more.
-        if (node->GetEditParent() == &m_root.m_nameFieldLayer)
+        if (node->GetEditParent() == m_root.GetNameFieldLayer())
             m_changedAreaKnown = false;
     }
     // A plain part's box stands where its origin and size put it: pagination needs no more, and
@@ -1195,14 +1259,43 @@ void CPaginator::SettleAll()
     SettleBlocks(0, m_root.GetChildCount() - 1);
 }
 
+void CPaginator::PlaceAroundCaret(const CCaret& caret)
+{
+    SettleAround(caret.m_caretNode);
+    SettleAround(caret.m_anchorNode);
+    // A selection of whole blocks spans the blocks between its ends.
+    if (caret.m_caretNode != nullptr && caret.m_anchorNode != nullptr && caret.m_caretNode->GetParent() == &m_root &&
+        caret.m_anchorNode->GetParent() == &m_root) {
+        const int at = caret.m_caretNode->GetIndexInParent();
+        const int anchor = caret.m_anchorNode->GetIndexInParent();
+        SettleBlocks(std::min(at, anchor), std::max(at, anchor));
+    }
+}
+
+void CPaginator::PlaceWholePaper()
+{
+    FinishPagination();
+    SettleAll();
+}
+
 void CPaginator::LayoutPage(int page, int vertical, const RENDER_OPTIONS& options)
 {
     FinishPagination();
     m_changedAreaKnown = false;
     WALK walk(this, vertical, options);
+    try {
+        walk.StartPrint(page);
+        int first = 0;
+        int last = 0;
+        BlocksOfPage(page, &first, &last);
+        for (int i = std::max(first, 0); i <= last && i < m_root.GetChildCount(); ++i)
+            walk.PlaceBlock(i);
+    } catch (const CEditError&) {
+        // A node that gave up leaves the boxes placed so far.
+    }
     // The boxes printed go back to their places on the screen as they are settled, so what the
     // walk noted stays valid; unless a box had no place there yet.
-    if (!walk.PrintPage(page))
+    if (!walk.screenKnown)
         m_memo.reset();
 }
 
@@ -1220,73 +1313,12 @@ bool CPaginator::PlaceForPrint(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* p
     return known;
 }
 
-bool CPaginator::WALK::PrintPage(int page)
-{
-    bool screenKnown = true;
-    try {
-        PlacementCursor at;
-        auto place = [&](CEditNode* node, CEditBox* box, int boxIndex, int width) {
-            LAYOUT_CONTEXT placement = PlacementContext(page, width, at.rowX, boxIndex);
-            placement.originX = ToInt(root->m_marginLeft + at.columnOffset + at.rowX);
-            placement.originY = ToInt(root->m_marginTop + at.rowTopY);
-            screenKnown = PlaceForPrint(node, box, &placement, vertical) && screenKnown;
-            if (box != nullptr)
-                at.Placed(*box);
-        };
-
-        if (root->IsPageFlagged(page)) {
-            for (int i = 0; i < root->m_nameFieldLayer.GetChildCount(); ++i) {
-                CEditNode* nameField = root->m_nameFieldLayer.GetEditChild(i);
-                if (nameField == nullptr || nameField->m_page != page)
-                    continue;
-                const CEditContainer* container = AsContainer(nameField);
-                CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
-                paginator->m_nameFieldsPrinted = true;
-                place(nameField, box, 0, printableWidth);
-                at.nameFieldHeight = box != nullptr ? box->m_height : 0;
-                break;
-            }
-        }
-
-        int first = 0;
-        int last = 0;
-        paginator->BlocksOfPage(page, &first, &last);
-        for (int i = std::max(first, 0); i <= last && i < root->GetChildCount(); ++i) {
-            CEditNode* child = root->GetEditChild(i);
-            if (child == nullptr || !child->IsVisible())
-                continue;
-            CEditContainer* container = AsContainer(child);
-            for (int b = 0; container != nullptr && b < container->GetBoxCount(); ++b) {
-                CEditBox* box = container->GetBox(b);
-                if (box != nullptr && box->m_page > page)
-                    break;  // a block's boxes come page by page
-                if (box == nullptr || box->m_page != page)
-                    continue;
-                // The first box of a column was placed there without a second test.
-                if (at.rowHeight > 0 &&
-                    MovesToNextColumn(at.rowTopY + at.rowHeight, box->m_height, printableHeight, at.columnHoldsBlock)) {
-                    if (++at.column >= columns)
-                        at.columnOffset = 0;
-                    else
-                        at.StartNextColumn(static_cast<int64_t>(root->m_geometry.columnGap) + columnWidth);
-                }
-                at.TakeRowFor(box->m_width, columnWidth);
-                place(child, box, b, columnWidth);
-                at.columnHoldsBlock = true;
-            }
-        }
-    } catch (const CEditError&) {
-        // A node that gave up leaves the boxes placed so far.
-    }
-    return screenKnown;
-}
-
 void CPaginator::SettleNameFields()
 {
     if (!m_nameFieldsPrinted)
         return;
     m_nameFieldsPrinted = false;
-    CEditNode& layer = m_root.m_nameFieldLayer;
+    CEditNode& layer = *m_root.GetNameFieldLayer();
     try {
         for (int i = 0; i < layer.GetChildCount(); ++i) {
             CEditContainer* container = AsContainer(layer.GetEditChild(i));
@@ -1327,8 +1359,8 @@ void CPaginator::DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     try {
         const int page = context->page;
         if (m_root.IsPageFlagged(page)) {
-            for (int i = 0; i < m_root.m_nameFieldLayer.GetChildCount(); ++i) {
-                CEditNode* nameField = m_root.m_nameFieldLayer.GetEditChild(i);
+            for (int i = 0; i < m_root.GetNameFieldLayer()->GetChildCount(); ++i) {
+                CEditNode* nameField = m_root.GetNameFieldLayer()->GetEditChild(i);
                 if (nameField == nullptr || nameField->m_page != page)
                     continue;
                 LAYOUT_CONTEXT copy = *context;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "nodes/edit_node.h"
+#include "nodes/pagination.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,89 +19,51 @@
 class CEditBox;
 class CEditPrint;
 
-// What the paginator is asked to lay out: the screen after an edit, through the page
-// throughPage and the block throughBlock at least, or the page printPage (from 1) for print;
-// every measuring and layout the walk runs gets the caller's drawing options.
-struct PAGINATION_REQUEST {
-    CDC* dc = nullptr;
-    CDisplayMap* map = nullptr;
-    RENDER_OPTIONS options;
-    int vertical = 0;
-    int throughPage = 0;
-    int throughBlock = 0;
-    int printPage = 0;  // 0: the screen
-};
-
-class CPaginator {
+class CPaginator final : public IPagination {
 public:
     explicit CPaginator(CEditPrint& root);
-    ~CPaginator();
+    ~CPaginator() override;
     CPaginator(const CPaginator&) = delete;
     CPaginator& operator=(const CPaginator&) = delete;
 
-    // The one entry after an edit and for print: see PAGINATION_REQUEST. After an edit, pages,
-    // boxes and the page index are placed as by Layout, but the walk starts at the first block
-    // that changed, and once past the block and the page asked for, the later blocks wait when
-    // none of them changed (they only move, at most splitting their lines anew at other page
-    // breaks): they are paginated when first needed, by PageCount, by drawing, hit-testing or
-    // printing a page they reach, or by settling one of them. Until then the extent counts the
-    // pages known. For print, the page's boxes stand at the page's own top-left corner until the
-    // screen settles them again.
-    void Paginate(const PAGINATION_REQUEST& request);
+    // --- what the view, printing and the exports ask: see IPagination
+    void Paginate(const PAGINATION_REQUEST& request) override;
+    int PageCount() override;
+    int KnownPageCount() const override { return m_pageCount; }
+    int PageAtY(int64_t y) const override;
+    void PlaceAroundCaret(const CCaret& caret) override;
+    void PlaceWholePaper() override;
+    bool TakeChangedArea(RECT* area) override;
+    void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
+    // Paginates the blocks left waiting, if any, with the drawing options of the walk that left
+    // them.
+    void FinishPagination() override;
+    bool HasPendingPagination() const override { return m_pendingWalk != nullptr; }
 
+    // --- what the root's own node operations run
     // The whole paper: the estimate of every block, and the placement of every box.
     void Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
     void Layout(int vertical, const RENDER_OPTIONS& options);
-    // Layout as the editor runs it: a plain question part whose boxes moved keeps its children
-    // where they stood until it is settled.
-    void LayoutLazily(int vertical, const RENDER_OPTIONS& options);
-
-    // Draws the context's page after it was laid out for print, box by box.
-    void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
-
-    // The pages paginated so far, and with every block paginated.
-    int KnownPageCount() const { return m_pageCount; }
-    int PageCount();
-    // Paginates the blocks left waiting, if any, with the drawing options of the walk that left
-    // them.
-    void FinishPagination();
-    bool HasPendingPagination() const { return m_pendingWalk != nullptr; }
-
-    // --- the page index
-    // The page the document coordinate y falls on, or the last page before it when in a gap.
-    int PageAtY(int64_t y) const;
-    // Whether the index matches the root's children.
+    // Whether the page index matches the root's children.
     bool HasPageIndex() const;
-    // The range of children that may have boxes on the page: the page's span when the index
-    // matches the children, else all of them.
-    void BlocksOfPage(int page, int* first, int* last);
     // The blocks that may show in the rectangle of document units, in child order: those of the
     // pages it meets and those without boxes. Needs the index.
     std::vector<int> BlocksMeeting(const RECT& docRect);
     // What a block or name field may draw on, in document units: its rectangle, its boxes where
     // they are placed or will be, its part label, and the room drawn around them.
     static RECT DrawnExtent(CEditNode* node);
-
-    // --- settling: positions are read only after the blocks they belong to are settled. Carries
-    // out the placements left pending: of the block at index, of the blocks first to last, of the
-    // block holding the node and its neighbours, or of every block. A name field printed at its
-    // page's corner goes back to its place on the screen with any of them.
+    // Settling: positions are read only after the blocks they belong to are settled. Carries out
+    // the placements left pending of the block at index, or of every block and name field; a name
+    // field printed at its page's corner goes back to its place on the screen with any of them.
     void SettleBlock(int index);
-    void SettleBlocks(int first, int last);
-    void SettleAround(const CEditNode* node);
     void SettleAll();
     void SettleNameFields();
-
-    // --- what changed since the last walk
     // Notes a block below which a node was marked for measuring (by an edit, not while the walk
     // measures), so that the next relayout looks at the blocks that changed only.
     void NoteChangedBlock(const CEditNode* block);
     // Children added or taken out from the index first on: the next relayout resumes there at
     // the latest, and what is known of the blocks that may wait follows them.
     void ChildrenChangedFrom(int first);
-    // The document rectangle on screen that the relayouts after edits changed since it was last
-    // taken; false when it cannot tell. See CEditPrint::TakeChangedArea.
-    bool TakeChangedArea(RECT* area);
     // The last empty floating frame of the paper (see CEditPrint::FindEmptyFloat).
     CEditNode* FindEmptyFloat();
 
@@ -112,7 +75,16 @@ private:
     struct PAGE_SPAN;
 
     void RelayoutAfterEdit(const PAGINATION_REQUEST& request);
+    // Layout as the editor runs it: a plain question part whose boxes moved keeps its children
+    // where they stood until it is settled.
+    void LayoutLazily(int vertical, const RENDER_OPTIONS& options);
     void LayoutPage(int page, int vertical, const RENDER_OPTIONS& options);
+    // The range of children that may have boxes on the page: the page's span when the index
+    // matches the children, else all of them.
+    void BlocksOfPage(int page, int* first, int* last);
+    // Settles the blocks first to last, or the block holding the node and its neighbours.
+    void SettleBlocks(int first, int last);
+    void SettleAround(const CEditNode* node);
     // Notes a block's box placed on a page, for the index the walk builds.
     void IndexBox(int page, int block, int box, const RECT& extent);
     // A page's sheet with the boxes on it and the room drawn around them, in document units.

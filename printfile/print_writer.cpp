@@ -3,6 +3,7 @@
 #include "base/element_classes.h"
 #include "base/element_vocabulary.h"
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/page_furniture.h"
 #include "nodes/picture_node.h"
@@ -162,7 +163,8 @@ bool FillPageSequence(CEditPrint* root, XmlDocument& document, bool nameField)
     XmlNode master = document.selectSingleNode(u"//fo:page-sequence-master");
     if (!master)
         return false;
-    for (int page = 1; page <= root->GetPageCount(); ++page) {
+    const int pages = root->Pagination().PageCount();
+    for (int page = 1; page <= pages; ++page) {
         XmlNode reference = AppendNamed(document, master, u"fo:single-page-master-reference");
         reference.setAttribute(u"master-reference", root->IsPageFlagged(page) ? u"KimeiBodyPage" : u"BodyPage");
     }

@@ -8,6 +8,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "view/render_settings.h"
 #include "nodes/undo.h"
 #include "platform/gdi_qt.h"
@@ -32,7 +33,7 @@ void CEditViewController::InvalidateAll()
     // Painting everything covers whatever the paper's relayouts changed so far.
     RECT changed{};
     if (CEditPrint* root = Root())
-        root->TakeChangedArea(&changed);
+        root->Pagination().TakeChangedArea(&changed);
     m_host.Invalidate(nullptr);
 }
 
@@ -144,14 +145,14 @@ bool CEditViewController::Paint(const RECT& clip)
 bool CEditViewController::PaintInto(CDC* dc, const RECT& clip)
 {
     CEditPrint* root = Root();
-    const int knownPages = root != nullptr ? root->GetKnownPageCount() : 0;
+    const int knownPages = root != nullptr ? root->Pagination().KnownPageCount() : 0;
     if (!m_surface.PaintClip(dc, clip, kBackColor, [this](CDC* inside) {
             OnPrepareDC(inside);
             OnDraw(inside);
         }))
         return false;
     // Drawing a page that later blocks reach paginates them: the scroll bars take the new extent.
-    if (root != nullptr && root->GetKnownPageCount() != knownPages)
+    if (root != nullptr && root->Pagination().KnownPageCount() != knownPages)
         FollowNewExtent();
     const int trackerSaved = dc->SaveDC();
     dc->SetMapMode(MM_TEXT);
@@ -195,8 +196,9 @@ void CEditViewController::OnDraw(CDC* dc)
         top = std::min<int64_t>(top, corner.y);
         bottom = std::max<int64_t>(bottom, corner.y);
     }
-    const int lastPage = std::min(root->GetKnownPageCount(), root->PageAtY(bottom) + 1);
-    for (int page = root->PageAtY(top); page <= lastPage; ++page) {
+    const IPagination& pagination = root->Pagination();
+    const int lastPage = std::min(pagination.KnownPageCount(), pagination.PageAtY(bottom) + 1);
+    for (int page = pagination.PageAtY(top); page <= lastPage; ++page) {
         RECT r = PageRect(*root, page);
         m_surface.m_displayMap.DocToDeviceRect(&r);
         if (r.right < box.left || r.left > box.right || r.bottom < box.top || r.top > box.bottom)
@@ -217,10 +219,8 @@ void CEditViewController::OnDraw(CDC* dc)
 
 void CEditViewController::DrawSelection(CDC* dc)
 {
-    if (m_surface.m_caret.m_anchorNode != nullptr && CaretNode() != nullptr) {
-        SettleCaretBlocks();
+    if (m_surface.m_caret.m_anchorNode != nullptr && CaretNode() != nullptr)
         Root()->DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);
-    }
 }
 
 void CEditViewController::DrawContainerFrame(CDC* dc)
@@ -295,18 +295,21 @@ void CEditViewController::Relayout()
     dc->SetViewportExt(96, 96);
     // The blocks after an edit that only moved follow when they are drawn or reached; past the
     // page after those shown and the blocks of the caret and the anchor, when they are paginated.
-    const int caretBlock = std::max(root->BlockIndexOf(m_surface.m_caret.m_caretNode), root->BlockIndexOf(m_surface.m_caret.m_anchorNode));
-    root->RelayoutAfterEdit(dc, &m_surface.m_displayMap, ProblemEditorRenderOptions(), m_surface.m_displayMap.IsVertical(),
-                            LastShownPage(*root) + 1, caretBlock + 1);
+    IPagination& pagination = root->Pagination();
+    pagination.Paginate({.dc = dc,
+                         .map = &m_surface.m_displayMap,
+                         .options = ProblemEditorRenderOptions(),
+                         .vertical = m_surface.m_displayMap.IsVertical(),
+                         .throughPage = LastShownPage(pagination) + 1,
+                         .caret = &m_surface.m_caret});
     dc->RestoreDC(saved);
-    SettleCaretBlocks();
     ++m_relayoutCount;
     // The extent counts the pages known so far: the rest follow when the window is idle.
-    if (root->HasPendingPagination())
+    if (pagination.HasPendingPagination())
         m_host.RequestIdleWork();
 }
 
-int CEditViewController::LastShownPage(const CEditPrint& root) const
+int CEditViewController::LastShownPage(const IPagination& pagination) const
 {
     const SIZE client = ClientSize();
     int64_t lowest = INT32_MIN;
@@ -314,23 +317,13 @@ int CEditViewController::LastShownPage(const CEditPrint& root) const
         DeviceToLogicalPoint(&corner);
         lowest = std::max<int64_t>(lowest, corner.y);
     }
-    return root.PageAtY(lowest);
+    return pagination.PageAtY(lowest);
 }
 
-void CEditViewController::SettleCaretBlocks()
+void CEditViewController::PlaceAroundCaret()
 {
-    CEditPrint* root = Root();
-    if (root == nullptr)
-        return;
-    root->SettleAround(m_surface.m_caret.m_caretNode);
-    root->SettleAround(m_surface.m_caret.m_anchorNode);
-    // A selection of whole blocks spans the blocks between its ends.
-    if (m_surface.m_caret.m_caretNode != nullptr && m_surface.m_caret.m_anchorNode != nullptr &&
-        m_surface.m_caret.m_caretNode->GetParent() == root && m_surface.m_caret.m_anchorNode->GetParent() == root) {
-        const int caret = m_surface.m_caret.m_caretNode->GetIndexInParent();
-        const int anchor = m_surface.m_caret.m_anchorNode->GetIndexInParent();
-        root->SettleBlocks(std::min(caret, anchor), std::max(caret, anchor));
-    }
+    if (CEditPrint* root = Root())
+        root->Pagination().PlaceAroundCaret(m_surface.m_caret);
 }
 
 // The window origin OnPrepareDC sets: the paper of a vertical view starts at the right.

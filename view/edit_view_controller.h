@@ -34,6 +34,7 @@ class CEditGraphic;
 class CEditNode;
 class CEditSentence;
 class CQtDC;
+class IPagination;
 
 // VIEW_MODE.
 namespace ViewMode {
@@ -265,9 +266,9 @@ public:
 
     // --- caret and keys
     int UpdateCaret(BOOL takeFormat);
-    // Settles the placements the last layout left pending in the blocks of the caret, of the
-    // selection's fixed end and their neighbours, whose nodes caret and selection read.
-    void SettleCaretBlocks();
+    // The blocks of the caret, of the selection's fixed end and their neighbours at their places,
+    // as the caret's showing and moving read them.
+    void PlaceAroundCaret();
     void ShowCaretAndIme();
     void CreateSystemCaret();
     void OnChar(char16_t ch);
@@ -668,7 +669,7 @@ private:
     CEditNode* CaretNode() const { return m_surface.m_caret.m_caretNode; }
     SIZE ClientSize() const;
     // The last page that the client area shows, part of it at least.
-    int LastShownPage(const CEditPrint& root) const;
+    int LastShownPage(const IPagination& pagination) const;
     void InvalidateAll();
     void DrawContainerFrame(CDC* dc);
     // The tracker of the current mode, in client pixels.

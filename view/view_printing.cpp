@@ -4,6 +4,7 @@
 #include "view/edit_view_controller.h"
 
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "platform/shell.h"
 #include "surface/print_commands.h"
 #include "view/render_settings.h"
@@ -75,7 +76,7 @@ bool CEditViewController::OnPreparePrinting(CPrintInfo* info)
         return false;
     const PRINTER_PAPER paper = PaperForPrinter(*root);
     SetDevModePaper(paper.paperCode, paper.orientation);
-    const int pages = std::max(root->GetPageCount(), 1);
+    const int pages = std::max(root->Pagination().PageCount(), 1);
     if (m_previewReopen.reopen != 0) {
         info->m_nCurPage = std::clamp(m_previewReopen.page, 1, pages);
         info->m_nNumPreviewPages = m_previewReopen.pages;
@@ -106,10 +107,9 @@ void CEditViewController::OnPrint(CDC* dc, CPrintInfo* info)
     CEditPrint* root = Root();
     if (root == nullptr || dc == nullptr || info == nullptr)
         return;
-    LAYOUT_CONTEXT context;
-    context.page = info->m_nCurPage;
-    context.options = ProblemEditorRenderOptions();
-    root->LayoutPage(&context, root->m_vertical);
+    IPagination& pagination = root->Pagination();
+    pagination.Paginate(
+        {.options = ProblemEditorRenderOptions(), .vertical = root->m_vertical, .printPage = info->m_nCurPage});
 
     // The page stands at the document's origin now; drawn at the device's resolution, 100 %.
     CDisplayMap map = m_surface.m_displayMap;
@@ -121,10 +121,10 @@ void CEditViewController::OnPrint(CDC* dc, CPrintInfo* info)
     const RECT page{0, 0, root->m_geometry.width, root->m_geometry.height};
     SetPrintOrigin(dc, map, page);
 
-    context = LAYOUT_CONTEXT();
+    LAYOUT_CONTEXT context;
     context.page = info->m_nCurPage;
     context.options = ProblemEditorRenderOptions();
-    root->DrawPage(dc, &map, &context);
+    pagination.DrawPage(dc, &map, &context);
 }
 
 void CEditViewController::OnEndPrinting() { OnUpdate(UpdateHint::kAll); }

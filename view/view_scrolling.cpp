@@ -4,6 +4,7 @@
 #include "view/edit_view_controller.h"
 
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 
 #include <algorithm>
 
@@ -69,9 +70,9 @@ void CEditViewController::FollowNewExtent()
 void CEditViewController::OnIdle()
 {
     CEditPrint* root = Root();
-    if (root == nullptr || !root->HasPendingPagination())
+    if (root == nullptr || !root->Pagination().HasPendingPagination())
         return;
-    root->FinishPagination();
+    root->Pagination().FinishPagination();
     FollowNewExtent();
 }
 

@@ -7,6 +7,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "nodes/undo.h"
 #include "surface/caret_display.h"
 
@@ -32,7 +33,7 @@ int CEditViewController::UpdateCaret(BOOL takeFormat)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return 0;
-    SettleCaretBlocks();
+    PlaceAroundCaret();
     m_surface.TakeCaretFrom(*node);
     if (takeFormat)
         m_surface.TakeTypingFormatAt(node, m_surface.m_displayMap.IsVertical());
@@ -126,7 +127,7 @@ void CEditViewController::InvalidateChanged(const RECT& caretBefore)
     // whole view when the paper cannot tell what changed.
     CEditPrint* root = Root();
     RECT changed{};
-    if (root == nullptr || !root->TakeChangedArea(&changed)) {
+    if (root == nullptr || !root->Pagination().TakeChangedArea(&changed)) {
         InvalidateAll();
         return;
     }
@@ -323,7 +324,7 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
 {
     if (CaretNode() == nullptr)
         return;
-    SettleCaretBlocks();
+    PlaceAroundCaret();
     // First onto a caret stop, without extending the selection.
     if (settle)
         StepToCaretStop(&m_surface.m_caret, move);

@@ -12,6 +12,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_print.h"
 #include "nodes/node_archive.h"
+#include "nodes/pagination.h"
 #include "platform/gdi_qt.h"
 #include "platform/utf8.h"
 #include "platform/zip_archive.h"
@@ -69,7 +70,6 @@ std::unique_ptr<CEditPrint> LoadObjectPaper(const QTemporaryDir& folder, bool ve
     root->Measure(screen.get(), &map, &measure);
     LAYOUT_CONTEXT layout;
     root->Layout(&layout, root->m_vertical);
-    root->FinishPagination();
     return root;
 }
 
@@ -103,7 +103,8 @@ QImage PrintedObject(CEditPrint& root)
     page.fill(Qt::white);
     LAYOUT_CONTEXT context;
     context.page = 1;
-    root.LayoutPage(&context, root.m_vertical);
+    root.Pagination().Paginate(
+        {.options = context.options, .vertical = root.m_vertical, .printPage = context.page});
     const POINT windowOrigin{vertical ? -size.cx : 0, 0};
     {
         std::unique_ptr<CQtDC> dc = CQtDC::ForPreviewPage(&page, kDpi, kDpi);
@@ -111,7 +112,7 @@ QImage PrintedObject(CEditPrint& root)
         dc->SetWindowOrg(windowOrigin.x, windowOrigin.y);
         context = LAYOUT_CONTEXT();
         context.page = 1;
-        root.DrawPage(dc.get(), &map, &context);
+        root.Pagination().DrawPage(dc.get(), &map, &context);
         dc->End();
     }
     CEditNode* object = FindObject(&root);

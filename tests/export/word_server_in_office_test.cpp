@@ -19,6 +19,7 @@
 #include "nodes/edit_print.h"
 #include "nodes/node_archive.h"
 #include "nodes/page_furniture.h"
+#include "nodes/pagination.h"
 #include "platform/clipboard.h"
 #include "platform/gdi_qt.h"
 #include "platform/packed_dib.h"
@@ -303,7 +304,6 @@ void Paginate(CEditPrint& root)
     root.Measure(screen.get(), &map, &measure);
     LAYOUT_CONTEXT layout;
     root.Layout(&layout, root.m_vertical);
-    root.FinishPagination();
 }
 
 void PutPageBreaks(CEditPrint& root, const std::vector<int>& blocks)
@@ -344,7 +344,7 @@ void TickNameFields(CEditPrint& root, const std::vector<int>& ticked)
     std::vector<int> pages;
     for (int page : ticked) {
         if (page == 0) {
-            for (int p = 1; p <= root.GetPageCount(); ++p)
+            for (int p = 1; p <= root.Pagination().PageCount(); ++p)
                 pages.push_back(p);
         } else if (page < 0) {
             const std::vector<int> breaks = BreakPages(root);
@@ -358,7 +358,7 @@ void TickNameFields(CEditPrint& root, const std::vector<int>& ticked)
     CEditNode* nameField = root.GetNameFieldTemplate();
     const std::vector<BYTE> bytes = NodeListToBytes(std::span<CEditNode* const>(&nameField, 1));
     for (int page : pages) {
-        if (page > root.GetPageCount() || !root.SetPageFlagged(page, true))
+        if (page > root.Pagination().PageCount() || !root.SetPageFlagged(page, true))
             continue;
         auto copies = NodeListFromBytes(bytes, &ProblemEditorNodeClasses());
         ASSERT_EQ(copies.size(), 1u);
@@ -397,14 +397,15 @@ bool PrintToPdf(CEditPrint& root, const QString& pdf)
     std::unique_ptr<CPrintJob> job = CPrintJob::Start(PrinterFor(root, pdf), u"paper");
     if (!job)
         return false;
-    const int pages = root.GetPageCount();
+    const int pages = root.Pagination().PageCount();
     for (int page = 1; page <= pages; ++page) {
         if (page > 1 && !job->NewPage())
             return false;
         CDC* dc = job->DC();
         LAYOUT_CONTEXT context;
         context.page = page;
-        root.LayoutPage(&context, root.m_vertical);
+        root.Pagination().Paginate(
+            {.options = context.options, .vertical = root.m_vertical, .printPage = context.page});
         CDisplayMap map;
         map.SetVertical(root.m_vertical);
         map.SetOrigin(0, 0);
@@ -415,7 +416,7 @@ bool PrintToPdf(CEditPrint& root, const QString& pdf)
         dc->SetWindowOrg(root.m_vertical != 0 ? -size.cx : 0, 0);
         context = LAYOUT_CONTEXT();
         context.page = page;
-        root.DrawPage(dc, &map, &context);
+        root.Pagination().DrawPage(dc, &map, &context);
     }
     return job->End();
 }
@@ -508,7 +509,7 @@ void CollectPlainText(CEditNode* node, QString* text)
 // placed on the page.
 std::vector<QString> PageHeads(CEditPrint& root)
 {
-    std::vector<QString> heads(static_cast<size_t>(root.GetPageCount()));
+    std::vector<QString> heads(static_cast<size_t>(root.Pagination().PageCount()));
     std::vector<bool> found(heads.size(), false);
     for (int i = 0; i < root.GetChildCount(); ++i) {
         auto* block = dynamic_cast<CEditContainer*>(root.GetEditChild(i));
@@ -516,7 +517,7 @@ std::vector<QString> PageHeads(CEditPrint& root)
             continue;
         for (int b = 0; b < block->GetBoxCount(); ++b) {
             const CEditBox* box = block->GetBox(b);
-            if (box == nullptr || box->m_page < 1 || box->m_page > root.GetPageCount() ||
+            if (box == nullptr || box->m_page < 1 || box->m_page > root.Pagination().PageCount() ||
                 found[static_cast<size_t>(box->m_page - 1)])
                 continue;
             found[static_cast<size_t>(box->m_page - 1)] = true;
@@ -665,8 +666,8 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         Paginate(root);
         TickNameFields(root, paper.ticked);
         Paginate(root);
-        result.pages = root.GetPageCount();
-        for (int page = 1; page <= root.GetPageCount(); ++page)
+        result.pages = root.Pagination().PageCount();
+        for (int page = 1; page <= root.Pagination().PageCount(); ++page)
             if (root.IsPageFlagged(page) && root.m_geometry.columnCount <= 1)
                 result.ticked.push_back(page);
         result.heads = PageHeads(root);

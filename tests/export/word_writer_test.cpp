@@ -18,6 +18,7 @@
 #include "nodes/in_text_answer.h"
 #include "nodes/labelled_underline.h"
 #include "nodes/page_furniture.h"
+#include "nodes/pagination.h"
 #include "nodes/picture_node.h"
 #include "nodes/question_numbers.h"
 #include "nodes/ruby.h"
@@ -314,7 +315,7 @@ TEST_F(WordWriterTest, EachPageStartIsMarkedAndAPageWordCannotFindIsNamedWhileTh
     m_root.Measure(screen.get(), &map, &measure);
     LAYOUT_CONTEXT layout;
     m_root.Layout(&layout, 0);
-    ASSERT_EQ(m_root.GetPageCount(), 3);
+    ASSERT_EQ(m_root.Pagination().PageCount(), 3);
     const auto* second = static_cast<const CEditContainer*>(m_root.GetEditChild(1));
     ASSERT_EQ(second->GetBoxCount(), 2) << "the second part runs onto page 2";
     const int firstOnPage2 = second->GetBox(1)->GetLine(0).m_first;

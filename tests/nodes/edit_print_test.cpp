@@ -3,6 +3,7 @@
 #include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/pagination.h"
 
 using namespace nodetest;
 using namespace papertest;
@@ -73,7 +74,7 @@ TEST_F(PrintTest, ConstructionAndGeometry)
     EXPECT_EQ(width, 21000);
     EXPECT_EQ(height, 29700);
     EXPECT_EQ(fresh.m_geometry.columnCount, 1);
-    EXPECT_EQ(fresh.GetPageCount(), 1);
+    EXPECT_EQ(fresh.Pagination().PageCount(), 1);
     EXPECT_EQ(fresh.GetNameFieldLayer()->GetKind(), 0);
     EXPECT_EQ(fresh.GetNameFieldLayer()->m_caretStop, 0);
 
@@ -93,7 +94,7 @@ TEST_F(PrintTest, BlocksStackDownThePageAndOverflowOntoTheNext)
     EXPECT_EQ(At(c), At(2, kLeft, kPage2));
     EXPECT_EQ(c->m_page, 2);
     EXPECT_EQ(c->m_laidOutAvailable, 8000);
-    EXPECT_EQ(root.GetPageCount(), 2);
+    EXPECT_EQ(root.Pagination().PageCount(), 2);
     int width = 0, height = 0;
     root.GetExtent(&width, &height);
     EXPECT_EQ(width, 500 + 10000 + 3000);
@@ -116,7 +117,7 @@ TEST_F(PrintTest, PageBreakBlockEndsItsPageOnlyWhileVisible)
     Paginate();
     EXPECT_EQ(At(a), At(1, kLeft, kPage1));
     EXPECT_EQ(At(b), At(1, kLeft, kPage1 + 2000));
-    EXPECT_EQ(root.GetPageCount(), 1);
+    EXPECT_EQ(root.Pagination().PageCount(), 1);
 }
 
 TEST_F(PrintTest, NarrowBoxesStandSideBySideInOneRow)
@@ -165,7 +166,7 @@ TEST_F(PrintTest, NameFieldsOfPagesOneAndThreeInterruptThePaper)
     EXPECT_EQ(At(third), At(3, kLeft, kPage3));
     EXPECT_EQ(At(c, 1), At(3, kLeft, kPage3 + 1000));
     EXPECT_EQ(At(c, 2), At(4, kLeft, (4 - 1) * 12000 + 4 * 500 + 1000));
-    EXPECT_EQ(root.GetPageCount(), 4);
+    EXPECT_EQ(root.Pagination().PageCount(), 4);
     EXPECT_EQ(first->m_hidden, 0);
     EXPECT_EQ(third->m_hidden, 0);
 }
@@ -201,7 +202,7 @@ TEST_F(PrintTest, LayoutStopsAtAFlaggedPageWithoutANameField)
     Paginate();
     EXPECT_EQ(At(a), At(1, kLeft, kPage1));
     EXPECT_EQ(b->PageOf(0), 1);  // never placed
-    EXPECT_EQ(root.GetPageCount(), 1);
+    EXPECT_EQ(root.Pagination().PageCount(), 1);
 }
 
 TEST_F(PrintTest, PageTableCoversItsPagesAndNothingBeyond)
@@ -226,7 +227,7 @@ TEST_F(PrintTest, PageTableCoversItsPagesAndNothingBeyond)
     EXPECT_EQ(blocks[CEditPrint::kMaxPages - 2]->PageOf(0), CEditPrint::kMaxPages - 1);
     EXPECT_EQ(blocks[CEditPrint::kMaxPages - 1]->PageOf(0), CEditPrint::kMaxPages + 1);
     EXPECT_EQ(blocks.back()->PageOf(0), pages + 1);
-    EXPECT_EQ(root.GetPageCount(), pages + 1);
+    EXPECT_EQ(root.Pagination().PageCount(), pages + 1);
 }
 
 TEST_F(PrintTest, TablesWiderThanAColumn)
@@ -362,7 +363,7 @@ TEST_F(PrintTest, BoxTallerThanThePageTakesTheEmptyColumnItStartsIn)
         const POINT screen = tall->Origin(0);
         LAYOUT_CONTEXT context;
         context.page = page;
-        root.LayoutPage(&context, 0);
+        root.Pagination().Paginate({.options = context.options, .vertical = 0, .printPage = context.page});
         EXPECT_EQ(tall->Origin(0).x, screen.x - 500);
         EXPECT_EQ(tall->Origin(0).y, screen.y - ((page - 1) * 12000 + page * 500));
     }
@@ -384,7 +385,7 @@ TEST_F(PrintTest, NarrowBoxAfterAColumnChangeStandsAtTheColumnsLeftEdge)
 
     LAYOUT_CONTEXT page;
     page.page = 1;
-    root.LayoutPage(&page, 0);
+    root.Pagination().Paginate({.options = page.options, .vertical = 0, .printPage = page.page});
     EXPECT_EQ(b->Origin(0).x, 1000 + 4250);
     EXPECT_EQ(c->Origin(0).x, 1000 + 4250);
     EXPECT_EQ(c->Origin(0).y, 1000 + 6000);
@@ -467,10 +468,10 @@ TEST_F(PrintTest, AbsurdPaperSizesAndMarginsStopAtTheEndsOfTheIntRange)
         EXPECT_EQ(At(afterBreak), c.afterBreak);
         root.GetExtent(&width, &height);
         EXPECT_EQ(height, c.extentHeight);
-        for (int page = 1; page <= root.GetPageCount(); ++page) {
+        for (int page = 1; page <= root.Pagination().PageCount(); ++page) {
             LAYOUT_CONTEXT context;
             context.page = page;
-            root.LayoutPage(&context, 0);
+            root.Pagination().Paginate({.options = context.options, .vertical = 0, .printPage = context.page});
         }
         int after = 0;
         root.HitTest(kMax, kMax, &after);

@@ -17,6 +17,7 @@
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"
 #include "nodes/in_text_answer.h"
+#include "nodes/pagination.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 
@@ -223,15 +224,24 @@ protected:
         paper.root.Layout(&layout, paper.root.m_vertical);
     }
 
+    // The editor's relayout after an edit, through the page and the block given at least.
+    void RelayoutAfterEdit(Paper& paper, int throughPage, int throughBlock)
+    {
+        paper.root.Pagination().Paginate({.dc = &dc,
+                                          .map = &map,
+                                          .options = kEditorOptions,
+                                          .vertical = paper.root.m_vertical,
+                                          .throughPage = throughPage,
+                                          .throughBlock = throughBlock});
+    }
+
     // Lays out and draws one page of the paper for print, as the view's print command does.
     void PrintPage(Paper& paper, int page, CDC* printer)
     {
+        paper.root.Pagination().Paginate({.vertical = paper.root.m_vertical, .printPage = page});
         LAYOUT_CONTEXT context;
         context.page = page;
-        paper.root.LayoutPage(&context, paper.root.m_vertical);
-        context = LAYOUT_CONTEXT();
-        context.page = page;
-        paper.root.DrawPage(printer, &map, &context);
+        paper.root.Pagination().DrawPage(printer, &map, &context);
     }
 
     static void ExpectSameNode(const CEditNode* a, const CEditNode* b, const std::string& path)
@@ -302,7 +312,7 @@ protected:
 
     static void ExpectSamePaper(Paper& edited, Paper& fresh)
     {
-        EXPECT_EQ(edited.root.GetPageCount(), fresh.root.GetPageCount());
+        EXPECT_EQ(edited.root.Pagination().PageCount(), fresh.root.Pagination().PageCount());
         EXPECT_EQ(edited.root.m_width, fresh.root.m_width);
         EXPECT_EQ(edited.root.m_height, fresh.root.m_height);
         ExpectSameNode(edited.root.GetNameFieldLayer(), fresh.root.GetNameFieldLayer(), "name fields");
@@ -414,12 +424,14 @@ TEST_P(IncrementalLayoutTest, LazyLayoutSettlesAsAWholeLayoutLaysOut)
             step.apply(edited, *editedGroups.back());
             step.apply(fresh, *freshGroups.back());
         }
+        // Measured whole, then every block walked as the editor walks it after an edit.
         LAYOUT_CONTEXT measure;
         edited.root.Measure(&dc, &map, &measure);
-        edited.root.LayoutLazily(edited.root.m_vertical, kEditorOptions);
+        constexpr int kEverything = 1000;
+        RelayoutAfterEdit(edited, kEverything, kEverything);
         LayOut(fresh, true);
 
-        EXPECT_EQ(edited.root.GetPageCount(), fresh.root.GetPageCount());
+        EXPECT_EQ(edited.root.Pagination().PageCount(), fresh.root.Pagination().PageCount());
         // A click on a box that has yet to move settles its block.
         for (int i = 0; i < edited.root.GetChildCount(); ++i) {
             const auto* part = dynamic_cast<const CEditContainer*>(edited.root.GetEditChild(i));
@@ -435,7 +447,7 @@ TEST_P(IncrementalLayoutTest, LazyLayoutSettlesAsAWholeLayoutLaysOut)
             ExpectSameNode(edited.root.GetEditChild(i), fresh.root.GetEditChild(i), "clicked block");
             break;
         }
-        edited.root.SettleAll();
+        edited.root.Pagination().PlaceWholePaper();
         ExpectSamePaper(edited, fresh);
         if (HasFailure())
             return;
@@ -498,18 +510,18 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
             step.apply(fresh, *freshGroups.back());
         }
         // Shown: the first page, the caret in the block before the page break.
-        edited.root.RelayoutAfterEdit(&dc, &map, kEditorOptions, edited.root.m_vertical, 1, 8);
+        RelayoutAfterEdit(edited, 1, 8);
         LayOut(fresh, true);
-        waited += edited.root.HasPendingPagination() ? 1 : 0;
+        waited += edited.root.Pagination().HasPendingPagination() ? 1 : 0;
 
         // The last page of the paper, reached the way the step names.
-        const int last = fresh.root.GetPageCount();
+        const int last = fresh.root.Pagination().PageCount();
         const int top = (last - 1) * fresh.root.m_geometry.height + last * fresh.root.m_pageGapDown;
         RECT sheet{0, top, 30000, top + fresh.root.m_geometry.height};
         map.DocToDeviceRect(&sheet);
         switch (reach) {
         case Reach::kCount:
-            EXPECT_EQ(edited.root.GetPageCount(), last);
+            EXPECT_EQ(edited.root.Pagination().PageCount(), last);
             break;
         case Reach::kClick: {
             const CEditNode* lastBlock = fresh.root.GetEditChild(fresh.root.GetChildCount() - 1);
@@ -550,13 +562,53 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
             break;
         }
         }
-        EXPECT_FALSE(edited.root.HasPendingPagination());
-        edited.root.SettleAll();
+        EXPECT_FALSE(edited.root.Pagination().HasPendingPagination());
+        edited.root.Pagination().PlaceWholePaper();
         ExpectSamePaper(edited, fresh);
         if (HasFailure())
             return;
     }
     EXPECT_EQ(waited, static_cast<int>(steps.size()));
+}
+
+// The editor's relayout walks on through the blocks of the caret and of its anchor and places
+// them with their neighbours and the blocks a selection of whole blocks spans, as a whole layout
+// places them, while the blocks after them wait.
+TEST_P(IncrementalLayoutTest, TheRelayoutPaginatesAndPlacesTheCaretsBlocks)
+{
+    const auto [columns, vertical] = GetParam();
+    map.SetVertical(vertical);
+    Paper edited;
+    Paper fresh;
+    for (Paper* paper : {&edited, &fresh}) {
+        BuildPaper(*paper, columns, vertical);
+        for (int q = 6; q <= 12; ++q) {
+            AddPart(&paper->root, q, 0, PART_QUESTION, nullptr, 410, kPaperEm);
+            AddPart(&paper->root, q, 0, PART_ANSWER, nullptr, 123, kPaperEm);
+        }
+    }
+    LayOut(edited, false);
+    LayOut(fresh, true);
+    // A line break in the first question after the page break moves every later block.
+    CUndoGroup editedGroup;
+    CUndoGroup freshGroup;
+    LineBreak(9, 60).apply(edited, editedGroup);
+    LineBreak(9, 60).apply(fresh, freshGroup);
+    LayOut(fresh, true);
+
+    const int last = edited.root.GetChildCount() - 1;
+    CCaret caret;
+    caret.m_caretNode = edited.root.GetEditChild(last - 4);
+    caret.m_anchorNode = edited.root.GetEditChild(last - 6);
+    edited.root.Pagination().Paginate({.dc = &dc,
+                                       .map = &map,
+                                       .options = kEditorOptions,
+                                       .vertical = edited.root.m_vertical,
+                                       .throughPage = 1,
+                                       .caret = &caret});
+    EXPECT_TRUE(edited.root.Pagination().HasPendingPagination());
+    for (int i = last - 7; i <= last - 3; ++i)
+        ExpectSameNode(edited.root.GetEditChild(i), fresh.root.GetEditChild(i), "block " + std::to_string(i));
 }
 
 // Printing places each page's boxes at the page's corner and leaves what the editor's walk
@@ -574,8 +626,8 @@ TEST_P(IncrementalLayoutTest, PrintingKeepsWhatTheWalkNotedSoTheNextEditResumesW
     }
     const auto* first = static_cast<const TestSizedBlock*>(edited.root.GetEditChild(0));
     constexpr int kEverything = 1000;
-    edited.root.RelayoutAfterEdit(&dc, &map, kEditorOptions, edited.root.m_vertical, kEverything, kEverything);
-    ASSERT_GT(edited.root.GetPageCount(), 1);
+    RelayoutAfterEdit(edited, kEverything, kEverything);
+    ASSERT_GT(edited.root.Pagination().PageCount(), 1);
 
     const std::vector<EDIT_STEP> steps = {Typing(edited.root.GetChildCount() - 1, 3, u"字"), Typing(2, 3, u"字"),
                                           LineBreak(1, 30)};
@@ -583,7 +635,7 @@ TEST_P(IncrementalLayoutTest, PrintingKeepsWhatTheWalkNotedSoTheNextEditResumesW
     for (const EDIT_STEP& step : steps) {
         SCOPED_TRACE(step.name);
         CRecordingDC printer;
-        for (int page = 1; page <= edited.root.GetPageCount(); ++page)
+        for (int page = 1; page <= edited.root.Pagination().PageCount(); ++page)
             PrintPage(edited, page, &printer);
         EXPECT_FALSE(TextDrawn(printer).empty());
         for (Paper* paper : {&edited, &fresh}) {
@@ -591,9 +643,9 @@ TEST_P(IncrementalLayoutTest, PrintingKeepsWhatTheWalkNotedSoTheNextEditResumesW
             step.apply(*paper, *groups.back());
         }
         const int measured = first->m_measured;
-        edited.root.RelayoutAfterEdit(&dc, &map, kEditorOptions, edited.root.m_vertical, kEverything, kEverything);
+        RelayoutAfterEdit(edited, kEverything, kEverything);
         EXPECT_EQ(first->m_measured, measured);
-        edited.root.SettleAll();
+        edited.root.Pagination().PlaceWholePaper();
         LayOut(fresh, true);
         ExpectSamePaper(edited, fresh);
         if (HasFailure())
@@ -772,9 +824,8 @@ TEST_P(IncrementalLayoutTest, SamplePaperEditsLayOutAsAWholeLayoutDoes)
             }
         }
         // Shown: the first page and the caret's block; the later blocks are reached afterwards.
-        edited.root.RelayoutAfterEdit(&dc, &map, kEditorOptions, edited.root.m_vertical, 1, caretBlock + 1);
-        edited.root.FinishPagination();
-        edited.root.SettleAll();
+        RelayoutAfterEdit(edited, 1, caretBlock + 1);
+        edited.root.Pagination().PlaceWholePaper();
         LayOut(fresh, true);
         ExpectSamePaper(edited, fresh);
         if (HasFailure())

@@ -4,6 +4,7 @@
 
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"
+#include "nodes/pagination.h"
 #include "nodes/undo.h"
 
 #include <vector>
@@ -114,6 +115,17 @@ protected:
         ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
     }
 
+    // The editor's relayout after an edit, with the options given.
+    void RelayoutAfterEdit(OptionsPaper& paper, const RENDER_OPTIONS& options, int throughPage, int throughBlock)
+    {
+        paper.root.Pagination().Paginate({.dc = &dc,
+                                          .map = &map,
+                                          .options = options,
+                                          .vertical = 0,
+                                          .throughPage = throughPage,
+                                          .throughBlock = throughBlock});
+    }
+
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
 };
@@ -127,7 +139,7 @@ TEST_F(PaginationOptionsTest, MeasuresAfterAnEditAsMeasuringTheBlockWithTheCalle
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         OptionsPaper paper;
-        paper.root.RelayoutAfterEdit(&dc, &map, options[i], 0, kEverything, kEverything);
+        RelayoutAfterEdit(paper, options[i], kEverything, kEverything);
         widths[i] = ChildWidths(paper.parts[0]);
         EXPECT_EQ(widths[i], MeasuredAlone(options[i]));
     }
@@ -142,10 +154,10 @@ TEST_F(PaginationOptionsTest, MeasuresAfterAnEditAsMeasuringTheBlockWithTheCalle
 TEST_F(PaginationOptionsTest, WaitingBlocksKeepTheEditsOptionsAndAPrintedPageTakesItsOwn)
 {
     OptionsPaper paper;
-    paper.root.RelayoutAfterEdit(&dc, &map, kCodePageText, 0, kEverything, kEverything);
-    const int pages = paper.root.GetPageCount();
+    RelayoutAfterEdit(paper, kCodePageText, kEverything, kEverything);
+    const int pages = paper.root.Pagination().PageCount();
     ASSERT_GE(pages, 3);
-    paper.root.SettleAll();
+    paper.root.Pagination().PlaceWholePaper();
     for (const OptionsNotingPart* part : paper.parts) {
         EXPECT_TRUE(part->measuredWith == kCodePageText);
         ASSERT_GT(part->laidOut, 0);
@@ -155,15 +167,15 @@ TEST_F(PaginationOptionsTest, WaitingBlocksKeepTheEditsOptionsAndAPrintedPageTak
     // After an edit of the first part, the parts past the first page wait; printing the last
     // page measures them with the edit's options, and lays out its own with the print's.
     TypeInto(paper.parts[0]);
-    paper.root.RelayoutAfterEdit(&dc, &map, kCodePageText, 0, 1, 1);
-    ASSERT_TRUE(paper.root.HasPendingPagination());
+    RelayoutAfterEdit(paper, kCodePageText, 1, 1);
+    ASSERT_TRUE(paper.root.Pagination().HasPendingPagination());
     for (OptionsNotingPart* part : paper.parts)
         part->Forget();
     LAYOUT_CONTEXT page;
     page.page = pages;
     page.options = kAnswersHidden;
-    paper.root.LayoutPage(&page, 0);
-    EXPECT_FALSE(paper.root.HasPendingPagination());
+    paper.root.Pagination().Paginate({.options = page.options, .vertical = 0, .printPage = page.page});
+    EXPECT_FALSE(paper.root.Pagination().HasPendingPagination());
     ASSERT_GT(paper.parts.back()->measured, 0);
     ASSERT_GT(paper.parts.back()->laidOut, 0);
     for (const OptionsNotingPart* part : paper.parts) {
@@ -177,7 +189,7 @@ TEST_F(PaginationOptionsTest, WaitingBlocksKeepTheEditsOptionsAndAPrintedPageTak
 
     // Settled, the printed parts go back to their places on the screen with the edit's options.
     paper.parts.back()->Forget();
-    paper.root.SettleAll();
+    paper.root.Pagination().PlaceWholePaper();
     ASSERT_GT(paper.parts.back()->laidOut, 0);
     EXPECT_TRUE(paper.parts.back()->laidOutWith == kCodePageText);
 }

@@ -6,6 +6,7 @@
 #include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/pagination.h"
 
 #include <string>
 #include <vector>
@@ -109,7 +110,7 @@ TEST_F(PaperLayoutTest, OneColumnHorizontal)
                             {9, 0, 3, 2500, 62900, 10},  // Q5 starts page 3
                             {10, 0, 3, 2500, 68900, 3},
                         });
-    EXPECT_EQ(paper.root.GetPageCount(), 3);
+    EXPECT_EQ(paper.root.Pagination().PageCount(), 3);
 
     CEditSentence* q1 = paper.blocks[0];
     EXPECT_EQ(LineOf(q1, 0, 0).m_count, 42);  // label and 41 kana
@@ -151,7 +152,7 @@ TEST_F(PaperLayoutTest, TwoColumnsHorizontal)
                             {9, 0, 3, 2500, 62900, 22},
                             {10, 0, 3, 2500, 76100, 7},
                         });
-    EXPECT_EQ(paper.root.GetPageCount(), 3);
+    EXPECT_EQ(paper.root.Pagination().PageCount(), 3);
     EXPECT_EQ(paper.nameField->GetBox(0)->m_width, 17000);  // across both columns
     EXPECT_EQ(LineOf(paper.blocks[0], 0, 0).m_count, 20);
     EXPECT_EQ(LineStart(paper.blocks[2], 1, 3).x, 11250 + 400);
@@ -186,8 +187,8 @@ TEST_F(PaperLayoutTest, OneColumnVertical)
     CDisplayMap turned = IdentityMap(1);
     LAYOUT_CONTEXT page;
     page.page = 1;
-    paper.root.LayoutPage(&page, 0);
-    paper.root.DrawPage(&printer, &turned, &page);
+    paper.root.Pagination().Paginate({.options = page.options, .vertical = 0, .printPage = page.page});
+    paper.root.Pagination().DrawPage(&printer, &turned, &page);
     const std::vector<GdiCall> texts = TextCalls(printer);
     ASSERT_GE(texts.size(), 3u);
     // The name field's first kana: (2000, 2000 + 100 + 320) in print positions; its line of
@@ -210,12 +211,12 @@ TEST_F(PaperLayoutTest, PrintsPageByPageAtEachPagesOwnCorner)
     CDisplayMap printMap = IdentityMap();
 
     std::vector<size_t> perPage;
-    for (int p = 1; p <= paper.root.GetPageCount(); ++p) {
+    for (int p = 1; p <= paper.root.Pagination().PageCount(); ++p) {
         printer.ClearCalls();
         LAYOUT_CONTEXT page;
         page.page = p;
-        paper.root.LayoutPage(&page, 0);
-        paper.root.DrawPage(&printer, &printMap, &page);
+        paper.root.Pagination().Paginate({.options = page.options, .vertical = 0, .printPage = page.page});
+        paper.root.Pagination().DrawPage(&printer, &printMap, &page);
         const std::vector<GdiCall> texts = TextCalls(printer);
         perPage.push_back(CharactersDrawn(texts));
         ASSERT_FALSE(texts.empty());

@@ -4,6 +4,7 @@
 #include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/pagination.h"
 #include "platform/gdi_qt.h"
 
 #include <QByteArray>
@@ -54,15 +55,15 @@ int PrintPaper(Paper& paper, const QString& file)
         dc->SetViewportOrg(sheet.cx, 0);
     }
     int printed = 0;
-    for (int page = 1; page <= paper.root.GetPageCount(); ++page) {
+    for (int page = 1; page <= paper.root.Pagination().PageCount(); ++page) {
         if (page > 1 && !dc->NewPage())
             break;
         LAYOUT_CONTEXT context;
         context.page = page;
-        paper.root.LayoutPage(&context, 0);
+        paper.root.Pagination().Paginate({.options = context.options, .vertical = 0, .printPage = context.page});
         context = LAYOUT_CONTEXT();
         context.page = page;
-        paper.root.DrawPage(dc.get(), &printMap, &context);
+        paper.root.Pagination().DrawPage(dc.get(), &printMap, &context);
         ++printed;
     }
     dc->End();
@@ -115,8 +116,8 @@ TEST_P(PaperPrintTest, PrintsEveryPageIntoAPdf)
     const QString file = QDir(folder).filePath(QString("paper-%1col-%2.pdf").arg(columns).arg(vertical ? "v" : "h"));
 
     const int printed = PrintPaper(paper, file);
-    EXPECT_GE(paper.root.GetPageCount(), 2);
-    EXPECT_EQ(printed, paper.root.GetPageCount());
+    EXPECT_GE(paper.root.Pagination().PageCount(), 2);
+    EXPECT_EQ(printed, paper.root.Pagination().PageCount());
     EXPECT_EQ(PdfPageCount(file), printed);
     // The glyphs go in as text in an embedded font, not as outlines: the PDF stays small, and
     // its text can be searched and copied.

@@ -4,6 +4,7 @@
 #include "tests/support/case_names.h"
 
 #include "nodes/display_map.h"
+#include "nodes/pagination.h"
 #include "platform/gdi_qt.h"
 #include "printfile/print_reader.h"
 
@@ -50,15 +51,15 @@ int PrintPaper(CEditPrint& root, const QString& file)
         dc->SetViewportOrg(sheet.cx, 0);
     }
     int printed = 0;
-    for (int page = 1; page <= root.GetPageCount(); ++page) {
+    for (int page = 1; page <= root.Pagination().PageCount(); ++page) {
         if (page > 1 && !dc->NewPage())
             break;
         LAYOUT_CONTEXT context;
         context.page = page;
-        root.LayoutPage(&context, 0);
+        root.Pagination().Paginate({.options = context.options, .vertical = 0, .printPage = context.page});
         context = LAYOUT_CONTEXT();
         context.page = page;
-        root.DrawPage(dc.get(), &printMap, &context);
+        root.Pagination().DrawPage(dc.get(), &printMap, &context);
         ++printed;
     }
     dc->End();
@@ -78,7 +79,7 @@ TEST_P(PrintedSamples, PrintEveryPageIntoAPdf)
     const QString file = QDir(folder).filePath(QString::fromLatin1(GetParam()).replace(".xml", ".pdf"));
     const int printed = PrintPaper(root, file);
     EXPECT_GE(printed, 1);
-    EXPECT_EQ(printed, root.GetPageCount());
+    EXPECT_EQ(printed, root.Pagination().PageCount());
     QFile pdf(file);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));

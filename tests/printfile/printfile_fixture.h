@@ -12,6 +12,7 @@
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/page_furniture.h"
+#include "nodes/pagination.h"
 #include "nodes/question_numbers.h"
 #include "platform/codepage.h"
 #include "platform/utf8.h"
@@ -130,7 +131,8 @@ inline std::string DescribePaper(CEditPrint& root)
     out << "paper " << root.m_geometry.width << "x" << root.m_geometry.height << " margins " << left << "," << top << ","
         << right << "," << bottom << " columns " << root.m_geometry.columnCount << " vertical " << root.m_vertical
         << " mode " << root.m_partLayoutMode << " spacing " << root.m_lineSpacing << "\n";
-    out << "pages " << root.GetPageCount() << " name fields " << root.GetNameFieldLayer()->GetChildCount() << "\n";
+    out << "pages " << root.Pagination().PageCount() << " name fields " << root.GetNameFieldLayer()->GetChildCount()
+        << "\n";
     out << "bank '" << Narrow(root.m_searchProgId) << "' '" << Narrow(root.m_searchInfo) << "'\n";
     for (const auto& record : root.m_mondaiList)
         out << "record " << record->m_codes[0] << " " << record->m_problemNumber << " "

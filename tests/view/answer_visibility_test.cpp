@@ -11,6 +11,7 @@
 #include "editor/sorel_app.h"
 #include "editor/sorel_doc.h"
 #include "editor/view_hookup.h"
+#include "nodes/pagination.h"
 #include "platform/shell.h"
 #include "tests/editor/program_fixture.h"
 
@@ -164,7 +165,7 @@ TEST_F(AnswerVisibilityTest, AVanishedPageLosesItsNameFieldAndUndoBringsItBack)
     Root().GetNameFieldLayer()->AppendChild(field);
     ASSERT_TRUE(Root().SetPageFlagged(2, true));
     view.OnInitialUpdate();
-    ASSERT_GE(Root().GetPageCount(), 2);
+    ASSERT_GE(Root().Pagination().PageCount(), 2);
 
     {
         // Every answer is shown, so a double click on the 解答 heading hides them all.
@@ -174,7 +175,7 @@ TEST_F(AnswerVisibilityTest, AVanishedPageLosesItsNameFieldAndUndoBringsItBack)
         doc.DoAnswerVisibilityDialog(nullptr);
     }
     EXPECT_EQ(answer->m_hidden, 2);
-    EXPECT_EQ(Root().GetPageCount(), 1);
+    EXPECT_EQ(Root().Pagination().PageCount(), 1);
     EXPECT_EQ(Root().GetNameFieldLayer()->GetChildCount(), 0);
     EXPECT_FALSE(Root().IsPageFlagged(2));
     EXPECT_EQ(field->GetParent(), nullptr);  // kept by the undo group, not deleted
@@ -184,7 +185,7 @@ TEST_F(AnswerVisibilityTest, AVanishedPageLosesItsNameFieldAndUndoBringsItBack)
     EXPECT_EQ(Root().GetNameFieldLayer()->GetChildCount(), 1);
     EXPECT_EQ(Root().GetNameFieldLayer()->GetEditChild(0), field);
     EXPECT_TRUE(Root().IsPageFlagged(2));
-    EXPECT_GE(Root().GetPageCount(), 2);
+    EXPECT_GE(Root().Pagination().PageCount(), 2);
 
     view.OnEditRedo();
     EXPECT_EQ(answer->m_hidden, 2);

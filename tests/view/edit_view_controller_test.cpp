@@ -4,6 +4,7 @@
 
 #include "base/default_fonts.h"
 #include "nodes/in_text_answer.h"
+#include "nodes/pagination.h"
 #include "printfile/print_reader.h"
 #include "view/render_settings.h"
 #include "view/caret_context.h"
@@ -254,7 +255,7 @@ TEST_F(ViewTest, ControlCharactersAreNeverInserted)
 TEST_F(ViewTest, APageDrawnAfterAnEditShowsItsTextWhereAWholeLayoutPutsIt)
 {
     Build(std::vector<std::u16string>(300, u"あいうえお"));
-    ASSERT_GE(document.root->GetPageCount(), 3);
+    ASSERT_GE(document.root->Pagination().PageCount(), 3);
     const auto textsOnPage = [this](int page) {
         const int top = CEditViewController::PageRect(*document.root, page).top;
         ChangeDisplayMap([top](CDisplayMap& map) { map.SetOrigin(0, top); });
@@ -274,7 +275,7 @@ TEST_F(ViewTest, APageDrawnAfterAnEditShowsItsTextWhereAWholeLayoutPutsIt)
 
     document.root->SetDirtyAll(1);
     view.OnUpdate(UpdateHint::kAll);
-    document.root->SettleAll();
+    document.root->Pagination().PlaceWholePaper();
     EXPECT_EQ(afterEdit, textsOnPage(3));
 }
 
@@ -309,19 +310,19 @@ TEST_F(ViewTest, TheLastPageReachedAfterAnEditIsTheOneAWholeLayoutGives)
     PlaceCaret(2, 0);
     view.OnChar(13);
     view.OnChar(13);
-    ASSERT_TRUE(document.root->HasPendingPagination());
-    const int last = document.root->GetKnownPageCount();
+    ASSERT_TRUE(document.root->Pagination().HasPendingPagination());
+    const int last = document.root->Pagination().KnownPageCount();
     ASSERT_GE(last, 4);
     const auto drawnAfterEdit = drawn(last);
-    EXPECT_FALSE(document.root->HasPendingPagination());
+    EXPECT_FALSE(document.root->Pagination().HasPendingPagination());
     const auto printedAfterEdit = printed(last);
     ASSERT_FALSE(drawnAfterEdit.empty());
     ASSERT_FALSE(printedAfterEdit.empty());
 
     document.root->SetDirtyAll(1);
     view.OnUpdate(UpdateHint::kAll);
-    document.root->SettleAll();
-    EXPECT_EQ(document.root->GetPageCount(), last);
+    document.root->Pagination().PlaceWholePaper();
+    EXPECT_EQ(document.root->Pagination().PageCount(), last);
     EXPECT_EQ(drawnAfterEdit, drawn(last));
     EXPECT_EQ(printedAfterEdit, printed(last));
 }
@@ -332,19 +333,19 @@ TEST_F(ViewTest, PagesPaginatedByADrawingReachTheScrollBar)
 {
     Build(std::vector<std::u16string>(700, u"あいうえお"));
     PlaceCaret(2, 0);
-    const int before = document.root->GetPageCount();
+    const int before = document.root->Pagination().PageCount();
     for (int i = 0; i < 120; ++i)
         view.OnChar(13);
-    ASSERT_TRUE(document.root->HasPendingPagination());
-    const int known = document.root->GetKnownPageCount();
+    ASSERT_TRUE(document.root->Pagination().HasPendingPagination());
+    const int known = document.root->Pagination().KnownPageCount();
     const int top = CEditViewController::PageRect(*document.root, known).top;
     ChangeDisplayMap([top](CDisplayMap& map) { map.SetOrigin(0, top); });
     CRecordingDC dc;
     dc.SetDeviceSize(20000, 15000);
     ASSERT_TRUE(view.PaintInto(&dc, RECT{0, 0, 20000, 15000}));
 
-    ASSERT_FALSE(document.root->HasPendingPagination());
-    ASSERT_GT(document.root->GetPageCount(), before);
+    ASSERT_FALSE(document.root->Pagination().HasPendingPagination());
+    ASSERT_GT(document.root->Pagination().PageCount(), before);
     int width = 0;
     int height = 0;
     document.root->GetExtent(&width, &height);
@@ -366,14 +367,14 @@ TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
     };
     int leftWaiting = 0;
     const auto expectRangeOfPages = [&](const std::string& when) {
-        leftWaiting += document.root->HasPendingPagination() ? 1 : 0;
+        leftWaiting += document.root->Pagination().HasPendingPagination() ? 1 : 0;
         runIdle();
-        EXPECT_FALSE(document.root->HasPendingPagination()) << when;
-        const int pages = document.root->GetPageCount();
+        EXPECT_FALSE(document.root->Pagination().HasPendingPagination()) << when;
+        const int pages = document.root->Pagination().PageCount();
         EXPECT_EQ(view.GetVBar().max, (document.root->m_pageGapDown + document.root->m_geometry.height) * pages + 3000)
             << when << " with " << pages << " pages";
     };
-    const int pagesBefore = document.root->GetPageCount();
+    const int pagesBefore = document.root->Pagination().PageCount();
     runIdle();
 
     // Each break stands before the first part, then before the second.
@@ -382,12 +383,12 @@ TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
         ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
         expectRangeOfPages("page break " + std::to_string(i + 1));
     }
-    ASSERT_GT(document.root->GetPageCount(), pagesBefore);
+    ASSERT_GT(document.root->Pagination().PageCount(), pagesBefore);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(view.OnCommand(ViewCommand::kEditUndo));
         expectRangeOfPages("undo " + std::to_string(i + 1));
     }
-    EXPECT_EQ(document.root->GetPageCount(), pagesBefore);
+    EXPECT_EQ(document.root->Pagination().PageCount(), pagesBefore);
     EXPECT_GE(leftWaiting, 4) << "the edits paginated the whole paper";
 }
 

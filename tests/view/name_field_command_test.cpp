@@ -6,6 +6,7 @@
 
 #include "editor/name_field_command.h"
 #include "nodes/page_furniture.h"
+#include "nodes/pagination.h"
 #include "platform/archive.h"
 #include "platform/shell.h"
 
@@ -77,7 +78,7 @@ protected:
     void FillThreePages()
     {
         view.OnInitialUpdate();
-        while (Root().GetPageCount() < 3) {
+        while (Root().Pagination().PageCount() < 3) {
             AddChars(m_part, u"ab");
             AddCR(m_part);
             m_part->MarkDirty();
@@ -114,7 +115,7 @@ protected:
     void Run(std::function<void(CNameFieldDlg&)> action, int result = IDOK)
     {
         NameFieldAnswer answer(std::move(action), result);
-        const int pages = Root().GetPageCount();
+        const int pages = Root().Pagination().PageCount();
         doc.DoNameFieldDialog(nullptr);
         EXPECT_EQ(answer.runs, 1);
         EXPECT_EQ(answer.rows, pages);
@@ -145,7 +146,7 @@ TEST_F(NameFieldCommandTest, UncheckingEveryPageIsOneStepThatUndoAndRedoReplay)
     ASSERT_TRUE(made);
     const std::vector<CEditNode*> fields = PlaceFields(3);
     FillThreePages();
-    ASSERT_EQ(Root().GetPageCount(), 3);
+    ASSERT_EQ(Root().Pagination().PageCount(), 3);
     doc.SetModifiedFlag(false);
 
     Run(UncheckAll);
@@ -176,7 +177,7 @@ TEST_F(NameFieldCommandTest, OkWithoutAChangeRebuildsTheLayerAndAMixedChoicePuts
     ASSERT_TRUE(made);
     const std::vector<CEditNode*> fields = PlaceFields(3);
     FillThreePages();
-    ASSERT_EQ(Root().GetPageCount(), 3);
+    ASSERT_EQ(Root().Pagination().PageCount(), 3);
 
     // OK without a change: three fresh copies of the template, as one step.
     Run(nullptr);
@@ -216,7 +217,7 @@ TEST_F(NameFieldCommandTest, SurplusNameFieldsAreDroppedAndComeBackWithUndo)
 {
     ASSERT_TRUE(made);
     FillThreePages();
-    ASSERT_EQ(Root().GetPageCount(), 3);
+    ASSERT_EQ(Root().Pagination().PageCount(), 3);
     const std::vector<CEditNode*> fields = PlaceFields(5);
 
     Run(nullptr);

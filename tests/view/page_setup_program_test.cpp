@@ -9,6 +9,7 @@
 #include "editor/sorel_doc.h"
 #include "nodes/edit_print.h"
 #include "tests/editor/program_fixture.h"
+#include "nodes/pagination.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,7 +98,7 @@ TEST_F(PageSetupProgramTest, TheNameFieldDialogOverTheWindow)
     CMainFrame& frame = StartOnSample();
     CSorelDoc* doc = Program().App().GetDocument();
     ASSERT_NE(doc, nullptr);
-    const int pages = doc->GetRoot()->GetPageCount();
+    const int pages = doc->GetRoot()->Pagination().PageCount();
     bool dialogSeen = false;
     const NameFieldRunner former = SetNameFieldRunner([&](CNameFieldDlg& dialog) {
         QTimer::singleShot(300, &dialog, [&] {

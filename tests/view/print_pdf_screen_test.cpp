@@ -9,6 +9,7 @@
 
 #include "tests/editor/shell_answers.h"
 #include "tests/printfile/printfile_fixture.h"
+#include "nodes/pagination.h"
 #include "view/render_settings.h"
 #include "platform/gdi_qt.h"
 #include "printfile/print_reader.h"
@@ -151,7 +152,7 @@ TEST_P(PrintPdfScreenTest, PrintedPagesAreThePagesTheScreenShows)
     const SIZE sheet = CEditViewController::PhysicalSheet(*document.root);
     host.client = SIZE{MulDiv(sheet.cx, kDpi, 2540), MulDiv(sheet.cy, kDpi, 2540)};
     view.OnInitialUpdate();
-    const int pages = document.root->GetPageCount();
+    const int pages = document.root->Pagination().PageCount();
     ASSERT_GE(pages, 1);
 
     QTemporaryDir temporary;

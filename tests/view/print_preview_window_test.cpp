@@ -10,6 +10,7 @@
 #include "tests/editor/program_fixture.h"
 #include "tests/printfile/printfile_fixture.h"
 
+#include "nodes/pagination.h"
 #include "ui/sorel_pv_view.h"
 
 #include <QApplication>
@@ -68,11 +69,11 @@ TEST_F(PrintPreviewWindowTest, AVerticalPaperPreviewsTwoPagesAndReopensAfterPage
     ASSERT_NE(root, nullptr);
     ASSERT_NE(root->m_vertical, 0);
     // Two pages at least: the paper's second column spilled onto a narrower sheet.
-    if (root->GetPageCount() < 2) {
+    if (root->Pagination().PageCount() < 2) {
         root->SetMargins(2000, 2000, 2000, 9000);
         Program().View()->UpdateAllViews(0);
     }
-    const int pages = root->GetPageCount();
+    const int pages = root->Pagination().PageCount();
     ASSERT_GE(pages, 2);
     int setups = 0;
     frameView.Preview().pageSetup = [&setups] {

@@ -6,6 +6,7 @@
 
 #include "tests/editor/shell_answers.h"
 #include "tests/printfile/printfile_fixture.h"
+#include "nodes/pagination.h"
 #include "printfile/print_reader.h"
 #include "platform/gdi_recording.h"
 #include "platform/utf8.h"
@@ -63,7 +64,7 @@ protected:
         view.OnInitialUpdate();
         UseIdentityScale();
         // Every block where the screen puts it, as drawing its page would settle it.
-        document.root->SettleAll();
+        document.root->Pagination().PlaceWholePaper();
     }
 
     // The characters the screen layout puts on the page, in paper order.
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, PaperTableTest, ::testing::ValuesIn(kPaperCases
 TEST_F(PrintingTest, PreparingWritesThePaperAndThePageRange)
 {
     BuildPages(60);
-    const int pages = document.root->GetPageCount();
+    const int pages = document.root->Pagination().PageCount();
     ASSERT_GE(pages, 3);
     CPrintInfo info;
     info.m_bPreview = true;
@@ -141,7 +142,7 @@ TEST_F(PrintingTest, PreparingWritesThePaperAndThePageRange)
 TEST_F(PrintingTest, ThePreviewReopensOnTheSavedPageClampedToThePaper)
 {
     BuildPages(60);
-    ASSERT_EQ(document.root->GetPageCount(), 3);
+    ASSERT_EQ(document.root->Pagination().PageCount(), 3);
     // Page setup from a two-page preview on page 5 of a paper that now has three pages.
     view.SetPreviewReopen(PREVIEW_REOPEN_STATE{1, 5, 2});
     CPrintInfo info;
@@ -162,7 +163,7 @@ TEST_F(PrintingTest, PrintingWithoutAPaperOrWithTheDialogCancelledDoesNothing)
     EXPECT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0].kind, ShellRequestKind::Print);
-    EXPECT_EQ(shell.requests[0].maxPage, document.root->GetPageCount());
+    EXPECT_EQ(shell.requests[0].maxPage, document.root->Pagination().PageCount());
     EXPECT_EQ(view.GetRelayoutCount(), relayouts);  // nothing printed, nothing laid out again
 
     // The preview without a frame to show it in: the command failed, and says so.
@@ -181,7 +182,7 @@ TEST_F(PrintingTest, PrintingWithoutAPaperOrWithTheDialogCancelledDoesNothing)
 TEST_F(PrintingTest, OnPrintDrawsOnlyItsPageAtTheSheetsTopLeft)
 {
     BuildPages(60);
-    ASSERT_GE(document.root->GetPageCount(), 3);
+    ASSERT_GE(document.root->Pagination().PageCount(), 3);
     const std::u16string expected = CharactersOnPage(2);
     ASSERT_FALSE(expected.empty());
     // Where the screen has page 2's first character, from the page's corner.
@@ -279,7 +280,7 @@ TEST_F(PrintingTest, PrintingWithoutTheDialogOrIntoAnUnwritableFileSaysWhenThePr
 TEST_F(PrintingTest, ThePagesChosenInTheDialogAreThePagesPrinted)
 {
     BuildPages(60);
-    ASSERT_EQ(document.root->GetPageCount(), 3);
+    ASSERT_EQ(document.root->Pagination().PageCount(), 3);
     QTemporaryDir folder;
     const QString file = folder.filePath("range.pdf");
     const ShellHandler former = SetShellHandler([&file](SHELL_REQUEST& request) {
@@ -297,5 +298,5 @@ TEST_F(PrintingTest, ThePagesChosenInTheDialogAreThePagesPrinted)
     const QString bytes = QString::fromLatin1(pdf.readAll());
     EXPECT_EQ(bytes.count(QRegularExpression(R"(/Type\s*/Page(?!s))")), 1);
     // The screen has its layout back after printing.
-    EXPECT_EQ(document.root->GetPageCount(), 3);
+    EXPECT_EQ(document.root->Pagination().PageCount(), 3);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/case_names.h"
 
 #include "tests/printfile/printfile_fixture.h"
+#include "nodes/pagination.h"
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
 #include "view/sorel_view.h"
@@ -278,7 +279,7 @@ TEST(SamplePaper, OpensOnSeveralPagesWithQuestionsPointsRubyTablesAndFormulas)
     document.view = &view.Controller();
     view.resize(900, 1000);
     view.Controller().OnInitialUpdate();
-    EXPECT_GE(document.root->GetPageCount(), 3);
+    EXPECT_GE(document.root->Pagination().PageCount(), 3);
     std::map<uint32_t, int> kinds;
     std::function<void(CEditNode*)> count = [&](CEditNode* node) {
         ++kinds[static_cast<uint32_t>(node->GetKind())];
