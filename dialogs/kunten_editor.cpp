@@ -436,8 +436,7 @@ namespace {
 
 // An edit of the cell: the caret's part marked, the cell laid out, the caret placed and the
 // window repainted. The paper itself is the dialog's caller's to mark.
-constexpr COMMAND_CLOSE kCellEdited{CommandFailure::KeepChanges, CloseWhen::Changed, true, false, CloseWhen::Changed,
-                                    CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kCellEdited{.publish = false, .caret = CommandCaret::PlaceTakingFormat};
 
 COMMAND_CLOSE CellEdited(BOOL takeFormat)
 {
@@ -447,8 +446,8 @@ COMMAND_CLOSE CellEdited(BOOL takeFormat)
 }
 
 // A paste closes as an edit whatever went in.
-constexpr COMMAND_CLOSE kCellPasted{CommandFailure::KeepChanges, CloseWhen::Always, true, false, CloseWhen::Always,
-                                    CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kCellPasted{.marks = CloseWhen::Always, .publish = false, .redraw = CloseWhen::Always,
+                                    .caret = CommandCaret::PlaceTakingFormat};
 
 }  // namespace
 
