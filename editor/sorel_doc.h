@@ -125,6 +125,8 @@ public:
     virtual void PostFrameCommand(unsigned /*id*/) {}
 };
 
+class IWordProcessorSession;
+
 class CSorelDoc : public IPageFieldDocument {
 public:
     CSorelDoc(IPrintFileAccess& files, CSorelDocHost& host);
@@ -238,6 +240,10 @@ public:
 
 private:
     bool SavePackage(const std::string& path);
+    // The command of either word processor: the warning, the save dialog, the export.
+    void OnFileSaveWordProcessor(bool word);
+    // The driver of both word-processor exports, with the word processor's own steps in session.
+    bool ExportToWordProcessor(const std::string& path, bool word, IWordProcessorSession& session);
     // The save dialog of a word-processor export with its in-use check; empty when cancelled.
     std::string AskExportTarget(bool word);
     // Tells why an export may not write path, if it may not.
