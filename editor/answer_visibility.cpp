@@ -102,7 +102,14 @@ void CSorelDoc::DoAnswerVisibilityDialog(QWidget* parent)
     CEditPrint* root = GetRoot();
     if (root == nullptr)
         return;
-    std::vector<ANSWER_DISPLAY_ROW> rows = ReadAnswerDisplayRows(*root);
+    std::vector<ANSWER_DISPLAY_ROW> rows;
+    try {
+        rows = ReadAnswerDisplayRows(*root);
+    } catch (const std::exception& error) {
+        // No rows to show: nothing changes, with no message.
+        ReportCommandFailure(error.what());
+        return;
+    }
     CAnswerDisplayDlg dialog(parent);
     dialog.SetRows(rows.data(), static_cast<int>(rows.size()));
     const int oldPageCount = root->GetPageCount();
