@@ -311,7 +311,15 @@ void CKuntenEditor::UpdateCursor(BOOL takeFormat)
     if (node == nullptr)
         return;
     m_surface.TakeCaretFrom(*node);
-    if (takeFormat && IsCharacter(node)) {
+    if (takeFormat)
+        TakeTypingFormat();
+    ShowCaretAndIme();
+}
+
+void CKuntenEditor::TakeTypingFormat()
+{
+    CEditNode* node = m_surface.m_caret.m_caretNode;
+    if (node != nullptr && IsCharacter(node)) {
         CEditNode* prev = PrevSibling(node);
         const CEditNode* source = prev == nullptr ? node : IsCharacter(prev) ? prev : nullptr;
         if (source != nullptr) {
@@ -325,7 +333,6 @@ void CKuntenEditor::UpdateCursor(BOOL takeFormat)
             m_surface.m_caret.m_logFont = m_lfTextDefault;
         }
     }
-    ShowCaretAndIme();
 }
 
 void CKuntenEditor::ShowCaretAndIme()
@@ -436,8 +443,7 @@ namespace {
 
 // An edit of the cell: the caret's part marked, the cell laid out, the caret placed and the
 // window repainted. The paper itself is the dialog's caller's to mark.
-constexpr COMMAND_CLOSE kCellEdited{CommandFailure::KeepChanges, CloseWhen::Changed, true, false, CloseWhen::Changed,
-                                    CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kCellEdited{.publish = false, .caret = CommandCaret::PlaceTakingFormat};
 
 COMMAND_CLOSE CellEdited(BOOL takeFormat)
 {
@@ -447,8 +453,8 @@ COMMAND_CLOSE CellEdited(BOOL takeFormat)
 }
 
 // A paste closes as an edit whatever went in.
-constexpr COMMAND_CLOSE kCellPasted{CommandFailure::KeepChanges, CloseWhen::Always, true, false, CloseWhen::Always,
-                                    CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kCellPasted{.marks = CloseWhen::Always, .publish = false, .redraw = CloseWhen::Always,
+                                    .caret = CommandCaret::PlaceTakingFormat};
 
 }  // namespace
 
@@ -517,6 +523,8 @@ void CKuntenEditor::CommandEditor::PlaceCaret(BOOL takeFormat) { m_editor.Update
 
 void CKuntenEditor::CommandEditor::Invalidate() { m_editor.m_host.Invalidate(); }
 
+void CKuntenEditor::CommandEditor::TakeTypingFormat() { m_editor.TakeTypingFormat(); }
+
 void CKuntenEditor::EditingStep(bool replacesSelection, BOOL takeFormat, NodeOperation operation, void* data)
 {
     if (m_surface.m_caret.m_caretNode == nullptr)
@@ -524,11 +532,8 @@ void CKuntenEditor::EditingStep(bool replacesSelection, BOOL takeFormat, NodeOpe
     // What the step recorded before a failure stays undoable with the rest.
     const COMMAND_RESULT result = RunCommand(m_commandEditor, CellEdited(takeFormat), [&](CUndoGroup* group) {
         if (replacesSelection) {
-            if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group)) {
-                Relayout();
-                UpdateCursor(TRUE);
-                m_host.Invalidate();
-            }
+            if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group))
+                FinishCommand(m_commandEditor, CommandCloses::kSelectionRemoved, true);
             m_surface.m_caret.ClearSelection();
         }
         CEditNode* node = m_surface.m_caret.m_caretNode;

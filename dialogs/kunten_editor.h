@@ -91,6 +91,8 @@ public:
     // --- layout, caret and painting (client pixels)
     void Relayout(CDC* dc = nullptr);
     void UpdateCursor(BOOL takeFormat);
+    // The typing format from the character before the caret, or the default text font.
+    void TakeTypingFormat();
     // Paints the window into the context: border, cell, selection and the frames of the boxes.
     void Paint(CDC* dc);
     // Whether the window painted since the flag was last cleared; clears it when asked.
@@ -182,6 +184,7 @@ private:
         void LayOut(bool withScrollBars) override;
         void PlaceCaret(BOOL takeFormat) override;
         void Invalidate() override;
+        void TakeTypingFormat() override;
 
     private:
         CKuntenEditor& m_editor;

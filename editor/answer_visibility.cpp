@@ -3,8 +3,8 @@
 #include "editor/sorel_doc.h"
 
 #include "nodes/edit_print.h"
-#include "nodes/pagination.h"
 #include "nodes/edit_sentence.h"
+#include "nodes/pagination.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 #include "platform/shell.h"
@@ -103,37 +103,45 @@ void CSorelDoc::DoAnswerVisibilityDialog(QWidget* parent)
     CEditPrint* root = GetRoot();
     if (root == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
+    std::vector<ANSWER_DISPLAY_ROW> rows;
     try {
-        std::vector<ANSWER_DISPLAY_ROW> rows = ReadAnswerDisplayRows(*root);
-        CAnswerDisplayDlg dialog(parent);
-        dialog.SetRows(rows.data(), static_cast<int>(rows.size()));
-        const int oldPageCount = root->Pagination().PageCount();
-        if (RunAnswerDisplayDialog(dialog) == IDOK) {
-            dialog.GetRows(rows.data(), static_cast<int>(rows.size()));
-            // A name field being edited must not be one that goes.
-            m_host.CommitPendingEdit();
-            try {
-                WriteAnswerDisplayRows(*root, rows, group.get());
-            } catch (const std::exception&) {
-                RollBackUndoGroup(*group, 0);
-                throw;
-            }
-            root->SetDirtyAll(1);
-            SetModifiedFlag(true);
-            if (m_host.RelayoutActiveView() && root->Pagination().PageCount() < oldPageCount) {
-                try {
-                    DetachVanishedNameFields(*root, oldPageCount, *group);
-                } catch (const std::exception&) {
-                    // What was taken out so far is recorded: the group stays whole.
-                }
-                root->SetDirtyAll(1);
-            }
-            if (group->GetCount() > 0)
-                PushUndo(std::move(group));
-        }
-    } catch (const std::exception&) {
-        // Nothing is written back; no message.
+        rows = ReadAnswerDisplayRows(*root);
+    } catch (const std::exception& error) {
+        // No rows to show: nothing changes, with no message.
+        ReportCommandFailure(error.what());
+        return;
     }
-    m_host.UpdateAllViews(0);
+    CAnswerDisplayDlg dialog(parent);
+    dialog.SetRows(rows.data(), static_cast<int>(rows.size()));
+    const int oldPageCount = root->Pagination().PageCount();
+    // Cancel, or rows taken back after a failure, change nothing, and the views are repainted all
+    // the same.
+    if (RunAnswerDisplayDialog(dialog) != IDOK) {
+        m_host.UpdateAllViews(0);
+        return;
+    }
+    dialog.GetRows(rows.data(), static_cast<int>(rows.size()));
+    // A name field being edited must not be one that goes.
+    m_host.CommitPendingEdit();
+    // Rows that cannot all be written are taken back, with no message: the failure goes to the log.
+    const COMMAND_RESULT result = RunPaperCommand(DocumentCloses::kWholeOrNothing, 0, [&](CUndoGroup* group) {
+        try {
+            WriteAnswerDisplayRows(*root, rows, group);
+        } catch (const std::exception&) {
+            RollBackUndoGroup(*group, 0);
+            throw;
+        }
+        root->SetDirtyAll(1);
+        // Name fields of pages that are gone go with them, once the paper is laid out anew.
+        if (m_host.RelayoutActiveView() && root->Pagination().PageCount() < oldPageCount) {
+            try {
+                DetachVanishedNameFields(*root, oldPageCount, *group);
+            } catch (const std::exception& error) {
+                // What was taken out so far is recorded: the group stays whole.
+                ReportCommandFailure(error.what());
+            }
+        }
+    });
+    if (result.abandoned)
+        m_host.UpdateAllViews(0);
 }

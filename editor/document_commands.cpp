@@ -7,6 +7,7 @@
 #include "nodes/undo_replay.h"
 #include "platform/shell.h"
 
+#include <exception>
 #include <memory>
 #include <new>
 #include <utility>
@@ -137,11 +138,19 @@ void WritePageGeometry(CEditPrint& root, const PAGE_SETUP_VALUES& values)
     root.SetMargins(left, top, right, bottom);
 }
 
+void CSorelDoc::CommandEditor::LayOut(bool)
+{
+    if (CEditPrint* root = m_document.GetRoot())
+        root->SetDirtyAll(1);
+    m_document.m_host.UpdateAllViews(m_hint);
+}
+
 int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
 {
     CEditPrint* root = GetRoot();
     if (root == nullptr)
         return IDCANCEL;
+    PAGE_SETUP_VALUES values;
     int result = IDCANCEL;
     try {
         const PAGE_SETUP_VALUES before = ReadPageSetup(*root);
@@ -152,7 +161,13 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
             return IDCANCEL;
         // The sheet's answer-sheet buttons may have changed the paper meanwhile; the values apply
         // to it as it is now.
-        const PAGE_SETUP_VALUES values = TakeSheet(sheet, before.vertical);
+        values = TakeSheet(sheet, before.vertical);
+    } catch (const std::bad_alloc&) {
+        ShowDocumentMessage(SorelDocText::kPageSetupFailed);
+        return IDCANCEL;
+    }
+    // Values written before a failure stay and are shown with the paper marked modified.
+    const COMMAND_RESULT written = RunPaperCommand(DocumentCloses::kPaperValues, kHintPageSetup, [&](CUndoGroup*) {
         WritePageGeometry(*root, values);
         // A table wider than a new, narrower column is kept only if the user agrees.
         const int columns = values.columns + 1;
@@ -168,13 +183,11 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
         root->EditCharacterRecord()->m_letterSpacing = values.charSpacing;
         if (values.layoutIndex != root->m_partLayoutMode)
             root->ArrangeParts(values.layoutIndex, 1);
-        root->SetDirtyAll(1);
-        SetModifiedFlag(true);
-    } catch (const std::bad_alloc&) {
+    });
+    if (written.failed) {
         ShowDocumentMessage(SorelDocText::kPageSetupFailed);
         return IDCANCEL;
     }
-    m_host.UpdateAllViews(kHintPageSetup);
     if (result == kPageSetupPrint)
         m_host.PostFrameCommand(DocCommand::kPrint);
     else if (result == kPageSetupPreview)
@@ -191,10 +204,8 @@ void CSorelDoc::OnCharSpacing(QWidget* parent)
     dialog.m_spacing = root->CharacterRecord().m_letterSpacing;
     if (RunSpacing(dialog) != IDOK)
         return;
-    root->EditCharacterRecord()->m_letterSpacing = dialog.m_spacing;
-    root->SetDirtyAll(1);
-    SetModifiedFlag(true);
-    m_host.UpdateAllViews(0);
+    RunPaperCommand(DocumentCloses::kPaperValues, 0,
+                    [&](CUndoGroup*) { root->EditCharacterRecord()->m_letterSpacing = dialog.m_spacing; });
 }
 
 void CSorelDoc::OnLineSpacing(QWidget* parent)
@@ -206,10 +217,7 @@ void CSorelDoc::OnLineSpacing(QWidget* parent)
     dialog.m_spacing = root->m_lineSpacing * 2;
     if (RunSpacing(dialog) != IDOK)
         return;
-    root->m_lineSpacing = dialog.m_spacing / 2;
-    root->SetDirtyAll(1);
-    SetModifiedFlag(true);
-    m_host.UpdateAllViews(0);
+    RunPaperCommand(DocumentCloses::kPaperValues, 0, [&](CUndoGroup*) { root->m_lineSpacing = dialog.m_spacing / 2; });
 }
 
 void CSorelDoc::ResetFieldSizes()
@@ -217,25 +225,22 @@ void CSorelDoc::ResetFieldSizes()
     CEditPrint* root = GetRoot();
     if (root == nullptr)
         return;
-    auto group = std::make_unique<CUndoGroup>();
-    try {
-        for (int i = 0; i < root->GetChildCount(); ++i) {
-            CEditNode* part = root->GetEditChild(i);
-            if (part != nullptr && part->IsKind(EditKind::kSentence) && part->m_areaWidth != 0)
-                SetNodeProperty(*part, UndoCode::kFieldSize, 0, group.get());
+    const COMMAND_RESULT result = RunPaperCommand(DocumentCloses::kWholeOrNothingIfChanged, 0, [&](CUndoGroup* group) {
+        try {
+            for (int i = 0; i < root->GetChildCount(); ++i) {
+                CEditNode* part = root->GetEditChild(i);
+                if (part != nullptr && part->IsKind(EditKind::kSentence) && part->m_areaWidth != 0)
+                    SetNodeProperty(*part, UndoCode::kFieldSize, 0, group);
+            }
+        } catch (const std::exception&) {
+            // What was reset so far is taken back: the reset is all or nothing.
+            RollBackUndoGroup(*group, 0);
+            throw;
         }
-    } catch (const std::bad_alloc&) {
-        // What was reset so far is taken back: the reset is all or nothing.
-        RollBackUndoGroup(*group, 0);
+        return group->GetCount() > 0;
+    });
+    if (result.abandoned)
         ShowDocumentMessage(SorelDocText::kResetFailed);
-        return;
-    }
-    if (group->GetCount() == 0)
-        return;
-    PushUndo(std::move(group));
-    root->SetDirtyAll(1);
-    SetModifiedFlag(true);
-    m_host.UpdateAllViews(0);
 }
 
 bool CSorelDoc::IsDocumentCommand(unsigned id)

@@ -2,9 +2,9 @@
 
 #include "editor/sorel_doc.h"
 #include "nodes/edit_print.h"
-#include "nodes/pagination.h"
 #include "nodes/node_archive.h"
 #include "nodes/page_furniture.h"
+#include "nodes/pagination.h"
 #include "nodes/undo.h"
 #include "platform/archive.h"
 #include "platform/shell.h"
@@ -142,30 +142,29 @@ void CSorelDoc::DoNameFieldDialog(QWidget* parent)
     CEditPrint* root = GetRoot();
     if (root == nullptr)
         return;
-    try {
-        CNameFieldDlg dialog(parent);
-        CNameFieldGrid* grid = dialog.Grid();
-        grid->SetPageCount(root->Pagination().PageCount());
-        for (int page = 1; page <= grid->GetPageCount(); ++page)
-            grid->SetFlag(page - 1, root->IsPageFlagged(page) ? 1 : 0);
-        if (RunNameFieldDialog(dialog) == IDOK) {
-            // A name field being edited is taken into the template first, as it is what the
-            // copies are made of.
-            m_host.CommitPendingEdit();
-            std::vector<int> flags;
-            for (int page = 0; page < grid->GetPageCount(); ++page)
-                flags.push_back(grid->GetFlag(page));
-            auto group = std::make_unique<CUndoGroup>();
-            RebuildNameFieldLayer(*root, flags, TemplateCopier(*root), *group);
-            if (group->GetCount() > 0)
-                PushUndo(std::move(group));
-            root->SetDirtyAll(1);
-            SetModifiedFlag(true);
-        }
-    } catch (const CArchiveException&) {
-        ShellMessageBox(SorelDocText::kNameFieldFailed, SorelDocText::kApplicationTitle, MB_OK | MB_ICONEXCLAMATION);
-    } catch (const std::bad_alloc&) {
-        ShellMessageBox(SorelDocText::kNameFieldFailed, SorelDocText::kApplicationTitle, MB_OK | MB_ICONEXCLAMATION);
+    CNameFieldDlg dialog(parent);
+    CNameFieldGrid* grid = dialog.Grid();
+    grid->SetPageCount(root->Pagination().PageCount());
+    for (int page = 1; page <= grid->GetPageCount(); ++page)
+        grid->SetFlag(page - 1, root->IsPageFlagged(page) ? 1 : 0);
+    // Cancel, or a layer put back after a failure, change nothing, and the views are repainted all
+    // the same.
+    if (RunNameFieldDialog(dialog) != IDOK) {
+        m_host.UpdateAllViews(0);
+        return;
     }
-    m_host.UpdateAllViews(0);
+    // A name field being edited is taken into the template first, as it is what the copies are
+    // made of.
+    m_host.CommitPendingEdit();
+    std::vector<int> flags;
+    for (int page = 0; page < grid->GetPageCount(); ++page)
+        flags.push_back(grid->GetFlag(page));
+    // The layer is rebuilt whole or put back as it was.
+    const COMMAND_RESULT result = RunPaperCommand(DocumentCloses::kWholeOrNothing, 0, [&](CUndoGroup* group) {
+        RebuildNameFieldLayer(*root, flags, TemplateCopier(*root), *group);
+    });
+    if (result.abandoned) {
+        ShellMessageBox(SorelDocText::kNameFieldFailed, SorelDocText::kApplicationTitle, MB_OK | MB_ICONEXCLAMATION);
+        m_host.UpdateAllViews(0);
+    }
 }

@@ -8,9 +8,11 @@
 #include "editor/word_export.h"
 #include "nodes/undo_history.h"
 #include "nodes/undo.h"
+#include "surface/command_bracket.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CEditPrint;
@@ -125,6 +127,23 @@ public:
     virtual void PostFrameCommand(unsigned /*id*/) {}
 };
 
+// How the document's commands close: they change the paper as a whole, so no single part is
+// marked and no caret placed; laying out marks the whole paper for layout and updates every view.
+namespace DocumentCloses {
+// Values written into the paper: marked modified and laid out whatever they were.
+constexpr COMMAND_CLOSE kPaperValues{.marks = CloseWhen::Always, .markPart = false, .redraw = CloseWhen::Always,
+                                     .layout = CommandLayout::PaperAndScrollBars};
+// A change that takes itself back on a failure, which then ends it with nothing to show.
+constexpr COMMAND_CLOSE kWholeOrNothing{.failure = CommandFailure::Abandon, .marks = CloseWhen::Always,
+                                        .markPart = false, .redraw = CloseWhen::Always,
+                                        .layout = CommandLayout::PaperAndScrollBars};
+// The same for a change that may find nothing to do: then nothing is marked nor laid out.
+constexpr COMMAND_CLOSE kWholeOrNothingIfChanged{.failure = CommandFailure::Abandon, .markPart = false,
+                                                 .layout = CommandLayout::PaperAndScrollBars};
+}  // namespace DocumentCloses
+
+class IWordProcessorSession;
+
 class CSorelDoc : public IPageFieldDocument {
 public:
     CSorelDoc(IPrintFileAccess& files, CSorelDocHost& host);
@@ -238,6 +257,10 @@ public:
 
 private:
     bool SavePackage(const std::string& path);
+    // The command of either word processor: the warning, the save dialog, the export.
+    void OnFileSaveWordProcessor(bool word);
+    // The driver of both word-processor exports, with the word processor's own steps in session.
+    bool ExportToWordProcessor(const std::string& path, bool word, IWordProcessorSession& session);
     // The save dialog of a word-processor export with its in-use check; empty when cancelled.
     std::string AskExportTarget(bool word);
     // Tells why an export may not write path, if it may not.
@@ -256,6 +279,30 @@ private:
     // Tells what an earlier save of the paper at path left, found before it is read or written;
     // false, with failure and the reason told, when the paper's files cannot be used now.
     bool SettleEarlierSave(const std::string& path, InterruptedSave found, const char16_t* failure) const;
+    // Runs change in the command bracket with close; laying out updates the views with hint.
+    template <class Change>
+    COMMAND_RESULT RunPaperCommand(const COMMAND_CLOSE& close, int hint, Change&& change)
+    {
+        m_commandEditor.m_hint = hint;
+        return RunCommand(m_commandEditor, close, std::forward<Change>(change));
+    }
+
+    // The document's side of the command bracket: its history and modified flag; laying out marks
+    // the whole paper for layout and updates every view, which repaint and place their carets.
+    class CommandEditor final : public ICommandEditor {
+    public:
+        explicit CommandEditor(CSorelDoc& document) : m_document(document) {}
+        void PushUndo(std::unique_ptr<CUndoGroup> group) override { m_document.PushUndo(std::move(group)); }
+        void MarkPaperModified() override { m_document.SetModifiedFlag(true); }
+        void MarkPartModified() override {}
+        void LayOut(bool withScrollBars) override;
+        void PlaceCaret(BOOL) override {}
+        void Invalidate() override {}
+        int m_hint = 0;
+
+    private:
+        CSorelDoc& m_document;
+    };
 
     IPrintFileAccess& m_files;
     CSorelDocHost& m_host;
@@ -265,6 +312,7 @@ private:
     std::string m_pathName;
     std::u16string m_title = SorelDocText::kUntitled;
     bool m_modified = false;
+    CommandEditor m_commandEditor{*this};
 };
 
 // MatchDocType of the only template: whether the path's extension is the template's ".qnp".

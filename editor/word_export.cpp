@@ -43,6 +43,7 @@ struct EXPORT_WORDS {
     const char16_t* startFailed;
     const char16_t* progress;
     int failureCode;
+    int quitMode;  // the command-line mode that quits the word processor after the export
 };
 
 const EXPORT_WORDS kWordWords{true,
@@ -52,7 +53,8 @@ const EXPORT_WORDS kWordWords{true,
                               "docx",
                               SorelDocText::kWordStartFailed,
                               SorelDocText::kWordProgress,
-                              10};
+                              10,
+                              CommandLineMode::kWordQuit};
 const EXPORT_WORDS kIchitaroWords{false,
                                   kIchitaroProgId,
                                   SorelDocText::kSaveIchitaroTitle,
@@ -60,7 +62,8 @@ const EXPORT_WORDS kIchitaroWords{false,
                                   "jtd",
                                   SorelDocText::kIchitaroStartFailed,
                                   SorelDocText::kIchitaroProgress,
-                                  20};
+                                  20,
+                                  CommandLineMode::kTaroQuit};
 
 // The writer is not there: the export cannot fill the document.
 class WriterMissing : public std::runtime_error {
@@ -204,25 +207,22 @@ bool CSorelDoc::RefusesExportTarget(const std::string& path) const
     return true;
 }
 
-void CSorelDoc::OnFileSaveWord()
-{
-    if (!m_root)
-        return;
-    if (TwoColumnsWithNameFields(*m_root))
-        ExportMessage(SorelDocText::kTwoColumnNameField, MB_OK | MB_ICONINFORMATION);
-    const std::string path = AskExportTarget(true);
-    if (!path.empty())
-        ExportWord(path);
-}
+void CSorelDoc::OnFileSaveWord() { OnFileSaveWordProcessor(true); }
 
-void CSorelDoc::OnFileSaveIchitaro()
+void CSorelDoc::OnFileSaveIchitaro() { OnFileSaveWordProcessor(false); }
+
+void CSorelDoc::OnFileSaveWordProcessor(bool word)
 {
     if (!m_root)
         return;
     if (TwoColumnsWithNameFields(*m_root))
         ExportMessage(SorelDocText::kTwoColumnNameField, MB_OK | MB_ICONINFORMATION);
-    const std::string path = AskExportTarget(false);
-    if (!path.empty())
+    const std::string path = AskExportTarget(word);
+    if (path.empty())
+        return;
+    if (word)
+        ExportWord(path);
+    else
         ExportIchitaro(path);
 }
 
@@ -244,9 +244,144 @@ void CSorelDoc::WriteIchitaroDocument(CEditPrint* root, CTaroDispatch& library, 
     writer(*root, library, context, ProblemEditorRenderOptions(), progress);
 }
 
+// One word processor as an export drives it: started, given a new document that the paper's
+// writer fills, saved, and then shown maximized or quit, also after a failure.
+class IWordProcessorSession {
+public:
+    virtual ~IWordProcessorSession() = default;
+    virtual bool Start() = 0;
+    virtual void NewDocument() = 0;
+    virtual void Write(CSorelDoc& paper, XML_BUILD_CONTEXT& context, IConvertProgress& progress) = 0;
+    virtual void Save(const std::string& path) = 0;
+    virtual void Finish(bool quit) = 0;
+};
+
+namespace {
+
+class WordSession final : public IWordProcessorSession {
+public:
+    bool Start() override { return m_word.CreateDispatch(kWordProgId); }
+    void NewDocument() override
+    {
+        m_word.SetVisible(FALSE);
+        m_documents.AttachDispatch(m_word.GetDocuments());
+        VARIANT templateName = VARIANT::Missing();
+        VARIANT newTemplate = VARIANT::Missing();
+        m_document.AttachDispatch(m_documents.AddDocument(&templateName, &newTemplate));
+    }
+    void Write(CSorelDoc& paper, XML_BUILD_CONTEXT& context, IConvertProgress& progress) override
+    {
+        paper.WriteWordDocument(paper.GetRoot(), m_document, context, progress);
+    }
+    void Save(const std::string& path) override
+    {
+        VARIANT fileName = VARIANT::String(Utf8ToUtf16(path));
+        VARIANT missing[10];
+        for (VARIANT& argument : missing)
+            argument = VARIANT::Missing();
+        m_document.SaveAs({&fileName, &missing[0], &missing[1], &missing[2], &missing[3], &missing[4], &missing[5],
+                           &missing[6], &missing[7], &missing[8], &missing[9]});
+    }
+    void Finish(bool quit) override
+    {
+        if (!quit) {
+            Quietly([&] { m_word.SetVisible(TRUE); });
+            Quietly([&] { m_word.SetWindowState(kWindowStateMaximized); });
+        }
+        m_document.ReleaseDispatch();
+        m_documents.ReleaseDispatch();
+        if (quit)
+            Quietly([&] {
+                VARIANT saveChanges = VARIANT::Missing();
+                VARIANT originalFormat = VARIANT::Missing();
+                VARIANT routeDocument = VARIANT::Missing();
+                m_word.Quit(&saveChanges, &originalFormat, &routeDocument);
+            });
+        m_word.ReleaseDispatch();
+    }
+
+private:
+    CWordDispatch m_word;
+    CWordDispatch m_documents;
+    CWordDispatch m_document;
+};
+
+class IchitaroSession final : public IWordProcessorSession {
+public:
+    bool Start() override { return m_taro.CreateDispatch(kIchitaroProgId); }
+    void NewDocument() override
+    {
+        m_taro.SetVisible(FALSE);
+        m_library.AttachDispatch(m_taro.GetTaroLibrary());
+        m_library.WarningMode(false);
+        m_library.NewDocument();
+        m_taro.SetVisible(FALSE);
+        // The keyboard option is turned off for the export; a failure here leaves it alone.
+        Quietly([&] {
+            VARIANT environment = m_library.GetOptionEnvironment();
+            if (!ChangeVariantType(environment, VT_DISPATCH) || !environment.pdispVal)
+                return;
+            m_options.AttachDispatch(environment.pdispVal);
+            VARIANT value = m_options.GetItem(VARIANT::String(kJwKeyOption));
+            if (!ChangeVariantType(value, VT_I4))
+                return;
+            m_savedKeyOption = value.lVal;
+            if (m_savedKeyOption != 0) {
+                m_options.SetItem(VARIANT::String(kJwKeyOption), VARIANT::Long(0));
+                m_library.OptionEnvironment(VARIANT::Object(m_options.m_lpDispatch));
+            }
+        });
+    }
+    void Write(CSorelDoc& paper, XML_BUILD_CONTEXT& context, IConvertProgress& progress) override
+    {
+        paper.WriteIchitaroDocument(paper.GetRoot(), m_library, context, progress);
+    }
+    void Save(const std::string& path) override { m_library.SaveDocument(VARIANT::String(Utf8ToUtf16(path))); }
+    void Finish(bool quit) override
+    {
+        // The keyboard option goes back to what it was, also after a failure.
+        if (m_savedKeyOption != 0)
+            Quietly([&] {
+                m_options.SetItem(VARIANT::String(kJwKeyOption), VARIANT::Long(m_savedKeyOption));
+                m_library.OptionEnvironment(VARIANT::Object(m_options.m_lpDispatch));
+            });
+        m_options.ReleaseDispatch();
+        if (!quit) {
+            Quietly([&] { m_library.WarningMode(true); });
+            Quietly([&] { m_taro.SetVisible(TRUE); });
+            Quietly([&] { m_taro.SetWindowState(kWindowStateMaximized); });
+        }
+        m_library.ReleaseDispatch();
+        if (quit)
+            Quietly([&] { m_taro.Quit(VARIANT::Long(kIchitaroQuitMode)); });
+        m_taro.ReleaseDispatch();
+    }
+
+private:
+    CTaroDispatch m_taro;
+    CTaroDispatch m_library;
+    CTaroDispatch m_options;
+    int m_savedKeyOption = 0;
+};
+
+}  // namespace
+
 bool CSorelDoc::ExportWord(const std::string& path)
 {
-    ExportScope scope(m_host, kWordWords);
+    WordSession word;
+    return ExportToWordProcessor(path, true, word);
+}
+
+bool CSorelDoc::ExportIchitaro(const std::string& path)
+{
+    IchitaroSession ichitaro;
+    return ExportToWordProcessor(path, false, ichitaro);
+}
+
+bool CSorelDoc::ExportToWordProcessor(const std::string& path, bool word, IWordProcessorSession& session)
+{
+    const EXPORT_WORDS& words = word ? kWordWords : kIchitaroWords;
+    ExportScope scope(m_host, words);
     if (!m_root || RefusesExportTarget(path))
         return false;
     // A command-line run calls the driver without the command's warning, and shows no box: the
@@ -256,65 +391,39 @@ bool CSorelDoc::ExportWord(const std::string& path)
         ExportMessage(SorelDocText::kTwoColumnNameField, MB_OK | MB_ICONINFORMATION);
     m_host.CommitPendingEdit();
     scope.BeginWait();
-    CWordDispatch word;
-    if (!word.CreateDispatch(kWordProgId)) {
-        ExportMessage(SorelDocText::kWordStartFailed, MB_OK | MB_ICONEXCLAMATION);
+    if (!session.Start()) {
+        ExportMessage(words.startFailed, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    const bool quit = (m_host.GetCommandLineMode() & CommandLineMode::kWordQuit) == CommandLineMode::kWordQuit;
+    const bool quit = (m_host.GetCommandLineMode() & words.quitMode) == words.quitMode;
     bool result = false;
-    CWordDispatch documents;
-    CWordDispatch document;
     try {
-        word.SetVisible(FALSE);
-        documents.AttachDispatch(word.GetDocuments());
-        VARIANT templateName = VARIANT::Missing();
-        VARIANT newTemplate = VARIANT::Missing();
-        document.AttachDispatch(documents.AddDocument(&templateName, &newTemplate));
+        session.NewDocument();
         // A writer stopped by a refused call fails the export as a failed save does, but what it
         // wrote is still saved.
         std::optional<std::u16string> writeFailure;
         try {
             XML_BUILD_CONTEXT context{};
-            WriteWordDocument(m_root.get(), document, context, scope.Progress());
+            session.Write(*this, context, scope.Progress());
         } catch (const COleDispatchException& error) {
             writeFailure = error.m_strDescription;
         } catch (const COleException&) {
             writeFailure = std::u16string();
         }
-        VARIANT fileName = VARIANT::String(Utf8ToUtf16(path));
-        VARIANT missing[10];
-        for (VARIANT& argument : missing)
-            argument = VARIANT::Missing();
-        document.SaveAs({&fileName, &missing[0], &missing[1], &missing[2], &missing[3], &missing[4], &missing[5],
-                         &missing[6], &missing[7], &missing[8], &missing[9]});
+        session.Save(path);
         if (writeFailure) {
-            m_host.SetExitCode(kWordWords.failureCode);
+            m_host.SetExitCode(words.failureCode);
             if (!writeFailure->empty())
                 ExportMessage(*writeFailure, MB_OK | MB_ICONEXCLAMATION);
         }
         result = !writeFailure;
     } catch (const COleDispatchException& error) {
-        m_host.SetExitCode(kWordWords.failureCode);
+        m_host.SetExitCode(words.failureCode);
         ExportMessage(error.m_strDescription, MB_OK | MB_ICONEXCLAMATION);
     } catch (...) {
-        m_host.SetExitCode(kWordWords.failureCode);
+        m_host.SetExitCode(words.failureCode);
     }
-    if (!quit)
-    {
-        Quietly([&] { word.SetVisible(TRUE); });
-        Quietly([&] { word.SetWindowState(kWindowStateMaximized); });
-    }
-    document.ReleaseDispatch();
-    documents.ReleaseDispatch();
-    if (quit)
-        Quietly([&] {
-            VARIANT saveChanges = VARIANT::Missing();
-            VARIANT originalFormat = VARIANT::Missing();
-            VARIANT routeDocument = VARIANT::Missing();
-            word.Quit(&saveChanges, &originalFormat, &routeDocument);
-        });
-    word.ReleaseDispatch();
+    session.Finish(quit);
     return result;
 }
 
@@ -324,89 +433,3 @@ void CSorelDoc::ShowWordDocument(const std::string& path) const
         ExportMessage(SorelDocText::kWordSavedAt + Utf8ToUtf16(path), MB_OK | MB_ICONINFORMATION);
 }
 
-bool CSorelDoc::ExportIchitaro(const std::string& path)
-{
-    ExportScope scope(m_host, kIchitaroWords);
-    if (!m_root || RefusesExportTarget(path))
-        return false;
-    // A command-line run calls the driver without the command's warning, and shows no box: the
-    // warning goes to the error stream.
-    if ((m_host.GetCommandLineMode() & (CommandLineMode::kWord | CommandLineMode::kTaro)) &&
-        TwoColumnsWithNameFields(*m_root))
-        ExportMessage(SorelDocText::kTwoColumnNameField, MB_OK | MB_ICONINFORMATION);
-    m_host.CommitPendingEdit();
-    scope.BeginWait();
-    CTaroDispatch taro;
-    if (!taro.CreateDispatch(kIchitaroProgId)) {
-        ExportMessage(SorelDocText::kIchitaroStartFailed, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    const bool quit = (m_host.GetCommandLineMode() & CommandLineMode::kTaroQuit) == CommandLineMode::kTaroQuit;
-    bool result = false;
-    CTaroDispatch library;
-    CTaroDispatch options;
-    int savedKeyOption = 0;
-    try {
-        taro.SetVisible(FALSE);
-        library.AttachDispatch(taro.GetTaroLibrary());
-        library.WarningMode(false);
-        library.NewDocument();
-        taro.SetVisible(FALSE);
-        // The keyboard option is turned off for the export; a failure here leaves it alone.
-        Quietly([&] {
-            VARIANT environment = library.GetOptionEnvironment();
-            if (!ChangeVariantType(environment, VT_DISPATCH) || !environment.pdispVal)
-                return;
-            options.AttachDispatch(environment.pdispVal);
-            VARIANT value = options.GetItem(VARIANT::String(kJwKeyOption));
-            if (!ChangeVariantType(value, VT_I4))
-                return;
-            savedKeyOption = value.lVal;
-            if (savedKeyOption != 0) {
-                options.SetItem(VARIANT::String(kJwKeyOption), VARIANT::Long(0));
-                library.OptionEnvironment(VARIANT::Object(options.m_lpDispatch));
-            }
-        });
-        // A writer stopped by a refused call fails the export as a failed save does, but what it
-        // wrote is still saved.
-        std::optional<std::u16string> writeFailure;
-        try {
-            XML_BUILD_CONTEXT context{};
-            WriteIchitaroDocument(m_root.get(), library, context, scope.Progress());
-        } catch (const COleDispatchException& error) {
-            writeFailure = error.m_strDescription;
-        } catch (const COleException&) {
-            writeFailure = std::u16string();
-        }
-        library.SaveDocument(VARIANT::String(Utf8ToUtf16(path)));
-        if (writeFailure) {
-            m_host.SetExitCode(kIchitaroWords.failureCode);
-            if (!writeFailure->empty())
-                ExportMessage(*writeFailure, MB_OK | MB_ICONEXCLAMATION);
-        }
-        result = !writeFailure;
-    } catch (const COleDispatchException& error) {
-        m_host.SetExitCode(kIchitaroWords.failureCode);
-        ExportMessage(error.m_strDescription, MB_OK | MB_ICONEXCLAMATION);
-    } catch (...) {
-        m_host.SetExitCode(kIchitaroWords.failureCode);
-    }
-    // The keyboard option goes back to what it was, also after a failure.
-    if (savedKeyOption != 0)
-        Quietly([&] {
-            options.SetItem(VARIANT::String(kJwKeyOption), VARIANT::Long(savedKeyOption));
-            library.OptionEnvironment(VARIANT::Object(options.m_lpDispatch));
-        });
-    options.ReleaseDispatch();
-    if (!quit)
-    {
-        Quietly([&] { library.WarningMode(true); });
-        Quietly([&] { taro.SetVisible(TRUE); });
-        Quietly([&] { taro.SetWindowState(kWindowStateMaximized); });
-    }
-    library.ReleaseDispatch();
-    if (quit)
-        Quietly([&] { taro.Quit(VARIANT::Long(kIchitaroQuitMode)); });
-    taro.ReleaseDispatch();
-    return result;
-}

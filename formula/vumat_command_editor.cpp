@@ -28,5 +28,11 @@ void CVumatView::CommandEditor::PlaceCaret(BOOL takeFormat) { m_view.UpdateCaret
 
 void CVumatView::CommandEditor::Invalidate() { m_view.InvalidateAll(); }
 
+void CVumatView::CommandEditor::TakeTypingFormat()
+{
+    if (CEditNode* node = m_view.CaretNode())
+        m_view.m_surface.TakeTypingFormatAt(node, 0);
+}
+
 // The container's picture follows every change at once.
 void CVumatView::CommandEditor::PublishChange() { m_view.m_document.UpdateAllItems(0); }

@@ -77,8 +77,8 @@ bool CVumatView::DeleteSelectionInto(CUndoGroup* group)
     if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group)) {
         removed = true;
         // Shown at once: what goes in next takes its typing format from where the caret now stands.
-        constexpr COMMAND_CLOSE kRemoved{CommandFailure::KeepChanges, CloseWhen::Always, true, false,
-                                         CloseWhen::Always, CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+        constexpr COMMAND_CLOSE kRemoved{.marks = CloseWhen::Always, .publish = false, .redraw = CloseWhen::Always,
+                                         .caret = CommandCaret::PlaceTakingFormat};
         FinishCommand(m_commandEditor, kRemoved, true);
     }
     m_surface.m_caret.ClearSelection();

@@ -147,8 +147,8 @@ public:
 
 // A command of the formula editor that changed the formula closes as typing does, its change
 // reaching the container's picture at once; the formula is laid out again whatever happened.
-constexpr COMMAND_CLOSE kFormulaEdited{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
-                                       CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kFormulaEdited{.redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars,
+                                       .caret = CommandCaret::PlaceTakingFormat};
 
 class CVumatView : public IPrintView {
 public:
@@ -388,6 +388,7 @@ private:
         void PlaceCaret(BOOL takeFormat) override;
         void Invalidate() override;
         void PublishChange() override;
+        void TakeTypingFormat() override;
 
     private:
         CVumatView& m_view;

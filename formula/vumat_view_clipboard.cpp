@@ -176,7 +176,8 @@ void CVumatView::Replay(UndoDirection direction)
     UNDO_REPLAY_RESULT result;
     try {
         result = ReplayUndoGroupWhole(*group, direction);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& error) {
+        ReportCommandFailure(error.what());
         result.abandoned = true;
     }
     if (result.abandoned) {

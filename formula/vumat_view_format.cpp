@@ -62,8 +62,7 @@ namespace {
 
 // A format change over the selection: when it reached a node, marked and the container's picture
 // told, as after typing; the formula is laid out again either way, and the selection stays.
-constexpr COMMAND_CLOSE kFormatClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
-                                     CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+constexpr COMMAND_CLOSE kFormatClose{.redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars};
 
 }  // namespace
 

@@ -262,16 +262,16 @@ void CEditBigOperatorTemplate::Layout(LAYOUT_CONTEXT* context, int vertical)
         const int c = m_innerWidth;
         glyphX = x + (c - g.m_width) / 2;
         if (both)
-            PlaceRow(0, x + (c - GetRow(0)->m_width) / 2, top, nullptr, vertical);
-        PlaceRow(m_limits - 1, x + (c - d.m_width) / 2, glyphBottom, nullptr, vertical);
+            PlaceRow(0, x + (c - GetRow(0)->m_width) / 2, top, context, vertical);
+        PlaceRow(m_limits - 1, x + (c - d.m_width) / 2, glyphBottom, context, vertical);
     } else if (IsSummation()) {
         if (both)
-            PlaceRow(0, x + g.m_width, top, nullptr, vertical);
-        PlaceRow(m_limits - 1, x + g.m_width, glyphBottom - d.m_ascent, nullptr, vertical);
+            PlaceRow(0, x + g.m_width, top, context, vertical);
+        PlaceRow(m_limits - 1, x + g.m_width, glyphBottom - d.m_ascent, context, vertical);
     } else {
         if (both)
-            PlaceRow(0, x + g.m_width + g.m_width / 8, top, nullptr, vertical);
-        PlaceRow(m_limits - 1, x + g.m_width * 5 / 8, glyphBottom - d.m_ascent, nullptr, vertical);
+            PlaceRow(0, x + g.m_width + g.m_width / 8, top, context, vertical);
+        PlaceRow(m_limits - 1, x + g.m_width * 5 / 8, glyphBottom - d.m_ascent, context, vertical);
     }
     if (IsSummation()) {
         LAYOUT_CONTEXT own = ChildContextOf(context);

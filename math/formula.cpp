@@ -76,7 +76,7 @@ void CEditMath::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int x = context->originX;
     const int top = context->originY + context->rowAscent - m_ascent;
     m_rcLayout = RECT{x, top, x + m_width, top + m_height};
-    LayoutRows(x, top, nullptr, vertical);
+    LayoutRows(x, top, context, vertical);
 }
 
 void CEditMath::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -247,7 +247,7 @@ void CEditMathCyukai::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int top = context->originY + context->rowAxis - m_axis;
     m_rcLayout = RECT{x0, top, x0 + m_width, top + m_height};
     // An answer is one line: children measured onto further rows are not placed.
-    PlaceRow(0, x0, top, context, vertical);
+    PlaceRow(0, x0, top, context, vertical, false, RowSpacing::OfCall);
 }
 
 void CEditMathCyukai::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)

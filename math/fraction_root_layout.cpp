@@ -68,16 +68,16 @@ void CEditFrac::Layout(LAYOUT_CONTEXT* context, int vertical)
     EDIT_LINE& n = *GetRow(0);
     EDIT_LINE& d = *GetRow(1);
     if (m_bevelled != 0) {
-        PlaceRow(0, x0, top, nullptr, vertical);
-        PlaceRow(1, x0 + n.m_width, top + n.m_height, nullptr, vertical);
+        PlaceRow(0, x0, top, context, vertical);
+        PlaceRow(1, x0 + n.m_width, top + n.m_height, context, vertical);
         const RECT& upper = n.m_rcLayout;
         const RECT& lower = d.m_rcLayout;
         m_ruleStart = POINT{upper.right + std::min({n.m_height, n.m_width, d.m_width}), upper.top};
         m_ruleEnd = POINT{lower.left - std::min({d.m_height, n.m_width, d.m_width}), lower.bottom};
         return;
     }
-    PlaceRow(0, x0 + (m_width - n.m_width) / 2, top, nullptr, vertical);
-    PlaceRow(1, x0 + (m_width - d.m_width) / 2, top + n.m_height + kRowGap, nullptr, vertical);
+    PlaceRow(0, x0 + (m_width - n.m_width) / 2, top, context, vertical);
+    PlaceRow(1, x0 + (m_width - d.m_width) / 2, top + n.m_height + kRowGap, context, vertical);
     m_ruleStart = POINT{x0, axisLine};
     m_ruleEnd = POINT{x0 + m_width, axisLine};
 }
@@ -122,7 +122,7 @@ void CEditSqrt::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int top = context->originY + context->rowAxis - m_axis;
     SetLayoutRect(context, top);
     const EDIT_LINE& row = *GetRow(0);
-    PlaceRow(0, x0 + row.m_height / 2, top, nullptr, vertical);
+    PlaceRow(0, x0 + row.m_height / 2, top, context, vertical);
     const std::vector<POINT> points = RadicalPoints(x0, top + kHalfPoint, row.m_height, row.m_width);
     std::copy(points.begin(), points.end(), m_sign);
 }
@@ -170,8 +170,8 @@ void CEditRoot::Layout(LAYOUT_CONTEXT* context, int vertical)
     SetLayoutRect(context, top);
     const EDIT_LINE& radicand = *GetRow(1);
     const int radicandTop = axisLine - radicand.m_axis;
-    PlaceRow(0, x0, top, nullptr, vertical);
-    PlaceRow(1, x0 + radicand.m_height / 2 + m_indexExcess, radicandTop, nullptr, vertical);
+    PlaceRow(0, x0, top, context, vertical);
+    PlaceRow(1, x0 + radicand.m_height / 2 + m_indexExcess, radicandTop, context, vertical);
     const std::vector<POINT> points =
         RadicalPoints(x0 + m_indexExcess, radicandTop + kHalfPoint, radicand.m_height, radicand.m_width);
     std::copy(points.begin(), points.end(), m_sign);
@@ -219,7 +219,7 @@ void CEditLongdiv::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int x0 = context->originX;
     SetLayoutRect(context, context->originY + context->rowAscent - m_ascent);
     const int hr = GetRow(0)->m_height;
-    PlaceRow(0, x0 + hr / 4, m_rcLayout.top, nullptr, vertical);
+    PlaceRow(0, x0 + hr / 4, m_rcLayout.top, context, vertical);
     const int barTop = context->originY + context->rowAxis - m_axis;
     m_barStart = POINT{x0, barTop};
     m_barEnd = POINT{x0 + m_width, barTop};

@@ -154,8 +154,8 @@ EDIT_LINE* CEditMathContainer::GetRow(int row) const
     return box != nullptr ? box->LineAt(row) : nullptr;
 }
 
-void CEditMathContainer::PlaceRow(int rowIndex, int x, int top, const LAYOUT_CONTEXT* spacing, int vertical,
-                                  bool centreOnAxis)
+void CEditMathContainer::PlaceRow(int rowIndex, int x, int top, const LAYOUT_CONTEXT* call, int vertical,
+                                  bool centreOnAxis, RowSpacing spacing)
 {
     EDIT_LINE* row = GetRow(rowIndex);
     if (row == nullptr || row->m_first < 0)
@@ -166,15 +166,15 @@ void CEditMathContainer::PlaceRow(int rowIndex, int x, int top, const LAYOUT_CON
         CEditNode* child = GetEditChild(row->m_first + k);
         if (child == nullptr)
             return;
-        LAYOUT_CONTEXT childContext = ChildContextOf(spacing);
+        LAYOUT_CONTEXT childContext = ChildContextOf(call);
         childContext.originX = x;
         childContext.originY = top;
         childContext.rowAscent = row->m_ascent;
         childContext.rowAxis = row->m_axis;
         childContext.centreOnAxis = centreOnAxis ? 1 : 0;
-        if (spacing != nullptr) {
-            childContext.lineSpacing = spacing->lineSpacing;
-            childContext.letterSpacing = spacing->letterSpacing;
+        if (spacing == RowSpacing::OfCall) {
+            childContext.lineSpacing = call->lineSpacing;
+            childContext.letterSpacing = call->letterSpacing;
         }
         if (child->IsKind(EditKind::kFloat)) {
             // A floating frame stands at the row's start, at the container's right edge or where
@@ -196,13 +196,14 @@ void CEditMathContainer::PlaceRow(int rowIndex, int x, int top, const LAYOUT_CON
     }
 }
 
-void CEditMathContainer::LayoutRows(int x, int y, const LAYOUT_CONTEXT* spacing, int vertical, bool centreOnAxis)
+void CEditMathContainer::LayoutRows(int x, int y, const LAYOUT_CONTEXT* call, int vertical, bool centreOnAxis,
+                                    RowSpacing spacing)
 {
     CEditBox* box = GetBox(0);
     if (box == nullptr)
         return;
     for (int r = 0; r < box->GetLineCount(); ++r) {
-        PlaceRow(r, x, y, spacing, vertical, centreOnAxis);
+        PlaceRow(r, x, y, call, vertical, centreOnAxis, spacing);
         y += box->LineAt(r)->m_height;
     }
 }
@@ -215,7 +216,7 @@ void CEditMathContainer::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int y = context->originY;
     m_rcLayout = RECT{x, y, x + m_width, y + m_height};
     m_rcHit = m_rcLayout;
-    LayoutRows(x, y, context, vertical);
+    LayoutRows(x, y, context, vertical, false, RowSpacing::OfCall);
 }
 
 void CEditMathContainer::LayoutAsTemplate(LAYOUT_CONTEXT* context, int vertical)
@@ -225,7 +226,7 @@ void CEditMathContainer::LayoutAsTemplate(LAYOUT_CONTEXT* context, int vertical)
     const int x = context->originX;
     const int top = context->originY + context->rowAxis - m_axis;
     m_rcLayout = RECT{x, top, x + m_width, top + m_height};
-    LayoutRows(x, top, nullptr, vertical);
+    LayoutRows(x, top, context, vertical);
 }
 
 void CEditMathContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)

@@ -86,7 +86,7 @@ void CEditMatrix::Layout(LAYOUT_CONTEXT* context, int vertical)
         }
         const int room = ColumnWidthOf(cell) - cell.m_width;
         const int x = m_textAlign == TextAlign::kCenter ? cx + room / 2 : m_textAlign == TextAlign::kRight ? cx + room : cx;
-        PlaceRow(slot, x, cy, nullptr, vertical);
+        PlaceRow(slot, x, cy, context, vertical);
     }
 }
 
@@ -168,11 +168,11 @@ void CEditMulti::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int pre = std::max(preSuper.m_width, preSub.m_width);
     const int baseBottom = baseline - base.m_ascent + base.m_height;
     const int after = x0 + pre + base.m_width;
-    PlaceRow(0, x0 + pre - preSuper.m_width, top, nullptr, vertical);
-    PlaceRow(1, x0 + pre - preSub.m_width, baseBottom - preSub.m_height, nullptr, vertical);
-    PlaceRow(2, x0 + pre, baseline - base.m_ascent, nullptr, vertical);
-    PlaceRow(3, after, top, nullptr, vertical);
-    PlaceRow(4, after, baseBottom - sub.m_height, nullptr, vertical);
+    PlaceRow(0, x0 + pre - preSuper.m_width, top, context, vertical);
+    PlaceRow(1, x0 + pre - preSub.m_width, baseBottom - preSub.m_height, context, vertical);
+    PlaceRow(2, x0 + pre, baseline - base.m_ascent, context, vertical);
+    PlaceRow(3, after, top, context, vertical);
+    PlaceRow(4, after, baseBottom - sub.m_height, context, vertical);
 }
 
 void CEditMulti::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)

@@ -96,8 +96,8 @@ void CEditOver::Layout(LAYOUT_CONTEXT* context, int vertical)
     SetLayoutRect(context, top);
     const EDIT_LINE& script = *GetRow(0);
     const EDIT_LINE& base = *GetRow(1);
-    PlaceRow(0, x0 + (m_width - script.m_width) / 2, top, nullptr, vertical);
-    PlaceRow(1, x0 + (m_width - base.m_width) / 2, baseline - base.m_ascent, nullptr, vertical);
+    PlaceRow(0, x0 + (m_width - script.m_width) / 2, top, context, vertical);
+    PlaceRow(1, x0 + (m_width - base.m_width) / 2, baseline - base.m_ascent, context, vertical);
 }
 
 void CEditOver::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -128,8 +128,8 @@ void CEditUnder::Layout(LAYOUT_CONTEXT* context, int vertical)
     SetLayoutRect(context, top);
     const EDIT_LINE& base = *GetRow(0);
     const EDIT_LINE& script = *GetRow(1);
-    PlaceRow(0, x0 + (m_width - base.m_width) / 2, top, nullptr, vertical);
-    PlaceRow(1, x0 + (m_width - script.m_width) / 2, top + base.m_height, nullptr, vertical);
+    PlaceRow(0, x0 + (m_width - base.m_width) / 2, top, context, vertical);
+    PlaceRow(1, x0 + (m_width - script.m_width) / 2, top + base.m_height, context, vertical);
 }
 
 void CEditUnder::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -164,7 +164,7 @@ void CEditOver2::Layout(LAYOUT_CONTEXT* context, int vertical)
     SetLayoutRect(context, top);
     const int x = context->originX + (m_width - m_mark->m_width) / 2;
     PlaceEmbedded(m_mark.get(), x, top, vertical);
-    PlaceRow(0, x, top + m_mark->m_height, nullptr, vertical);
+    PlaceRow(0, x, top + m_mark->m_height, context, vertical);
 }
 
 void CEditOver2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -220,9 +220,9 @@ void CEditUnderover::Layout(LAYOUT_CONTEXT* context, int vertical)
     const EDIT_LINE& over = *GetRow(0);
     const EDIT_LINE& base = *GetRow(1);
     const EDIT_LINE& under = *GetRow(2);
-    PlaceRow(0, x0 + (m_width - over.m_width) / 2, top, nullptr, vertical);
-    PlaceRow(1, x0 + (m_width - base.m_width) / 2, baseline - base.m_ascent, nullptr, vertical);
-    PlaceRow(2, x0 + (m_width - under.m_width) / 2, baseline - base.m_ascent + base.m_height, nullptr, vertical);
+    PlaceRow(0, x0 + (m_width - over.m_width) / 2, top, context, vertical);
+    PlaceRow(1, x0 + (m_width - base.m_width) / 2, baseline - base.m_ascent, context, vertical);
+    PlaceRow(2, x0 + (m_width - under.m_width) / 2, baseline - base.m_ascent + base.m_height, context, vertical);
 }
 
 void CEditUnderover::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -261,7 +261,7 @@ void CEditUnderover2::Layout(LAYOUT_CONTEXT* context, int vertical)
     const int baseTop = baseline - base.m_ascent;
     PlaceEmbedded(m_overMark.get(), x0, m_rcLayout.top, vertical);
     PlaceEmbedded(m_underMark.get(), x0, baseTop + base.m_height, vertical);
-    PlaceRow(0, x0 + (m_width - base.m_width) / 2, baseTop, nullptr, vertical);
+    PlaceRow(0, x0 + (m_width - base.m_width) / 2, baseTop, context, vertical);
 }
 
 void CEditUnderover2::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
@@ -318,8 +318,8 @@ void CEditOUnderover::Layout(LAYOUT_CONTEXT* context, int vertical)
     const EDIT_LINE& over = *GetRow(0);
     const EDIT_LINE& under = *GetRow(1);
     CEditMathChar& glyph = *m_glyph;
-    PlaceRow(0, x0 + (m_width - over.m_width) / 2, top, nullptr, vertical);
-    PlaceRow(1, x0 + (m_width - under.m_width) / 2, baseline + glyph.m_height - glyph.m_ascent, nullptr, vertical);
+    PlaceRow(0, x0 + (m_width - over.m_width) / 2, top, context, vertical);
+    PlaceRow(1, x0 + (m_width - under.m_width) / 2, baseline + glyph.m_height - glyph.m_ascent, context, vertical);
     PlaceEmbedded(&glyph, x0 + (m_width - glyph.m_width) / 2, baseline - glyph.m_ascent, vertical);
 }
 

@@ -145,7 +145,7 @@ void CEditScriptTemplate::Layout(LAYOUT_CONTEXT* context, int vertical)
     const EDIT_LINE& b = r.base;
     // The top at which a script's bottom meets the base row's bottom.
     auto onBaseBottom = [&](const EDIT_LINE& script) { return baseline + b.m_height - b.m_ascent - script.m_height; };
-    auto place = [&](int row, int dx, int y) { PlaceRow(row, x + dx, y, nullptr, vertical); };
+    auto place = [&](int row, int dx, int y) { PlaceRow(row, x + dx, y, context, vertical); };
     if (IsKind(EditKind::kSubsup)) {
         place(0, 0, baseline - b.m_ascent);
         place(1, b.m_width, top);
@@ -215,11 +215,11 @@ void CEditOPresubSub::Layout(LAYOUT_CONTEXT* context, int vertical)
     const EDIT_LINE& sub = *GetRow(1);
     CEditMathChar& y = *m_symbol;
     const int bottom = baseline + y.m_height - y.m_ascent;
-    PlaceRow(0, x, bottom - pre.m_height, nullptr, vertical);
+    PlaceRow(0, x, bottom - pre.m_height, context, vertical);
     const int symbolX = x + pre.m_width;
     const int symbolTop = baseline - y.m_ascent;
     PlaceOnOwnRow(&y, symbolX, symbolTop, vertical);
-    PlaceRow(1, symbolX + y.m_width, bottom - sub.m_height, nullptr, vertical);
+    PlaceRow(1, symbolX + y.m_width, bottom - sub.m_height, context, vertical);
 }
 
 void CEditOPresubSub::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)

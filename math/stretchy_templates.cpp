@@ -74,7 +74,7 @@ void CEditUnder2::Layout(LAYOUT_CONTEXT* context, int vertical)
     EDIT_LINE* base = GetRow(0);
     if (base == nullptr)
         return;
-    PlaceRow(0, x0 + (m_width - base->m_width) / 2, top, nullptr, vertical);
+    PlaceRow(0, x0 + (m_width - base->m_width) / 2, top, context, vertical);
     const int markTop = top + base->m_height;
     LayoutEmbedded(m_mark.get(), x0, markTop, vertical);
     m_mark->m_rcHit = RECT{x0, markTop, x0 + m_mark->m_width, markTop + m_mark->m_height};
@@ -165,7 +165,7 @@ void CEditFenced::Layout(LAYOUT_CONTEXT* context, int vertical)
     EDIT_LINE* row = GetRow(0);
     if (row == nullptr)
         return;
-    PlaceRow(0, x0 + m_open->m_width, top, nullptr, vertical);
+    PlaceRow(0, x0 + m_open->m_width, top, context, vertical);
     LayoutEmbedded(m_open.get(), x0, top, vertical);
     LayoutEmbedded(m_close.get(), x0 + m_open->m_width + row->m_width, top, vertical);
 }

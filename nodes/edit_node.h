@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/win_types.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -130,15 +131,17 @@ struct LAYOUT_CONTEXT {
     RENDER_OPTIONS options;       // how to draw, the same for the whole tree of one call
 };
 
-// The drawing options a call was given; the defaults for a call given no context.
+// The drawing options a call was given. Every measuring, layout and drawing call that reads them
+// is given a context: one without is its caller's fault, which a debug build stops at; a release
+// build draws with the defaults rather than lose the user's paper.
 inline const RENDER_OPTIONS& OptionsOf(const LAYOUT_CONTEXT* context)
 {
+    assert(context != nullptr && "a call without a layout context has no drawing options");
     static constexpr RENDER_OPTIONS kDefaults;
     return context != nullptr ? context->options : kDefaults;
 }
 
-// A zeroed context for a child of a call given `parent` (null: none), with the call's drawing
-// options.
+// A zeroed context for a child of the call given `parent`, with the call's drawing options.
 inline LAYOUT_CONTEXT ChildContextOf(const LAYOUT_CONTEXT* parent)
 {
     LAYOUT_CONTEXT child;

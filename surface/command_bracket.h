@@ -2,15 +2,51 @@
 // the group goes to the history when it recorded something, the paper and the part are marked
 // modified, the paper is laid out once, the caret is placed and the window repainted. What each
 // command keeps on a failure and which of those steps it takes are data, as COMMAND_CLOSE holds them.
+// Brackets nest: a close inside a running change (typing over a selection closes the removal
+// first) takes the typing format at once and leaves its other steps to the outermost close, which
+// runs them with its own, once. A failure inside a change is reported to the command failure log.
 #pragma once
 
 #include "nodes/undo.h"
 #include "platform/win_types.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
+
+enum class CommandLayout {
+    None,
+    Paper,              // the paper alone
+    PaperAndScrollBars, // the paper and the scroll bars, as a view update does
+};
+
+enum class CommandCaret {
+    Keep,
+    Place,            // placed where the change left it, keeping the typing format
+    PlaceTakingFormat,// placed, taking the format of the node before it as the typing format
+};
+
+enum class CommandRepaint {
+    Whole,        // the whole window
+    WhatChanged,  // what the layout changed and the caret: for changes that mark what they change
+};
+
+// The closing steps that closes inside a running change asked for, which the outermost close
+// runs with its own.
+struct PENDING_CLOSE_STEPS {
+    bool paper = false;
+    bool part = false;
+    bool publish = false;
+    bool redraw = false;
+    CommandLayout layout = CommandLayout::None;
+    CommandCaret caret = CommandCaret::Keep;
+    CommandRepaint repaint = CommandRepaint::WhatChanged;
+};
+
+struct COMMAND_CLOSE;
 
 // What the bracket needs of an editor; each editor implements it over its own document and window.
 class ICommandEditor {
@@ -30,6 +66,16 @@ public:
     virtual void InvalidateChanged() { Invalidate(); }
     // Those who show the paper besides this window (a container's picture) follow the change.
     virtual void PublishChange() {}
+    // The typing format becomes that of the node before the caret, the caret staying where it is
+    // drawn: a close inside a running change does this at once and places the caret later.
+    virtual void TakeTypingFormat() {}
+
+private:
+    friend class CCommandScope;
+    friend void FinishCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, bool changed);
+    // How many changes of this editor's brackets are running, one inside the other.
+    int m_runningChanges = 0;
+    PENDING_CLOSE_STEPS m_pendingSteps;
 };
 
 // What a failure inside the change leaves.
@@ -49,23 +95,6 @@ enum class CloseWhen {
     Always,
 };
 
-enum class CommandLayout {
-    None,
-    Paper,              // the paper alone
-    PaperAndScrollBars, // the paper and the scroll bars, as a view update does
-};
-
-enum class CommandCaret {
-    Keep,
-    Place,            // placed where the change left it, keeping the typing format
-    PlaceTakingFormat,// placed, taking the format of the node before it as the typing format
-};
-
-enum class CommandRepaint {
-    Whole,        // the whole window
-    WhatChanged,  // what the layout changed and the caret: for changes that mark what they change
-};
-
 // How one command closes: the failure policy, when the modified marks and the redraw run, and
 // which of their steps it takes. The steps run in one order: paper, part, layout, caret,
 // repaint, publication.
@@ -83,38 +112,40 @@ struct COMMAND_CLOSE {
 // The closes that several commands share.
 namespace CommandCloses {
 // A change at the caret: marked, laid out, caret placed with the format taken, repainted.
-constexpr COMMAND_CLOSE kCaretChange{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Changed,
-                                     CommandLayout::Paper, CommandCaret::PlaceTakingFormat, CommandRepaint::WhatChanged};
+constexpr COMMAND_CLOSE kCaretChange{.caret = CommandCaret::PlaceTakingFormat, .repaint = CommandRepaint::WhatChanged};
 // The same, with the caret keeping the typing format.
-constexpr COMMAND_CLOSE kCaretChangeKeepingFormat{CommandFailure::KeepChanges, CloseWhen::Changed, true, true,
-                                                  CloseWhen::Changed, CommandLayout::Paper, CommandCaret::Place,
-                                                  CommandRepaint::WhatChanged};
+constexpr COMMAND_CLOSE kCaretChangeKeepingFormat{.caret = CommandCaret::Place, .repaint = CommandRepaint::WhatChanged};
 // A step that only hands its group over: the command closes itself.
-constexpr COMMAND_CLOSE kRecordOnly{CommandFailure::KeepChanges, CloseWhen::Never, false, false, CloseWhen::Never,
-                                    CommandLayout::None, CommandCaret::Keep};
-// A selection that an insertion replaces, removed and already marked: shown at once, the caret
-// taking the format of where it now stands.
-constexpr COMMAND_CLOSE kSelectionRemoved{CommandFailure::KeepChanges, CloseWhen::Never, false, false, CloseWhen::Always,
-                                          CommandLayout::Paper, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kRecordOnly{.marks = CloseWhen::Never, .markPart = false, .publish = false,
+                                    .redraw = CloseWhen::Never, .layout = CommandLayout::None};
+// A step the paper does not count as a change by itself (a frame made ready for an object, taken
+// out again when no object comes): handed over, laid out and shown with the caret placed, the
+// paper not marked modified.
+constexpr COMMAND_CLOSE kUnmarkedStep{.marks = CloseWhen::Never, .markPart = false, .publish = false,
+                                      .caret = CommandCaret::PlaceTakingFormat};
+// A selection that an insertion replaces, removed and already marked: shown with the insertion,
+// the caret taking the format of where it now stands.
+constexpr COMMAND_CLOSE kSelectionRemoved{.marks = CloseWhen::Never, .markPart = false, .publish = false,
+                                          .redraw = CloseWhen::Always, .caret = CommandCaret::PlaceTakingFormat};
 // A format change over the selection: the paper counts as modified even when no node changed;
 // the selection and the caret stay.
-constexpr COMMAND_CLOSE kFormatting{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Always,
-                                    CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+constexpr COMMAND_CLOSE kFormatting{.marks = CloseWhen::Always, .redraw = CloseWhen::Always,
+                                    .layout = CommandLayout::PaperAndScrollBars};
 // A change of the paper's structure: marked, laid out with the scroll bars and the caret placed
 // with the format taken, whatever the change did.
-constexpr COMMAND_CLOSE kStructureChange{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Always,
-                                         CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kStructureChange{.marks = CloseWhen::Always, .redraw = CloseWhen::Always,
+                                         .layout = CommandLayout::PaperAndScrollBars,
+                                         .caret = CommandCaret::PlaceTakingFormat};
 // An insertion at the caret: when something went in, marked, laid out with the scroll bars and
 // the caret placed with the format taken.
-constexpr COMMAND_CLOSE kInsertion{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Changed,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kInsertion{.layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::PlaceTakingFormat};
 // A change of the paper as a whole: marked, no single part, laid out with the scroll bars and the
 // caret placed where it stands.
-constexpr COMMAND_CLOSE kPaperChange{CommandFailure::KeepChanges, CloseWhen::Always, false, true, CloseWhen::Always,
-                                     CommandLayout::PaperAndScrollBars, CommandCaret::Place};
+constexpr COMMAND_CLOSE kPaperChange{.marks = CloseWhen::Always, .markPart = false, .redraw = CloseWhen::Always,
+                                     .layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};
 // A change the command shows itself: the paper is marked modified, nothing more.
-constexpr COMMAND_CLOSE kMarkPaper{CommandFailure::KeepChanges, CloseWhen::Always, false, true, CloseWhen::Never,
-                                   CommandLayout::None, CommandCaret::Keep};
+constexpr COMMAND_CLOSE kMarkPaper{.marks = CloseWhen::Always, .markPart = false, .redraw = CloseWhen::Never,
+                                   .layout = CommandLayout::None};
 }  // namespace CommandCloses
 
 struct COMMAND_RESULT {
@@ -122,7 +153,15 @@ struct COMMAND_RESULT {
     bool failed = false;    // the change ended with a failure
     bool abandoned = false; // the failure ended the command: nothing was handed over nor closed
     bool recorded = false;  // the group went to the history
+    std::string failure{};  // what the failure said
 };
+
+// Where the failures of commands are reported: a command's change that ended with an exception
+// writes what it said there. The program's log (standard error) unless replaced; tests put a
+// recorder in. Returns the former log.
+using CommandFailureLog = std::function<void(const std::string& what)>;
+CommandFailureLog SetCommandFailureLog(CommandFailureLog log);
+void ReportCommandFailure(const std::string& what);
 
 // Hands the group of a change over to the history when it recorded something (else drops it),
 // as the failure policy of close says.
@@ -133,8 +172,22 @@ COMMAND_RESULT HandOverGroup(ICommandEditor& editor, const COMMAND_CLOSE& close,
 COMMAND_RESULT CloseCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, std::unique_ptr<CUndoGroup> group,
                             bool changed, bool failed = false);
 
-// Runs the steps of close for a change already handed over.
+// Runs the steps of close for a change already handed over. Inside a running change of the same
+// editor it takes the typing format when its caret asks for it and leaves the rest to the
+// outermost close.
 void FinishCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, bool changed);
+
+// Counts a running change of an editor's bracket while it lives.
+class CCommandScope {
+public:
+    explicit CCommandScope(ICommandEditor& editor) : m_editor(editor) { ++m_editor.m_runningChanges; }
+    ~CCommandScope() { --m_editor.m_runningChanges; }
+    CCommandScope(const CCommandScope&) = delete;
+    CCommandScope& operator=(const CCommandScope&) = delete;
+
+private:
+    ICommandEditor& m_editor;
+};
 
 // Runs change on a new group inside the bracket. change takes the group and returns whether it
 // changed the paper (a change returning nothing counts as changed when its group recorded
@@ -147,20 +200,30 @@ COMMAND_RESULT RunCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, Ch
 {
     auto group = std::make_unique<CUndoGroup>();
     bool changed = false;
+    std::string failure;
     bool failed = false;
-    try {
-        if constexpr (std::is_void_v<std::invoke_result_t<Change&, CUndoGroup*>>) {
-            change(group.get());
-            changed = group->GetCount() > 0;
-        } else {
-            changed = static_cast<bool>(change(group.get()));
+    {
+        CCommandScope running(editor);
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Change&, CUndoGroup*>>) {
+                change(group.get());
+                changed = group->GetCount() > 0;
+            } else {
+                changed = static_cast<bool>(change(group.get()));
+            }
+        } catch (const std::exception& error) {
+            failed = true;
+            failure = error.what();
+            ReportCommandFailure(failure);
         }
-    } catch (const std::exception&) {
-        failed = true;
     }
-    const COMMAND_RESULT result = HandOverGroup(editor, close, std::move(group), changed, failed);
-    if (result.abandoned)
+    COMMAND_RESULT result = HandOverGroup(editor, close, std::move(group), changed, failed);
+    result.failure = std::move(failure);
+    if (result.abandoned) {
+        // The steps that closes inside the change asked for still run.
+        FinishCommand(editor, CommandCloses::kRecordOnly, false);
         return result;
+    }
     if (result.changed)
         placeCaret();
     FinishCommand(editor, close, result.changed);

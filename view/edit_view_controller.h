@@ -746,6 +746,7 @@ private:
         void PlaceCaret(BOOL takeFormat) override;
         void Invalidate() override;
         void InvalidateChanged() override;
+        void TakeTypingFormat() override;
 
     private:
         CEditViewController& m_view;

@@ -187,8 +187,8 @@ void CEditViewController::PasteNodeList(NodeList nodes)
     if (nodes.empty() || CaretNode() == nullptr)
         return;
     // What was pasted before a failure stays, as one step.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Always,
-                                   CommandLayout::Paper, CommandCaret::PlaceTakingFormat, CommandRepaint::WhatChanged};
+    constexpr COMMAND_CLOSE kClose{.marks = CloseWhen::Always, .redraw = CloseWhen::Always,
+                                   .caret = CommandCaret::PlaceTakingFormat, .repaint = CommandRepaint::WhatChanged};
     const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         CEditNode* node = CaretNode();
@@ -264,9 +264,8 @@ void CEditViewController::PasteText(const std::u16string& text)
     if (text.empty() || IsCaretInKanbunCell(CaretNode()))
         return;
     // The paper is laid out and the caret placed also when nothing went in.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat,
-                                   CommandRepaint::WhatChanged};
+    constexpr COMMAND_CLOSE kClose{.redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars,
+                                   .caret = CommandCaret::PlaceTakingFormat, .repaint = CommandRepaint::WhatChanged};
     const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         // Line breaks of the text (CR LF, CR or LF) become line breaks where the place takes

@@ -28,4 +28,10 @@ void CEditViewController::CommandEditor::PlaceCaret(BOOL takeFormat) { m_view.Up
 
 void CEditViewController::CommandEditor::Invalidate() { m_view.InvalidateAll(); }
 
+void CEditViewController::CommandEditor::TakeTypingFormat()
+{
+    if (CEditNode* node = m_view.CaretNode())
+        m_view.m_surface.TakeTypingFormatAt(node, m_view.m_surface.m_displayMap.IsVertical());
+}
+
 void CEditViewController::CommandEditor::InvalidateChanged() { m_view.InvalidateChanged(m_caretBefore); }

@@ -424,9 +424,8 @@ void CEditViewController::Replay(UndoDirection direction)
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
         m_surface.m_caret.m_caretNode = root->GetEditChild(0)->GetEditChild(0);
     // A redo lays out every view of the paper.
-    const COMMAND_CLOSE close{CommandFailure::KeepChanges, CloseWhen::Always, true, true,
-                              undo ? CloseWhen::Always : CloseWhen::Never, CommandLayout::PaperAndScrollBars,
-                              CommandCaret::Place};
+    const COMMAND_CLOSE close{.marks = CloseWhen::Always, .redraw = undo ? CloseWhen::Always : CloseWhen::Never,
+                              .layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};
     FinishCommand(m_commandEditor, close, true);
     if (!undo) {
         m_document.UpdateAllViews(UpdateHint::kAll);

@@ -41,8 +41,7 @@ void CEditViewController::OnInsertPageBreak()
     auto block = std::make_unique<CEditKaiPage>();
     block->Fill(PaperVertical());
     // The block belongs to no question part; the caret stays where it is.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Changed,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    constexpr COMMAND_CLOSE kClose{.markPart = false, .layout = CommandLayout::PaperAndScrollBars};
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         CUndoAction* action = group->RecordNodeEx(UndoCode::kInsertAt, block.get(), node, index, root, 0, 0);
         if (action == nullptr)
@@ -70,8 +69,9 @@ void CEditViewController::OnDeletePageBreak()
         return;
     m_surface.m_caret.ClearSelection();
     // A removal that cannot be recorded changes nothing and ends the command.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    constexpr COMMAND_CLOSE kClose{.failure = CommandFailure::Abandon, .marks = CloseWhen::Always, .markPart = false,
+                                   .redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars,
+                                   .caret = CommandCaret::PlaceTakingFormat};
     RunCommand(
         m_commandEditor, kClose,
         [&](CUndoGroup* group) {

@@ -115,8 +115,10 @@ void CEditViewController::OnMathMode()
         if (slotEnd == nullptr)
             return;
         // An empty formula is no change to save yet; one that cannot go in leaves the paper as it was.
-        constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Never, false, false, CloseWhen::Always,
-                                       CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+        constexpr COMMAND_CLOSE kClose{.failure = CommandFailure::Abandon, .marks = CloseWhen::Never, .markPart = false,
+                                       .publish = false, .redraw = CloseWhen::Always,
+                                       .layout = CommandLayout::PaperAndScrollBars,
+                                       .caret = CommandCaret::PlaceTakingFormat};
         RunCommand(
             m_commandEditor, kClose, [&](CUndoGroup* group) { InsertBeforeNode(node, std::move(formula), group); },
             [&] {
@@ -179,8 +181,8 @@ void CEditViewController::OnInsertTemplate(int id)
         return;
     // A command abandoned part-way keeps what it changed as one undoable group; the paper is laid
     // out again whatever happened.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Always,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    constexpr COMMAND_CLOSE kClose{.redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars,
+                                   .caret = CommandCaret::PlaceTakingFormat};
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         FORMULA_TEMPLATE_SETTINGS settings;

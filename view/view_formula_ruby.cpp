@@ -179,8 +179,8 @@ void CEditViewController::OnInsertTable()
     if (CaretNode() == nullptr || IsCaretInFormula(CaretNode()) || IsCaretInKanbunCell(CaretNode()))
         return;
     // The paper is laid out again whatever happened; it is marked modified when the table went in.
-    COMMAND_CLOSE close{CommandFailure::KeepChanges, CloseWhen::Never, true, true, CloseWhen::Always,
-                        CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    COMMAND_CLOSE close{.marks = CloseWhen::Never, .redraw = CloseWhen::Always,
+                        .layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::PlaceTakingFormat};
     RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         int rows = 2;

@@ -121,8 +121,8 @@ void CEditViewController::OnEditNameField()
 {
     // Entering or leaving the field is a step of its own that changes no node: the paper is not
     // marked modified.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Never, false, false, CloseWhen::Changed,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    constexpr COMMAND_CLOSE kClose{.marks = CloseWhen::Never, .markPart = false, .publish = false,
+                                   .layout = CommandLayout::PaperAndScrollBars};
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         if (m_nViewMode != ViewMode::kNameField) {
             if (m_pNameField == nullptr)

@@ -219,8 +219,8 @@ void CEditViewController::FinishTracking(UINT flags, POINT point, bool changed)
     const Tracking was = m_tracking;
     m_tracking = Tracking::None;
     // A resize is not undoable, but a change of the paper; the paper is laid out either way.
-    constexpr COMMAND_CLOSE kResized{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Always,
-                                     CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    constexpr COMMAND_CLOSE kResized{.markPart = false, .redraw = CloseWhen::Always,
+                                     .layout = CommandLayout::PaperAndScrollBars};
     bool resized = false;
     switch (was) {
     case Tracking::Selection: FinishSelection(changed); return;
@@ -468,8 +468,8 @@ void CEditViewController::CommitNameFieldEdit()
     }
 
     // Every page's field changes: the paper is marked, not one part.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Always, false, true, CloseWhen::Always,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    constexpr COMMAND_CLOSE kClose{.marks = CloseWhen::Always, .markPart = false, .redraw = CloseWhen::Always,
+                                   .layout = CommandLayout::PaperAndScrollBars};
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         CEditNode* savedCaretNode = m_surface.m_savedCaret.m_caretNode;
         group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);

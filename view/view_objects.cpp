@@ -134,8 +134,8 @@ int CEditViewController::InsertObjectOfClass(const std::string& className, bool 
     node->SetClientItem(std::move(item));
 
     // An object that cannot go in is dropped with its group; the part marked is the object's.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::Keep};
+    constexpr COMMAND_CLOSE kClose{.failure = CommandFailure::Abandon, .marks = CloseWhen::Always, .markPart = false,
+                                   .redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars};
     const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         InsertBeforeNode(caretNode, std::move(node), group);
         placed->MarkPartModified(TRUE);
@@ -161,33 +161,35 @@ void CEditViewController::FloatingObjectCommand(bool figure)
     CEditNode* parent = caretNode != nullptr ? caretNode->GetEditParent() : nullptr;
     if (parent == nullptr || static_cast<uint32_t>(parent->GetKind()) != EditKind::kSentence)
         return;
+    // The frame and its line breaks are a step of their own, and so is the frame's removal after
+    // a cancelled or failed object: only the object's insertion marks the paper modified.
     CEditNode* frame = nullptr;
-    const COMMAND_RESULT result = RunCommand(m_commandEditor, CommandCloses::kRecordOnly,
-                                             [&](CUndoGroup* group) { frame = InsertFloatingFrame(group); });
-    if (result.failed)
+    const COMMAND_RESULT result = RunCommand(
+        m_commandEditor, CommandCloses::kUnmarkedStep, [&](CUndoGroup* group) { frame = InsertFloatingFrame(group); },
+        [&] {
+            if (frame == nullptr)
+                return;
+            m_surface.m_caret.m_caretNode = frame->GetFirstInner();
+            m_surface.m_caret.ClearSelection();
+        });
+    if (result.failed || frame == nullptr)
         return;
-    m_surface.m_caret.m_caretNode = frame->GetFirstInner();
-    m_surface.m_caret.ClearSelection();
-    Relayout();
     if (figure) {
         OnInsertFigureInline();
         return;
     }
     if (InsertObject() != 0)
         return;
-    // Cancelled or failed: the frame goes again, as a step of its own.
     m_surface.m_caret.m_caretNode = caretNode;
-    auto removal = std::make_unique<CUndoGroup>();
     // Undo puts the frame back before the line break that followed it.
-    CEditNode* next = CEditNode::FromNode(frame->GetNextSibling());
-    CUndoAction* action = removal->RecordNode(UndoCode::kRemoveForward, frame, next != nullptr ? next : caretNode, 0, 0);
-    if (action != nullptr) {
+    RunCommand(m_commandEditor, CommandCloses::kUnmarkedStep, [&](CUndoGroup* group) {
+        CEditNode* next = CEditNode::FromNode(frame->GetNextSibling());
+        CUndoAction* action = group->RecordNode(UndoCode::kRemoveForward, frame, next != nullptr ? next : caretNode, 0, 0);
+        if (action == nullptr)
+            return false;
         action->TakeOut();
-        m_document.PushUndo(std::move(removal));
-    }
-    Relayout();
-    UpdateCaret(TRUE);
-    InvalidateAll();
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,8 +234,8 @@ void CEditViewController::OnCancelEditCntr()
     CEditObject* open = OpenObject();
     if (open == nullptr)
         return;
-    constexpr COMMAND_CLOSE kMarksOnly{CommandFailure::KeepChanges, CloseWhen::Always, true, true, CloseWhen::Never,
-                                       CommandLayout::None, CommandCaret::Keep};
+    constexpr COMMAND_CLOSE kMarksOnly{.marks = CloseWhen::Always, .redraw = CloseWhen::Never,
+                                       .layout = CommandLayout::None};
     FinishCommand(m_commandEditor, kMarksOnly, true);
     if (COleClientItem* item = ItemOf(open))
         item->Close(OLECLOSE_SAVEIFDIRTY);

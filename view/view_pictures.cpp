@@ -84,14 +84,15 @@ void CEditViewController::CreateImageNode(std::unique_ptr<CEditGraphic> picture,
 {
     // The part marked is the one the caret stood in, not the new frame's.
     CEditNode* partNode = nullptr;
-    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, false, true, CloseWhen::Changed,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+    constexpr COMMAND_CLOSE kClose{.markPart = false, .layout = CommandLayout::PaperAndScrollBars,
+                                   .caret = CommandCaret::PlaceTakingFormat};
     const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         if (replacesSelection) {
             try {
                 DeleteSelectionInto(group);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // The picture still goes in where the caret stands.
+                ReportCommandFailure(error.what());
             }
         }
         partNode = CaretNode();

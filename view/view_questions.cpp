@@ -22,15 +22,15 @@ namespace {
 
 // The questions change as a whole: the paper is marked, no single part, and laid out with the
 // scroll bars; the caret keeps its typing format, or takes the format where a deletion put it.
-constexpr COMMAND_CLOSE kQuestionsChanged{CommandFailure::KeepChanges, CloseWhen::Changed, false, true,
-                                          CloseWhen::Changed, CommandLayout::PaperAndScrollBars, CommandCaret::Place};
-constexpr COMMAND_CLOSE kQuestionDeleted{CommandFailure::KeepChanges, CloseWhen::Changed, false, true,
-                                         CloseWhen::Changed, CommandLayout::PaperAndScrollBars,
-                                         CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kQuestionsChanged{.markPart = false, .layout = CommandLayout::PaperAndScrollBars,
+                                          .caret = CommandCaret::Place};
+constexpr COMMAND_CLOSE kQuestionDeleted{.markPart = false, .layout = CommandLayout::PaperAndScrollBars,
+                                         .caret = CommandCaret::PlaceTakingFormat};
 // A block put in or taken out at the root: a block that cannot be recorded or placed is dropped
 // and the paper stays as it was.
-constexpr COMMAND_CLOSE kBlockChanged{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
-                                      CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
+constexpr COMMAND_CLOSE kBlockChanged{.failure = CommandFailure::Abandon, .marks = CloseWhen::Always, .markPart = false,
+                                      .redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars,
+                                      .caret = CommandCaret::PlaceTakingFormat};
 
 constexpr char16_t kDeleteCaption[] = u"削除確認";
 constexpr char16_t kConfirmDeleteQuestion[] = u"選択された問題を削除すると、この問題の小問も全て削除されます。\n\nよろしいですか？";

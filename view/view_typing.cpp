@@ -220,8 +220,7 @@ void CEditViewController::DeleteAtCaret()
     if (node == nullptr)
         return;
     // The caret takes its format where the deletion left it, and its rectangle from the new layout.
-    constexpr COMMAND_CLOSE kClose{CommandFailure::KeepChanges, CloseWhen::Changed, true, true, CloseWhen::Changed,
-                                   CommandLayout::PaperAndScrollBars, CommandCaret::Place};
+    constexpr COMMAND_CLOSE kClose{.layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         if (!node->DeleteForward(&m_surface.m_caret, group))
             return false;

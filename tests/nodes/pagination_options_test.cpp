@@ -193,3 +193,13 @@ TEST_F(PaginationOptionsTest, WaitingBlocksKeepTheEditsOptionsAndAPrintedPageTak
     ASSERT_GT(paper.parts.back()->laidOut, 0);
     EXPECT_TRUE(paper.parts.back()->laidOutWith == kCodePageText);
 }
+
+// A call given no context has no drawing options: a fault of its caller that a debug build stops at.
+TEST(DrawingOptions, ACallWithoutAContextIsAFault)
+{
+#ifndef NDEBUG
+    EXPECT_DEATH(OptionsOf(nullptr), "no drawing options");
+#else
+    GTEST_SKIP() << "a release build draws with the defaults";
+#endif
+}

@@ -3,9 +3,11 @@
 #include "tests/view/view_fixture.h"
 
 #include "base/default_fonts.h"
+#include "nodes/edit_error.h"
 #include "nodes/in_text_answer.h"
 #include "nodes/pagination.h"
 #include "printfile/print_reader.h"
+#include "surface/command_bracket.h"
 #include "view/render_settings.h"
 #include "view/caret_context.h"
 
@@ -41,6 +43,13 @@ class RefusingChar : public CEditChar {
 public:
     RefusingChar() : CEditChar(u'r') {}
     BOOL InsertString(CCaret*, CStringW*, CUndoGroup*) override { return FALSE; }
+};
+
+// A character whose insertion fails inside the node operation.
+class FailingChar : public CEditChar {
+public:
+    FailingChar() : CEditChar(u'f') {}
+    BOOL InsertString(CCaret*, CStringW*, CUndoGroup*) override { throw CEditError("no room for the text"); }
 };
 
 // A text box: a paragraph of the text-box kind.
@@ -392,12 +401,14 @@ TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
     EXPECT_GE(leftWaiting, 4) << "the edits paginated the whole paper";
 }
 
-TEST_F(ViewTest, TypingOverASelectionIsOneUndoStep)
+TEST_F(ViewTest, TypingOverASelectionIsOneUndoStepLaidOutOnce)
 {
     Build({u"abcd"});
     Select(0, 1, 3);
+    const int relayouts = view.GetRelayoutCount();
     view.OnChar(u'X');
     EXPECT_EQ(Text(0), u"aXd|");
+    EXPECT_EQ(view.GetRelayoutCount(), relayouts + 1);
     ASSERT_EQ(document.groups.size(), 1u);
     view.OnCommand(ViewCommand::kEditUndo);
     EXPECT_EQ(Text(0), u"abcd|");
@@ -411,12 +422,32 @@ TEST_F(ViewTest, ADeletedSelectionMarksThePaperModifiedEvenWhenTheInsertionFails
     auto* refusing = new RefusingChar();
     document.root->GetEditChild(0)->InsertChildAt(2, refusing);
     view.PlaceCaret(refusing, At(0, 0));
+    const int relayouts = view.GetRelayoutCount();
     view.OnChar(u'X');
     EXPECT_EQ(Text(0), u"rc|");
+    EXPECT_EQ(view.GetRelayoutCount(), relayouts + 1) << "the removal is shown all the same";
     EXPECT_TRUE(document.modified);
     ASSERT_EQ(document.groups.size(), 1u);
     view.OnEditUndo();
     EXPECT_EQ(Text(0), u"abrc|");
+}
+
+TEST_F(ViewTest, AFailedInsertionIsReportedToTheLogAndKeepsTheRemovedSelection)
+{
+    Build({u"abc"});
+    auto* failing = new FailingChar();
+    document.root->GetEditChild(0)->InsertChildAt(2, failing);
+    view.PlaceCaret(failing, At(0, 0));
+    std::vector<std::string> reported;
+    const CommandFailureLog former =
+        SetCommandFailureLog([&reported](const std::string& what) { reported.push_back(what); });
+    view.OnChar(u'X');
+    SetCommandFailureLog(former);
+    EXPECT_EQ(reported, std::vector<std::string>{"no room for the text"});
+    EXPECT_EQ(Text(0), u"fc|");
+    ASSERT_EQ(document.groups.size(), 1u) << "the removal stays as one step";
+    view.OnEditUndo();
+    EXPECT_EQ(Text(0), u"abfc|");
 }
 
 TEST_F(ViewTest, PaletteCharactersOnlyWhileTypingIsAllowed)
