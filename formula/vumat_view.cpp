@@ -18,6 +18,7 @@
 
 CVumatView::CVumatView(CVumatDoc& document, IVumatViewHost& host) : m_document(document), m_host(host)
 {
+    m_surface.SetScrollBars(ScrollBars::kEmpty);
     ResetState();
 }
 

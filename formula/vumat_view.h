@@ -155,8 +155,7 @@ public:
     static constexpr COLORREF kBackColor = 0xFFFFFF;
     static constexpr int kBorder = 1;          // SM_CXBORDER
     static constexpr int kEdge = CEditSurface::kCaretThickness;
-    static constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYVSCROLL
-    static constexpr int kLineStep = 1000;
+    static constexpr int kLineStep = CEditSurface::kLineStep;
     // What the input method's result buffer holds: 4096 bytes, a terminating zero included.
     static constexpr size_t kMaxCompositionUnits = 2047;
 
@@ -351,9 +350,10 @@ private:
     bool InsertWithClassFont(const CStringW& text, CUndoGroup* group);
     void MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool keepX, bool shift, bool settle);
 
-    // Scrolling helpers.
-    SIZE ClientDocSize() const;
-    void ScrollToShow(POINT point, SIZE pad);
+    // The client (the given size, else the window's) and the formula's extent.
+    SCROLL_VIEWPORT Viewport(const SIZE* clientSize = nullptr) const;
+    // After the surface scrolled: the view is painted again.
+    void FollowScroll(bool moved);
 
     // The commands' helpers: the numbering defaults without the program's, the selected
     // children, and the closes of a command.

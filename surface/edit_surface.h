@@ -12,6 +12,7 @@
 #include "surface/rect_tracker.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CDC;
@@ -48,10 +49,25 @@ struct SCROLL_BAR_STATE {
     int pos = 0;
 };
 
+// How an editor's window scrolls. With shown bars the bars cover the content's extent, a position
+// is read from its bar, and a paper shorter than the window gets a negative origin. With empty
+// bars (the formula editor's) the visible part is measured from the origin, which never falls
+// below 0, and the bar requests find nothing to scroll.
+enum class ScrollBars { kShown, kEmpty };
+
+// What an editor shows through its window: the client in pixels and the content's extent in
+// document units along the document's axes (none: as large as the client).
+struct SCROLL_VIEWPORT {
+    SIZE client{};
+    std::optional<SIZE> extent;
+};
+
 class CEditSurface {
 public:
     static constexpr int kBufferMargin = 256;  // pixels beyond the screen each way
     static constexpr int kCaretThickness = 2;  // SM_CXEDGE
+    static constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYVSCROLL
+    static constexpr int kLineStep = 1000;     // a scroll line, in document units
 
     CEditSurface();
     ~CEditSurface();
@@ -83,6 +99,26 @@ public:
     void ClientToDoc(POINT* point, int clientWidth) const;
     void DocToClientRect(RECT* rect, int clientWidth) const;
     void ClientToDocRect(RECT* rect, int clientWidth) const;
+
+    // --- scrolling: the display map's origin moves, in document units, and the window paints
+    // again from it; its pixels never move. In vertical writing the vertical bar runs along the
+    // document's x axis and the horizontal bar, read from its right end, along its y axis.
+    void SetScrollBars(ScrollBars bars) { m_scrollBars = bars; }
+    // The client (pixels) in document units along the screen's axes.
+    SIZE ClientDocSize(SIZE clientPixels) const;
+    // Clamps the origin to the content and sets both bars; false when the client is empty and
+    // nothing changed.
+    bool UpdateScrollBars(const SCROLL_VIEWPORT& viewport);
+    // The step a bar request (`ScrollRequest`) makes on a bar: a line, the bar's page, or to the
+    // thumb; 0 at the bar's end.
+    int ScrollStep(bool verticalBar, int code, int trackPos) const;
+    // Moves the origin by a step along a bar, kept on the bar, and sets the bars; false for no step.
+    bool ScrollBy(bool verticalBar, int step, const SCROLL_VIEWPORT& viewport);
+    // The caret rectangle, or a point, brought into view with a scroll bar's width of room beyond
+    // it (and the caret's size before it); the bars follow. Whether the origin moved: the editor
+    // then paints again.
+    bool EnsureCaretVisible(const SCROLL_VIEWPORT& viewport);
+    bool ScrollToPoint(POINT point, const SCROLL_VIEWPORT& viewport);
 
     // --- the caret
     // The caret rectangle and the composition point from the node's layout, and the caret's kind.
@@ -150,8 +186,10 @@ private:
     // Saves the context's state, then maps pixels, clips and fills; the state to restore.
     static int BeginClip(CDC* dc, const RECT& clip, COLORREF background);
     static void EndClip(CDC* dc, int saved);
+    bool ScrollToShow(POINT point, SIZE pad, const SCROLL_VIEWPORT& viewport);
 
     std::unique_ptr<CQtDC> m_offscreen;
     SIZE m_sizeOffscreen{};
     std::unique_ptr<CSelectionTracker> m_selectionTracker;
+    ScrollBars m_scrollBars = ScrollBars::kShown;
 };

@@ -231,8 +231,7 @@ public:
     static constexpr COLORREF kBackColor = 0xA0A0A0;
     static constexpr int kBorder = 1;       // SM_CXBORDER
     static constexpr int kEdge = CEditSurface::kCaretThickness;
-    static constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYVSCROLL
-    static constexpr int kLineStep = 1000;
+    static constexpr int kLineStep = CEditSurface::kLineStep;
 
     CEditViewController(IViewDocument& document, IEditViewHost& host, VIEW_SETTINGS& settings);
     ~CEditViewController();
@@ -693,10 +692,10 @@ private:
 
     // Scrolling along one bar; step added to the bar's position.
     void ScrollBy(bool verticalBar, int step);
-    SIZE ClientDocSize() const;
-    // Scrolls a point outside the visible area into it, keeping `pad` and a scroll bar's width
-    // of room beyond it.
-    void ScrollToShow(POINT point, SIZE pad);
+    // The client (the given size, else the window's) and the paper's extent.
+    SCROLL_VIEWPORT Viewport(const SIZE* clientSize = nullptr) const;
+    // After the surface scrolled: the bars are shown again and the view painted.
+    void FollowScroll(bool moved);
 
     // Undo and redo.
     void Replay(UndoDirection direction);

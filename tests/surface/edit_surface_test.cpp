@@ -1,5 +1,6 @@
 // The editing surface: its off-screen buffer, the painting of a clip, where the system caret
-// stands in either direction, whether a click falls in the selection, and the print commands.
+// stands in either direction, scrolling with shown and with empty bars, whether a click falls in
+// the selection, and the print commands.
 #include "surface/edit_surface.h"
 #include "surface/print_commands.h"
 
@@ -123,6 +124,52 @@ TEST(SurfaceMapping, AVerticalPaperStartsAtTheClientsRightEdge)
         surface.ClientToDocRect(&rect, 500);
         EXPECT_EQ(rect.right - rect.left, vertical ? -2540 : 2540) << vertical;
     }
+}
+
+// At 96 dpi and zoom 100 a pixel is 2540/96 document units: the client of 756 × 567 pixels is
+// 20003 × 15002 units, a scroll bar's width 450.
+constexpr SIZE kClient{756, 567};
+
+TEST(SurfaceScrolling, ShownBarsCoverThePaperAndTheCaretComesIntoViewWithABarsRoomBelowIt)
+{
+    CEditSurface surface;
+    const SCROLL_VIEWPORT a4{.client = kClient, .extent = SIZE{24500, 33200}};
+    ASSERT_TRUE(surface.UpdateScrollBars(a4));
+    EXPECT_EQ(surface.m_vBar.max, 33200);
+    EXPECT_EQ(surface.m_vBar.page, 15002);
+    EXPECT_EQ(surface.m_hBar.max, 24500);
+    EXPECT_EQ(surface.m_hBar.page, 20003);
+    surface.m_rcCaret = RECT{1000, 30000, 50, 500};
+    ASSERT_TRUE(surface.EnsureCaretVisible(a4));
+    EXPECT_EQ(surface.m_displayMap.m_originY, 30000 + 500 + 450 - 15002);
+    EXPECT_EQ(surface.m_vBar.pos, surface.m_displayMap.m_originY);
+    // In view now: nothing moves.
+    EXPECT_FALSE(surface.EnsureCaretVisible(a4));
+    // A paper shorter than the window: a negative origin and a disabled bar.
+    ASSERT_TRUE(surface.UpdateScrollBars(SCROLL_VIEWPORT{.client = kClient, .extent = SIZE{24500, 10000}}));
+    EXPECT_EQ(surface.m_displayMap.m_originY, 10000 - 15002);
+    EXPECT_EQ(surface.m_vBar.max, 0);
+    EXPECT_FALSE(surface.UpdateScrollBars(SCROLL_VIEWPORT{.client = SIZE{0, 100}, .extent = std::nullopt}));
+}
+
+TEST(SurfaceScrolling, EmptyBarsMeasureFromTheOriginWhichNeverFallsBelowZero)
+{
+    CEditSurface surface;
+    surface.SetScrollBars(ScrollBars::kEmpty);
+    const SCROLL_VIEWPORT wide{.client = kClient, .extent = SIZE{60000, 1000}};
+    ASSERT_TRUE(surface.ScrollToPoint(POINT{40000, 100}, wide));
+    EXPECT_EQ(surface.m_displayMap.m_originX, 40000 + 450 - 20003);
+    EXPECT_EQ(surface.m_displayMap.m_originY, 0);
+    EXPECT_EQ(surface.m_hBar.max, 0);
+    EXPECT_EQ(surface.m_hBar.pos, 0);
+    // A point before the origin scrolls back, though the bar's position is 0.
+    ASSERT_TRUE(surface.ScrollToPoint(POINT{1000, 100}, wide));
+    EXPECT_EQ(surface.m_displayMap.m_originX, 1000 - 450);
+    ASSERT_TRUE(surface.ScrollToPoint(POINT{100, 100}, wide));
+    EXPECT_EQ(surface.m_displayMap.m_originX, 0);
+    // The bar requests find nothing to scroll.
+    for (const int code : {ScrollRequest::kLineDown, ScrollRequest::kPageDown, ScrollRequest::kLineUp})
+        EXPECT_EQ(surface.ScrollStep(true, code, 0), 0) << code;
 }
 
 TEST(SurfaceSelection, AClickKeepsTheSelectionOnlyOnWhatItHolds)
