@@ -14,6 +14,7 @@
 #include "surface/command_bracket.h"
 #include "surface/edit_surface.h"
 #include "surface/editor_input.h"
+#include "surface/format_commands.h"
 
 #include <functional>
 #include <memory>
@@ -323,7 +324,6 @@ public:
     void InsertUnderlineNumbers(const CKasenRenbanProperties* numbering, const CCharacterProperties* underline);
     void OnRemoveUnderlineNumber();
     void OnUnderlineNumberSettings();
-    int RunUnderlineNumberDialog(int defaultsOnly, CKasenRenbanProperties* numbering, CCharacterProperties* underline);
     bool UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const;
     bool RunEditingCommand(int id);
 
@@ -365,11 +365,12 @@ private:
     // Applies to each selected child; the children's parent, or null without a selection.
     CEditNode* ForEachSelected(const std::function<void(CEditNode*)>& apply);
     void FormatSelectionRecorded(const std::function<void(CEditNode*, CUndoGroup*)>& apply);
-    void FormatSelectionDirect(const std::function<void(CEditNode*)>& apply);
+    FormatOverSelection DirectOverSelection();
     INumberingDefaults& NumberingDefaults();
     bool NumberingAllowed() const;
     bool NumberingTest(bool forRemoval) const;
-    void ChangeNumbering(const std::function<void(CEditNode*)>& apply);
+    // Numbers or unnumbers the selected run, unrecorded, and closes as a structure change.
+    void ChangeNumbering(const std::function<void(const NUMBERING_RUN&)>& apply);
 
     CVumatDoc& m_document;
     IVumatViewHost& m_host;

@@ -14,7 +14,8 @@
 #include "surface/edit_surface.h"
 #include "surface/editor_input.h"
 #include "surface/rect_tracker.h"
-#include "view/format_bar.h"
+#include "surface/format_bar.h"
+#include "surface/format_commands.h"
 #include "view/formatting_dialogs.h"
 #include "view/kunten_frame.h"
 #include "view/object_dialogs.h"
@@ -384,6 +385,10 @@ private:
     bool UnderlineNumberingAllowed() const;
     bool UnderlineNumberingTest(bool forRemoval) const;
     CEditNode* UnderlineNumberSettingsNode() const;
+    // Numbers or unnumbers the selected run as one undo group, closed as a structure change.
+    void ChangeNumbering(const std::function<void(const NUMBERING_RUN&, CUndoGroup*)>& apply);
+    // Runs a format change over the selection, recorded as one undo group.
+    FormatOverSelection RecordedOverSelection();
     INumberingDefaults& NumberingDefaults();
     std::unique_ptr<INumberingDefaults> m_ownNumberingDefaults;
 

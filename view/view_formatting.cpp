@@ -224,3 +224,8 @@ bool CEditViewController::FormatSelection(const std::function<void(CEditNode*, C
     });
     return true;
 }
+
+FormatOverSelection CEditViewController::RecordedOverSelection()
+{
+    return [this](const FormatChild& change) { FormatSelection(change); };
+}

@@ -15,7 +15,7 @@
 #include "nodes/kanbun_cell.h"
 #include "nodes/kunten_box.h"
 #include "nodes/undo.h"
-#include "platform/shell.h"
+#include "surface/format_commands.h"
 #include "view/caret_context.h"
 
 #include <cstdlib>
@@ -23,8 +23,6 @@
 #include <exception>
 
 namespace {
-
-constexpr char16_t kBadSizeMessage[] = u"数値が正しくありません。";
 
 // Bold and italic reach into kanbun cells and in-text answers too.
 constexpr CHAR_SCOPE kBoldScope{IsAnyCharacter, IsTextCharacter, true, true};
@@ -134,57 +132,24 @@ void CEditViewController::ApplyUnderline(int id)
     });
 }
 
-void CEditViewController::OnStrikeKind(int id)
-{
-    const LINE_KIND kind = kLineKinds[id - ViewCommand::kStrikeFirst];
-    FormatSelection([kind](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kStrikeScope, [&](CEditNode* node) {
-            node->SetLineThroughStyle(kind.style, group);
-            node->SetLineThroughWidth(kind.width, group);
-        });
-    });
-}
+void CEditViewController::OnStrikeKind(int id) { FormatStrikeKind(id - ViewCommand::kStrikeFirst, RecordedOverSelection()); }
 
 void CEditViewController::OnBorderKind(int id)
 {
-    const LINE_KIND kind = BorderLineKind(id - ViewCommand::kBorderFirst);
-    m_surface.m_caret.m_border.m_borderStyle = kind.style;
-    m_surface.m_caret.m_border.m_borderWidth = kind.width;
-    FormatSelection([kind](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kBorderScope, [&](CEditNode* node) {
-            node->SetBorderStyle(kind.style, group);
-            node->SetBorderWidth(kind.width, group);
-        });
-    });
+    FormatBorderKind(&m_surface.m_caret, id - ViewCommand::kBorderFirst, RecordedOverSelection());
 }
 
 void CEditViewController::OnTextColor(int id)
 {
-    // The same range as every other character command: one selected node is coloured wherever
-    // it stands among its siblings.
-    const COLORREF color = GDI_PALETTE_COLORS[id - ViewCommand::kTextColorFirst];
-    m_surface.m_caret.m_color.m_color = color;
-    FormatSelection([color](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetTextColor(color, group); });
-    });
+    FormatTextColor(&m_surface.m_caret, id - ViewCommand::kTextColorFirst, RecordedOverSelection());
 }
 
 void CEditViewController::OnBackColor(int id)
 {
-    const COLORREF color = GDI_PALETTE_COLORS[id - ViewCommand::kBackColorFirst];
-    m_surface.m_caret.m_border.m_backgroundColor = color;
-    FormatSelection([color](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetBackColor(color, group); });
-    });
+    FormatBackColor(&m_surface.m_caret, id - ViewCommand::kBackColorFirst, RecordedOverSelection());
 }
 
-void CEditViewController::OnHatch(int id)
-{
-    const int hatch = kHatchValues[id - ViewCommand::kHatchFirst];
-    FormatSelection([hatch](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kTextScope, [&](CEditNode* node) { node->SetHatch(hatch, group); });
-    });
-}
+void CEditViewController::OnHatch(int id) { FormatHatch(id - ViewCommand::kHatchFirst, RecordedOverSelection()); }
 
 // ---------------------------------------------------------------------------------------------
 // Face and size from the format bar
@@ -205,30 +170,14 @@ void CEditViewController::OnBarComboReturn() { OnFontSizeChange(); }
 
 void CEditViewController::OnBarComboSelChange() { UpdateFormatBar(); }
 
-void CEditViewController::UpdateFormatBar()
-{
-    if (CaretNode() == nullptr)
-        return;
-    if (m_formatBar == nullptr)
-        return;
-    m_formatBar->SelectFontName(m_surface.m_caret.m_logFont.lfFaceName);
-    m_formatBar->SetSize(std::abs(m_surface.m_caret.m_logFont.lfHeight));
-}
+void CEditViewController::UpdateFormatBar() { ShowTypingFontOnBar(m_surface.m_caret, m_formatBar); }
 
 void CEditViewController::ApplyFontName()
 {
-    LOGFONTA chosen{};
-    if (m_formatBar == nullptr || m_formatBar->GetFont(&chosen) < 0)
-        return;
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
-    CopyFontFace(&typing, chosen);
-    if (m_surface.m_caret.m_anchorNode == nullptr)
-        return;
-    // Gaiji are typed from their palette; the typing face keeps the name all the same.
-    if (RefuseGaijiFace(typing.lfFaceName, kMessageCaption))
+    if (!TakeBarFace(&m_surface.m_caret, m_formatBar, kMessageCaption))
         return;
     char face[LF_FACESIZE];
-    std::memcpy(face, typing.lfFaceName, sizeof face);
+    std::memcpy(face, m_surface.m_caret.m_logFont.lfFaceName, sizeof face);
     FormatSelection([&face](CEditNode* child, CUndoGroup* group) {
         if (IsCharacter(child) || child->IsKind(EditKind::kKan) || child->IsKind(EditKind::kCyukai)) {
             child->SetFaceNameRecursive(face, 1, 1, group);
@@ -241,15 +190,10 @@ void CEditViewController::ApplyFontName()
 
 void CEditViewController::ApplyFontSize()
 {
-    int size = 0;
-    if (m_formatBar == nullptr || !m_formatBar->GetSize(&size)) {
-        ShellMessageBox(kBadSizeMessage, kMessageCaption, MB_OK | MB_ICONINFORMATION);
+    int s = 0;
+    if (!TakeBarSize(&m_surface.m_caret, m_formatBar, kMessageCaption, &s))
         return;
-    }
-    const int s = std::abs(size);
     LOGFONTA& typing = m_surface.m_caret.m_logFont;
-    typing.lfHeight = -s;
-    typing.lfWidth = 0;
     CEditNode* node = CaretNode();
     if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr)
         return;

@@ -9,6 +9,7 @@
 #include "nodes/page_furniture.h"
 #include "nodes/undo.h"
 #include "nodes/underline_numbering.h"
+#include "surface/format_commands.h"
 #include "view/caret_context.h"
 
 #include <algorithm>
@@ -146,63 +147,28 @@ bool CEditViewController::UnderlineNumberingTest(bool forRemoval) const
 void CEditViewController::InsertUnderlineNumbers(const CKasenRenbanProperties* numbering,
                                                  const CCharacterProperties* underline)
 {
-    if (!UnderlineNumberingAllowed())
-        return;
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node->GetEditParent();
-    int first = 0;
-    int last = 0;
-    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
-        return;
-    m_surface.m_caret.ClearSelection();
-    CKasenRenbanProperties defaults;
-    CCharacterProperties defaultUnderline;
-    NumberingDefaults().GetNumberingDefaults(&defaults, &defaultUnderline);
-    const CCharacterProperties& line = underline != nullptr ? *underline : defaultUnderline;
-    const CKasenRenbanProperties& values = numbering != nullptr ? *numbering : defaults;
-    const int force = numbering != nullptr ? numbering->m_renbanForce : -1;
-    const CStringW empty;
-    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
-        for (int i = first; i <= last; ++i) {
-            CEditNode* child = parent->GetEditChild(i);
-            if (child == nullptr)
-                continue;
-            child->MarkDirty();
-            if (IsLineBreak(child))
-                continue;
-            child->SetBangoType(values.m_renbanType, group);
-            child->SetBangoFontSize(values.m_renbanSize, group);
-            child->SetBangoFontFamily(values.m_renbanFace, group);
-            child->SetBangoForce(force, group);
-            child->SetBangoString(child->Numbering().m_renbanType == RenbanType::kString ? values.m_renbanString : empty, group);
-            SetRunUnderline(child, line.m_underlineStyle, line.m_underlineWidth, group);
-        }
+    ChangeNumbering([&](const NUMBERING_RUN& run, CUndoGroup* group) {
+        NumberRun(run, numbering, underline, NumberingDefaults(), group);
     });
 }
 
 void CEditViewController::OnRemoveUnderlineNumber()
 {
+    ChangeNumbering([](const NUMBERING_RUN& run, CUndoGroup* group) { UnnumberRun(run, group); });
+}
+
+void CEditViewController::ChangeNumbering(const std::function<void(const NUMBERING_RUN&, CUndoGroup*)>& apply)
+{
     if (!UnderlineNumberingAllowed())
         return;
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node->GetEditParent();
+    CEditNode* parent = CaretNode()->GetEditParent();
     int first = 0;
     int last = 0;
     if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
         return;
     m_surface.m_caret.ClearSelection();
-    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
-        for (int i = first; i <= last; ++i) {
-            CEditNode* child = parent->GetEditChild(i);
-            if (child == nullptr)
-                continue;
-            child->MarkDirty();
-            if (IsLineBreak(child))
-                continue;
-            child->SetBangoType(0, group);
-            SetRunUnderline(child, 0, 0, group);
-        }
-    });
+    const NUMBERING_RUN run{.parent = parent, .first = first, .last = last, .scope = RunUnderlineScope::NumberingWithBoxes};
+    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) { apply(run, group); });
 }
 
 CEditNode* CEditViewController::UnderlineNumberSettingsNode() const
@@ -224,26 +190,13 @@ CEditNode* CEditViewController::UnderlineNumberSettingsNode() const
 
 void CEditViewController::OnUnderlineNumberSettings()
 {
-    CEditNode* node = UnderlineNumberSettingsNode();
-    CKasenRenbanProperties numbering;
-    CCharacterProperties underline;
-    int newFlag = 0;
-    if (node != nullptr && node->Numbering().m_renbanType > RenbanType::kNone) {
-        NumberingOfNode(*node, &numbering, &underline);
-    } else {
-        NumberingDefaults().GetNumberingDefaults(&numbering, &underline);
-        newFlag = node == nullptr ? 1 : 0;
-    }
-    if (RunUnderlineNumberDialog(newFlag, &numbering, &underline) != kIdOk)
-        return;
-    // Refused by the numbering's own test when the selection cannot be numbered; the defaults
-    // change all the same.
-    InsertUnderlineNumbers(&numbering, &underline);
-    if (numbering.m_renbanType != RenbanType::kString) {
-        numbering.m_renbanForce = -1;
-        numbering.m_renbanString.Empty();
-        NumberingDefaults().SetNumberingDefaults(numbering, underline);
-    }
+    NumberingDialog dialog;
+    if (m_formattingDialogs != nullptr)
+        dialog = [this](UNDERLINE_NUMBER_VALUES* values) { return m_formattingDialogs->EditUnderlineNumbers(values); };
+    RunNumberingSettings(UnderlineNumberSettingsNode(), NumberingDefaults(), dialog,
+                         [this](const CKasenRenbanProperties* numbering, const CCharacterProperties* underline) {
+                             InsertUnderlineNumbers(numbering, underline);
+                         });
 }
 
 int CEditViewController::RunUnderlineNumberDialog(int newFlag, CKasenRenbanProperties* numbering,
