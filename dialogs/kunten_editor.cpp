@@ -383,20 +383,12 @@ void CKuntenEditor::DrawBoxFrames(CDC* dc)
     CEditKan* cell = GetCurrentCell();
     if (cell == nullptr)
         return;
-    std::vector<CEditNode*> boxes{cell->GetLeadBracketBox(), cell->GetTrailBracketBox(), cell->GetPunctuationBox(),
-                                  cell->GetReturnMarkBox(), cell->GetRightKanaBox(), cell->GetLeftKanaBox()};
-    const int oldRop = dc->SetROP2(R2_XORPEN);
-    HGDIOBJ oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    for (CEditNode* box : boxes) {
-        if (box == nullptr)
-            continue;
-        RECT r = box->m_rcLayout;
-        m_surface.m_displayMap.DocToDeviceRect(&r);
-        r = RECT{r.left - 1, r.top - 1, r.right + 2, r.bottom + 2};
-        dc->FrameRect(&r, GetHalftoneBrush());
+    const CEditNode* boxes[] = {cell->GetLeadBracketBox(), cell->GetTrailBracketBox(), cell->GetPunctuationBox(),
+                                cell->GetReturnMarkBox(),  cell->GetRightKanaBox(),    cell->GetLeftKanaBox()};
+    for (const CEditNode* box : boxes) {
+        if (box != nullptr)
+            DrawGreyFrame(dc, m_surface.m_displayMap, box->m_rcLayout);
     }
-    dc->SelectObject(oldBrush);
-    dc->SetROP2(oldRop);
 }
 
 void CKuntenEditor::Paint(CDC* dc)
@@ -552,7 +544,7 @@ void CKuntenEditor::InsertText(const std::u16string& text)
                 &string);
 }
 
-void CKuntenEditor::OnChar(char16_t ch, bool shift)
+void CKuntenEditor::OnChar(char16_t ch)
 {
     switch (ch) {
     case 1: return;
@@ -561,7 +553,7 @@ void CKuntenEditor::OnChar(char16_t ch, bool shift)
         EditingStep(false, TRUE, [](CEditNode* n, CCaret* c, CUndoGroup* g, void*) { return n->DeleteBackward(c, g); },
                     nullptr);
         return;
-    case 9: MoveByArrow(shift ? kKeyUp : kKeyDown, shift); return;
+    case 9: MoveByArrow(kKeyDown, false); return;
     case 13:
         EditingStep(false, TRUE, [](CEditNode* n, CCaret* c, CUndoGroup* g, void*) { return n->InsertLineBreak(c, g); },
                     nullptr);
@@ -600,13 +592,19 @@ void CKuntenEditor::OnKeyDown(int key, bool shift)
     case kKeyDown:
         MoveByArrow(key, shift);
         break;
-    case kKeyDelete:
-        EditingStep(false, TRUE, [](CEditNode* n, CCaret* c, CUndoGroup* g, void*) { return n->DeleteForward(c, g); },
-                    nullptr);
+    case kKeyTab:
+        // Tab goes down to the next box, Shift+Tab up, extending the selection.
+        MoveByArrow(shift ? kKeyUp : kKeyDown, shift);
         break;
+    case kKeyDelete: DeleteForward(); break;
     default:
         break;
     }
+}
+
+void CKuntenEditor::DeleteForward()
+{
+    EditingStep(false, TRUE, [](CEditNode* n, CCaret* c, CUndoGroup* g, void*) { return n->DeleteForward(c, g); }, nullptr);
 }
 
 void CKuntenEditor::MoveByArrow(int key, bool shift)
@@ -801,6 +799,7 @@ bool CKuntenEditor::OnCommand(int id)
     case kEditCopy: OnEditCopy(); return true;
     case kEditCut: OnEditCut(); return true;
     case kEditPaste: OnEditPaste(); return true;
+    case kEditClear: DeleteForward(); return true;
     default: return false;
     }
 }

@@ -4,6 +4,7 @@
 #include "tests/dialogs/dialog_fixture.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/character_formats.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_kind.h"
 #include "nodes/kunten_box.h"
@@ -111,6 +112,12 @@ TEST_F(KuntenEditorTest, EscIsIgnoredAndEnterBreaksTheLineInTheBox)
     EXPECT_EQ(BoxText(kana), "a||");
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(BoxText(kana), "a|");
+    // Delete takes the character after the caret; the wheel scrolls nothing.
+    CaretInto(kana, 0);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(BoxText(kana), "|");
+    editor().OnMouseWheel(-120);
+    EXPECT_EQ(BoxText(kana), "|");
 }
 
 TEST_F(KuntenEditorTest, ArrowsFollowTheWritingDirectionAndStayInTheCell)
@@ -129,6 +136,8 @@ TEST_F(KuntenEditorTest, ArrowsFollowTheWritingDirectionAndStayInTheCell)
     QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(editor().m_surface.m_caret.m_caretNode, kana->GetEditChild(0));
     EXPECT_NE(editor().m_surface.m_caret.m_anchorNode, nullptr);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(editor().m_surface.m_caret.m_caretNode, kana->GetEditChild(1));
 
     // From the cell's first and last positions the caret goes nowhere.
     CEditNode* first = editor().m_root.GetFirstInner();
@@ -382,6 +391,7 @@ TEST(KuntenEditorDrawing, TheCellAndItsFramesLieInsideTheBorderInBothDirections)
         cell->SetTrailBracketText(u"」", nullptr);
         cell->SetPunctuationText(u"○", nullptr);
         cell->SetReturnMarkText(u"レ", nullptr);
+        ForEachChild(cell->GetReturnMarkBox(), AnyNode, [](CEditNode* mark) { mark->SetTextColor(0x0000FF, nullptr); });
         CEditKan* shown = cell.get();
         editor.SwapCell(std::move(cell));
         CRecordingDC dc;
@@ -402,8 +412,13 @@ TEST(KuntenEditorDrawing, TheCellAndItsFramesLieInsideTheBorderInBothDirections)
         EXPECT_GT(cellBox.right - cellBox.left, 40);
         const std::vector<GdiCall> frames = dc.CallsOf(GdiOp::FrameRect);
         EXPECT_EQ(frames.size(), 6u);
-        for (const GdiCall& frame : frames)
+        for (const GdiCall& frame : frames) {
             expectInside(ToClient(frame.rect, editor.m_windowOrigin), "a box frame");
+            // Black dots on white XORed in, whatever colour the cell's text left behind.
+            EXPECT_EQ(frame.rop2, R2_XORPEN);
+            EXPECT_EQ(frame.textColor, 0x000000u);
+            EXPECT_EQ(frame.bkColor, 0xFFFFFFu);
+        }
         // A click on the middle of the cell's base character finds it again.
         RECT base = shown->GetBaseBox()->m_rcLayout;
         editor.m_surface.m_displayMap.DocToDeviceRect(&base);
