@@ -334,24 +334,7 @@ void CKuntenEditor::ShowCaretAndIme()
         m_surface.m_systemCaret = RECT{};
         return;
     }
-    if (m_surface.m_caret.m_verticalMove == 0)
-        m_surface.m_caret.m_rememberedX = m_surface.m_rcCaret.left;
-    RECT r{m_surface.m_rcCaret.left, m_surface.m_rcCaret.top, m_surface.m_rcCaret.left + m_surface.m_rcCaret.right, m_surface.m_rcCaret.top + m_surface.m_rcCaret.bottom};
-    m_surface.m_displayMap.DocToDeviceRect(&r);
-    r = RECT{r.left - m_windowOrigin.x, r.top - m_windowOrigin.y, r.right - m_windowOrigin.x,
-             r.bottom - m_windowOrigin.y};
-    if (m_surface.m_displayMap.IsVertical()) {
-        const int y = m_surface.m_caret.m_caretAfter ? r.bottom : r.top;
-        m_surface.m_systemCaret = RECT{r.left, y, r.right, y + kCaretThickness};
-    } else {
-        const int x = m_surface.m_caret.m_caretAfter ? r.right : r.left;
-        m_surface.m_systemCaret = RECT{x, r.top, x + kCaretThickness, r.bottom};
-    }
-    // The composition window's font: the typing font at the window's size, as the views give it,
-    // turned in vertical writing only (the text default is the vertical face in both directions).
-    m_surface.m_imeFont = CompositionFont(m_surface.m_caret.m_logFont, m_surface.m_displayMap);
-    const LONG turn = m_surface.m_displayMap.IsVertical() ? 2700 : 0;
-    m_surface.m_imeFont.lfEscapement = m_surface.m_imeFont.lfOrientation = turn;
+    m_surface.PlaceCaretInWindow(m_windowOrigin);
     m_host.CaretChanged();
 }
 

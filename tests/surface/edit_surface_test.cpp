@@ -107,6 +107,36 @@ const SYSTEM_CARET_CASE kSystemCaretCases[] = {
 INSTANTIATE_TEST_SUITE_P(Directions, SystemCaret, ::testing::ValuesIn(kSystemCaretCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A window with an origin of its own: the caret at its node's near edge as above, at the far edge
+// when it stands after the node; the composition font turned by the direction alone.
+TEST(SystemCaretInWindow, StandsAtTheNodesEdgeOnTheCaretsSide)
+{
+    const struct {
+        int vertical;
+        int after;
+        RECT expected;
+    } cases[] = {
+        {0, 0, RECT{96, 48, 98, 72}},
+        {0, 1, RECT{100, 48, 102, 72}},
+        {1, 0, RECT{428, 96, 452, 98}},
+        {1, 1, RECT{428, 100, 452, 102}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertical * 2 + c.after);
+        CEditSurface surface;
+        surface.m_displayMap.SetVertical(c.vertical);
+        surface.m_rcCaret = RECT{2540, 1270, 100, 635};
+        surface.m_caret.m_caretAfter = c.after;
+        surface.m_caret.m_logFont.lfEscapement = 2700;
+        surface.PlaceCaretInWindow(POINT{c.vertical ? -500 : 0, 0});
+        EXPECT_EQ(surface.m_systemCaret.left, c.expected.left);
+        EXPECT_EQ(surface.m_systemCaret.top, c.expected.top);
+        EXPECT_EQ(surface.m_systemCaret.right, c.expected.right);
+        EXPECT_EQ(surface.m_systemCaret.bottom, c.expected.bottom);
+        EXPECT_EQ(surface.m_imeFont.lfEscapement, c.vertical ? 2700 : 0);
+    }
+}
+
 TEST(SurfaceMapping, AVerticalPaperStartsAtTheClientsRightEdge)
 {
     CEditSurface surface;
