@@ -167,6 +167,39 @@ public:
     // No drag under way and none to extend; no composition text.
     void ResetInput();
 
+    // --- the state the editors read and set through the operations above and these
+    CCaret& Caret() { return m_caret; }
+    const CCaret& Caret() const { return m_caret; }
+    // The caret kept aside while a command moves it elsewhere.
+    CCaret& SavedCaret() { return m_savedCaret; }
+    const CCaret& SavedCaret() const { return m_savedCaret; }
+    CDisplayMap& DisplayMap() { return m_displayMap; }
+    const CDisplayMap& DisplayMap() const { return m_displayMap; }
+    // Left, top, width, height in document units, and the caret node's top-left, where
+    // composition starts; set from the node by `TakeCaretFrom`, or by a reset.
+    const RECT& CaretRect() const { return m_rcCaret; }
+    POINT CaretOrigin() const { return m_ptCaretOrigin; }
+    void ResetCaretPlace(const RECT& caretRect, POINT origin) { m_rcCaret = caretRect, m_ptCaretOrigin = origin; }
+    // The system caret in client pixels and whether it shows. Hiding keeps the place; dropping
+    // empties it.
+    const RECT& SystemCaret() const { return m_systemCaret; }
+    bool SystemCaretShown() const { return m_systemCaretShown; }
+    void HideSystemCaret() { m_systemCaretShown = false; }
+    void DropSystemCaret() { m_systemCaret = RECT{}; }
+    // The input method: open or not, the text being composed (drawn by the window at the
+    // composition point), the composition window's point (client pixels) and font (pixel height,
+    // turned in vertical writing).
+    bool ImeOpen() const { return m_imeOpen; }
+    void SetImeOpen(bool open) { m_imeOpen = open; }
+    const std::u16string& Preedit() const { return m_preedit; }
+    void SetPreedit(const std::u16string& text) { m_preedit = text; }
+    POINT ImePoint() const { return m_imePoint; }
+    // The composition window goes to the system caret's corner.
+    void ImeAtSystemCaret() { m_imePoint = POINT{m_systemCaret.left, m_systemCaret.top}; }
+    const LOGFONTA& ImeFont() const { return m_imeFont; }
+    const SCROLL_BAR_STATE& HBar() const { return m_hBar; }
+    const SCROLL_BAR_STATE& VBar() const { return m_vBar; }
+
     // --- state the editors read and set
     CCaret m_caret;
     CCaret m_savedCaret;
