@@ -116,8 +116,8 @@ public:
     void OnKeyDown(int key, bool shift);
     void OnMouseWheel(int /*delta*/) {}
     void OnImeComposition(const std::u16string& result);
-    void SetPreeditText(const std::u16string& text) { m_surface.m_preedit = text; }
-    const std::u16string& GetPreeditText() const { return m_surface.m_preedit; }
+    void SetPreeditText(const std::u16string& text) { m_surface.SetPreedit(text); }
+    const std::u16string& GetPreeditText() const { return m_surface.Preedit(); }
     void OnPaletteChar(char16_t ch, const LOGFONTA* font);
     void OnLButtonDown(POINT point);
     void OnMouseMove(POINT point);
