@@ -225,8 +225,8 @@ public:
     // The input method opened or closed: the composition window goes to the caret.
     long OnImeNotify(bool openStatusChanged);
     void PlaceImeWindow();
-    void SetPreeditText(const std::u16string& text) { m_surface.m_preedit = text; }
-    const std::u16string& GetPreeditText() const { return m_surface.m_preedit; }
+    void SetPreeditText(const std::u16string& text) { m_surface.SetPreedit(text); }
+    const std::u16string& GetPreeditText() const { return m_surface.Preedit(); }
     long OnPaletteChar(char16_t ch, const LOGFONTA* font);
 
     // --- scrolling (the scroll bars are always empty; only the origin moves)
@@ -258,21 +258,21 @@ public:
 
     // --- the state other code reads, and the calls through which it is set
     CEditMathSentence* Root() const;
-    CCaret& Caret() { return m_surface.m_caret; }
-    const CCaret& GetCaret() const { return m_surface.m_caret; }
-    CEditNode* CaretNode() const { return m_surface.m_caret.m_caretNode; }
-    LOGFONTA& TypingFont() { return m_surface.m_caret.m_logFont; }
+    CCaret& Caret() { return m_surface.Caret(); }
+    const CCaret& GetCaret() const { return m_surface.Caret(); }
+    CEditNode* CaretNode() const { return m_surface.Caret().m_caretNode; }
+    LOGFONTA& TypingFont() { return m_surface.Caret().m_logFont; }
     const LOGFONTA& GetBaseInputFont() const { return m_lfBaseInput; }
-    const CDisplayMap& GetDisplayMap() const { return m_surface.m_displayMap; }
-    CDisplayMap& DisplayMap() { return m_surface.m_displayMap; }
-    RECT GetCaretRect() const { return m_surface.m_rcCaret; }  // left, top, width, height in document units
-    POINT GetImeDocPoint() const { return m_surface.m_ptCaretOrigin; }
+    const CDisplayMap& GetDisplayMap() const { return m_surface.DisplayMap(); }
+    CDisplayMap& DisplayMap() { return m_surface.DisplayMap(); }
+    RECT GetCaretRect() const { return m_surface.CaretRect(); }  // left, top, width, height in document units
+    POINT GetImeDocPoint() const { return m_surface.CaretOrigin(); }
     // The system caret in client pixels and whether it shows.
-    RECT GetSystemCaret() const { return m_surface.m_systemCaret; }
-    bool IsSystemCaretShown() const { return m_surface.m_systemCaretShown; }
+    RECT GetSystemCaret() const { return m_surface.SystemCaret(); }
+    bool IsSystemCaretShown() const { return m_surface.SystemCaretShown(); }
     // The composition window's point (client pixels) and font (pixel height).
-    POINT GetImePoint() const { return m_surface.m_imePoint; }
-    const LOGFONTA& GetImeFont() const { return m_surface.m_imeFont; }
+    POINT GetImePoint() const { return m_surface.ImePoint(); }
+    const LOGFONTA& GetImeFont() const { return m_surface.ImeFont(); }
     bool HasPendingLeadUnit() const { return m_leadPending; }
 
     // The selection deleted into the group (the formula laid out again when something went) and

@@ -91,7 +91,7 @@ constexpr COMMAND_CLOSE kFormatClose{CommandFailure::KeepChanges, CloseWhen::Cha
 // hands what it recorded to the history, so that one undo takes it back.
 void CVumatView::FormatSelectionRecorded(const std::function<void(CEditNode*, CUndoGroup*)>& apply)
 {
-    if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.Caret().m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     RunCommand(m_commandEditor, kFormatClose, [&](CUndoGroup* group) {
         return ForEachSelected([&](CEditNode* child) { apply(child, group); }) != nullptr;
@@ -112,7 +112,7 @@ FormatOverSelection CVumatView::DirectOverSelection()
 
 void CVumatView::OnBold()
 {
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     typing.lfWeight = typing.lfWeight == 700 ? 400 : 700;
     const int bold = typing.lfWeight == 700 ? 1 : 0;
     FormatSelectionRecorded([bold](CEditNode* child, CUndoGroup* group) {
@@ -129,7 +129,7 @@ void CVumatView::OnBold()
 
 void CVumatView::OnItalic()
 {
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     typing.lfItalic = typing.lfItalic ? 0 : 1;
     const int italic = typing.lfItalic;
     FormatSelectionRecorded([italic](CEditNode* child, CUndoGroup* group) {
@@ -156,17 +156,17 @@ void CVumatView::OnStrikeKind(int id) { FormatStrikeKind(id - VumatCommand::kStr
 
 void CVumatView::OnBorderKind(int id)
 {
-    FormatBorderKind(&m_surface.m_caret, id - VumatCommand::kBorderFirst, DirectOverSelection());
+    FormatBorderKind(&m_surface.Caret(), id - VumatCommand::kBorderFirst, DirectOverSelection());
 }
 
 void CVumatView::OnTextColor(int id)
 {
-    FormatTextColor(&m_surface.m_caret, id - VumatCommand::kTextColorFirst, DirectOverSelection());
+    FormatTextColor(&m_surface.Caret(), id - VumatCommand::kTextColorFirst, DirectOverSelection());
 }
 
 void CVumatView::OnBackColor(int id)
 {
-    FormatBackColor(&m_surface.m_caret, id - VumatCommand::kBackColorFirst, DirectOverSelection());
+    FormatBackColor(&m_surface.Caret(), id - VumatCommand::kBackColorFirst, DirectOverSelection());
 }
 
 void CVumatView::OnHatch(int id) { FormatHatch(id - VumatCommand::kHatchFirst, DirectOverSelection()); }
@@ -203,16 +203,16 @@ long CVumatView::OnBarComboSelChange()
 void CVumatView::UpdateFormatBar()
 {
     CHookedFormatBar bar(m_hooks);
-    ShowTypingFontOnBar(m_surface.m_caret, &bar);
+    ShowTypingFontOnBar(m_surface.Caret(), &bar);
 }
 
 void CVumatView::ApplyFontName()
 {
     CHookedFormatBar bar(m_hooks);
-    if (!TakeBarFace(&m_surface.m_caret, &bar, kVumatCaption))
+    if (!TakeBarFace(&m_surface.Caret(), &bar, kVumatCaption))
         return;
     char face[LF_FACESIZE];
-    std::memcpy(face, m_surface.m_caret.m_logFont.lfFaceName, sizeof face);
+    std::memcpy(face, m_surface.Caret().m_logFont.lfFaceName, sizeof face);
     FormatSelectionRecorded([&face](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kCharacterScope, [&](CEditNode* node) { node->SetFaceNameRecursive(face, 1, 1, group); });
     });
@@ -222,9 +222,9 @@ void CVumatView::ApplyFontSize()
 {
     CHookedFormatBar bar(m_hooks);
     int s = 0;
-    if (!TakeBarSize(&m_surface.m_caret, &bar, kVumatCaption, &s))
+    if (!TakeBarSize(&m_surface.Caret(), &bar, kVumatCaption, &s))
         return;
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     int first = 0;
     int last = 0;
     CEditNode* parent = nullptr;
@@ -283,7 +283,7 @@ void CVumatView::OnFontDefault()
     // The next typed characters take the new formula face and size; the formula keeps its fonts.
     LOGFONTA math{};
     table.GetMathFont(&math);
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     CopyFontFace(&typing, math);
     const int height = std::abs(table.GetMathHeight());
     if (m_hooks.selectFontName)
@@ -308,9 +308,9 @@ INumberingDefaults& CVumatView::NumberingDefaults()
 bool CVumatView::NumberingAllowed() const
 {
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr || RefusesNumbering(node))
+    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr || RefusesNumbering(node))
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     return CEditNode::GetSelectionRange(&caret, &first, &last) != FALSE;
@@ -323,7 +323,7 @@ bool CVumatView::NumberingTest(bool forRemoval) const
     const CEditNode* parent = CaretNode()->GetEditParent();
     if (parent == nullptr)
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);
@@ -367,7 +367,7 @@ void CVumatView::ChangeNumbering(const std::function<void(const NUMBERING_RUN&)>
     CEditNode* parent = nullptr;
     if (!SelectedChildren(&first, &last, &parent))
         return;
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     apply(NUMBERING_RUN{.parent = parent, .first = first, .last = last, .scope = RunUnderlineScope::Numbering});
     FinishCommand(m_commandEditor, CommandCloses::kStructureChange, true);
 }
@@ -395,7 +395,7 @@ void CVumatView::OnUnderlineNumberSettings()
 bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
 {
     using namespace VumatCommand;
-    const LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    const LOGFONTA& typing = m_surface.Caret().m_logFont;
     // The node whose lines the underline and line-through buttons show.
     auto shown = [this]() -> const CEditNode* {
         CEditNode* node = CaretNode();
@@ -410,7 +410,7 @@ bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
     }
     switch (id) {
     case kEditCopy:
-    case kEditCut: state->enabled = m_surface.m_caret.m_anchorNode != nullptr; return true;
+    case kEditCut: state->enabled = m_surface.Caret().m_anchorNode != nullptr; return true;
     case kSelectAll: state->enabled = CaretNode() != nullptr; return true;
     case kEditPaste:
     case kEditUndo:
@@ -445,7 +445,7 @@ bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
     }
     case kBorderButton:
         state->enabled = true;
-        state->check = m_surface.m_caret.m_border.m_borderStyle != 0 ? 1 : 0;
+        state->check = m_surface.Caret().m_border.m_borderStyle != 0 ? 1 : 0;
         return true;
     case kInsertUnderlineNumber: state->enabled = NumberingTest(false); return true;
     case kRemoveUnderlineNumber: state->enabled = NumberingTest(true); return true;
