@@ -40,10 +40,10 @@ void CEditViewController::ResetViewState()
 {
     m_ptWindowOrg = POINT{0, 0};
     CEditPrint* root = Root();
-    m_surface.m_displayMap.SetVertical(root != nullptr ? root->m_vertical : m_settings.defaultVertical);
+    m_surface.DisplayMap().SetVertical(root != nullptr ? root->m_vertical : m_settings.defaultVertical);
     // Qt draws in device-independent pixels of 96 per inch on every screen.
-    m_surface.m_displayMap.SetResolution(96, 96, std::clamp(m_settings.zoom, 50, 500));
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    m_surface.DisplayMap().SetResolution(96, 96, std::clamp(m_settings.zoom, 50, 500));
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
 
     // The numbering face follows the direction: a vertical paper numbers with an "@" face.
     std::u16string& face = m_settings.numberingFace;
@@ -61,14 +61,13 @@ void CEditViewController::ResetViewState()
     m_lfMath.lfHeight = -std::abs(fonts.GetMathHeight());
     m_lfMath.lfWidth = 0;
 
-    m_surface.m_rcCaret = RECT{0, 0, kBorder, 10 * kBorder};
-    m_surface.m_ptCaretOrigin = POINT{0, 0};
+    m_surface.ResetCaretPlace(RECT{0, 0, kBorder, 10 * kBorder}, POINT{0, 0});
     m_bImeOpenText = 1;
     m_bImeOpenMath = 0;
     m_nViewMode = ViewMode::kText;
-    m_surface.m_caret.Reset(PaperVertical());
-    m_surface.m_caret.m_logFont = m_lfDefault;
-    m_surface.m_savedCaret.Reset(PaperVertical());
+    m_surface.Caret().Reset(PaperVertical());
+    m_surface.Caret().m_logFont = m_lfDefault;
+    m_surface.SavedCaret().Reset(PaperVertical());
     m_pNameField = nullptr;
     m_pImage = nullptr;
     m_pCurrentField = nullptr;
@@ -76,7 +75,7 @@ void CEditViewController::ResetViewState()
     m_pSelection = nullptr;
     m_tracking = Tracking::None;
     m_surface.ResetInput();
-    m_surface.m_displayMap.SetOrigin(0, 0);
+    m_surface.DisplayMap().SetOrigin(0, 0);
 }
 
 void CEditViewController::OnInitialUpdate()
@@ -89,12 +88,12 @@ void CEditViewController::OnInitialUpdate()
     CEditNode* caretNode = first != nullptr ? first->GetEditChild(0) : nullptr;
     if (caretNode == nullptr)
         return;
-    m_surface.m_caret.m_caretNode = caretNode;
-    m_surface.m_displayMap.SetOrigin(0, 0);
+    m_surface.Caret().m_caretNode = caretNode;
+    m_surface.DisplayMap().SetOrigin(0, 0);
     Relayout();
     UpdateScrollBars();
-    m_host.SetBarZoom(m_surface.m_displayMap.m_zoom);
-    m_host.SyncFrameWithDirection(m_surface.m_displayMap.IsVertical());
+    m_host.SetBarZoom(m_surface.DisplayMap().m_zoom);
+    m_host.SyncFrameWithDirection(m_surface.DisplayMap().IsVertical());
     UpdateCaret(TRUE);
     InvalidateAll();
 }
@@ -166,7 +165,7 @@ void CEditViewController::OnPrepareDC(CDC* dc)
     // The screen works in client pixels; conversions go through the display map. In vertical
     // writing the window origin moves left by the client width, so the paper starts at the right.
     dc->SetMapMode(MM_TEXT);
-    m_ptWindowOrg = POINT{m_surface.m_displayMap.IsVertical() ? -ClientSize().cx : 0, 0};
+    m_ptWindowOrg = POINT{m_surface.DisplayMap().IsVertical() ? -ClientSize().cx : 0, 0};
     dc->SetWindowOrg(m_ptWindowOrg.x, m_ptWindowOrg.y);
 }
 
@@ -191,21 +190,21 @@ void CEditViewController::OnDraw(CDC* dc)
     int64_t bottom = INT32_MIN;
     for (POINT corner : {POINT{box.left, box.top}, POINT{box.right, box.top}, POINT{box.left, box.bottom},
                          POINT{box.right, box.bottom}}) {
-        m_surface.m_displayMap.DeviceToDoc(&corner);
+        m_surface.DisplayMap().DeviceToDoc(&corner);
         top = std::min<int64_t>(top, corner.y);
         bottom = std::max<int64_t>(bottom, corner.y);
     }
     const int lastPage = std::min(root->GetKnownPageCount(), root->PageAtY(bottom) + 1);
     for (int page = root->PageAtY(top); page <= lastPage; ++page) {
         RECT r = PageRect(*root, page);
-        m_surface.m_displayMap.DocToDeviceRect(&r);
+        m_surface.DisplayMap().DocToDeviceRect(&r);
         if (r.right < box.left || r.left > box.right || r.bottom < box.top || r.top > box.bottom)
             continue;
         dc->FillSolidRect(&r, 0xFFFFFF);
     }
     LAYOUT_CONTEXT context;
     context.options = ProblemEditorRenderOptions();
-    root->Draw(dc, &m_surface.m_displayMap, &context);
+    root->Draw(dc, &m_surface.DisplayMap(), &context);
     if (dc->IsPrinting())
         return;
     DrawSelection(dc);
@@ -217,9 +216,9 @@ void CEditViewController::OnDraw(CDC* dc)
 
 void CEditViewController::DrawSelection(CDC* dc)
 {
-    if (m_surface.m_caret.m_anchorNode != nullptr && CaretNode() != nullptr) {
+    if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr) {
         SettleCaretBlocks();
-        Root()->DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);
+        Root()->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
     }
 }
 
@@ -228,7 +227,7 @@ void CEditViewController::DrawContainerFrame(CDC* dc)
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent != nullptr)
-        ::DrawContainerFrame(dc, m_surface.m_displayMap, *parent);
+        ::DrawContainerFrame(dc, m_surface.DisplayMap(), *parent);
 }
 
 void CEditViewController::DrawTracker(CDC* dc, CEditNode* node)
@@ -295,8 +294,8 @@ void CEditViewController::Relayout()
     dc->SetViewportExt(96, 96);
     // The blocks after an edit that only moved follow when they are drawn or reached; past the
     // page after those shown and the blocks of the caret and the anchor, when they are paginated.
-    const int caretBlock = std::max(root->BlockIndexOf(m_surface.m_caret.m_caretNode), root->BlockIndexOf(m_surface.m_caret.m_anchorNode));
-    root->RelayoutAfterEdit(dc, &m_surface.m_displayMap, ProblemEditorRenderOptions(), m_surface.m_displayMap.IsVertical(),
+    const int caretBlock = std::max(root->BlockIndexOf(m_surface.Caret().m_caretNode), root->BlockIndexOf(m_surface.Caret().m_anchorNode));
+    root->RelayoutAfterEdit(dc, &m_surface.DisplayMap(), ProblemEditorRenderOptions(), m_surface.DisplayMap().IsVertical(),
                             LastShownPage(*root) + 1, caretBlock + 1);
     dc->RestoreDC(saved);
     SettleCaretBlocks();
@@ -322,13 +321,13 @@ void CEditViewController::SettleCaretBlocks()
     CEditPrint* root = Root();
     if (root == nullptr)
         return;
-    root->SettleAround(m_surface.m_caret.m_caretNode);
-    root->SettleAround(m_surface.m_caret.m_anchorNode);
+    root->SettleAround(m_surface.Caret().m_caretNode);
+    root->SettleAround(m_surface.Caret().m_anchorNode);
     // A selection of whole blocks spans the blocks between its ends.
-    if (m_surface.m_caret.m_caretNode != nullptr && m_surface.m_caret.m_anchorNode != nullptr &&
-        m_surface.m_caret.m_caretNode->GetParent() == root && m_surface.m_caret.m_anchorNode->GetParent() == root) {
-        const int caret = m_surface.m_caret.m_caretNode->GetIndexInParent();
-        const int anchor = m_surface.m_caret.m_anchorNode->GetIndexInParent();
+    if (m_surface.Caret().m_caretNode != nullptr && m_surface.Caret().m_anchorNode != nullptr &&
+        m_surface.Caret().m_caretNode->GetParent() == root && m_surface.Caret().m_anchorNode->GetParent() == root) {
+        const int caret = m_surface.Caret().m_caretNode->GetIndexInParent();
+        const int anchor = m_surface.Caret().m_anchorNode->GetIndexInParent();
         root->SettleBlocks(std::min(caret, anchor), std::max(caret, anchor));
     }
 }

@@ -34,10 +34,10 @@ constexpr CHAR_SCOPE kBoldScope{IsAnyCharacter, IsTextCharacter, true, true};
 
 void CEditViewController::OnBold()
 {
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     const int bold = typing.lfWeight != 700 ? 1 : 0;
     typing.lfWeight = bold ? 700 : 400;
-    m_surface.m_caret.m_font.m_fontWeight = typing.lfWeight;
+    m_surface.Caret().m_font.m_fontWeight = typing.lfWeight;
     FormatSelection([bold](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kBoldScope, [&](CEditNode* node) { node->SetBold(bold, group); });
     });
@@ -45,9 +45,9 @@ void CEditViewController::OnBold()
 
 void CEditViewController::OnItalic()
 {
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     typing.lfItalic = typing.lfItalic ? 0 : 1;
-    m_surface.m_caret.m_font.m_fontItalic = typing.lfItalic;
+    m_surface.Caret().m_font.m_fontItalic = typing.lfItalic;
     const int italic = typing.lfItalic;
     FormatSelection([italic](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kBoldScope, [&](CEditNode* node) { node->SetItalic(italic, group); });
@@ -56,7 +56,7 @@ void CEditViewController::OnItalic()
 
 void CEditViewController::OnLongBody()
 {
-    int& mode = m_surface.m_caret.m_font.m_fontWidth;
+    int& mode = m_surface.Caret().m_font.m_fontWidth;
     const int on = mode != 1 ? 1 : 0;
     mode = on ? 1 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -66,7 +66,7 @@ void CEditViewController::OnLongBody()
 
 void CEditViewController::OnFlatBody()
 {
-    int& mode = m_surface.m_caret.m_font.m_fontWidth;
+    int& mode = m_surface.Caret().m_font.m_fontWidth;
     const int on = mode != 2 ? 1 : 0;
     mode = on ? 2 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -76,7 +76,7 @@ void CEditViewController::OnFlatBody()
 
 void CEditViewController::OnSubscript()
 {
-    int& position = m_surface.m_caret.m_alignment.m_scriptPosition;
+    int& position = m_surface.Caret().m_alignment.m_scriptPosition;
     const int on = position != 1 ? 1 : 0;
     position = on ? 1 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -86,7 +86,7 @@ void CEditViewController::OnSubscript()
 
 void CEditViewController::OnSuperscript()
 {
-    int& position = m_surface.m_caret.m_alignment.m_scriptPosition;
+    int& position = m_surface.Caret().m_alignment.m_scriptPosition;
     const int on = position != 2 ? 1 : 0;
     position = on ? 2 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -136,17 +136,17 @@ void CEditViewController::OnStrikeKind(int id) { FormatStrikeKind(id - ViewComma
 
 void CEditViewController::OnBorderKind(int id)
 {
-    FormatBorderKind(&m_surface.m_caret, id - ViewCommand::kBorderFirst, RecordedOverSelection());
+    FormatBorderKind(&m_surface.Caret(), id - ViewCommand::kBorderFirst, RecordedOverSelection());
 }
 
 void CEditViewController::OnTextColor(int id)
 {
-    FormatTextColor(&m_surface.m_caret, id - ViewCommand::kTextColorFirst, RecordedOverSelection());
+    FormatTextColor(&m_surface.Caret(), id - ViewCommand::kTextColorFirst, RecordedOverSelection());
 }
 
 void CEditViewController::OnBackColor(int id)
 {
-    FormatBackColor(&m_surface.m_caret, id - ViewCommand::kBackColorFirst, RecordedOverSelection());
+    FormatBackColor(&m_surface.Caret(), id - ViewCommand::kBackColorFirst, RecordedOverSelection());
 }
 
 void CEditViewController::OnHatch(int id) { FormatHatch(id - ViewCommand::kHatchFirst, RecordedOverSelection()); }
@@ -170,14 +170,14 @@ void CEditViewController::OnBarComboReturn() { OnFontSizeChange(); }
 
 void CEditViewController::OnBarComboSelChange() { UpdateFormatBar(); }
 
-void CEditViewController::UpdateFormatBar() { ShowTypingFontOnBar(m_surface.m_caret, m_formatBar); }
+void CEditViewController::UpdateFormatBar() { ShowTypingFontOnBar(m_surface.Caret(), m_formatBar); }
 
 void CEditViewController::ApplyFontName()
 {
-    if (!TakeBarFace(&m_surface.m_caret, m_formatBar, kMessageCaption))
+    if (!TakeBarFace(&m_surface.Caret(), m_formatBar, kMessageCaption))
         return;
     char face[LF_FACESIZE];
-    std::memcpy(face, m_surface.m_caret.m_logFont.lfFaceName, sizeof face);
+    std::memcpy(face, m_surface.Caret().m_logFont.lfFaceName, sizeof face);
     FormatSelection([&face](CEditNode* child, CUndoGroup* group) {
         if (IsCharacter(child) || child->IsKind(EditKind::kKan) || child->IsKind(EditKind::kCyukai)) {
             child->SetFaceNameRecursive(face, 1, 1, group);
@@ -191,16 +191,16 @@ void CEditViewController::ApplyFontName()
 void CEditViewController::ApplyFontSize()
 {
     int s = 0;
-    if (!TakeBarSize(&m_surface.m_caret, m_formatBar, kMessageCaption, &s))
+    if (!TakeBarSize(&m_surface.Caret(), m_formatBar, kMessageCaption, &s))
         return;
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr)
+    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr)
         return;
     int first = 0;
     int last = 0;
     CEditNode* parent = node->GetEditParent();
-    if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last) || parent == nullptr)
+    if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last) || parent == nullptr)
         return;
     // A selection of a whole question part, its closing line break aside, makes the typing font
     // at the new size the default text font.
@@ -208,7 +208,7 @@ void CEditViewController::ApplyFontSize()
                            std::strstr(typing.lfFaceName, "Orvellan") == nullptr;
     if (wholePart) {
         CDefaultFontTable& defaults = CDefaultFontTable::Instance();
-        defaults.SetDefaultFont(&typing, m_surface.m_displayMap.IsVertical());
+        defaults.SetDefaultFont(&typing, m_surface.DisplayMap().IsVertical());
         // Kept as a magnitude, as every reader of the default height and the font sheet expect.
         defaults.SetDefaultHeight(s);
     }
@@ -258,7 +258,7 @@ void CEditViewController::ApplyAlignment(int id)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    if (value == 0 && !CaretContextAllows(m_surface.m_caret, CaretContext::QuestionPart))
+    if (value == 0 && !CaretContextAllows(m_surface.Caret(), CaretContext::QuestionPart))
         return;
     CEditNode* parent = node->GetEditParent();
     auto* container = parent != nullptr && parent->HasKindFlags(EditKind::kContainer)
@@ -280,10 +280,10 @@ void CEditViewController::ApplyAlignment(int id)
         };
         if (container == nullptr) {
             // Nothing to align outside a container.
-        } else if (m_surface.m_caret.m_anchorNode != nullptr) {
+        } else if (m_surface.Caret().m_anchorNode != nullptr) {
             int first = 0;
             int last = 0;
-            if (CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last)) {
+            if (CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last)) {
                 CEditNode* previous = nullptr;
                 for (int i = first; i <= last; ++i) {
                     CEditNode* child = container->GetEditChild(i);

@@ -69,7 +69,7 @@ void CEditViewController::OnDeletePageBreak()
     // The caret needs a place to go: a paper of one page break keeps it.
     if (newCaret == nullptr)
         return;
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     // A removal that cannot be recorded changes nothing and ends the command.
     constexpr COMMAND_CLOSE kClose{CommandFailure::Abandon, CloseWhen::Always, false, true, CloseWhen::Always,
                                    CommandLayout::PaperAndScrollBars, CommandCaret::PlaceTakingFormat};
@@ -81,7 +81,7 @@ void CEditViewController::OnDeletePageBreak()
                 throw std::bad_alloc();
             action->TakeOut();
         },
-        [&] { m_surface.m_caret.m_caretNode = newCaret; });
+        [&] { m_surface.Caret().m_caretNode = newCaret; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,15 +98,15 @@ INumberingDefaults& CEditViewController::NumberingDefaults()
 
 bool CEditViewController::UnderlineNumberingAllowed() const
 {
-    if (m_surface.m_caret.m_anchorNode == nullptr || !CaretContextAllows(m_surface.m_caret, CaretContext::UnderlineNumbering))
+    if (m_surface.Caret().m_anchorNode == nullptr || !CaretContextAllows(m_surface.Caret(), CaretContext::UnderlineNumbering))
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     if (!CEditNode::GetSelectionRange(&caret, &first, &last))
         return false;
     // The saved paper keeps no numbering or underline on a picture or an object.
-    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
     for (int i = first; parent != nullptr && i <= last; ++i) {
         const CEditNode* child = parent->GetEditChild(i);
         if (child != nullptr && (child->IsKind(EditKind::kGraphic) || child->IsKind(EditKind::kObject)))
@@ -119,10 +119,10 @@ bool CEditViewController::UnderlineNumberingTest(bool forRemoval) const
 {
     if (!UnderlineNumberingAllowed())
         return false;
-    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
     if (parent == nullptr)
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);
@@ -164,9 +164,9 @@ void CEditViewController::ChangeNumbering(const std::function<void(const NUMBERI
     CEditNode* parent = CaretNode()->GetEditParent();
     int first = 0;
     int last = 0;
-    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return;
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     const NUMBERING_RUN run{.parent = parent, .first = first, .last = last, .scope = RunUnderlineScope::NumberingWithBoxes};
     RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) { apply(run, group); });
 }
@@ -175,10 +175,10 @@ CEditNode* CEditViewController::UnderlineNumberSettingsNode() const
 {
     if (!UnderlineNumberingAllowed())
         return nullptr;
-    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
     if (parent == nullptr)
         return nullptr;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);

@@ -119,7 +119,7 @@ int CEditViewController::InsertObjectOfClass(const std::string& className, bool 
     // A new object takes its extent in horizontal writing; a figure also in vertical writing,
     // turned with the page.
     SIZE extent{};
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
     if (item->GetCachedExtent(&extent) && (!vertical || figure)) {
         if (vertical)
             std::swap(extent.cx, extent.cy);
@@ -166,8 +166,8 @@ void CEditViewController::FloatingObjectCommand(bool figure)
                                              [&](CUndoGroup* group) { frame = InsertFloatingFrame(group); });
     if (result.failed)
         return;
-    m_surface.m_caret.m_caretNode = frame->GetFirstInner();
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().m_caretNode = frame->GetFirstInner();
+    m_surface.Caret().ClearSelection();
     Relayout();
     if (figure) {
         OnInsertFigureInline();
@@ -176,7 +176,7 @@ void CEditViewController::FloatingObjectCommand(bool figure)
     if (InsertObject() != 0)
         return;
     // Cancelled or failed: the frame goes again, as a step of its own.
-    m_surface.m_caret.m_caretNode = caretNode;
+    m_surface.Caret().m_caretNode = caretNode;
     auto removal = std::make_unique<CUndoGroup>();
     // Undo puts the frame back before the line break that followed it.
     CEditNode* next = CEditNode::FromNode(frame->GetNextSibling());

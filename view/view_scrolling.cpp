@@ -26,10 +26,10 @@ void CEditViewController::UpdateScrollBars(const SIZE* clientSize)
 
 void CEditViewController::FollowNewExtent()
 {
-    const POINT origin{m_surface.m_displayMap.m_originX, m_surface.m_displayMap.m_originY};
+    const POINT origin{m_surface.DisplayMap().m_originX, m_surface.DisplayMap().m_originY};
     UpdateScrollBars();
     // A shorter paper can move the place shown: what was just drawn is then stale.
-    if (m_surface.m_displayMap.m_originX != origin.x || m_surface.m_displayMap.m_originY != origin.y)
+    if (m_surface.DisplayMap().m_originX != origin.x || m_surface.DisplayMap().m_originY != origin.y)
         m_host.Invalidate(nullptr);
 }
 
@@ -58,7 +58,7 @@ void CEditViewController::OnMouseWheel(int delta)
 {
     // A notch (120) is one line; a touchpad's small deltas scroll a part of it.
     const int step = -MulDiv(delta, kLineStep, 120);
-    if ((step < 0 && m_surface.m_vBar.pos > 0) || (step > 0 && m_surface.m_vBar.pos < m_surface.m_vBar.max))
+    if ((step < 0 && m_surface.VBar().pos > 0) || (step > 0 && m_surface.VBar().pos < m_surface.VBar().max))
         ScrollBy(true, step);
 }
 
