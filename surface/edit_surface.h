@@ -200,7 +200,12 @@ public:
     const SCROLL_BAR_STATE& HBar() const { return m_hBar; }
     const SCROLL_BAR_STATE& VBar() const { return m_vBar; }
 
-    // --- state the editors read and set
+private:
+    // Saves the context's state, then maps pixels, clips and fills; the state to restore.
+    static int BeginClip(CDC* dc, const RECT& clip, COLORREF background);
+    static void EndClip(CDC* dc, int saved);
+    bool ScrollToShow(POINT point, SIZE pad, const SCROLL_VIEWPORT& viewport);
+
     CCaret m_caret;
     CCaret m_savedCaret;
     CDisplayMap m_displayMap;
@@ -219,13 +224,6 @@ public:
     SCROLL_BAR_STATE m_hBar;
     SCROLL_BAR_STATE m_vBar;
     DRAG_SELECTION m_drag;
-
-private:
-    // Saves the context's state, then maps pixels, clips and fills; the state to restore.
-    static int BeginClip(CDC* dc, const RECT& clip, COLORREF background);
-    static void EndClip(CDC* dc, int saved);
-    bool ScrollToShow(POINT point, SIZE pad, const SCROLL_VIEWPORT& viewport);
-
     std::unique_ptr<CQtDC> m_offscreen;
     SIZE m_sizeOffscreen{};
     std::unique_ptr<CSelectionTracker> m_selectionTracker;
