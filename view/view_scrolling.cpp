@@ -1,10 +1,8 @@
-// Scrolling: the view moves the origin of its display map, in document units, and the scroll
-// bars show document units. In vertical writing the vertical bar runs along the document's x axis
-// and the horizontal bar, read from its right end, along the y axis.
+// Scrolling: the surface moves the origin of the display map over the paper's extent, with the
+// scroll bars shown; the view tells the window that the bars changed and paints again.
 #include "view/edit_view_controller.h"
 
 #include "nodes/edit_print.h"
-
 
 SCROLL_VIEWPORT CEditViewController::Viewport(const SIZE* clientSize) const
 {
