@@ -62,32 +62,14 @@ void CKuntenEditWnd::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(0, 0, image);
     const std::u16string& preedit = m_editor.GetPreeditText();
-    const RECT& caret = m_editor.m_surface.m_systemCaret;
+    const RECT& caret = m_editor.m_surface.SystemCaret();
     if (!preedit.empty()) {
-        // The composition under way, at the caret, underlined on white.
-        const QFont font = QtFontOfImeFont(m_editor.m_surface.m_imeFont, true);
-        const QFontMetrics metrics(font);
-        const QString text = QString::fromStdU16String(preedit);
-        painter.setFont(font);
-        if (m_editor.m_surface.m_displayMap.IsVertical() != 0) {
-            const int cell = std::max(metrics.height(), font.pixelSize());
-            const QRect box(caret.left, caret.top, cell, cell * static_cast<int>(text.size()));
-            painter.fillRect(box, Qt::white);
-            int y = box.top();
-            for (const QChar ch : text) {
-                painter.drawText(QPoint(box.left(), y + metrics.ascent()), QString(ch));
-                y += cell;
-            }
-            painter.drawLine(box.right(), box.top(), box.right(), box.bottom());
-        } else {
-            const QRect box(caret.left, caret.top, metrics.horizontalAdvance(text), metrics.height());
-            painter.fillRect(box, Qt::white);
-            painter.drawText(QPoint(box.left(), box.top() + metrics.ascent()), text);
-            painter.drawLine(box.left(), box.bottom(), box.right(), box.bottom());
-        }
+        // The composition under way, at the caret: down from its right end in vertical writing.
+        const bool vertical = m_editor.m_surface.DisplayMap().IsVertical() != 0;
+        const POINT at{vertical ? caret.right : caret.left, caret.top};
+        DrawPreedit(painter, QtFontOfImeFont(m_editor.m_surface.ImeFont(), true), at, preedit, vertical);
     } else if (hasFocus() && caret.right > caret.left) {
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.fillRect(QRect(caret.left, caret.top, caret.right - caret.left, caret.bottom - caret.top), Qt::white);
+        DrawInvertingCaret(painter, caret);
     }
     painter.end();
     if (painted)
@@ -96,32 +78,29 @@ void CKuntenEditWnd::paintEvent(QPaintEvent*)
 
 void CKuntenEditWnd::keyPressEvent(QKeyEvent* event)
 {
-    // The window wants every key: none goes on to the dialog.
+    // The window wants every key: none goes on to the dialog. Its own keys first: Tab and
+    // Shift+Tab move between the boxes, Esc changes nothing, Ctrl+Enter is a control character.
     event->accept();
-    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
     switch (event->key()) {
-    case Qt::Key_Left: m_editor.OnKeyDown(CKuntenEditor::kKeyLeft, shift); return;
-    case Qt::Key_Up: m_editor.OnKeyDown(CKuntenEditor::kKeyUp, shift); return;
-    case Qt::Key_Right: m_editor.OnKeyDown(CKuntenEditor::kKeyRight, shift); return;
-    case Qt::Key_Down: m_editor.OnKeyDown(CKuntenEditor::kKeyDown, shift); return;
-    case Qt::Key_Delete: m_editor.OnKeyDown(CKuntenEditor::kKeyDelete, shift); return;
-    case Qt::Key_Backspace: m_editor.OnChar(8, shift); return;
-    case Qt::Key_Tab: m_editor.OnChar(9, false); return;
-    case Qt::Key_Backtab: m_editor.OnChar(9, true); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: m_editor.OnChar(control ? 10 : 13, shift); return;
+    case Qt::Key_Tab: m_editor.OnKeyDown(CKuntenEditor::kKeyTab, false); return;
+    case Qt::Key_Backtab: m_editor.OnKeyDown(CKuntenEditor::kKeyTab, true); return;
     case Qt::Key_Escape: return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (control) {
+            m_editor.OnChar(10);
+            return;
+        }
+        break;
     default: break;
     }
-    if (control) {
-        const int key = event->key();
-        if (key >= Qt::Key_A && key <= Qt::Key_Z)
-            m_editor.OnChar(static_cast<char16_t>(key - Qt::Key_A + 1), shift);
+    if (ForwardTypingKey(m_editor, event, CKuntenEditor::kEditClear))
         return;
-    }
-    for (char16_t unit : event->text().toStdU16String())
-        m_editor.OnChar(unit, shift);
+    // Ctrl with a letter: its control character (copy, cut, paste, undo and redo among them).
+    const int key = event->key();
+    if (control && key >= Qt::Key_A && key <= Qt::Key_Z)
+        m_editor.OnChar(static_cast<char16_t>(key - Qt::Key_A + 1));
 }
 
 void CKuntenEditWnd::mousePressEvent(QMouseEvent* event)
@@ -150,24 +129,17 @@ void CKuntenEditWnd::mouseDoubleClickEvent(QMouseEvent* event)
         m_editor.OnLButtonDblClk(ToPoint(event->position().toPoint()));
 }
 
-void CKuntenEditWnd::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (!event->commitString().isEmpty())
-        m_editor.OnImeComposition(event->commitString().toStdU16String());
-    m_editor.SetPreeditText(event->preeditString().toStdU16String());
-    update();
-    event->accept();
-}
+void CKuntenEditWnd::inputMethodEvent(QInputMethodEvent* event) { ForwardInputMethod(m_editor, *this, event); }
 
 QVariant CKuntenEditWnd::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const RECT& caret = m_editor.m_surface.m_systemCaret;
+    const RECT& caret = m_editor.m_surface.SystemCaret();
     switch (query) {
     case Qt::ImEnabled: return true;
     case Qt::ImCursorRectangle:
         return QRect(caret.left, caret.top, std::max(1, static_cast<int>(caret.right - caret.left)),
                      std::max(1, static_cast<int>(caret.bottom - caret.top)));
-    case Qt::ImFont: return QtFontOfImeFont(m_editor.m_surface.m_imeFont, true);
+    case Qt::ImFont: return QtFontOfImeFont(m_editor.m_surface.ImeFont(), true);
     default: return QWidget::inputMethodQuery(query);
     }
 }

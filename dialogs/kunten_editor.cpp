@@ -56,11 +56,11 @@ CKuntenEditor::CKuntenEditor(IKuntenEditorHost& host) : m_host(host)
     GetGuiLogFont(&m_lfGui);
     CDefaultFontTable::Instance().GetDefaultFont(&m_lfTextDefault, 1);
     m_lfTextDefault.lfHeight = -kTypingHeight;
-    m_surface.m_caret.Reset();
-    m_surface.m_caret.m_logFont = LOGFONTA{};
-    FindInstalledFont("\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9", &m_surface.m_caret.m_logFont);  // "ＭＳ Ｐ明朝"
-    m_surface.m_caret.m_logFont.lfHeight = -kTypingHeight;
-    m_surface.m_caret.m_logFont.lfWidth = 0;
+    m_surface.Caret().Reset();
+    m_surface.Caret().m_logFont = LOGFONTA{};
+    FindInstalledFont("\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9", &m_surface.Caret().m_logFont);  // "ＭＳ Ｐ明朝"
+    m_surface.Caret().m_logFont.lfHeight = -kTypingHeight;
+    m_surface.Caret().m_logFont.lfWidth = 0;
     m_root.AppendChild(new CEditKanCR());
     // Typing into the boxes makes kanbun characters and line breaks.
     RegisterKanbunFamily();
@@ -80,7 +80,7 @@ int CKuntenEditor::SetScaleFromSize(int size)
     size = std::abs(size);
     if (size == 0)
         return m_defaultExtent2;  // the zoom would divide by it: the former one stays
-    m_surface.m_displayMap.SetZoom(static_cast<int>(kShownBaseHeight / size));
+    m_surface.DisplayMap().SetZoom(static_cast<int>(kShownBaseHeight / size));
     m_defaultExtent1 = MulDiv(size, 300, 371);
     m_defaultExtent2 = MulDiv(size, 100, 371);
     return m_defaultExtent2;
@@ -100,10 +100,10 @@ void CKuntenEditor::SelectBaseCharacter()
     CEditNode* box = cell != nullptr ? cell->GetBaseBox() : nullptr;
     if (box == nullptr)
         return;
-    m_surface.m_caret.m_anchorNode = box->GetFirstInner();
-    m_surface.m_caret.m_anchorAfter = 0;
-    m_surface.m_caret.m_caretNode = box->GetLastInner();
-    m_surface.m_caret.m_caretAfter = 0;
+    m_surface.Caret().m_anchorNode = box->GetFirstInner();
+    m_surface.Caret().m_anchorAfter = 0;
+    m_surface.Caret().m_caretNode = box->GetLastInner();
+    m_surface.Caret().m_caretAfter = 0;
 }
 
 std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell)
@@ -117,9 +117,9 @@ std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell
     }
     if (cell)
         m_root.InsertChildAt(0, cell.release());
-    m_surface.m_caret.ClearSelection();
-    m_surface.m_caret.m_caretNode = m_root.GetFirstInner();
-    m_surface.m_caret.m_caretAfter = 0;
+    m_surface.Caret().ClearSelection();
+    m_surface.Caret().m_caretNode = m_root.GetFirstInner();
+    m_surface.Caret().m_caretAfter = 0;
     m_host.Invalidate();
     return old;
 }
@@ -140,10 +140,10 @@ void CKuntenEditor::SetCellMode(int mode)
         ForgetHistoryOf(cell->GetTrailBracketBox());
         ForgetHistoryOf(cell->GetPunctuationBox());
     }
-    cell->SetMode(mode, &m_surface.m_caret, nullptr);
-    m_surface.m_caret.ClearSelection();
-    m_surface.m_caret.m_caretNode = m_root.GetFirstInner();
-    m_surface.m_caret.m_caretAfter = 0;
+    cell->SetMode(mode, &m_surface.Caret(), nullptr);
+    m_surface.Caret().ClearSelection();
+    m_surface.Caret().m_caretNode = m_root.GetFirstInner();
+    m_surface.Caret().m_caretAfter = 0;
     m_host.Invalidate();
 }
 
@@ -200,9 +200,9 @@ void CKuntenEditor::SetBoxMark(KuntenMarkBox box, const std::u16string& text, co
 void CKuntenEditor::MoveCaretToBox(KuntenMarkBox box)
 {
     if (CEditNode* node = GetMarkBox(box)) {
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_caret.m_caretNode = node->GetFirstInner();
-        m_surface.m_caret.m_caretAfter = 0;
+        m_surface.Caret().ClearSelection();
+        m_surface.Caret().m_caretNode = node->GetFirstInner();
+        m_surface.Caret().m_caretAfter = 0;
     }
 }
 
@@ -235,26 +235,26 @@ void CKuntenEditor::Relayout(CDC* dc)
     if (dc == nullptr)
         return;
     const SIZE client = m_host.GetClientSize();
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
     // The lines run across the window, or down it in vertical writing.
     const int across = std::max(1, (vertical ? client.cy : client.cx) - 2 * kCellMargin);
     const int down = std::max(1, (vertical ? client.cx : client.cy) - 2 * kCellMargin);
     const int saved = dc->SaveDC();
     dc->SetMapMode(MM_ANISOTROPIC);
-    dc->SetWindowExt(m_surface.m_displayMap.m_scaleDenominatorX, m_surface.m_displayMap.m_scaleDenominatorY);
-    dc->SetViewportExt(m_surface.m_displayMap.m_resolutionX, m_surface.m_displayMap.m_resolutionY);
+    dc->SetWindowExt(m_surface.DisplayMap().m_scaleDenominatorX, m_surface.DisplayMap().m_scaleDenominatorY);
+    dc->SetViewportExt(m_surface.DisplayMap().m_resolutionX, m_surface.DisplayMap().m_resolutionY);
     LAYOUT_CONTEXT measure;
     measure.options = m_renderOptions;
-    measure.availableWidth = MulDiv(across, m_surface.m_displayMap.m_scaleDenominatorX, m_surface.m_displayMap.m_scaleNumeratorX);
+    measure.availableWidth = MulDiv(across, m_surface.DisplayMap().m_scaleDenominatorX, m_surface.DisplayMap().m_scaleNumeratorX);
     measure.fullWidth = measure.availableWidth;
-    measure.remainingHeight = MulDiv(down, m_surface.m_displayMap.m_scaleDenominatorY, m_surface.m_displayMap.m_scaleNumeratorY);
+    measure.remainingHeight = MulDiv(down, m_surface.DisplayMap().m_scaleDenominatorY, m_surface.DisplayMap().m_scaleNumeratorY);
     measure.reserved12 = m_defaultExtent1;
     measure.reserved13 = m_defaultExtent2;
     m_root.SetDirtyRecursive(1);
-    m_root.Measure(dc, &m_surface.m_displayMap, &measure);
+    m_root.Measure(dc, &m_surface.DisplayMap(), &measure);
     dc->RestoreDC(saved);
     LAYOUT_CONTEXT layout;
-    m_root.Layout(&layout, m_surface.m_displayMap.IsVertical());
+    m_root.Layout(&layout, m_surface.DisplayMap().IsVertical());
     PlaceOrigin();
 }
 
@@ -265,7 +265,7 @@ RECT CKuntenEditor::DrawnBounds() const
     bool any = false;
     auto add = [&](const CEditNode* node) {
         RECT r = node->m_rcLayout;
-        m_surface.m_displayMap.DocToDeviceRect(&r);
+        m_surface.DisplayMap().DocToDeviceRect(&r);
         const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                      std::max(r.top, r.bottom)};
         bounds = any ? RECT{std::min(bounds.left, n.left), std::min(bounds.top, n.top), std::max(bounds.right, n.right),
@@ -286,7 +286,7 @@ void CKuntenEditor::PlaceOrigin()
 {
     // The box frames reach two pixels past their boxes; the margin leaves room for them.
     const RECT bounds = DrawnBounds();
-    const int x = m_surface.m_displayMap.IsVertical() ? m_host.GetClientSize().cx - kCellMargin - bounds.right
+    const int x = m_surface.DisplayMap().IsVertical() ? m_host.GetClientSize().cx - kCellMargin - bounds.right
                                             : kCellMargin - bounds.left;
     m_windowOrigin = POINT{-x, -(kCellMargin - bounds.top)};
 }
@@ -295,19 +295,19 @@ void CKuntenEditor::ClientToDoc(POINT* point) const
 {
     point->x += m_windowOrigin.x;
     point->y += m_windowOrigin.y;
-    m_surface.m_displayMap.DeviceToDoc(point);
+    m_surface.DisplayMap().DeviceToDoc(point);
 }
 
 void CKuntenEditor::DocToClient(POINT* point) const
 {
-    m_surface.m_displayMap.DocToDevice(point);
+    m_surface.DisplayMap().DocToDevice(point);
     point->x -= m_windowOrigin.x;
     point->y -= m_windowOrigin.y;
 }
 
 void CKuntenEditor::UpdateCursor(BOOL takeFormat)
 {
-    CEditNode* node = m_surface.m_caret.m_caretNode;
+    CEditNode* node = m_surface.Caret().m_caretNode;
     if (node == nullptr)
         return;
     m_surface.TakeCaretFrom(*node);
@@ -318,19 +318,19 @@ void CKuntenEditor::UpdateCursor(BOOL takeFormat)
 
 void CKuntenEditor::TakeTypingFormat()
 {
-    CEditNode* node = m_surface.m_caret.m_caretNode;
+    CEditNode* node = m_surface.Caret().m_caretNode;
     if (node != nullptr && IsCharacter(node)) {
         CEditNode* prev = PrevSibling(node);
         const CEditNode* source = prev == nullptr ? node : IsCharacter(prev) ? prev : nullptr;
         if (source != nullptr) {
-            m_surface.m_caret.m_logFont = source->m_lf;
-            m_surface.m_caret.m_font.m_fontWidth = source->FontRecord().m_fontWidth;
-            m_surface.m_caret.m_color.m_color = source->m_color;
-            m_surface.m_caret.m_border.m_backgroundColor = source->BorderRecord().m_backgroundColor;
-            m_surface.m_caret.m_border.m_borderStyle = source->BorderRecord().m_borderStyle;
-            m_surface.m_caret.m_border.m_borderWidth = source->BorderRecord().m_borderWidth;
+            m_surface.Caret().m_logFont = source->m_lf;
+            m_surface.Caret().m_font.m_fontWidth = source->FontRecord().m_fontWidth;
+            m_surface.Caret().m_color.m_color = source->m_color;
+            m_surface.Caret().m_border.m_backgroundColor = source->BorderRecord().m_backgroundColor;
+            m_surface.Caret().m_border.m_borderStyle = source->BorderRecord().m_borderStyle;
+            m_surface.Caret().m_border.m_borderWidth = source->BorderRecord().m_borderWidth;
         } else {
-            m_surface.m_caret.m_logFont = m_lfTextDefault;
+            m_surface.Caret().m_logFont = m_lfTextDefault;
         }
     }
 }
@@ -338,27 +338,10 @@ void CKuntenEditor::TakeTypingFormat()
 void CKuntenEditor::ShowCaretAndIme()
 {
     if (!m_host.HasFocus()) {
-        m_surface.m_systemCaret = RECT{};
+        m_surface.DropSystemCaret();
         return;
     }
-    if (m_surface.m_caret.m_verticalMove == 0)
-        m_surface.m_caret.m_rememberedX = m_surface.m_rcCaret.left;
-    RECT r{m_surface.m_rcCaret.left, m_surface.m_rcCaret.top, m_surface.m_rcCaret.left + m_surface.m_rcCaret.right, m_surface.m_rcCaret.top + m_surface.m_rcCaret.bottom};
-    m_surface.m_displayMap.DocToDeviceRect(&r);
-    r = RECT{r.left - m_windowOrigin.x, r.top - m_windowOrigin.y, r.right - m_windowOrigin.x,
-             r.bottom - m_windowOrigin.y};
-    if (m_surface.m_displayMap.IsVertical()) {
-        const int y = m_surface.m_caret.m_caretAfter ? r.bottom : r.top;
-        m_surface.m_systemCaret = RECT{r.left, y, r.right, y + kCaretThickness};
-    } else {
-        const int x = m_surface.m_caret.m_caretAfter ? r.right : r.left;
-        m_surface.m_systemCaret = RECT{x, r.top, x + kCaretThickness, r.bottom};
-    }
-    // The composition window's font: the typing font at the window's size, as the views give it,
-    // turned in vertical writing only (the text default is the vertical face in both directions).
-    m_surface.m_imeFont = CompositionFont(m_surface.m_caret.m_logFont, m_surface.m_displayMap);
-    const LONG turn = m_surface.m_displayMap.IsVertical() ? 2700 : 0;
-    m_surface.m_imeFont.lfEscapement = m_surface.m_imeFont.lfOrientation = turn;
+    m_surface.PlaceCaretInWindow(m_windowOrigin);
     m_host.CaretChanged();
 }
 
@@ -390,20 +373,12 @@ void CKuntenEditor::DrawBoxFrames(CDC* dc)
     CEditKan* cell = GetCurrentCell();
     if (cell == nullptr)
         return;
-    std::vector<CEditNode*> boxes{cell->GetLeadBracketBox(), cell->GetTrailBracketBox(), cell->GetPunctuationBox(),
-                                  cell->GetReturnMarkBox(), cell->GetRightKanaBox(), cell->GetLeftKanaBox()};
-    const int oldRop = dc->SetROP2(R2_XORPEN);
-    HGDIOBJ oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    for (CEditNode* box : boxes) {
-        if (box == nullptr)
-            continue;
-        RECT r = box->m_rcLayout;
-        m_surface.m_displayMap.DocToDeviceRect(&r);
-        r = RECT{r.left - 1, r.top - 1, r.right + 2, r.bottom + 2};
-        dc->FrameRect(&r, GetHalftoneBrush());
+    const CEditNode* boxes[] = {cell->GetLeadBracketBox(), cell->GetTrailBracketBox(), cell->GetPunctuationBox(),
+                                cell->GetReturnMarkBox(),  cell->GetRightKanaBox(),    cell->GetLeftKanaBox()};
+    for (const CEditNode* box : boxes) {
+        if (box != nullptr)
+            DrawGreyFrame(dc, m_surface.DisplayMap(), box->m_rcLayout);
     }
-    dc->SelectObject(oldBrush);
-    dc->SetROP2(oldRop);
 }
 
 void CKuntenEditor::Paint(CDC* dc)
@@ -420,9 +395,9 @@ void CKuntenEditor::Paint(CDC* dc)
     dc->SetWindowOrg(m_windowOrigin.x, m_windowOrigin.y);
     LAYOUT_CONTEXT context;
     context.options = m_renderOptions;
-    m_root.Draw(dc, &m_surface.m_displayMap, &context);
-    if (m_surface.m_caret.m_anchorNode != nullptr && m_surface.m_caret.m_caretNode != nullptr)
-        m_root.DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);
+    m_root.Draw(dc, &m_surface.DisplayMap(), &context);
+    if (m_surface.Caret().m_anchorNode != nullptr && m_surface.Caret().m_caretNode != nullptr)
+        m_root.DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
     DrawBoxFrames(dc);
     dc->RestoreDC(saved);
     m_repainted = 1;
@@ -482,7 +457,7 @@ void CKuntenEditor::Replay(bool undo)
             if (ReplayUndoAction(*action, direction) == UndoStep::Abandoned)
                 break;
             if (!form && action->m_pSecondNode != nullptr)
-                m_surface.m_caret.m_caretNode = action->m_pSecondNode;
+                m_surface.Caret().m_caretNode = action->m_pSecondNode;
         }
     } catch (const CEditError&) {
         // The actions replayed so far stay replayed; each node is kept by the tree or its action.
@@ -490,11 +465,11 @@ void CKuntenEditor::Replay(bool undo)
     } catch (const std::bad_alloc&) {
         ReportKuntenStepFailure(kKuntenEditFailed);
     }
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     // A caret left on a node outside the tree goes back to the cell's start.
-    if (m_surface.m_caret.m_caretNode == nullptr || !m_root.IsAncestorOf(m_surface.m_caret.m_caretNode)) {
-        m_surface.m_caret.m_caretNode = m_root.GetFirstInner();
-        m_surface.m_caret.m_caretAfter = 0;
+    if (m_surface.Caret().m_caretNode == nullptr || !m_root.IsAncestorOf(m_surface.Caret().m_caretNode)) {
+        m_surface.Caret().m_caretNode = m_root.GetFirstInner();
+        m_surface.Caret().m_caretAfter = 0;
     }
     FinishCommand(m_commandEditor, kCellEdited, true);
 }
@@ -513,8 +488,8 @@ void CKuntenEditor::CommandEditor::PushUndo(std::unique_ptr<CUndoGroup> group)
 
 void CKuntenEditor::CommandEditor::MarkPartModified()
 {
-    if (m_editor.m_surface.m_caret.m_caretNode != nullptr)
-        m_editor.m_surface.m_caret.m_caretNode->MarkPartModified(TRUE);
+    if (m_editor.m_surface.Caret().m_caretNode != nullptr)
+        m_editor.m_surface.Caret().m_caretNode->MarkPartModified(TRUE);
 }
 
 void CKuntenEditor::CommandEditor::LayOut(bool) { m_editor.Relayout(); }
@@ -527,17 +502,17 @@ void CKuntenEditor::CommandEditor::TakeTypingFormat() { m_editor.TakeTypingForma
 
 void CKuntenEditor::EditingStep(bool replacesSelection, BOOL takeFormat, NodeOperation operation, void* data)
 {
-    if (m_surface.m_caret.m_caretNode == nullptr)
+    if (m_surface.Caret().m_caretNode == nullptr)
         return;
     // What the step recorded before a failure stays undoable with the rest.
     const COMMAND_RESULT result = RunCommand(m_commandEditor, CellEdited(takeFormat), [&](CUndoGroup* group) {
         if (replacesSelection) {
-            if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group))
+            if (m_surface.Caret().m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.Caret(), group))
                 FinishCommand(m_commandEditor, CommandCloses::kSelectionRemoved, true);
-            m_surface.m_caret.ClearSelection();
+            m_surface.Caret().ClearSelection();
         }
-        CEditNode* node = m_surface.m_caret.m_caretNode;
-        return node != nullptr && operation(node, &m_surface.m_caret, group, data);
+        CEditNode* node = m_surface.Caret().m_caretNode;
+        return node != nullptr && operation(node, &m_surface.Caret(), group, data);
     });
     if (result.failed) {
         m_host.Invalidate();
@@ -557,7 +532,7 @@ void CKuntenEditor::InsertText(const std::u16string& text)
                 &string);
 }
 
-void CKuntenEditor::OnChar(char16_t ch, bool shift)
+void CKuntenEditor::OnChar(char16_t ch)
 {
     switch (ch) {
     case 1: return;
@@ -566,7 +541,7 @@ void CKuntenEditor::OnChar(char16_t ch, bool shift)
         EditingStep(false, TRUE, [](CEditNode* n, CCaret* c, CUndoGroup* g, void*) { return n->DeleteBackward(c, g); },
                     nullptr);
         return;
-    case 9: MoveByArrow(shift ? kKeyUp : kKeyDown, shift); return;
+    case 9: MoveByArrow(kKeyDown, false); return;
     case 13:
         EditingStep(false, TRUE, [](CEditNode* n, CCaret* c, CUndoGroup* g, void*) { return n->InsertLineBreak(c, g); },
                     nullptr);
@@ -585,8 +560,8 @@ void CKuntenEditor::OnChar(char16_t ch, bool shift)
 
 void CKuntenEditor::OnImeComposition(const std::u16string& result)
 {
-    m_surface.m_preedit.clear();
-    if (m_surface.m_caret.m_caretNode == nullptr || result.empty())
+    m_surface.SetPreedit({});
+    if (m_surface.Caret().m_caretNode == nullptr || result.empty())
         return;
     CStringW string{std::u16string_view(result)};
     EditingStep(true, TRUE,
@@ -605,19 +580,25 @@ void CKuntenEditor::OnKeyDown(int key, bool shift)
     case kKeyDown:
         MoveByArrow(key, shift);
         break;
-    case kKeyDelete:
-        EditingStep(false, TRUE, [](CEditNode* n, CCaret* c, CUndoGroup* g, void*) { return n->DeleteForward(c, g); },
-                    nullptr);
+    case kKeyTab:
+        // Tab goes down to the next box, Shift+Tab up, extending the selection.
+        MoveByArrow(shift ? kKeyUp : kKeyDown, shift);
         break;
+    case kKeyDelete: DeleteForward(); break;
     default:
         break;
     }
 }
 
+void CKuntenEditor::DeleteForward()
+{
+    EditingStep(false, TRUE, [](CEditNode* n, CCaret* c, CUndoGroup* g, void*) { return n->DeleteForward(c, g); }, nullptr);
+}
+
 void CKuntenEditor::MoveByArrow(int key, bool shift)
 {
     using Move = CEditNode* (CEditNode::*)(CCaret*, int);
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
     Move move = nullptr;
     switch (key) {
     case kKeyLeft: move = vertical ? &CEditNode::MoveDown : &CEditNode::MovePrev; break;
@@ -631,23 +612,23 @@ void CKuntenEditor::MoveByArrow(int key, bool shift)
 
 void CKuntenEditor::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool extend)
 {
-    CEditNode* node = m_surface.m_caret.m_caretNode;
+    CEditNode* node = m_surface.Caret().m_caretNode;
     if (node == nullptr)
         return;
-    const CCaret saved = m_surface.m_caret;
+    const CCaret saved = m_surface.Caret();
     const bool upDown = move == &CEditNode::MoveUp || move == &CEditNode::MoveDown;
     try {
-        m_surface.m_caret.m_verticalMove = upDown ? 1 : 0;
-        (node->*move)(&m_surface.m_caret, extend ? 1 : 0);
-        m_surface.m_caret.m_verticalMove = upDown ? 1 : 0;
+        m_surface.Caret().m_verticalMove = upDown ? 1 : 0;
+        (node->*move)(&m_surface.Caret(), extend ? 1 : 0);
+        m_surface.Caret().m_verticalMove = upDown ? 1 : 0;
     } catch (const CEditError&) {
         // A move that finds the tree not as it needs it leaves the caret where it was.
-        m_surface.m_caret = saved;
+        m_surface.Caret() = saved;
     }
     // The keys never take the caret out of the cell's boxes.
-    CEditNode* now = m_surface.m_caret.m_caretNode;
+    CEditNode* now = m_surface.Caret().m_caretNode;
     if (now == nullptr || now == &m_root || now->GetParent() == &m_root)
-        m_surface.m_caret = saved;
+        m_surface.Caret() = saved;
     UpdateCursor(TRUE);
     m_host.Invalidate();
 }
@@ -655,25 +636,25 @@ void CKuntenEditor::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool 
 void CKuntenEditor::OnPaletteChar(char16_t ch, const LOGFONTA* font)
 {
     m_host.TakeFocus();
-    if (m_surface.m_caret.m_caretNode == nullptr)
+    if (m_surface.Caret().m_caretNode == nullptr)
         return;
-    const LOGFONTA saved = m_surface.m_caret.m_logFont;
+    const LOGFONTA saved = m_surface.Caret().m_logFont;
     if (font != nullptr) {
         char face[LF_FACESIZE + 1] = {};
         std::memcpy(face, font->lfFaceName, LF_FACESIZE);
-        m_surface.m_caret.SetTypingFace(face);
+        m_surface.Caret().SetTypingFace(face);
     }
-    m_surface.m_caret.m_logFont.lfWeight = 400;
-    m_surface.m_caret.m_logFont.lfItalic = 0;
-    m_surface.m_caret.m_logFont.lfUnderline = 0;
-    m_surface.m_caret.m_logFont.lfStrikeOut = 0;
+    m_surface.Caret().m_logFont.lfWeight = 400;
+    m_surface.Caret().m_logFont.lfItalic = 0;
+    m_surface.Caret().m_logFont.lfUnderline = 0;
+    m_surface.Caret().m_logFont.lfStrikeOut = 0;
     CStringW string{std::u16string_view(&ch, 1)};
     EditingStep(true, FALSE,
                 [](CEditNode* node, CCaret* caret, CUndoGroup* group, void* data) {
                     return node->InsertString(caret, static_cast<CStringW*>(data), group);
                 },
                 &string);
-    m_surface.m_caret.m_logFont = saved;
+    m_surface.Caret().m_logFont = saved;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -726,14 +707,14 @@ void CKuntenEditor::TrackSelection(POINT from, POINT to)
     if (a == nullptr && b == nullptr)
         return;
     if (a == nullptr || b == nullptr) {
-        m_surface.m_caret.ClearSelection();
+        m_surface.Caret().ClearSelection();
         return;
     }
     if (a == b) {
-        m_surface.m_caret.m_anchorNode = a;
-        m_surface.m_caret.m_anchorAfter = afterA;
-        m_surface.m_caret.m_caretNode = b;
-        m_surface.m_caret.m_caretAfter = afterB;
+        m_surface.Caret().m_anchorNode = a;
+        m_surface.Caret().m_anchorAfter = afterA;
+        m_surface.Caret().m_caretNode = b;
+        m_surface.Caret().m_caretAfter = afterB;
         return;
     }
     if (afterA == 1 && NextSibling(a) != nullptr) {
@@ -745,13 +726,13 @@ void CKuntenEditor::TrackSelection(POINT from, POINT to)
         afterB = 0;
     }
     if (a->GetParent() == b->GetParent()) {
-        m_surface.m_caret.m_anchorNode = a;
-        m_surface.m_caret.m_anchorAfter = afterA;
+        m_surface.Caret().m_anchorNode = a;
+        m_surface.Caret().m_anchorAfter = afterA;
     } else {
-        m_surface.m_caret.ClearSelection();
+        m_surface.Caret().ClearSelection();
     }
-    m_surface.m_caret.m_caretNode = b;
-    m_surface.m_caret.m_caretAfter = afterB;
+    m_surface.Caret().m_caretNode = b;
+    m_surface.Caret().m_caretAfter = afterB;
 }
 
 void CKuntenEditor::FinishClick(POINT point)
@@ -760,17 +741,17 @@ void CKuntenEditor::FinishClick(POINT point)
     ClientToDoc(&doc);
     int after = 0;
     CEditNode* hit = m_root.HitTest(doc.x, doc.y, &after);
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     if (hit != nullptr) {
-        m_surface.m_caret.m_caretNode = CaretSideOfHit(hit, after);
-        m_surface.m_caret.m_caretAfter = 0;
+        m_surface.Caret().m_caretNode = CaretSideOfHit(hit, after);
+        m_surface.Caret().m_caretAfter = 0;
     }
     UpdateCursor(TRUE);
 }
 
 void CKuntenEditor::OnLButtonDblClk(POINT)
 {
-    CEditNode* node = m_surface.m_caret.m_caretNode;
+    CEditNode* node = m_surface.Caret().m_caretNode;
     if (node == nullptr || !(node->IsKind(EditKind::kChar) || node->IsKind(EditKind::kMathChar)))
         return;
     if (m_surface.SelectCharacterAtCaret())
@@ -788,9 +769,9 @@ void CKuntenEditor::OnRButtonDown(POINT point)
     hit = CaretSideOfHit(hit, after);
     // A click inside the selection keeps it.
     if (!m_surface.SelectionHolds(hit)) {
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_caret.m_caretNode = hit;
-        m_surface.m_caret.m_caretAfter = 0;
+        m_surface.Caret().ClearSelection();
+        m_surface.Caret().m_caretNode = hit;
+        m_surface.Caret().m_caretAfter = 0;
         UpdateCursor(TRUE);
         m_host.Invalidate();
     }
@@ -806,6 +787,7 @@ bool CKuntenEditor::OnCommand(int id)
     case kEditCopy: OnEditCopy(); return true;
     case kEditCut: OnEditCut(); return true;
     case kEditPaste: OnEditPaste(); return true;
+    case kEditClear: DeleteForward(); return true;
     default: return false;
     }
 }
@@ -814,8 +796,8 @@ void CKuntenEditor::OnEditCopy()
 {
     int first = 0;
     int last = 0;
-    CEditNode* parent = m_surface.m_caret.m_caretNode != nullptr ? m_surface.m_caret.m_caretNode->GetEditParent() : nullptr;
-    if (m_surface.m_caret.m_anchorNode == nullptr || parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    CEditNode* parent = m_surface.Caret().m_caretNode != nullptr ? m_surface.Caret().m_caretNode->GetEditParent() : nullptr;
+    if (m_surface.Caret().m_anchorNode == nullptr || parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return;
     if (!CopyNodesToClipboard(parent->GetEditChildren(first, last)))
         ReportKuntenStepFailure(kKuntenCopyFailed);
@@ -823,7 +805,7 @@ void CKuntenEditor::OnEditCopy()
 
 void CKuntenEditor::OnEditCut()
 {
-    if (m_surface.m_caret.m_anchorNode == nullptr || m_surface.m_caret.m_caretNode == nullptr)
+    if (m_surface.Caret().m_anchorNode == nullptr || m_surface.Caret().m_caretNode == nullptr)
         return;
     OnEditCopy();
     EditingStep(true, TRUE, [](CEditNode*, CCaret*, CUndoGroup*, void*) -> BOOL { return TRUE; }, nullptr);
@@ -845,15 +827,15 @@ void CKuntenEditor::OnEditPaste()
 
 void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 {
-    if (nodes.empty() || m_surface.m_caret.m_caretNode == nullptr)
+    if (nodes.empty() || m_surface.Caret().m_caretNode == nullptr)
         return;
     // What was pasted before a failure stays, as one step.
     const COMMAND_RESULT result = RunCommand(m_commandEditor, kCellPasted, [&](CUndoGroup* group) {
-        if (m_surface.m_caret.m_anchorNode != nullptr)
-            CEditNode::DeleteSelection(&m_surface.m_caret, group);
-        m_surface.m_caret.ClearSelection();
+        if (m_surface.Caret().m_anchorNode != nullptr)
+            CEditNode::DeleteSelection(&m_surface.Caret(), group);
+        m_surface.Caret().ClearSelection();
         for (std::unique_ptr<CEditNode>& pasted : nodes) {
-            CEditNode* caretNode = m_surface.m_caret.m_caretNode;
+            CEditNode* caretNode = m_surface.Caret().m_caretNode;
             CEditNode* parent = caretNode != nullptr ? caretNode->GetEditParent() : nullptr;
             if (parent == nullptr)
                 break;
@@ -862,7 +844,7 @@ void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
                 // Between the cells: each character becomes a cell of its own.
                 if (IsCharacter(pasted.get()) && !IsLineBreak(pasted.get()) && !pasted->GetText().IsEmpty()) {
                     auto cell = std::make_unique<CEditKan>();
-                    cell->BuildFromText(pasted->GetText(), 0, &m_surface.m_caret.m_logFont);
+                    cell->BuildFromText(pasted->GetText(), 0, &m_surface.Caret().m_logFont);
                     cell->LockSubBoxes(1);
                     cell->SetSatelliteSizes(nullptr);
                     inserted = std::move(cell);
@@ -878,7 +860,7 @@ void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
                 break;
             caretNode->InsertBefore(inserted.release());
         }
-        m_surface.m_caret.ClearSelection();
+        m_surface.Caret().ClearSelection();
     });
     if (result.failed)
         ReportKuntenStepFailure(kKuntenPasteFailed);
@@ -886,21 +868,21 @@ void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 
 void CKuntenEditor::PasteText(const std::u16string& text)
 {
-    if (text.empty() || m_surface.m_caret.m_caretNode == nullptr)
+    if (text.empty() || m_surface.Caret().m_caretNode == nullptr)
         return;
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
     CDefaultFontTable& defaults = CDefaultFontTable::Instance();
     const COMMAND_RESULT result = RunCommand(m_commandEditor, kCellPasted, [&](CUndoGroup* group) {
-        if (m_surface.m_caret.m_anchorNode != nullptr)
-            CEditNode::DeleteSelection(&m_surface.m_caret, group);
-        m_surface.m_caret.ClearSelection();
+        if (m_surface.Caret().m_anchorNode != nullptr)
+            CEditNode::DeleteSelection(&m_surface.Caret(), group);
+        m_surface.Caret().ClearSelection();
         for (char16_t ch : text) {
             if (IsControlCharacter(ch))
                 continue;  // line ends included: a box takes no line break from text
-            CEditNode* node = m_surface.m_caret.m_caretNode;
+            CEditNode* node = m_surface.Caret().m_caretNode;
             if (node == nullptr)
                 break;
-            const LOGFONTA saved = m_surface.m_caret.m_logFont;
+            const LOGFONTA saved = m_surface.Caret().m_logFont;
             LOGFONTA classFont{};
             int italic = 0;
             if (ch >= u'0' && ch <= u'9') {
@@ -915,14 +897,14 @@ void CKuntenEditor::PasteText(const std::u16string& text)
             }
             char16_t gaiji = 0;
             if (MapToGaijiChar(ch, &gaiji))
-                ApplyInstalledFontFace(&m_surface.m_caret.m_logFont, vertical ? "@Orvellan Gaiji" : "Orvellan Gaiji");
+                ApplyInstalledFontFace(&m_surface.Caret().m_logFont, vertical ? "@Orvellan Gaiji" : "Orvellan Gaiji");
             else
-                ApplyInstalledFontFace(&m_surface.m_caret.m_logFont, classFont.lfFaceName);
-            m_surface.m_caret.m_logFont.lfItalic = static_cast<BYTE>(italic != 0);
+                ApplyInstalledFontFace(&m_surface.Caret().m_logFont, classFont.lfFaceName);
+            m_surface.Caret().m_logFont.lfItalic = static_cast<BYTE>(italic != 0);
             CStringW one{std::u16string_view(&ch, 1)};
-            const BOOL inserted = node->InsertString(&m_surface.m_caret, &one, group);
+            const BOOL inserted = node->InsertString(&m_surface.Caret(), &one, group);
             if (inserted)
-                m_surface.m_caret.m_logFont = saved;
+                m_surface.Caret().m_logFont = saved;
         }
     });
     if (result.failed)

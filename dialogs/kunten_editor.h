@@ -10,6 +10,7 @@
 #include "surface/clipboard_paste.h"
 #include "surface/command_bracket.h"
 #include "surface/edit_surface.h"
+#include "surface/editor_input.h"
 
 #include <memory>
 #include <string>
@@ -55,12 +56,14 @@ public:
     static constexpr int kEditCopy = 57634;
     static constexpr int kEditCut = 57635;
     static constexpr int kEditPaste = 57637;
+    static constexpr int kEditClear = 57632;  // Delete, as the windows forward it
     // The keys the editor reads, with the Windows virtual-key numbers.
     static constexpr int kKeyLeft = SurfaceKey::kLeft;
     static constexpr int kKeyUp = SurfaceKey::kUp;
     static constexpr int kKeyRight = SurfaceKey::kRight;
     static constexpr int kKeyDown = SurfaceKey::kDown;
     static constexpr int kKeyDelete = 0x2E;
+    static constexpr int kKeyTab = 0x09;
 
     explicit CKuntenEditor(IKuntenEditorHost& host);
     ~CKuntenEditor();
@@ -109,12 +112,14 @@ public:
     void ClearUndo() { m_history.ClearUndo(); }
     const CUndoHistory& History() const { return m_history; }
 
-    // --- input
-    void OnChar(char16_t ch, bool shift);
+    // --- input, as the views take it (`EditorInput`), with the window's own keys: Tab and
+    // Shift+Tab as key-downs move between the boxes, and no key scrolls.
+    void OnChar(char16_t ch);
     void OnKeyDown(int key, bool shift);
+    void OnMouseWheel(int /*delta*/) {}
     void OnImeComposition(const std::u16string& result);
-    void SetPreeditText(const std::u16string& text) { m_surface.m_preedit = text; }
-    const std::u16string& GetPreeditText() const { return m_surface.m_preedit; }
+    void SetPreeditText(const std::u16string& text) { m_surface.SetPreedit(text); }
+    const std::u16string& GetPreeditText() const { return m_surface.Preedit(); }
     void OnPaletteChar(char16_t ch, const LOGFONTA* font);
     void OnLButtonDown(POINT point);
     void OnMouseMove(POINT point);
@@ -148,6 +153,7 @@ private:
     // on the caret node; relayout, caret and repaint when it changed something; the group kept.
     void EditingStep(bool replacesSelection, BOOL takeFormat, NodeOperation operation, void* data);
     void InsertText(const std::u16string& text);
+    void DeleteForward();
     void MoveByArrow(int key, bool shift);
     void MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool extend);
     void ShowCaretAndIme();
@@ -191,3 +197,5 @@ private:
     };
     CommandEditor m_commandEditor{*this};
 };
+
+static_assert(EditorInput<CKuntenEditor>);

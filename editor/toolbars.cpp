@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -357,6 +358,13 @@ bool CFormatToolBar::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut:
         if (!m_fontName->hasFocus() && !m_size->hasFocus() && !m_size->lineEdit()->hasFocus())
             m_focusId = 0;
+        if (watched == m_size || watched == m_size->lineEdit()) {
+            // Leaving an edited size box makes the box pick the item its text names and report
+            // that as a pick from its list: the size was applied by Enter already, or is left
+            // unapplied, so the box says nothing while its edit takes the focus loss.
+            const QSignalBlocker quiet(m_size);
+            return watched->event(event);
+        }
         break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -60,8 +60,8 @@ void CVumatView::CreateSystemCaret()
     if (node->GetEditParent() == root && first != nullptr && first->IsKind(EditKind::kMath)) {
         CEditNode* inner = node != first ? first->GetLastInner() : first->GetFirstInner();
         if (inner != nullptr && inner->GetEditParent() != root) {
-            m_surface.m_caret.m_caretNode = inner;
-            m_surface.m_caret.m_caretAfter = 0;
+            m_surface.Caret().m_caretNode = inner;
+            m_surface.Caret().m_caretAfter = 0;
             m_surface.TakeCaretFrom(*inner);
         }
     }
@@ -74,14 +74,14 @@ void CVumatView::CreateSystemCaret()
 bool CVumatView::DeleteSelectionInto(CUndoGroup* group)
 {
     bool removed = false;
-    if (m_surface.m_caret.m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.m_caret, group)) {
+    if (m_surface.Caret().m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.Caret(), group)) {
         removed = true;
         // Shown at once: what goes in next takes its typing format from where the caret now stands.
         constexpr COMMAND_CLOSE kRemoved{.marks = CloseWhen::Always, .publish = false, .redraw = CloseWhen::Always,
                                          .caret = CommandCaret::PlaceTakingFormat};
         FinishCommand(m_commandEditor, kRemoved, true);
     }
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     return removed;
 }
 
@@ -91,7 +91,7 @@ bool CVumatView::DeleteSelectionInto(CUndoGroup* group)
 void CVumatView::PutClassFont(char16_t ch)
 {
     const CDefaultFontTable& fonts = CDefaultFontTable::Instance();
-    LOGFONTA* typing = &m_surface.m_caret.m_logFont;
+    LOGFONTA* typing = &m_surface.Caret().m_logFont;
     LOGFONTA font{};
     if (ch >= u'0' && ch <= u'9') {
         fonts.GetMathNumericFont(&font);
@@ -113,12 +113,12 @@ bool CVumatView::InsertWithClassFont(const CStringW& text, CUndoGroup* group)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return false;
-    const LOGFONTA saved = m_surface.m_caret.m_logFont;
+    const LOGFONTA saved = m_surface.Caret().m_logFont;
     PutClassFont(text.GetAt(0));
     CStringW copy = text;
-    if (!node->InsertString(&m_surface.m_caret, &copy, group))
+    if (!node->InsertString(&m_surface.Caret(), &copy, group))
         return false;
-    m_surface.m_caret.m_logFont = saved;
+    m_surface.Caret().m_logFont = saved;
     return true;
 }
 
@@ -145,7 +145,7 @@ void CVumatView::InsertTypedChar(char16_t ch)
             DoBackspace();
         else
             DoEnter();
-        m_surface.m_caret.m_verticalMove = 0;
+        m_surface.Caret().m_verticalMove = 0;
         return;
     }
     if (IsControlChar(ch))
@@ -168,7 +168,7 @@ void CVumatView::InsertTypedChar(char16_t ch)
             return;
         text = CStringW(ch);
     }
-    m_surface.m_caret.m_verticalMove = 0;
+    m_surface.Caret().m_verticalMove = 0;
     RunCommand(m_commandEditor, CommandCloses::kInsertion, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         return InsertWithClassFont(text, group);
@@ -180,7 +180,7 @@ void CVumatView::DoBackspace()
     if (CaretNode() == nullptr)
         return;
     RunCommand(m_commandEditor, CommandCloses::kInsertion,
-               [&](CUndoGroup* group) { return CaretNode()->DeleteBackward(&m_surface.m_caret, group) != FALSE; });
+               [&](CUndoGroup* group) { return CaretNode()->DeleteBackward(&m_surface.Caret(), group) != FALSE; });
 }
 
 void CVumatView::DoEnter()
@@ -188,7 +188,7 @@ void CVumatView::DoEnter()
     if (CaretNode() == nullptr)
         return;
     RunCommand(m_commandEditor, CommandCloses::kInsertion,
-               [&](CUndoGroup* group) { return CaretNode()->InsertLineBreak(&m_surface.m_caret, group) != FALSE; });
+               [&](CUndoGroup* group) { return CaretNode()->InsertLineBreak(&m_surface.Caret(), group) != FALSE; });
 }
 
 void CVumatView::DeleteSelection()
@@ -199,7 +199,7 @@ void CVumatView::DeleteSelection()
     COMMAND_CLOSE close = CommandCloses::kInsertion;
     close.caret = CommandCaret::Place;
     RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
-        if (!CaretNode()->DeleteForward(&m_surface.m_caret, group))
+        if (!CaretNode()->DeleteForward(&m_surface.Caret(), group))
             return false;
         UpdateCaret(TRUE);
         return true;
@@ -253,13 +253,13 @@ void CVumatView::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool kee
     if (CaretNode() == nullptr)
         return;
     try {
-        m_surface.m_caret.m_verticalMove = keepX ? 1 : 0;
+        m_surface.Caret().m_verticalMove = keepX ? 1 : 0;
         if (settle)
-            StepToCaretStop(&m_surface.m_caret, move);
+            StepToCaretStop(&m_surface.Caret(), move);
         if (CaretNode() == nullptr)
             return;
-        (CaretNode()->*move)(&m_surface.m_caret, shift ? 1 : 0);
-        m_surface.m_caret.m_verticalMove = keepX ? 1 : 0;
+        (CaretNode()->*move)(&m_surface.Caret(), shift ? 1 : 0);
+        m_surface.Caret().m_verticalMove = keepX ? 1 : 0;
         UpdateCaret(TRUE);
         InvalidateAll();
     } catch (const CEditError&) {
@@ -280,7 +280,7 @@ void CVumatView::PlaceImeWindow()
 long CVumatView::OnImeNotify(bool openStatusChanged)
 {
     if (openStatusChanged) {
-        m_surface.m_imePoint = POINT{m_surface.m_systemCaret.left, m_surface.m_systemCaret.top};
+        m_surface.ImeAtSystemCaret();
         m_host.CaretChanged();
     }
     return 0;
@@ -289,7 +289,7 @@ long CVumatView::OnImeNotify(bool openStatusChanged)
 long CVumatView::OnImeComposition(const std::u16string& committed)
 {
     FollowDocument();
-    m_surface.m_preedit.clear();
+    m_surface.SetPreedit({});
     // The result buffer holds so much; a pair of halves is not cut apart.
     std::u16string result = committed.substr(0, std::min(committed.size(), kMaxCompositionUnits));
     if (result.size() < committed.size() && !result.empty() && IsHighSurrogate(result.back()))
@@ -328,24 +328,24 @@ long CVumatView::OnPaletteChar(char16_t ch, const LOGFONTA* font)
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent == nullptr || parent == Root() || IsControlChar(ch) || IsHighSurrogate(ch) || IsLowSurrogate(ch))
         return 0;
-    m_surface.m_caret.m_verticalMove = 0;
-    const LOGFONTA saved = m_surface.m_caret.m_logFont;
+    m_surface.Caret().m_verticalMove = 0;
+    const LOGFONTA saved = m_surface.Caret().m_logFont;
     COMMAND_CLOSE close = CommandCloses::kInsertion;
     close.caret = CommandCaret::Place;
     RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         CStringW text(ch);
         if (font != nullptr) {
-            m_surface.m_caret.SetPlainTypingFace(font->lfFaceName);
+            m_surface.Caret().SetPlainTypingFace(font->lfFaceName);
         }
         // The palette gives the character itself; the gaiji font holds it at its mapped code.
         char16_t mapped = 0;
         if (MapToGaijiChar(ch, &mapped)) {
             text = CStringW(mapped);
-            ApplyInstalledFontFace(&m_surface.m_caret.m_logFont, kGaijiFace);
+            ApplyInstalledFontFace(&m_surface.Caret().m_logFont, kGaijiFace);
         }
-        return CaretNode() != nullptr && CaretNode()->InsertString(&m_surface.m_caret, &text, group);
+        return CaretNode() != nullptr && CaretNode()->InsertString(&m_surface.Caret(), &text, group);
     });
-    m_surface.m_caret.m_logFont = saved;
+    m_surface.Caret().m_logFont = saved;
     return 0;
 }

@@ -18,6 +18,7 @@
 
 CVumatView::CVumatView(CVumatDoc& document, IVumatViewHost& host) : m_document(document), m_host(host)
 {
+    m_surface.SetScrollBars(ScrollBars::kEmpty);
     ResetState();
 }
 
@@ -34,10 +35,10 @@ void CVumatView::InvalidateAll() { m_host.Invalidate(nullptr); }
 
 void CVumatView::ResetState()
 {
-    m_surface.m_displayMap.SetOrigin(0, 0);
-    m_surface.m_displayMap.SetVertical(0);
+    m_surface.DisplayMap().SetOrigin(0, 0);
+    m_surface.DisplayMap().SetVertical(0);
     // Qt draws in device-independent pixels of 96 per inch on every screen.
-    m_surface.m_displayMap.SetResolution(96, 96, 100);
+    m_surface.DisplayMap().SetResolution(96, 96, 100);
     m_leadPending = false;
     m_leadUnit = 0;
 
@@ -45,12 +46,11 @@ void CVumatView::ResetState()
     fonts.GetMathFont(&m_lfBaseInput);
     m_lfBaseInput.lfHeight = -std::abs(fonts.GetMathHeight());
 
-    m_surface.m_rcCaret = RECT{0, 0, kBorder, 10 * kBorder};
-    m_surface.m_ptCaretOrigin = POINT{0, 0};
-    m_surface.m_caret.Reset();
-    m_surface.m_caret.m_verticalMove = 0;
-    m_surface.m_caret.m_rememberedX = 0;
-    m_surface.m_caret.m_logFont = m_lfBaseInput;
+    m_surface.ResetCaretPlace(RECT{0, 0, kBorder, 10 * kBorder}, POINT{0, 0});
+    m_surface.Caret().Reset();
+    m_surface.Caret().m_verticalMove = 0;
+    m_surface.Caret().m_rememberedX = 0;
+    m_surface.Caret().m_logFont = m_lfBaseInput;
 
     m_surface.ResetInput();
 }
@@ -68,9 +68,9 @@ void CVumatView::OnInitialUpdate()
     CEditNode* slotEnd = formula != nullptr ? formula->GetFirstSlotEnd() : nullptr;
     if (slotEnd == nullptr)
         return;
-    m_surface.m_caret.m_caretNode = slotEnd;
-    m_surface.m_caret.m_caretAfter = 0;
-    m_surface.m_displayMap.SetOrigin(0, 0);
+    m_surface.Caret().m_caretNode = slotEnd;
+    m_surface.Caret().m_caretAfter = 0;
+    m_surface.DisplayMap().SetOrigin(0, 0);
     UpdateScrollBars();
     UpdateCaret(FALSE);
     InvalidateAll();
@@ -150,8 +150,8 @@ void CVumatView::OnPrepareDC(CDC* dc)
     if (dc->IsPrinting()) {
         // Printing keeps the scaling mapping; the screen works in pixels through the display map.
         dc->SetMapMode(MM_ANISOTROPIC);
-        dc->SetWindowExt(m_surface.m_displayMap.m_scaleDenominatorX, m_surface.m_displayMap.m_scaleDenominatorY);
-        dc->SetViewportExt(m_surface.m_displayMap.m_scaleNumeratorX, m_surface.m_displayMap.m_scaleNumeratorY);
+        dc->SetWindowExt(m_surface.DisplayMap().m_scaleDenominatorX, m_surface.DisplayMap().m_scaleDenominatorY);
+        dc->SetViewportExt(m_surface.DisplayMap().m_scaleNumeratorX, m_surface.DisplayMap().m_scaleNumeratorY);
         return;
     }
     dc->SetMapMode(MM_TEXT);
@@ -171,10 +171,10 @@ void CVumatView::OnDraw(CDC* dc)
     const RECT whole{0, 0, client.cx, client.cy};
     dc->FillSolidRect(&whole, kBackColor);
     if (m_document.m_zoomPercent > 0)
-        m_surface.m_displayMap.SetZoom(m_document.m_zoomPercent);
+        m_surface.DisplayMap().SetZoom(m_document.m_zoomPercent);
     LAYOUT_CONTEXT context;
     context.options = m_document.RenderOptions();
-    root->Draw(dc, &m_surface.m_displayMap, &context);
+    root->Draw(dc, &m_surface.DisplayMap(), &context);
     if (dc->IsPrinting())
         return;
     DrawSelection(dc);
@@ -187,8 +187,8 @@ void CVumatView::OnDraw(CDC* dc)
 void CVumatView::DrawSelection(CDC* dc)
 {
     CEditMathSentence* root = Root();
-    if (root != nullptr && m_surface.m_caret.m_anchorNode != nullptr && CaretNode() != nullptr)
-        root->DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);
+    if (root != nullptr && m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr)
+        root->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
 }
 
 void CVumatView::RedrawSelection()
@@ -202,17 +202,17 @@ void CVumatView::DrawContainerFrame(CDC* dc)
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent != nullptr)
-        ::DrawContainerFrame(dc, m_surface.m_displayMap, *parent);
+        ::DrawContainerFrame(dc, m_surface.DisplayMap(), *parent);
 }
 
 void CVumatView::LayoutRoot(CDC* dc)
 {
     if (dc == nullptr)
         dc = m_host.GetMeasuringDC();
-    m_document.LayoutRoot(dc, &m_surface.m_displayMap);
+    m_document.LayoutRoot(dc, &m_surface.DisplayMap());
 }
 
-void CVumatView::LayoutChanged() { m_document.LayoutRoot(m_host.GetMeasuringDC(), &m_surface.m_displayMap, true); }
+void CVumatView::LayoutChanged() { m_document.LayoutRoot(m_host.GetMeasuringDC(), &m_surface.DisplayMap(), true); }
 
 // The view is never vertical: the client's width moves nothing.
 void CVumatView::DeviceToLogicalPoint(POINT* point) const { m_surface.ClientToDoc(point, 0); }
@@ -232,7 +232,7 @@ void CVumatView::OnSetFocus()
 
 void CVumatView::OnKillFocus()
 {
-    m_surface.m_systemCaretShown = false;
+    m_surface.HideSystemCaret();
     m_host.CaretChanged();
 }
 

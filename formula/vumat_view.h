@@ -14,6 +14,7 @@
 #include "surface/command_bracket.h"
 #include "surface/edit_surface.h"
 #include "surface/editor_input.h"
+#include "surface/format_commands.h"
 
 #include <functional>
 #include <memory>
@@ -155,8 +156,7 @@ public:
     static constexpr COLORREF kBackColor = 0xFFFFFF;
     static constexpr int kBorder = 1;          // SM_CXBORDER
     static constexpr int kEdge = CEditSurface::kCaretThickness;
-    static constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYVSCROLL
-    static constexpr int kLineStep = 1000;
+    static constexpr int kLineStep = CEditSurface::kLineStep;
     // What the input method's result buffer holds: 4096 bytes, a terminating zero included.
     static constexpr size_t kMaxCompositionUnits = 2047;
 
@@ -227,8 +227,8 @@ public:
     // The input method opened or closed: the composition window goes to the caret.
     long OnImeNotify(bool openStatusChanged);
     void PlaceImeWindow();
-    void SetPreeditText(const std::u16string& text) { m_surface.m_preedit = text; }
-    const std::u16string& GetPreeditText() const { return m_surface.m_preedit; }
+    void SetPreeditText(const std::u16string& text) { m_surface.SetPreedit(text); }
+    const std::u16string& GetPreeditText() const { return m_surface.Preedit(); }
     long OnPaletteChar(char16_t ch, const LOGFONTA* font);
 
     // --- scrolling (the scroll bars are always empty; only the origin moves)
@@ -260,21 +260,21 @@ public:
 
     // --- the state other code reads, and the calls through which it is set
     CEditMathSentence* Root() const;
-    CCaret& Caret() { return m_surface.m_caret; }
-    const CCaret& GetCaret() const { return m_surface.m_caret; }
-    CEditNode* CaretNode() const { return m_surface.m_caret.m_caretNode; }
-    LOGFONTA& TypingFont() { return m_surface.m_caret.m_logFont; }
+    CCaret& Caret() { return m_surface.Caret(); }
+    const CCaret& GetCaret() const { return m_surface.Caret(); }
+    CEditNode* CaretNode() const { return m_surface.Caret().m_caretNode; }
+    LOGFONTA& TypingFont() { return m_surface.Caret().m_logFont; }
     const LOGFONTA& GetBaseInputFont() const { return m_lfBaseInput; }
-    const CDisplayMap& GetDisplayMap() const { return m_surface.m_displayMap; }
-    CDisplayMap& DisplayMap() { return m_surface.m_displayMap; }
-    RECT GetCaretRect() const { return m_surface.m_rcCaret; }  // left, top, width, height in document units
-    POINT GetImeDocPoint() const { return m_surface.m_ptCaretOrigin; }
+    const CDisplayMap& GetDisplayMap() const { return m_surface.DisplayMap(); }
+    CDisplayMap& DisplayMap() { return m_surface.DisplayMap(); }
+    RECT GetCaretRect() const { return m_surface.CaretRect(); }  // left, top, width, height in document units
+    POINT GetImeDocPoint() const { return m_surface.CaretOrigin(); }
     // The system caret in client pixels and whether it shows.
-    RECT GetSystemCaret() const { return m_surface.m_systemCaret; }
-    bool IsSystemCaretShown() const { return m_surface.m_systemCaretShown; }
+    RECT GetSystemCaret() const { return m_surface.SystemCaret(); }
+    bool IsSystemCaretShown() const { return m_surface.SystemCaretShown(); }
     // The composition window's point (client pixels) and font (pixel height).
-    POINT GetImePoint() const { return m_surface.m_imePoint; }
-    const LOGFONTA& GetImeFont() const { return m_surface.m_imeFont; }
+    POINT GetImePoint() const { return m_surface.ImePoint(); }
+    const LOGFONTA& GetImeFont() const { return m_surface.ImeFont(); }
     bool HasPendingLeadUnit() const { return m_leadPending; }
 
     // The selection deleted into the group (the formula laid out again when something went) and
@@ -326,7 +326,6 @@ public:
     void InsertUnderlineNumbers(const CKasenRenbanProperties* numbering, const CCharacterProperties* underline);
     void OnRemoveUnderlineNumber();
     void OnUnderlineNumberSettings();
-    int RunUnderlineNumberDialog(int defaultsOnly, CKasenRenbanProperties* numbering, CCharacterProperties* underline);
     bool UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const;
     bool RunEditingCommand(int id);
 
@@ -353,9 +352,10 @@ private:
     bool InsertWithClassFont(const CStringW& text, CUndoGroup* group);
     void MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool keepX, bool shift, bool settle);
 
-    // Scrolling helpers.
-    SIZE ClientDocSize() const;
-    void ScrollToShow(POINT point, SIZE pad);
+    // The client (the given size, else the window's) and the formula's extent.
+    SCROLL_VIEWPORT Viewport(const SIZE* clientSize = nullptr) const;
+    // After the surface scrolled: the view is painted again.
+    void FollowScroll(bool moved);
 
     // The commands' helpers: the numbering defaults without the program's, the selected
     // children, and the closes of a command.
@@ -367,11 +367,12 @@ private:
     // Applies to each selected child; the children's parent, or null without a selection.
     CEditNode* ForEachSelected(const std::function<void(CEditNode*)>& apply);
     void FormatSelectionRecorded(const std::function<void(CEditNode*, CUndoGroup*)>& apply);
-    void FormatSelectionDirect(const std::function<void(CEditNode*)>& apply);
+    FormatOverSelection DirectOverSelection();
     INumberingDefaults& NumberingDefaults();
     bool NumberingAllowed() const;
     bool NumberingTest(bool forRemoval) const;
-    void ChangeNumbering(const std::function<void(CEditNode*)>& apply);
+    // Numbers or unnumbers the selected run, unrecorded, and closes as a structure change.
+    void ChangeNumbering(const std::function<void(const NUMBERING_RUN&)>& apply);
 
     CVumatDoc& m_document;
     IVumatViewHost& m_host;

@@ -60,9 +60,9 @@ void PutPastedFace(LOGFONTA* typing, char16_t ch, bool gaiji)
 bool CVumatView::SelectedChildren(int* first, int* last, CEditNode** parent) const
 {
     CEditNode* node = CaretNode();
-    if (m_surface.m_caret.m_anchorNode == nullptr || node == nullptr)
+    if (m_surface.Caret().m_anchorNode == nullptr || node == nullptr)
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     *parent = node->GetEditParent();
     return *parent != nullptr && CEditNode::GetSelectionRange(&caret, first, last);
 }
@@ -81,7 +81,7 @@ void CVumatView::OnEditCopy()
 
 void CVumatView::OnEditCut()
 {
-    if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.Caret().m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
     RunCommand(m_commandEditor, kFormulaEdited, [&](CUndoGroup* group) { DeleteSelectionInto(group); });
@@ -152,10 +152,10 @@ void CVumatView::PasteText(const std::u16string& text, bool unicode)
             CEditNode* node = CaretNode();
             if (node == nullptr)
                 break;
-            const LOGFONTA saved = m_surface.m_caret.m_logFont;
-            PutPastedFace(&m_surface.m_caret.m_logFont, ch, unicode);
-            if (node->InsertString(&m_surface.m_caret, &one, group))
-                m_surface.m_caret.m_logFont = saved;
+            const LOGFONTA saved = m_surface.Caret().m_logFont;
+            PutPastedFace(&m_surface.Caret().m_logFont, ch, unicode);
+            if (node->InsertString(&m_surface.Caret(), &one, group))
+                m_surface.Caret().m_logFont = saved;
         }
     });
 }
@@ -189,18 +189,18 @@ void CVumatView::Replay(UndoDirection direction)
         return;
     }
     if (result.caretNode != nullptr)
-        m_surface.m_caret.m_caretNode = result.caretNode;
+        m_surface.Caret().m_caretNode = result.caretNode;
     CEditMathSentence* root = Root();
     auto inFormula = [root](CEditNode* node) {
         return node != nullptr && root != nullptr && (node == root || root->IsAncestorOf(node));
     };
     // The replay does not touch the selection, but an end that left the formula must go.
-    if (!inFormula(m_surface.m_caret.m_anchorNode) || !inFormula(CaretNode()))
-        m_surface.m_caret.ClearSelection();
+    if (!inFormula(m_surface.Caret().m_anchorNode) || !inFormula(CaretNode()))
+        m_surface.Caret().ClearSelection();
     if (!inFormula(CaretNode())) {
         CEditNode* first = root != nullptr ? root->GetFirstInner() : nullptr;
-        m_surface.m_caret.m_caretNode = first;
-        m_surface.m_caret.m_caretAfter = 0;
+        m_surface.Caret().m_caretNode = first;
+        m_surface.Caret().m_caretAfter = 0;
     }
     FinishCommand(m_commandEditor, CommandCloses::kStructureChange, true);
     EnsureCaretVisible();

@@ -15,15 +15,14 @@
 #include "nodes/edit_node.h"
 #include "nodes/undo.h"
 #include "platform/shell.h"
+#include "surface/format_bar.h"
+#include "surface/format_commands.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
-
-constexpr char16_t kBadSizeMessage[] = u"数値が正しくありません。";
-constexpr int kIdOk = 1;
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
 
@@ -38,6 +37,27 @@ bool RefusesNumbering(const CEditNode* node)
     }
     return false;
 }
+
+// The view's hooks for the face and size boxes as a format bar; an unbound box is empty.
+class CHookedFormatBar : public IFormatBar {
+public:
+    explicit CHookedFormatBar(const VUMAT_VIEW_HOOKS& hooks) : m_hooks(hooks) {}
+    int GetFont(LOGFONTA* font) override { return m_hooks.getFont ? m_hooks.getFont(font) : -1; }
+    void SelectFontName(const char* face) override
+    {
+        if (m_hooks.selectFontName)
+            m_hooks.selectFontName(face);
+    }
+    bool GetSize(int* size) override { return m_hooks.getSize && m_hooks.getSize(size); }
+    void SetSize(int size) override
+    {
+        if (m_hooks.setSize)
+            m_hooks.setSize(size);
+    }
+
+private:
+    const VUMAT_VIEW_HOOKS& m_hooks;
+};
 
 }  // namespace
 
@@ -70,18 +90,20 @@ constexpr COMMAND_CLOSE kFormatClose{.redraw = CloseWhen::Always, .layout = Comm
 // hands what it recorded to the history, so that one undo takes it back.
 void CVumatView::FormatSelectionRecorded(const std::function<void(CEditNode*, CUndoGroup*)>& apply)
 {
-    if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.Caret().m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     RunCommand(m_commandEditor, kFormatClose, [&](CUndoGroup* group) {
         return ForEachSelected([&](CEditNode* child) { apply(child, group); }) != nullptr;
     });
 }
 
-// Writes a direct format change over the selection, not recorded.
-void CVumatView::FormatSelectionDirect(const std::function<void(CEditNode*)>& apply)
+// Lines, colours and pattern are written straight into the selected nodes, not recorded.
+FormatOverSelection CVumatView::DirectOverSelection()
 {
-    const bool changed = ForEachSelected(apply) != nullptr;
-    FinishCommand(m_commandEditor, kFormatClose, changed);
+    return [this](const FormatChild& change) {
+        const bool changed = ForEachSelected([&](CEditNode* child) { change(child, nullptr); }) != nullptr;
+        FinishCommand(m_commandEditor, kFormatClose, changed);
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -89,7 +111,7 @@ void CVumatView::FormatSelectionDirect(const std::function<void(CEditNode*)>& ap
 
 void CVumatView::OnBold()
 {
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     typing.lfWeight = typing.lfWeight == 700 ? 400 : 700;
     const int bold = typing.lfWeight == 700 ? 1 : 0;
     FormatSelectionRecorded([bold](CEditNode* child, CUndoGroup* group) {
@@ -106,7 +128,7 @@ void CVumatView::OnBold()
 
 void CVumatView::OnItalic()
 {
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     typing.lfItalic = typing.lfItalic ? 0 : 1;
     const int italic = typing.lfItalic;
     FormatSelectionRecorded([italic](CEditNode* child, CUndoGroup* group) {
@@ -124,62 +146,29 @@ void CVumatView::OnItalic()
 void CVumatView::ApplyUnderline(int id)
 {
     const LINE_KIND kind = kLineKinds[id - VumatCommand::kUnderlineFirst];
-    FormatSelectionDirect([kind](CEditNode* child) {
-        SetRunUnderline(child, kind.style, kind.width, nullptr, RunUnderlineScope::Formatting);
+    DirectOverSelection()([kind](CEditNode* child, CUndoGroup* group) {
+        SetRunUnderline(child, kind.style, kind.width, group, RunUnderlineScope::Formatting);
     });
 }
 
-void CVumatView::OnStrikeKind(int id)
-{
-    const LINE_KIND kind = kLineKinds[id - VumatCommand::kStrikeFirst];
-    FormatSelectionDirect([kind](CEditNode* child) {
-        ApplyInScope(child, kStrikeScope, [&](CEditNode* node) {
-            node->SetLineThroughStyle(kind.style, nullptr);
-            node->SetLineThroughWidth(kind.width, nullptr);
-        });
-    });
-}
+void CVumatView::OnStrikeKind(int id) { FormatStrikeKind(id - VumatCommand::kStrikeFirst, DirectOverSelection()); }
 
 void CVumatView::OnBorderKind(int id)
 {
-    const LINE_KIND kind = BorderLineKind(id - VumatCommand::kBorderFirst);
-    m_surface.m_caret.m_border.m_borderStyle = kind.style;
-    m_surface.m_caret.m_border.m_borderWidth = kind.width;
-    FormatSelectionDirect([kind](CEditNode* child) {
-        ApplyInScope(child, kBorderScope, [&](CEditNode* node) {
-            node->SetBorderStyle(kind.style, nullptr);
-            node->SetBorderWidth(kind.width, nullptr);
-        });
-    });
+    FormatBorderKind(&m_surface.Caret(), id - VumatCommand::kBorderFirst, DirectOverSelection());
 }
 
 void CVumatView::OnTextColor(int id)
 {
-    // The selection's own range, as every other command: the nodes shown selected are coloured
-    // whichever way the selection was made.
-    const COLORREF color = GDI_PALETTE_COLORS[id - VumatCommand::kTextColorFirst];
-    m_surface.m_caret.m_color.m_color = color;
-    FormatSelectionDirect([color](CEditNode* child) {
-        ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetTextColor(color, nullptr); });
-    });
+    FormatTextColor(&m_surface.Caret(), id - VumatCommand::kTextColorFirst, DirectOverSelection());
 }
 
 void CVumatView::OnBackColor(int id)
 {
-    const COLORREF color = GDI_PALETTE_COLORS[id - VumatCommand::kBackColorFirst];
-    m_surface.m_caret.m_border.m_backgroundColor = color;
-    FormatSelectionDirect([color](CEditNode* child) {
-        ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetBackColor(color, nullptr); });
-    });
+    FormatBackColor(&m_surface.Caret(), id - VumatCommand::kBackColorFirst, DirectOverSelection());
 }
 
-void CVumatView::OnHatch(int id)
-{
-    const int hatch = kHatchValues[id - VumatCommand::kHatchFirst];
-    FormatSelectionDirect([hatch](CEditNode* child) {
-        ApplyInScope(child, kTextScope, [&](CEditNode* node) { node->SetHatch(hatch, nullptr); });
-    });
-}
+void CVumatView::OnHatch(int id) { FormatHatch(id - VumatCommand::kHatchFirst, DirectOverSelection()); }
 
 // ---------------------------------------------------------------------------------------------
 // Face and size from the format bar
@@ -212,28 +201,17 @@ long CVumatView::OnBarComboSelChange()
 
 void CVumatView::UpdateFormatBar()
 {
-    if (CaretNode() == nullptr)
-        return;
-    if (m_hooks.selectFontName)
-        m_hooks.selectFontName(m_surface.m_caret.m_logFont.lfFaceName);
-    if (m_hooks.setSize)
-        m_hooks.setSize(std::abs(m_surface.m_caret.m_logFont.lfHeight));
+    CHookedFormatBar bar(m_hooks);
+    ShowTypingFontOnBar(m_surface.Caret(), &bar);
 }
 
 void CVumatView::ApplyFontName()
 {
-    LOGFONTA chosen{};
-    if (!m_hooks.getFont || m_hooks.getFont(&chosen) < 0)
-        return;
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
-    CopyFontFace(&typing, chosen);
-    if (m_surface.m_caret.m_anchorNode == nullptr)
-        return;
-    // Gaiji are typed from their palette; the typing face keeps the name all the same.
-    if (RefuseGaijiFace(typing.lfFaceName, kVumatCaption))
+    CHookedFormatBar bar(m_hooks);
+    if (!TakeBarFace(&m_surface.Caret(), &bar, kVumatCaption))
         return;
     char face[LF_FACESIZE];
-    std::memcpy(face, typing.lfFaceName, sizeof face);
+    std::memcpy(face, m_surface.Caret().m_logFont.lfFaceName, sizeof face);
     FormatSelectionRecorded([&face](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kCharacterScope, [&](CEditNode* node) { node->SetFaceNameRecursive(face, 1, 1, group); });
     });
@@ -241,15 +219,11 @@ void CVumatView::ApplyFontName()
 
 void CVumatView::ApplyFontSize()
 {
-    int size = 0;
-    if (!m_hooks.getSize || !m_hooks.getSize(&size)) {
-        ShellMessageBox(kBadSizeMessage, kVumatCaption, MB_OK | MB_ICONINFORMATION);
+    CHookedFormatBar bar(m_hooks);
+    int s = 0;
+    if (!TakeBarSize(&m_surface.Caret(), &bar, kVumatCaption, &s))
         return;
-    }
-    const int s = std::abs(size);
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
-    typing.lfHeight = -s;
-    typing.lfWidth = 0;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     int first = 0;
     int last = 0;
     CEditNode* parent = nullptr;
@@ -308,7 +282,7 @@ void CVumatView::OnFontDefault()
     // The next typed characters take the new formula face and size; the formula keeps its fonts.
     LOGFONTA math{};
     table.GetMathFont(&math);
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     CopyFontFace(&typing, math);
     const int height = std::abs(table.GetMathHeight());
     if (m_hooks.selectFontName)
@@ -333,9 +307,9 @@ INumberingDefaults& CVumatView::NumberingDefaults()
 bool CVumatView::NumberingAllowed() const
 {
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr || RefusesNumbering(node))
+    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr || RefusesNumbering(node))
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     return CEditNode::GetSelectionRange(&caret, &first, &last) != FALSE;
@@ -348,7 +322,7 @@ bool CVumatView::NumberingTest(bool forRemoval) const
     const CEditNode* parent = CaretNode()->GetEditParent();
     if (parent == nullptr)
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);
@@ -375,49 +349,25 @@ void CVumatView::InsertUnderlineNumbers(const CKasenRenbanProperties* numbering,
 {
     if (!NumberingAllowed())
         return;
-    CKasenRenbanProperties defaults;
-    CCharacterProperties defaultUnderline;
-    NumberingDefaults().GetNumberingDefaults(&defaults, &defaultUnderline);
-    const CCharacterProperties& line = underline != nullptr ? *underline : defaultUnderline;
-    const CKasenRenbanProperties& values = numbering != nullptr ? *numbering : defaults;
-    const int force = numbering != nullptr ? numbering->m_renbanForce : -1;
-    const CStringW empty;
-    ChangeNumbering([&](CEditNode* child) {
-        child->SetBangoType(values.m_renbanType, nullptr);
-        child->SetBangoFontFamily(values.m_renbanFace, nullptr);
-        child->SetBangoFontSize(values.m_renbanSize, nullptr);
-        child->SetBangoForce(force, nullptr);
-        child->SetBangoString(values.m_renbanType == RenbanType::kString ? values.m_renbanString : empty, nullptr);
-        SetRunUnderline(child, line.m_underlineStyle, line.m_underlineWidth, nullptr, RunUnderlineScope::Numbering);
-    });
+    ChangeNumbering([&](const NUMBERING_RUN& run) { NumberRun(run, numbering, underline, NumberingDefaults(), nullptr); });
 }
 
 void CVumatView::OnRemoveUnderlineNumber()
 {
     if (!NumberingAllowed())
         return;
-    ChangeNumbering([](CEditNode* child) {
-        child->SetBangoType(0, nullptr);
-        SetRunUnderline(child, 0, 0, nullptr, RunUnderlineScope::Numbering);
-    });
+    ChangeNumbering([](const NUMBERING_RUN& run) { UnnumberRun(run, nullptr); });
 }
 
-void CVumatView::ChangeNumbering(const std::function<void(CEditNode*)>& apply)
+void CVumatView::ChangeNumbering(const std::function<void(const NUMBERING_RUN&)>& apply)
 {
     int first = 0;
     int last = 0;
     CEditNode* parent = nullptr;
     if (!SelectedChildren(&first, &last, &parent))
         return;
-    m_surface.m_caret.ClearSelection();
-    for (int i = first; i <= last; ++i) {
-        CEditNode* child = parent->GetEditChild(i);
-        if (child == nullptr)
-            continue;
-        child->MarkDirty();
-        if (!IsLineBreak(child))
-            apply(child);
-    }
+    m_surface.Caret().ClearSelection();
+    apply(NUMBERING_RUN{.parent = parent, .first = first, .last = last, .scope = RunUnderlineScope::Numbering});
     FinishCommand(m_commandEditor, CommandCloses::kStructureChange, true);
 }
 
@@ -432,32 +382,10 @@ void CVumatView::OnUnderlineNumberSettings()
         if (source == nullptr || source->Numbering().m_renbanType <= RenbanType::kNone)
             source = parent->GetEditChild(last);
     }
-    CKasenRenbanProperties numbering;
-    CCharacterProperties underline;
-    if (source != nullptr && source->Numbering().m_renbanType > RenbanType::kNone)
-        NumberingOfNode(*source, &numbering, &underline);
-    else
-        NumberingDefaults().GetNumberingDefaults(&numbering, &underline);
-    if (RunUnderlineNumberDialog(source == nullptr ? 1 : 0, &numbering, &underline) != kIdOk)
-        return;
-    InsertUnderlineNumbers(&numbering, &underline);
-    if (numbering.m_renbanType != RenbanType::kString) {
-        numbering.m_renbanForce = -1;
-        numbering.m_renbanString.Empty();
-        NumberingDefaults().SetNumberingDefaults(numbering, underline);
-    }
-}
-
-int CVumatView::RunUnderlineNumberDialog(int defaultsOnly, CKasenRenbanProperties* numbering,
-                                         CCharacterProperties* underline)
-{
-    if (!m_hooks.underlineNumber)
-        return 0;
-    UNDERLINE_NUMBER_VALUES values = NumberingToDialog(defaultsOnly, *numbering, *underline);
-    const int result = m_hooks.underlineNumber(&values);
-    if (result == kIdOk)
-        NumberingFromDialog(values, numbering, underline);
-    return result;
+    RunNumberingSettings(source, NumberingDefaults(), m_hooks.underlineNumber,
+                         [this](const CKasenRenbanProperties* numbering, const CCharacterProperties* underline) {
+                             InsertUnderlineNumbers(numbering, underline);
+                         });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -466,7 +394,7 @@ int CVumatView::RunUnderlineNumberDialog(int defaultsOnly, CKasenRenbanPropertie
 bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
 {
     using namespace VumatCommand;
-    const LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    const LOGFONTA& typing = m_surface.Caret().m_logFont;
     // The node whose lines the underline and line-through buttons show.
     auto shown = [this]() -> const CEditNode* {
         CEditNode* node = CaretNode();
@@ -481,7 +409,7 @@ bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
     }
     switch (id) {
     case kEditCopy:
-    case kEditCut: state->enabled = m_surface.m_caret.m_anchorNode != nullptr; return true;
+    case kEditCut: state->enabled = m_surface.Caret().m_anchorNode != nullptr; return true;
     case kSelectAll: state->enabled = CaretNode() != nullptr; return true;
     case kEditPaste:
     case kEditUndo:
@@ -516,7 +444,7 @@ bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
     }
     case kBorderButton:
         state->enabled = true;
-        state->check = m_surface.m_caret.m_border.m_borderStyle != 0 ? 1 : 0;
+        state->check = m_surface.Caret().m_border.m_borderStyle != 0 ? 1 : 0;
         return true;
     case kInsertUnderlineNumber: state->enabled = NumberingTest(false); return true;
     case kRemoveUnderlineNumber: state->enabled = NumberingTest(true); return true;

@@ -51,7 +51,7 @@ void CVumatView::OnDragSelect(const RECT& rect)
         break;
     case DragSelectOutcome::NoHit:
     case DragSelectOutcome::Cleared:
-        m_surface.m_caret.ClearSelection();
+        m_surface.Caret().ClearSelection();
         InvalidateAll();
         break;
     }
@@ -81,9 +81,9 @@ void CVumatView::OnRButtonDown(POINT point)
         return;
     // A click on the selection keeps it for the menu's Cut and Copy.
     if (!m_surface.SelectionHolds(hit)) {
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_caret.m_caretNode = hit;
-        m_surface.m_caret.m_caretAfter = 0;
+        m_surface.Caret().ClearSelection();
+        m_surface.Caret().m_caretNode = hit;
+        m_surface.Caret().m_caretAfter = 0;
         UpdateCaret(TRUE);
         OnUpdate(VumatHint::kAll);
     }
@@ -100,8 +100,8 @@ void CVumatView::OnEditSelectAll()
     CEditNode* last = root != nullptr ? root->GetLastInner() : nullptr;
     if (first == nullptr || last == nullptr)
         return;
-    m_surface.m_caret.m_anchorNode = first;
-    m_surface.m_caret.m_anchorAfter = 0;
-    m_surface.m_caret.m_caretNode = last;
+    m_surface.Caret().m_anchorNode = first;
+    m_surface.Caret().m_anchorAfter = 0;
+    m_surface.Caret().m_caretNode = last;
     InvalidateAll();
 }

@@ -50,7 +50,7 @@ void CVumatView::OnPrint(CDC* dc, CPrintInfo* info)
         return;
     // At the device's resolution and 100 %: the formula keeps its size in 1/100 mm whatever the
     // zoom of the window, its top-left the margin in from the sheet's corner.
-    CDisplayMap map = m_surface.m_displayMap;
+    CDisplayMap map = m_surface.DisplayMap();
     map.SetVertical(0);
     map.SetOrigin(-kPrintMargin, -kPrintMargin);
     map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);

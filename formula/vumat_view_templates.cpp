@@ -22,6 +22,6 @@ void CVumatView::OnInsertTemplate(int id)
         settings.newFormulaFont = 0;
         settings.typingFontFromNewFormula = false;
         settings.askSize = m_hooks.matrixSize;
-        InsertFormulaTemplate(id, &m_surface.m_caret, group, settings);
+        InsertFormulaTemplate(id, &m_surface.Caret(), group, settings);
     });
 }

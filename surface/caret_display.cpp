@@ -129,8 +129,13 @@ LOGFONTA CompositionFont(const LOGFONTA& typing, const CDisplayMap& map)
 
 void DrawContainerFrame(CDC* dc, const CDisplayMap& map, const CEditNode& container)
 {
+    DrawGreyFrame(dc, map, container.m_rcLayout);
+}
+
+void DrawGreyFrame(CDC* dc, const CDisplayMap& map, const RECT& layout)
+{
     const int oldRop = dc->SetROP2(R2_XORPEN);
-    RECT r = container.m_rcLayout;
+    RECT r = layout;
     map.DocToDeviceRect(&r);
     r = RECT{r.left - 1, r.top - 1, r.right + 2, r.bottom + 2};
     HGDIOBJ oldBrush = dc->SelectStockObject(NULL_BRUSH);

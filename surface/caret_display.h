@@ -36,3 +36,5 @@ LOGFONTA CompositionFont(const LOGFONTA& typing, const CDisplayMap& map);
 // the grey pattern in XOR mode (so that a second frame takes it away), black dots whatever
 // colours the context had.
 void DrawContainerFrame(CDC* dc, const CDisplayMap& map, const CEditNode& container);
+// The same grey frame round a layout rectangle (document units).
+void DrawGreyFrame(CDC* dc, const CDisplayMap& map, const RECT& layout);

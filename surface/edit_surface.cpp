@@ -113,6 +113,26 @@ void CEditSurface::PlaceComposition(int clientWidth)
     m_imeFont = CompositionFont(m_caret.m_logFont, m_displayMap);
 }
 
+void CEditSurface::PlaceCaretInWindow(POINT windowOrigin)
+{
+    if (m_caret.m_verticalMove == 0)
+        m_caret.m_rememberedX = m_rcCaret.left;
+    RECT r{m_rcCaret.left, m_rcCaret.top, m_rcCaret.left + m_rcCaret.right, m_rcCaret.top + m_rcCaret.bottom};
+    m_displayMap.DocToDeviceRect(&r);
+    r = RECT{r.left - windowOrigin.x, r.top - windowOrigin.y, r.right - windowOrigin.x, r.bottom - windowOrigin.y};
+    if (m_displayMap.IsVertical()) {
+        const int y = m_caret.m_caretAfter ? r.bottom : r.top;
+        m_systemCaret = RECT{r.left, y, r.right, y + kCaretThickness};
+    } else {
+        const int x = m_caret.m_caretAfter ? r.right : r.left;
+        m_systemCaret = RECT{x, r.top, x + kCaretThickness, r.bottom};
+    }
+    m_systemCaretShown = true;
+    m_imeFont = CompositionFont(m_caret.m_logFont, m_displayMap);
+    const LONG turn = m_displayMap.IsVertical() ? 2700 : 0;
+    m_imeFont.lfEscapement = m_imeFont.lfOrientation = turn;
+}
+
 bool CEditSurface::SelectCharacterAtCaret()
 {
     CEditNode* node = m_caret.m_caretNode;

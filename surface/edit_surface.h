@@ -12,6 +12,7 @@
 #include "surface/rect_tracker.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CDC;
@@ -48,10 +49,25 @@ struct SCROLL_BAR_STATE {
     int pos = 0;
 };
 
+// How an editor's window scrolls. With shown bars the bars cover the content's extent, a position
+// is read from its bar, and a paper shorter than the window gets a negative origin. With empty
+// bars (the formula editor's) the visible part is measured from the origin, which never falls
+// below 0, and the bar requests find nothing to scroll.
+enum class ScrollBars { kShown, kEmpty };
+
+// What an editor shows through its window: the client in pixels and the content's extent in
+// document units along the document's axes (none: as large as the client).
+struct SCROLL_VIEWPORT {
+    SIZE client{};
+    std::optional<SIZE> extent;
+};
+
 class CEditSurface {
 public:
     static constexpr int kBufferMargin = 256;  // pixels beyond the screen each way
     static constexpr int kCaretThickness = 2;  // SM_CXEDGE
+    static constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYVSCROLL
+    static constexpr int kLineStep = 1000;     // a scroll line, in document units
 
     CEditSurface();
     ~CEditSurface();
@@ -84,6 +100,26 @@ public:
     void DocToClientRect(RECT* rect, int clientWidth) const;
     void ClientToDocRect(RECT* rect, int clientWidth) const;
 
+    // --- scrolling: the display map's origin moves, in document units, and the window paints
+    // again from it; its pixels never move. In vertical writing the vertical bar runs along the
+    // document's x axis and the horizontal bar, read from its right end, along its y axis.
+    void SetScrollBars(ScrollBars bars) { m_scrollBars = bars; }
+    // The client (pixels) in document units along the screen's axes.
+    SIZE ClientDocSize(SIZE clientPixels) const;
+    // Clamps the origin to the content and sets both bars; false when the client is empty and
+    // nothing changed.
+    bool UpdateScrollBars(const SCROLL_VIEWPORT& viewport);
+    // The step a bar request (`ScrollRequest`) makes on a bar: a line, the bar's page, or to the
+    // thumb; 0 at the bar's end.
+    int ScrollStep(bool verticalBar, int code, int trackPos) const;
+    // Moves the origin by a step along a bar, kept on the bar, and sets the bars; false for no step.
+    bool ScrollBy(bool verticalBar, int step, const SCROLL_VIEWPORT& viewport);
+    // The caret rectangle, or a point, brought into view with a scroll bar's width of room beyond
+    // it (and the caret's size before it); the bars follow. Whether the origin moved: the editor
+    // then paints again.
+    bool EnsureCaretVisible(const SCROLL_VIEWPORT& viewport);
+    bool ScrollToPoint(POINT point, const SCROLL_VIEWPORT& viewport);
+
     // --- the caret
     // The caret rectangle and the composition point from the node's layout, and the caret's kind.
     void TakeCaretFrom(const CEditNode& node);
@@ -95,6 +131,11 @@ public:
     void PlaceSystemCaret(int clientWidth);
     // The composition window at the composition point, in the typing font at the map's pixel size.
     void PlaceComposition(int clientWidth);
+    // Both for a window whose client point is the device point less its origin (the reading-mark
+    // editor's, whose cell hangs inside a border): the caret at its node's near edge, at the far
+    // edge when it stands after the node, and the composition font turned by the direction alone,
+    // as its typing face is the vertical one in either direction.
+    void PlaceCaretInWindow(POINT windowOrigin);
     // A double click: the character at the caret becomes the selection, anchored at its neighbour
     // on the caret's far side; false when there is none.
     bool SelectCharacterAtCaret();
@@ -126,7 +167,45 @@ public:
     // No drag under way and none to extend; no composition text.
     void ResetInput();
 
-    // --- state the editors read and set
+    // --- the state the editors read and set through the operations above and these
+    CCaret& Caret() { return m_caret; }
+    const CCaret& Caret() const { return m_caret; }
+    // The caret kept aside while a command moves it elsewhere.
+    CCaret& SavedCaret() { return m_savedCaret; }
+    const CCaret& SavedCaret() const { return m_savedCaret; }
+    CDisplayMap& DisplayMap() { return m_displayMap; }
+    const CDisplayMap& DisplayMap() const { return m_displayMap; }
+    // Left, top, width, height in document units, and the caret node's top-left, where
+    // composition starts; set from the node by `TakeCaretFrom`, or by a reset.
+    const RECT& CaretRect() const { return m_rcCaret; }
+    POINT CaretOrigin() const { return m_ptCaretOrigin; }
+    void ResetCaretPlace(const RECT& caretRect, POINT origin) { m_rcCaret = caretRect, m_ptCaretOrigin = origin; }
+    // The system caret in client pixels and whether it shows. Hiding keeps the place; dropping
+    // empties it.
+    const RECT& SystemCaret() const { return m_systemCaret; }
+    bool SystemCaretShown() const { return m_systemCaretShown; }
+    void HideSystemCaret() { m_systemCaretShown = false; }
+    void DropSystemCaret() { m_systemCaret = RECT{}; }
+    // The input method: open or not, the text being composed (drawn by the window at the
+    // composition point), the composition window's point (client pixels) and font (pixel height,
+    // turned in vertical writing).
+    bool ImeOpen() const { return m_imeOpen; }
+    void SetImeOpen(bool open) { m_imeOpen = open; }
+    const std::u16string& Preedit() const { return m_preedit; }
+    void SetPreedit(const std::u16string& text) { m_preedit = text; }
+    POINT ImePoint() const { return m_imePoint; }
+    // The composition window goes to the system caret's corner.
+    void ImeAtSystemCaret() { m_imePoint = POINT{m_systemCaret.left, m_systemCaret.top}; }
+    const LOGFONTA& ImeFont() const { return m_imeFont; }
+    const SCROLL_BAR_STATE& HBar() const { return m_hBar; }
+    const SCROLL_BAR_STATE& VBar() const { return m_vBar; }
+
+private:
+    // Saves the context's state, then maps pixels, clips and fills; the state to restore.
+    static int BeginClip(CDC* dc, const RECT& clip, COLORREF background);
+    static void EndClip(CDC* dc, int saved);
+    bool ScrollToShow(POINT point, SIZE pad, const SCROLL_VIEWPORT& viewport);
+
     CCaret m_caret;
     CCaret m_savedCaret;
     CDisplayMap m_displayMap;
@@ -145,13 +224,8 @@ public:
     SCROLL_BAR_STATE m_hBar;
     SCROLL_BAR_STATE m_vBar;
     DRAG_SELECTION m_drag;
-
-private:
-    // Saves the context's state, then maps pixels, clips and fills; the state to restore.
-    static int BeginClip(CDC* dc, const RECT& clip, COLORREF background);
-    static void EndClip(CDC* dc, int saved);
-
     std::unique_ptr<CQtDC> m_offscreen;
     SIZE m_sizeOffscreen{};
     std::unique_ptr<CSelectionTracker> m_selectionTracker;
+    ScrollBars m_scrollBars = ScrollBars::kShown;
 };

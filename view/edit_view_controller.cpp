@@ -41,10 +41,10 @@ void CEditViewController::ResetViewState()
 {
     m_ptWindowOrg = POINT{0, 0};
     CEditPrint* root = Root();
-    m_surface.m_displayMap.SetVertical(root != nullptr ? root->m_vertical : m_settings.defaultVertical);
+    m_surface.DisplayMap().SetVertical(root != nullptr ? root->m_vertical : m_settings.defaultVertical);
     // Qt draws in device-independent pixels of 96 per inch on every screen.
-    m_surface.m_displayMap.SetResolution(96, 96, std::clamp(m_settings.zoom, 50, 500));
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    m_surface.DisplayMap().SetResolution(96, 96, std::clamp(m_settings.zoom, 50, 500));
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
 
     // The numbering face follows the direction: a vertical paper numbers with an "@" face.
     std::u16string& face = m_settings.numberingFace;
@@ -62,14 +62,13 @@ void CEditViewController::ResetViewState()
     m_lfMath.lfHeight = -std::abs(fonts.GetMathHeight());
     m_lfMath.lfWidth = 0;
 
-    m_surface.m_rcCaret = RECT{0, 0, kBorder, 10 * kBorder};
-    m_surface.m_ptCaretOrigin = POINT{0, 0};
+    m_surface.ResetCaretPlace(RECT{0, 0, kBorder, 10 * kBorder}, POINT{0, 0});
     m_bImeOpenText = 1;
     m_bImeOpenMath = 0;
     m_nViewMode = ViewMode::kText;
-    m_surface.m_caret.Reset(PaperVertical());
-    m_surface.m_caret.m_logFont = m_lfDefault;
-    m_surface.m_savedCaret.Reset(PaperVertical());
+    m_surface.Caret().Reset(PaperVertical());
+    m_surface.Caret().m_logFont = m_lfDefault;
+    m_surface.SavedCaret().Reset(PaperVertical());
     m_pNameField = nullptr;
     m_pImage = nullptr;
     m_pCurrentField = nullptr;
@@ -77,7 +76,7 @@ void CEditViewController::ResetViewState()
     m_pSelection = nullptr;
     m_tracking = Tracking::None;
     m_surface.ResetInput();
-    m_surface.m_displayMap.SetOrigin(0, 0);
+    m_surface.DisplayMap().SetOrigin(0, 0);
 }
 
 void CEditViewController::OnInitialUpdate()
@@ -90,12 +89,12 @@ void CEditViewController::OnInitialUpdate()
     CEditNode* caretNode = first != nullptr ? first->GetEditChild(0) : nullptr;
     if (caretNode == nullptr)
         return;
-    m_surface.m_caret.m_caretNode = caretNode;
-    m_surface.m_displayMap.SetOrigin(0, 0);
+    m_surface.Caret().m_caretNode = caretNode;
+    m_surface.DisplayMap().SetOrigin(0, 0);
     Relayout();
     UpdateScrollBars();
-    m_host.SetBarZoom(m_surface.m_displayMap.m_zoom);
-    m_host.SyncFrameWithDirection(m_surface.m_displayMap.IsVertical());
+    m_host.SetBarZoom(m_surface.DisplayMap().m_zoom);
+    m_host.SyncFrameWithDirection(m_surface.DisplayMap().IsVertical());
     UpdateCaret(TRUE);
     InvalidateAll();
 }
@@ -167,7 +166,7 @@ void CEditViewController::OnPrepareDC(CDC* dc)
     // The screen works in client pixels; conversions go through the display map. In vertical
     // writing the window origin moves left by the client width, so the paper starts at the right.
     dc->SetMapMode(MM_TEXT);
-    m_ptWindowOrg = POINT{m_surface.m_displayMap.IsVertical() ? -ClientSize().cx : 0, 0};
+    m_ptWindowOrg = POINT{m_surface.DisplayMap().IsVertical() ? -ClientSize().cx : 0, 0};
     dc->SetWindowOrg(m_ptWindowOrg.x, m_ptWindowOrg.y);
 }
 
@@ -192,7 +191,7 @@ void CEditViewController::OnDraw(CDC* dc)
     int64_t bottom = INT32_MIN;
     for (POINT corner : {POINT{box.left, box.top}, POINT{box.right, box.top}, POINT{box.left, box.bottom},
                          POINT{box.right, box.bottom}}) {
-        m_surface.m_displayMap.DeviceToDoc(&corner);
+        m_surface.DisplayMap().DeviceToDoc(&corner);
         top = std::min<int64_t>(top, corner.y);
         bottom = std::max<int64_t>(bottom, corner.y);
     }
@@ -200,14 +199,14 @@ void CEditViewController::OnDraw(CDC* dc)
     const int lastPage = std::min(pagination.KnownPageCount(), pagination.PageAtY(bottom) + 1);
     for (int page = pagination.PageAtY(top); page <= lastPage; ++page) {
         RECT r = PageRect(*root, page);
-        m_surface.m_displayMap.DocToDeviceRect(&r);
+        m_surface.DisplayMap().DocToDeviceRect(&r);
         if (r.right < box.left || r.left > box.right || r.bottom < box.top || r.top > box.bottom)
             continue;
         dc->FillSolidRect(&r, 0xFFFFFF);
     }
     LAYOUT_CONTEXT context;
     context.options = ProblemEditorRenderOptions();
-    root->Draw(dc, &m_surface.m_displayMap, &context);
+    root->Draw(dc, &m_surface.DisplayMap(), &context);
     if (dc->IsPrinting())
         return;
     DrawSelection(dc);
@@ -219,8 +218,8 @@ void CEditViewController::OnDraw(CDC* dc)
 
 void CEditViewController::DrawSelection(CDC* dc)
 {
-    if (m_surface.m_caret.m_anchorNode != nullptr && CaretNode() != nullptr)
-        Root()->DrawSelection(dc, &m_surface.m_displayMap, &m_surface.m_caret);
+    if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr)
+        Root()->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
 }
 
 void CEditViewController::DrawContainerFrame(CDC* dc)
@@ -228,7 +227,7 @@ void CEditViewController::DrawContainerFrame(CDC* dc)
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent != nullptr)
-        ::DrawContainerFrame(dc, m_surface.m_displayMap, *parent);
+        ::DrawContainerFrame(dc, m_surface.DisplayMap(), *parent);
 }
 
 void CEditViewController::DrawTracker(CDC* dc, CEditNode* node)
@@ -297,11 +296,11 @@ void CEditViewController::Relayout()
     // page after those shown and the blocks of the caret and the anchor, when they are paginated.
     IPagination& pagination = root->Pagination();
     pagination.Paginate({.dc = dc,
-                         .map = &m_surface.m_displayMap,
+                         .map = &m_surface.DisplayMap(),
                          .options = ProblemEditorRenderOptions(),
-                         .vertical = m_surface.m_displayMap.IsVertical(),
+                         .vertical = m_surface.DisplayMap().IsVertical(),
                          .throughPage = LastShownPage(pagination) + 1,
-                         .caret = &m_surface.m_caret});
+                         .caret = &m_surface.Caret()});
     dc->RestoreDC(saved);
     ++m_relayoutCount;
     // The extent counts the pages known so far: the rest follow when the window is idle.
@@ -323,7 +322,7 @@ int CEditViewController::LastShownPage(const IPagination& pagination) const
 void CEditViewController::PlaceAroundCaret()
 {
     if (CEditPrint* root = Root())
-        root->Pagination().PlaceAroundCaret(m_surface.m_caret);
+        root->Pagination().PlaceAroundCaret(m_surface.Caret());
 }
 
 // The window origin OnPrepareDC sets: the paper of a vertical view starts at the right.

@@ -14,7 +14,8 @@
 #include "surface/edit_surface.h"
 #include "surface/editor_input.h"
 #include "surface/rect_tracker.h"
-#include "view/format_bar.h"
+#include "surface/format_bar.h"
+#include "surface/format_commands.h"
 #include "view/formatting_dialogs.h"
 #include "view/kunten_frame.h"
 #include "view/object_dialogs.h"
@@ -232,8 +233,7 @@ public:
     static constexpr COLORREF kBackColor = 0xA0A0A0;
     static constexpr int kBorder = 1;       // SM_CXBORDER
     static constexpr int kEdge = CEditSurface::kCaretThickness;
-    static constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYVSCROLL
-    static constexpr int kLineStep = 1000;
+    static constexpr int kLineStep = CEditSurface::kLineStep;
 
     CEditViewController(IViewDocument& document, IEditViewHost& host, VIEW_SETTINGS& settings);
     ~CEditViewController();
@@ -278,14 +278,14 @@ public:
     void OnEditClear();
 
     // --- input method
-    BOOL IsImeOpen() const { return m_surface.m_imeOpen; }
-    void SetImeOpen(BOOL open) { m_surface.m_imeOpen = open != 0; }
+    BOOL IsImeOpen() const { return m_surface.ImeOpen(); }
+    void SetImeOpen(BOOL open) { m_surface.SetImeOpen(open != 0); }
     // The input method reports that it opened or closed.
     void OnImeOpenStatus(bool open);
     void OnImeComposition(const std::u16string& result);
     // The pre-edit text of the composition under way, drawn by the widget at the caret.
-    void SetPreeditText(const std::u16string& text) { m_surface.m_preedit = text; }
-    const std::u16string& GetPreeditText() const { return m_surface.m_preedit; }
+    void SetPreeditText(const std::u16string& text) { m_surface.SetPreedit(text); }
+    const std::u16string& GetPreeditText() const { return m_surface.Preedit(); }
     void PlaceImeWindow();
 
     // --- scrolling
@@ -386,6 +386,10 @@ private:
     bool UnderlineNumberingAllowed() const;
     bool UnderlineNumberingTest(bool forRemoval) const;
     CEditNode* UnderlineNumberSettingsNode() const;
+    // Numbers or unnumbers the selected run as one undo group, closed as a structure change.
+    void ChangeNumbering(const std::function<void(const NUMBERING_RUN&, CUndoGroup*)>& apply);
+    // Runs a format change over the selection, recorded as one undo group.
+    FormatOverSelection RecordedOverSelection();
     INumberingDefaults& NumberingDefaults();
     std::unique_ptr<INumberingDefaults> m_ownNumberingDefaults;
 
@@ -590,28 +594,28 @@ public:
     // --- the state other code reads, and the named calls through which it sets it
     int GetViewMode() const { return m_nViewMode; }
     void SetViewMode(int mode) { m_nViewMode = mode; }
-    const CCaret& GetCaret() const { return m_surface.m_caret; }
-    void SetCaret(const CCaret& caret) { m_surface.m_caret = caret; }
+    const CCaret& GetCaret() const { return m_surface.Caret(); }
+    void SetCaret(const CCaret& caret) { m_surface.Caret() = caret; }
     // The caret before the node, with a selection from the anchor when one is given.
     void PlaceCaret(CEditNode* node, CEditNode* anchor = nullptr)
     {
-        m_surface.m_caret.m_caretNode = node;
-        m_surface.m_caret.m_anchorNode = anchor;
+        m_surface.Caret().m_caretNode = node;
+        m_surface.Caret().m_anchorNode = anchor;
     }
     // One end alone: the caret node keeping the anchor, or the anchor keeping the caret node.
-    void SetCaretNode(CEditNode* node) { m_surface.m_caret.m_caretNode = node; }
-    void SetAnchorNode(CEditNode* anchor) { m_surface.m_caret.m_anchorNode = anchor; }
+    void SetCaretNode(CEditNode* node) { m_surface.Caret().m_caretNode = node; }
+    void SetAnchorNode(CEditNode* anchor) { m_surface.Caret().m_anchorNode = anchor; }
     // The font typed characters get, which the font boxes and the font-defaults command set.
-    LOGFONTA& TypingFont() { return m_surface.m_caret.m_logFont; }
-    const CCaret& GetSavedCaret() const { return m_surface.m_savedCaret; }
-    const CDisplayMap& GetDisplayMap() const { return m_surface.m_displayMap; }
-    void SetDisplayMap(const CDisplayMap& map) { m_surface.m_displayMap = map; }
+    LOGFONTA& TypingFont() { return m_surface.Caret().m_logFont; }
+    const CCaret& GetSavedCaret() const { return m_surface.SavedCaret(); }
+    const CDisplayMap& GetDisplayMap() const { return m_surface.DisplayMap(); }
+    void SetDisplayMap(const CDisplayMap& map) { m_surface.DisplayMap() = map; }
     // Name-field editing: the name field edited and the text caret to return to.
     CEditNode* GetNameField() const { return m_pNameField; }
     void SetNameFieldEdit(CEditNode* field, const CCaret& saved = CCaret())
     {
         m_pNameField = field;
-        m_surface.m_savedCaret = saved;
+        m_surface.SavedCaret() = saved;
     }
     CEditNode* GetSizedImage() const { return m_pImage; }
     void SetSizedImage(CEditNode* picture) { m_pImage = picture; }
@@ -623,18 +627,18 @@ public:
         m_pCurrentField = current;
         m_selectedFields = std::move(selected);
     }
-    RECT GetCaretRect() const { return m_surface.m_rcCaret; }
-    void SetCaretRect(const RECT& rect) { m_surface.m_rcCaret = rect; }
+    RECT GetCaretRect() const { return m_surface.CaretRect(); }
+    void SetCaretRect(const RECT& rect) { m_surface.ResetCaretPlace(rect, m_surface.CaretOrigin()); }
     int GetImeOpenText() const { return m_bImeOpenText; }
     int GetImeOpenMath() const { return m_bImeOpenMath; }
-    RECT GetSystemCaret() const { return m_surface.m_systemCaret; }
-    bool IsSystemCaretShown() const { return m_surface.m_systemCaretShown; }
+    RECT GetSystemCaret() const { return m_surface.SystemCaret(); }
+    bool IsSystemCaretShown() const { return m_surface.SystemCaretShown(); }
     // The window lost the focus, and the caret with it.
-    void HideSystemCaret() { m_surface.m_systemCaretShown = false; }
-    POINT GetImePoint() const { return m_surface.m_imePoint; }
-    const LOGFONTA& GetImeFont() const { return m_surface.m_imeFont; }
-    const SCROLL_BAR_STATE& GetHBar() const { return m_surface.m_hBar; }
-    const SCROLL_BAR_STATE& GetVBar() const { return m_surface.m_vBar; }
+    void HideSystemCaret() { m_surface.HideSystemCaret(); }
+    POINT GetImePoint() const { return m_surface.ImePoint(); }
+    const LOGFONTA& GetImeFont() const { return m_surface.ImeFont(); }
+    const SCROLL_BAR_STATE& GetHBar() const { return m_surface.HBar(); }
+    const SCROLL_BAR_STATE& GetVBar() const { return m_surface.VBar(); }
     // Relayouts done, for tests and the benchmark.
     int GetRelayoutCount() const { return m_relayoutCount; }
 
@@ -665,8 +669,8 @@ private:
 
     CEditPrint* Root() const;
     // The writing direction of the paper shown (1 vertical), which new nodes are set for.
-    int PaperVertical() const { return m_surface.m_displayMap.IsVertical(); }
-    CEditNode* CaretNode() const { return m_surface.m_caret.m_caretNode; }
+    int PaperVertical() const { return m_surface.DisplayMap().IsVertical(); }
+    CEditNode* CaretNode() const { return m_surface.Caret().m_caretNode; }
     SIZE ClientSize() const;
     // The last page that the client area shows, part of it at least.
     int LastShownPage(const IPagination& pagination) const;
@@ -694,10 +698,10 @@ private:
 
     // Scrolling along one bar; step added to the bar's position.
     void ScrollBy(bool verticalBar, int step);
-    SIZE ClientDocSize() const;
-    // Scrolls a point outside the visible area into it, keeping `pad` and a scroll bar's width
-    // of room beyond it.
-    void ScrollToShow(POINT point, SIZE pad);
+    // The client (the given size, else the window's) and the paper's extent.
+    SCROLL_VIEWPORT Viewport(const SIZE* clientSize = nullptr) const;
+    // After the surface scrolled: the bars are shown again and the view painted.
+    void FollowScroll(bool moved);
 
     // Undo and redo.
     void Replay(UndoDirection direction);

@@ -70,7 +70,7 @@ bool CEditViewController::SelectedNodes(std::vector<CEditNode*>* nodes)
     int first = 0;
     int last = 0;
     CEditNode* node = CaretNode();
-    if (m_surface.m_caret.m_anchorNode == nullptr || node == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    if (m_surface.Caret().m_anchorNode == nullptr || node == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return false;
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
@@ -91,13 +91,13 @@ void CEditViewController::OnEditCopy()
 
 void CEditViewController::OnEditCut()
 {
-    if (m_surface.m_caret.m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.Caret().m_anchorNode == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
     RunCommand(m_commandEditor, CommandCloses::kCaretChange, [&](CUndoGroup* group) {
-        if (!CEditNode::DeleteSelection(&m_surface.m_caret, group))
+        if (!CEditNode::DeleteSelection(&m_surface.Caret(), group))
             return false;
-        m_surface.m_caret.ClearSelection();
+        m_surface.Caret().ClearSelection();
         return true;
     });
 }
@@ -162,8 +162,8 @@ void CEditViewController::OnEditSelectAll()
     CEditNode* last = part->GetLastInner();
     if (first == nullptr || last == nullptr)
         return;
-    m_surface.m_caret.m_caretNode = last;
-    m_surface.m_caret.m_anchorNode = first;
+    m_surface.Caret().m_caretNode = last;
+    m_surface.Caret().m_anchorNode = first;
     InvalidateAll();
 }
 
@@ -252,7 +252,7 @@ void CEditViewController::PlaceInNewFrame()
     // first, then the frame. A failure leaves the caret where it then stands.
     RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
         CEditNode* frame = InsertFloatingFrame(group);
-        m_surface.m_caret.m_caretNode = frame->GetFirstInner();
+        m_surface.Caret().m_caretNode = frame->GetFirstInner();
         Relayout();
     });
 }
@@ -274,7 +274,7 @@ void CEditViewController::PasteText(const std::u16string& text)
         CStringW run;
         auto flush = [&] {
             CEditNode* node = CaretNode();
-            if (!run.IsEmpty() && node != nullptr && node->InsertChars(&m_surface.m_caret, &run, group))
+            if (!run.IsEmpty() && node != nullptr && node->InsertChars(&m_surface.Caret(), &run, group))
                 inserted = true;
             run = CStringW();
         };
@@ -284,7 +284,7 @@ void CEditViewController::PasteText(const std::u16string& text)
                 flush();
                 if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                     ++i;
-                if (CEditNode* node = CaretNode(); node != nullptr && node->InsertLineBreak(&m_surface.m_caret, group))
+                if (CEditNode* node = CaretNode(); node != nullptr && node->InsertLineBreak(&m_surface.Caret(), group))
                     inserted = true;
             } else if (!IsControlCharacter(ch)) {
                 run += ch;

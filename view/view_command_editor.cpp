@@ -31,7 +31,7 @@ void CEditViewController::CommandEditor::Invalidate() { m_view.InvalidateAll(); 
 void CEditViewController::CommandEditor::TakeTypingFormat()
 {
     if (CEditNode* node = m_view.CaretNode())
-        m_view.m_surface.TakeTypingFormatAt(node, m_view.m_surface.m_displayMap.IsVertical());
+        m_view.m_surface.TakeTypingFormatAt(node, m_view.m_surface.DisplayMap().IsVertical());
 }
 
 void CEditViewController::CommandEditor::InvalidateChanged() { m_view.InvalidateChanged(m_caretBefore); }

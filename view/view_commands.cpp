@@ -105,7 +105,7 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
     case ViewCommand::kPlainTextCopy:
     case ViewCommand::kObjectCopy:
     case ViewCommand::kFormatFont:
-        state->enabled = m_surface.m_caret.m_anchorNode != nullptr;
+        state->enabled = m_surface.Caret().m_anchorNode != nullptr;
         break;
     case ViewCommand::kZoomBox:
     case ViewCommand::kEditPaste:
@@ -114,13 +114,13 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
         break;
     case ViewCommand::kInsertImageInline:
         // Formulas and kanbun cells are saved without pictures in them.
-        state->enabled = !IsCaretInFormula(m_surface.m_caret.m_caretNode) && !IsCaretInKanbunCell(m_surface.m_caret.m_caretNode);
+        state->enabled = !IsCaretInFormula(m_surface.Caret().m_caretNode) && !IsCaretInKanbunCell(m_surface.Caret().m_caretNode);
         break;
     case ViewCommand::kSelectAll:
-        state->enabled = m_surface.m_caret.m_caretNode != nullptr;
+        state->enabled = m_surface.Caret().m_caretNode != nullptr;
         break;
     case ViewCommand::kImageSize:
-        state->enabled = m_surface.m_caret.m_caretNode != nullptr && m_surface.m_caret.m_caretNode->IsKind(EditKind::kGraphic);
+        state->enabled = m_surface.Caret().m_caretNode != nullptr && m_surface.Caret().m_caretNode->IsKind(EditKind::kGraphic);
         break;
     case ViewCommand::kPageIndicator:
         state->enabled = true;
@@ -167,10 +167,10 @@ void CEditViewController::OnViewLineBreaks()
 void CEditViewController::OnFormatFont()
 {
     CEditNode* node = CaretNode();
-    if (m_surface.m_caret.m_anchorNode == nullptr || node == nullptr || m_formattingDialogs == nullptr)
+    if (m_surface.Caret().m_anchorNode == nullptr || node == nullptr || m_formattingDialogs == nullptr)
         return;
     CDefaultFontTable& defaults = CDefaultFontTable::Instance();
-    const int vertical = m_surface.m_displayMap.IsVertical();
+    const int vertical = m_surface.DisplayMap().IsVertical();
     FONT_SHEET_VALUES values;
     using V = FONT_SHEET_VALUES;
     defaults.GetDefaultFont(&values.fonts[V::FullWidth].font, vertical);
@@ -221,14 +221,14 @@ void CEditViewController::OnFormatFont()
     setInto(record, 0);
 
     const LOGFONTA& wide = values.fonts[V::FullWidth].font;
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     CopyFontFace(&typing, wide);
     typing.lfHeight = -std::abs(values.fonts[V::FullWidth].height);
     typing.lfWidth = 0;
 
     int first = 0;
     int last = 0;
-    if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return;
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
@@ -257,7 +257,7 @@ void CEditViewController::OnFormatFont()
 
 std::u16string CEditViewController::PageIndicatorText() const
 {
-    const CEditNode* node = m_surface.m_caret.m_caretNode;
+    const CEditNode* node = m_surface.Caret().m_caretNode;
     if (node == nullptr)
         return {};
     std::u16string digits;
@@ -270,20 +270,20 @@ std::u16string CEditViewController::PageIndicatorText() const
 
 void CEditViewController::OnViewZoom()
 {
-    int percent = m_surface.m_displayMap.m_zoom;
+    int percent = m_surface.DisplayMap().m_zoom;
     if (m_formattingDialogs == nullptr || !m_formattingDialogs->AskZoom(&percent))
         return;
     // The dialog's own range; the setting for the next paper stays as it was.
     percent = std::clamp(percent, 50, 200);
     m_host.SetBarZoom(percent);
-    m_surface.m_displayMap.SetZoom(percent);
+    m_surface.DisplayMap().SetZoom(percent);
     OnUpdate(UpdateHint::kZoom);
 }
 
 void CEditViewController::OnZoomComboChange()
 {
     const int percent = std::clamp(m_host.GetBarZoom(), 50, 500);
-    m_surface.m_displayMap.SetZoom(percent);
+    m_surface.DisplayMap().SetZoom(percent);
     m_settings.zoom = percent;
     OnUpdate(UpdateHint::kZoom);
     m_host.FocusView();
@@ -317,7 +317,7 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
         } else {
             m_nViewMode = ViewMode::kText;
             m_pNameField = nullptr;
-            m_surface.m_savedCaret = m_surface.m_caret;
+            m_surface.SavedCaret() = m_surface.Caret();
         }
         break;
     case kNameFieldEntered:
@@ -329,7 +329,7 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
                 return UndoStep::Abandoned;
             m_nViewMode = ViewMode::kNameField;
             m_pNameField = node;
-            m_surface.m_savedCaret = m_surface.m_caret;
+            m_surface.SavedCaret() = m_surface.Caret();
         }
         break;
     case kNameFieldPlaced:
@@ -352,7 +352,7 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
         return UndoStep::Unknown;
     }
     if (action.m_pSecondNode != nullptr)
-        m_surface.m_caret.m_caretNode = action.m_pSecondNode;
+        m_surface.Caret().m_caretNode = action.m_pSecondNode;
     return UndoStep::Applied;
 }
 
@@ -368,10 +368,10 @@ void CEditViewController::Replay(UndoDirection direction)
         if (step == UndoStep::Unknown)
             step = ReplayViewCode(action, d);
         else if (step == UndoStep::Applied && action.m_pSecondNode != nullptr)
-            m_surface.m_caret.m_caretNode = action.m_pSecondNode;  // the caret follows the neighbour
+            m_surface.Caret().m_caretNode = action.m_pSecondNode;  // the caret follows the neighbour
         return step;
     };
-    const CCaret caretBefore = m_surface.m_caret;
+    const CCaret caretBefore = m_surface.Caret();
     const int modeBefore = m_nViewMode;
     CEditNode* nameFieldBefore = m_pNameField;
     std::vector<CUndoAction*> applied;
@@ -390,7 +390,7 @@ void CEditViewController::Replay(UndoDirection direction)
                 m_document.GetRedoRecord();
             else
                 m_document.GetUndoRecord();
-            m_surface.m_caret = caretBefore;
+            m_surface.Caret() = caretBefore;
             m_nViewMode = modeBefore;
             m_pNameField = nameFieldBefore;
             OnUpdate(UpdateHint::kAll);
@@ -401,10 +401,10 @@ void CEditViewController::Replay(UndoDirection direction)
     }
     CEditPrint* root = Root();
     // The replay does not touch the selection, but an anchor that left the paper must go.
-    if (m_surface.m_caret.m_anchorNode != nullptr && !IsInPaper(m_surface.m_caret.m_anchorNode, root))
-        m_surface.m_caret.ClearSelection();
+    if (m_surface.Caret().m_anchorNode != nullptr && !IsInPaper(m_surface.Caret().m_anchorNode, root))
+        m_surface.Caret().ClearSelection();
     if (CaretNode() != nullptr && !IsInPaper(CaretNode(), root))
-        m_surface.m_caret.m_caretNode = nullptr;
+        m_surface.Caret().m_caretNode = nullptr;
     // A picture, object or field with a tracker that left the paper goes out of its mode: the
     // history may delete it later.
     if (m_pImage != nullptr && !IsInPaper(m_pImage, root)) {
@@ -422,7 +422,7 @@ void CEditViewController::Replay(UndoDirection direction)
             m_nViewMode = ViewMode::kText;
     }
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
-        m_surface.m_caret.m_caretNode = root->GetEditChild(0)->GetEditChild(0);
+        m_surface.Caret().m_caretNode = root->GetEditChild(0)->GetEditChild(0);
     // A redo lays out every view of the paper.
     const COMMAND_CLOSE close{.marks = CloseWhen::Always, .redraw = undo ? CloseWhen::Always : CloseWhen::Never,
                               .layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};

@@ -43,7 +43,7 @@ const CEditNode* NodeBeforeCaret(const CEditNode* caretNode)
 
 bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) const
 {
-    const CEditNode* caretNode = m_surface.m_caret.m_caretNode;
+    const CEditNode* caretNode = m_surface.Caret().m_caretNode;
     // The commands of the pickers and the boxes carry their value and are always enabled.
     if (InRange(id, ViewCommand::kUnderlineFirst, ViewCommand::kUnderlineLast) ||
         InRange(id, ViewCommand::kStrikeFirst, ViewCommand::kStrikeLast) ||
@@ -57,9 +57,9 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
     }
     const int align = AlignmentOf(id);
     if (align >= 0) {
-        const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+        const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
         if (id == ViewCommand::kAlignLeft || id == ViewCommand::kAlignTop) {
-            state->enabled = CaretContextAllows(m_surface.m_caret, CaretContext::QuestionPart);
+            state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::QuestionPart);
             state->hasText = true;
             state->text = vertical ? u"上寄せ" : u"左寄せ";
         } else {
@@ -79,7 +79,7 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
         }
         return true;
     }
-    const LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    const LOGFONTA& typing = m_surface.Caret().m_logFont;
     switch (id) {
     case ViewCommand::kBold:
         state->enabled = true;
@@ -91,23 +91,23 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
         return true;
     case ViewCommand::kLongBody:
         state->enabled = true;
-        state->check = m_surface.m_caret.m_font.m_fontWidth == 1 ? 1 : 0;
+        state->check = m_surface.Caret().m_font.m_fontWidth == 1 ? 1 : 0;
         return true;
     case ViewCommand::kFlatBody:
         state->enabled = true;
-        state->check = m_surface.m_caret.m_font.m_fontWidth == 2 ? 1 : 0;
+        state->check = m_surface.Caret().m_font.m_fontWidth == 2 ? 1 : 0;
         return true;
     case ViewCommand::kSubscript:
         state->enabled = true;
-        state->check = m_surface.m_caret.m_alignment.m_scriptPosition == ScriptPosition::kSubscript ? 1 : 0;
+        state->check = m_surface.Caret().m_alignment.m_scriptPosition == ScriptPosition::kSubscript ? 1 : 0;
         return true;
     case ViewCommand::kSuperscript:
         state->enabled = true;
-        state->check = m_surface.m_caret.m_alignment.m_scriptPosition == ScriptPosition::kSuperscript ? 1 : 0;
+        state->check = m_surface.Caret().m_alignment.m_scriptPosition == ScriptPosition::kSuperscript ? 1 : 0;
         return true;
     case ViewCommand::kBorderButton:
         state->enabled = true;
-        state->check = m_surface.m_caret.m_border.m_borderStyle != LineStyle::kNone ? 1 : 0;
+        state->check = m_surface.Caret().m_border.m_borderStyle != LineStyle::kNone ? 1 : 0;
         return true;
     case ViewCommand::kUnderlineButton:
     case ViewCommand::kStrikeButton:
@@ -129,9 +129,9 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
         return true;
     case ViewCommand::kParenConvert: {
         int first = 0, last = 0;
-        CCaret caret = m_surface.m_caret;
+        CCaret caret = m_surface.Caret();
         const CEditNode* parent = caretNode != nullptr ? caretNode->GetEditParent() : nullptr;
-        bool enabled = m_surface.m_caret.m_anchorNode != nullptr && CaretContextAllows(m_surface.m_caret, CaretContext::WrapInTextAnswer) &&
+        bool enabled = m_surface.Caret().m_anchorNode != nullptr && CaretContextAllows(m_surface.Caret(), CaretContext::WrapInTextAnswer) &&
                        CEditNode::GetSelectionRange(&caret, &first, &last) && parent != nullptr;
         for (int i = first; enabled && i <= last; ++i)
             enabled = !IsLineBreak(parent->GetEditChild(i));
@@ -142,7 +142,7 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
         state->enabled = IsInsideFlags(const_cast<CEditNode*>(caretNode), EditKind::kInTextAnswer);
         return true;
     case ViewCommand::kInsertPageBreak:
-        state->enabled = CaretContextAllows(m_surface.m_caret, CaretContext::QuestionPart);
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::QuestionPart);
         return true;
     case ViewCommand::kDeletePageBreak:
         state->enabled = IsInsideKind(const_cast<CEditNode*>(caretNode), EditKind::kKaiPage);
@@ -207,11 +207,11 @@ bool CEditViewController::RunFormattingCommand(int id)
 bool CEditViewController::FormatSelection(const std::function<void(CEditNode*, CUndoGroup*)>& apply)
 {
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr)
+    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr)
         return false;
     int first = 0;
     int last = 0;
-    if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return false;
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
@@ -223,4 +223,9 @@ bool CEditViewController::FormatSelection(const std::function<void(CEditNode*, C
         }
     });
     return true;
+}
+
+FormatOverSelection CEditViewController::RecordedOverSelection()
+{
+    return [this](const FormatChild& change) { FormatSelection(change); };
 }

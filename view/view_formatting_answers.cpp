@@ -75,15 +75,15 @@ void CEditViewController::OnViewInTextAnswers()
 
 void CEditViewController::OnInsertInTextAnswer()
 {
-    if (!CaretContextAllows(m_surface.m_caret, CaretContext::InTextAnswer) || IsCaretInKanbunCell(CaretNode()))
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::InTextAnswer) || IsCaretInKanbunCell(CaretNode()))
         return;
     if (CEditNode* answer = CEditNode::FromNode(CaretNode()->FindAncestorWithFlags(EditKind::kInTextAnswer, 1))) {
         // A second press steps out behind the answer; the paper stays as it is.
         CEditNode* next = CEditNode::FromNode(answer->GetNextSibling());
         if (next == nullptr)
             return;
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_caret.m_caretNode = next;
+        m_surface.Caret().ClearSelection();
+        m_surface.Caret().m_caretNode = next;
         UpdateCaret(TRUE);
         InvalidateAll();
         return;
@@ -115,20 +115,20 @@ void CEditViewController::OnInsertInTextAnswer()
         [&] {
             // Typing goes into the new answer.
             if (lineBreak != nullptr && lineBreak->GetParent() != nullptr)
-                m_surface.m_caret.m_caretNode = lineBreak;
+                m_surface.Caret().m_caretNode = lineBreak;
         });
 }
 
 void CEditViewController::OnParenConvert()
 {
-    if (m_surface.m_caret.m_anchorNode == nullptr || !CaretContextAllows(m_surface.m_caret, CaretContext::WrapInTextAnswer))
+    if (m_surface.Caret().m_anchorNode == nullptr || !CaretContextAllows(m_surface.Caret(), CaretContext::WrapInTextAnswer))
         return;
     int first = 0;
     int last = 0;
     CEditNode* parent = CaretNode()->GetEditParent();
-    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return;
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     CEditNode* following = parent->GetEditChild(last + 1);
     if (following == nullptr)
         following = parent;
@@ -159,7 +159,7 @@ void CEditViewController::OnParenConvert()
         },
         [&] {
             if (answerNode != nullptr)
-                m_surface.m_caret.m_caretNode = answerNode->GetEditChild(0);
+                m_surface.Caret().m_caretNode = answerNode->GetEditChild(0);
         });
 }
 
@@ -167,7 +167,7 @@ void CEditViewController::OnRemoveInTextAnswer()
 {
     if (CaretNode() == nullptr)
         return;
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     CEditNode* answer = CEditNode::FromNode(CaretNode()->FindAncestorWithFlags(EditKind::kInTextAnswer, 1));
     if (answer == nullptr)
         return;
@@ -197,5 +197,5 @@ void CEditViewController::OnRemoveInTextAnswer()
                 InsertInFront(answer, std::move(copy), next, group);
             TakeOut(UndoCode::kRemoveAt, answer, next, answer->GetIndexInParent(), parent, group);
         },
-        [&] { m_surface.m_caret.m_caretNode = next; });
+        [&] { m_surface.Caret().m_caretNode = next; });
 }

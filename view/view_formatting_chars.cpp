@@ -15,7 +15,7 @@
 #include "nodes/kanbun_cell.h"
 #include "nodes/kunten_box.h"
 #include "nodes/undo.h"
-#include "platform/shell.h"
+#include "surface/format_commands.h"
 #include "view/caret_context.h"
 
 #include <cstdlib>
@@ -23,8 +23,6 @@
 #include <exception>
 
 namespace {
-
-constexpr char16_t kBadSizeMessage[] = u"数値が正しくありません。";
 
 // Bold and italic reach into kanbun cells and in-text answers too.
 constexpr CHAR_SCOPE kBoldScope{IsAnyCharacter, IsTextCharacter, true, true};
@@ -36,10 +34,10 @@ constexpr CHAR_SCOPE kBoldScope{IsAnyCharacter, IsTextCharacter, true, true};
 
 void CEditViewController::OnBold()
 {
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     const int bold = typing.lfWeight != 700 ? 1 : 0;
     typing.lfWeight = bold ? 700 : 400;
-    m_surface.m_caret.m_font.m_fontWeight = typing.lfWeight;
+    m_surface.Caret().m_font.m_fontWeight = typing.lfWeight;
     FormatSelection([bold](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kBoldScope, [&](CEditNode* node) { node->SetBold(bold, group); });
     });
@@ -47,9 +45,9 @@ void CEditViewController::OnBold()
 
 void CEditViewController::OnItalic()
 {
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     typing.lfItalic = typing.lfItalic ? 0 : 1;
-    m_surface.m_caret.m_font.m_fontItalic = typing.lfItalic;
+    m_surface.Caret().m_font.m_fontItalic = typing.lfItalic;
     const int italic = typing.lfItalic;
     FormatSelection([italic](CEditNode* child, CUndoGroup* group) {
         ApplyInScope(child, kBoldScope, [&](CEditNode* node) { node->SetItalic(italic, group); });
@@ -58,7 +56,7 @@ void CEditViewController::OnItalic()
 
 void CEditViewController::OnLongBody()
 {
-    int& mode = m_surface.m_caret.m_font.m_fontWidth;
+    int& mode = m_surface.Caret().m_font.m_fontWidth;
     const int on = mode != 1 ? 1 : 0;
     mode = on ? 1 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -68,7 +66,7 @@ void CEditViewController::OnLongBody()
 
 void CEditViewController::OnFlatBody()
 {
-    int& mode = m_surface.m_caret.m_font.m_fontWidth;
+    int& mode = m_surface.Caret().m_font.m_fontWidth;
     const int on = mode != 2 ? 1 : 0;
     mode = on ? 2 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -78,7 +76,7 @@ void CEditViewController::OnFlatBody()
 
 void CEditViewController::OnSubscript()
 {
-    int& position = m_surface.m_caret.m_alignment.m_scriptPosition;
+    int& position = m_surface.Caret().m_alignment.m_scriptPosition;
     const int on = position != 1 ? 1 : 0;
     position = on ? 1 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -88,7 +86,7 @@ void CEditViewController::OnSubscript()
 
 void CEditViewController::OnSuperscript()
 {
-    int& position = m_surface.m_caret.m_alignment.m_scriptPosition;
+    int& position = m_surface.Caret().m_alignment.m_scriptPosition;
     const int on = position != 2 ? 1 : 0;
     position = on ? 2 : 0;
     FormatSelection([on](CEditNode* child, CUndoGroup* group) {
@@ -134,57 +132,24 @@ void CEditViewController::ApplyUnderline(int id)
     });
 }
 
-void CEditViewController::OnStrikeKind(int id)
-{
-    const LINE_KIND kind = kLineKinds[id - ViewCommand::kStrikeFirst];
-    FormatSelection([kind](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kStrikeScope, [&](CEditNode* node) {
-            node->SetLineThroughStyle(kind.style, group);
-            node->SetLineThroughWidth(kind.width, group);
-        });
-    });
-}
+void CEditViewController::OnStrikeKind(int id) { FormatStrikeKind(id - ViewCommand::kStrikeFirst, RecordedOverSelection()); }
 
 void CEditViewController::OnBorderKind(int id)
 {
-    const LINE_KIND kind = BorderLineKind(id - ViewCommand::kBorderFirst);
-    m_surface.m_caret.m_border.m_borderStyle = kind.style;
-    m_surface.m_caret.m_border.m_borderWidth = kind.width;
-    FormatSelection([kind](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kBorderScope, [&](CEditNode* node) {
-            node->SetBorderStyle(kind.style, group);
-            node->SetBorderWidth(kind.width, group);
-        });
-    });
+    FormatBorderKind(&m_surface.Caret(), id - ViewCommand::kBorderFirst, RecordedOverSelection());
 }
 
 void CEditViewController::OnTextColor(int id)
 {
-    // The same range as every other character command: one selected node is coloured wherever
-    // it stands among its siblings.
-    const COLORREF color = GDI_PALETTE_COLORS[id - ViewCommand::kTextColorFirst];
-    m_surface.m_caret.m_color.m_color = color;
-    FormatSelection([color](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetTextColor(color, group); });
-    });
+    FormatTextColor(&m_surface.Caret(), id - ViewCommand::kTextColorFirst, RecordedOverSelection());
 }
 
 void CEditViewController::OnBackColor(int id)
 {
-    const COLORREF color = GDI_PALETTE_COLORS[id - ViewCommand::kBackColorFirst];
-    m_surface.m_caret.m_border.m_backgroundColor = color;
-    FormatSelection([color](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kColorScope, [&](CEditNode* node) { node->SetBackColor(color, group); });
-    });
+    FormatBackColor(&m_surface.Caret(), id - ViewCommand::kBackColorFirst, RecordedOverSelection());
 }
 
-void CEditViewController::OnHatch(int id)
-{
-    const int hatch = kHatchValues[id - ViewCommand::kHatchFirst];
-    FormatSelection([hatch](CEditNode* child, CUndoGroup* group) {
-        ApplyInScope(child, kTextScope, [&](CEditNode* node) { node->SetHatch(hatch, group); });
-    });
-}
+void CEditViewController::OnHatch(int id) { FormatHatch(id - ViewCommand::kHatchFirst, RecordedOverSelection()); }
 
 // ---------------------------------------------------------------------------------------------
 // Face and size from the format bar
@@ -205,30 +170,14 @@ void CEditViewController::OnBarComboReturn() { OnFontSizeChange(); }
 
 void CEditViewController::OnBarComboSelChange() { UpdateFormatBar(); }
 
-void CEditViewController::UpdateFormatBar()
-{
-    if (CaretNode() == nullptr)
-        return;
-    if (m_formatBar == nullptr)
-        return;
-    m_formatBar->SelectFontName(m_surface.m_caret.m_logFont.lfFaceName);
-    m_formatBar->SetSize(std::abs(m_surface.m_caret.m_logFont.lfHeight));
-}
+void CEditViewController::UpdateFormatBar() { ShowTypingFontOnBar(m_surface.Caret(), m_formatBar); }
 
 void CEditViewController::ApplyFontName()
 {
-    LOGFONTA chosen{};
-    if (m_formatBar == nullptr || m_formatBar->GetFont(&chosen) < 0)
-        return;
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
-    CopyFontFace(&typing, chosen);
-    if (m_surface.m_caret.m_anchorNode == nullptr)
-        return;
-    // Gaiji are typed from their palette; the typing face keeps the name all the same.
-    if (RefuseGaijiFace(typing.lfFaceName, kMessageCaption))
+    if (!TakeBarFace(&m_surface.Caret(), m_formatBar, kMessageCaption))
         return;
     char face[LF_FACESIZE];
-    std::memcpy(face, typing.lfFaceName, sizeof face);
+    std::memcpy(face, m_surface.Caret().m_logFont.lfFaceName, sizeof face);
     FormatSelection([&face](CEditNode* child, CUndoGroup* group) {
         if (IsCharacter(child) || child->IsKind(EditKind::kKan) || child->IsKind(EditKind::kCyukai)) {
             child->SetFaceNameRecursive(face, 1, 1, group);
@@ -241,22 +190,17 @@ void CEditViewController::ApplyFontName()
 
 void CEditViewController::ApplyFontSize()
 {
-    int size = 0;
-    if (m_formatBar == nullptr || !m_formatBar->GetSize(&size)) {
-        ShellMessageBox(kBadSizeMessage, kMessageCaption, MB_OK | MB_ICONINFORMATION);
+    int s = 0;
+    if (!TakeBarSize(&m_surface.Caret(), m_formatBar, kMessageCaption, &s))
         return;
-    }
-    const int s = std::abs(size);
-    LOGFONTA& typing = m_surface.m_caret.m_logFont;
-    typing.lfHeight = -s;
-    typing.lfWidth = 0;
+    LOGFONTA& typing = m_surface.Caret().m_logFont;
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr)
+    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr)
         return;
     int first = 0;
     int last = 0;
     CEditNode* parent = node->GetEditParent();
-    if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last) || parent == nullptr)
+    if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last) || parent == nullptr)
         return;
     // A selection of a whole question part, its closing line break aside, makes the typing font
     // at the new size the default text font.
@@ -264,7 +208,7 @@ void CEditViewController::ApplyFontSize()
                            std::strstr(typing.lfFaceName, "Orvellan") == nullptr;
     if (wholePart) {
         CDefaultFontTable& defaults = CDefaultFontTable::Instance();
-        defaults.SetDefaultFont(&typing, m_surface.m_displayMap.IsVertical());
+        defaults.SetDefaultFont(&typing, m_surface.DisplayMap().IsVertical());
         // Kept as a magnitude, as every reader of the default height and the font sheet expect.
         defaults.SetDefaultHeight(s);
     }
@@ -314,7 +258,7 @@ void CEditViewController::ApplyAlignment(int id)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    if (value == 0 && !CaretContextAllows(m_surface.m_caret, CaretContext::QuestionPart))
+    if (value == 0 && !CaretContextAllows(m_surface.Caret(), CaretContext::QuestionPart))
         return;
     CEditNode* parent = node->GetEditParent();
     auto* container = parent != nullptr && parent->HasKindFlags(EditKind::kContainer)
@@ -336,10 +280,10 @@ void CEditViewController::ApplyAlignment(int id)
         };
         if (container == nullptr) {
             // Nothing to align outside a container.
-        } else if (m_surface.m_caret.m_anchorNode != nullptr) {
+        } else if (m_surface.Caret().m_anchorNode != nullptr) {
             int first = 0;
             int last = 0;
-            if (CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last)) {
+            if (CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last)) {
                 CEditNode* previous = nullptr;
                 for (int i = first; i <= last; ++i) {
                     CEditNode* child = container->GetEditChild(i);

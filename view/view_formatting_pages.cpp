@@ -9,6 +9,7 @@
 #include "nodes/page_furniture.h"
 #include "nodes/undo.h"
 #include "nodes/underline_numbering.h"
+#include "surface/format_commands.h"
 #include "view/caret_context.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ void CEditViewController::OnDeletePageBreak()
     // The caret needs a place to go: a paper of one page break keeps it.
     if (newCaret == nullptr)
         return;
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     // A removal that cannot be recorded changes nothing and ends the command.
     constexpr COMMAND_CLOSE kClose{.failure = CommandFailure::Abandon, .marks = CloseWhen::Always, .markPart = false,
                                    .redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars,
@@ -80,7 +81,7 @@ void CEditViewController::OnDeletePageBreak()
                 throw std::bad_alloc();
             action->TakeOut();
         },
-        [&] { m_surface.m_caret.m_caretNode = newCaret; });
+        [&] { m_surface.Caret().m_caretNode = newCaret; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -97,15 +98,15 @@ INumberingDefaults& CEditViewController::NumberingDefaults()
 
 bool CEditViewController::UnderlineNumberingAllowed() const
 {
-    if (m_surface.m_caret.m_anchorNode == nullptr || !CaretContextAllows(m_surface.m_caret, CaretContext::UnderlineNumbering))
+    if (m_surface.Caret().m_anchorNode == nullptr || !CaretContextAllows(m_surface.Caret(), CaretContext::UnderlineNumbering))
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     if (!CEditNode::GetSelectionRange(&caret, &first, &last))
         return false;
     // The saved paper keeps no numbering or underline on a picture or an object.
-    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
     for (int i = first; parent != nullptr && i <= last; ++i) {
         const CEditNode* child = parent->GetEditChild(i);
         if (child != nullptr && (child->IsKind(EditKind::kGraphic) || child->IsKind(EditKind::kObject)))
@@ -118,10 +119,10 @@ bool CEditViewController::UnderlineNumberingTest(bool forRemoval) const
 {
     if (!UnderlineNumberingAllowed())
         return false;
-    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
     if (parent == nullptr)
         return false;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);
@@ -146,73 +147,38 @@ bool CEditViewController::UnderlineNumberingTest(bool forRemoval) const
 void CEditViewController::InsertUnderlineNumbers(const CKasenRenbanProperties* numbering,
                                                  const CCharacterProperties* underline)
 {
-    if (!UnderlineNumberingAllowed())
-        return;
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node->GetEditParent();
-    int first = 0;
-    int last = 0;
-    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
-        return;
-    m_surface.m_caret.ClearSelection();
-    CKasenRenbanProperties defaults;
-    CCharacterProperties defaultUnderline;
-    NumberingDefaults().GetNumberingDefaults(&defaults, &defaultUnderline);
-    const CCharacterProperties& line = underline != nullptr ? *underline : defaultUnderline;
-    const CKasenRenbanProperties& values = numbering != nullptr ? *numbering : defaults;
-    const int force = numbering != nullptr ? numbering->m_renbanForce : -1;
-    const CStringW empty;
-    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
-        for (int i = first; i <= last; ++i) {
-            CEditNode* child = parent->GetEditChild(i);
-            if (child == nullptr)
-                continue;
-            child->MarkDirty();
-            if (IsLineBreak(child))
-                continue;
-            child->SetBangoType(values.m_renbanType, group);
-            child->SetBangoFontSize(values.m_renbanSize, group);
-            child->SetBangoFontFamily(values.m_renbanFace, group);
-            child->SetBangoForce(force, group);
-            child->SetBangoString(child->Numbering().m_renbanType == RenbanType::kString ? values.m_renbanString : empty, group);
-            SetRunUnderline(child, line.m_underlineStyle, line.m_underlineWidth, group);
-        }
+    ChangeNumbering([&](const NUMBERING_RUN& run, CUndoGroup* group) {
+        NumberRun(run, numbering, underline, NumberingDefaults(), group);
     });
 }
 
 void CEditViewController::OnRemoveUnderlineNumber()
 {
+    ChangeNumbering([](const NUMBERING_RUN& run, CUndoGroup* group) { UnnumberRun(run, group); });
+}
+
+void CEditViewController::ChangeNumbering(const std::function<void(const NUMBERING_RUN&, CUndoGroup*)>& apply)
+{
     if (!UnderlineNumberingAllowed())
         return;
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node->GetEditParent();
+    CEditNode* parent = CaretNode()->GetEditParent();
     int first = 0;
     int last = 0;
-    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    if (parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return;
-    m_surface.m_caret.ClearSelection();
-    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) {
-        for (int i = first; i <= last; ++i) {
-            CEditNode* child = parent->GetEditChild(i);
-            if (child == nullptr)
-                continue;
-            child->MarkDirty();
-            if (IsLineBreak(child))
-                continue;
-            child->SetBangoType(0, group);
-            SetRunUnderline(child, 0, 0, group);
-        }
-    });
+    m_surface.Caret().ClearSelection();
+    const NUMBERING_RUN run{.parent = parent, .first = first, .last = last, .scope = RunUnderlineScope::NumberingWithBoxes};
+    RunCommand(m_commandEditor, CommandCloses::kStructureChange, [&](CUndoGroup* group) { apply(run, group); });
 }
 
 CEditNode* CEditViewController::UnderlineNumberSettingsNode() const
 {
     if (!UnderlineNumberingAllowed())
         return nullptr;
-    const CEditNode* parent = m_surface.m_caret.m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
     if (parent == nullptr)
         return nullptr;
-    CCaret caret = m_surface.m_caret;
+    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
     CEditNode::GetSelectionRange(&caret, &first, &last);
@@ -224,26 +190,13 @@ CEditNode* CEditViewController::UnderlineNumberSettingsNode() const
 
 void CEditViewController::OnUnderlineNumberSettings()
 {
-    CEditNode* node = UnderlineNumberSettingsNode();
-    CKasenRenbanProperties numbering;
-    CCharacterProperties underline;
-    int newFlag = 0;
-    if (node != nullptr && node->Numbering().m_renbanType > RenbanType::kNone) {
-        NumberingOfNode(*node, &numbering, &underline);
-    } else {
-        NumberingDefaults().GetNumberingDefaults(&numbering, &underline);
-        newFlag = node == nullptr ? 1 : 0;
-    }
-    if (RunUnderlineNumberDialog(newFlag, &numbering, &underline) != kIdOk)
-        return;
-    // Refused by the numbering's own test when the selection cannot be numbered; the defaults
-    // change all the same.
-    InsertUnderlineNumbers(&numbering, &underline);
-    if (numbering.m_renbanType != RenbanType::kString) {
-        numbering.m_renbanForce = -1;
-        numbering.m_renbanString.Empty();
-        NumberingDefaults().SetNumberingDefaults(numbering, underline);
-    }
+    NumberingDialog dialog;
+    if (m_formattingDialogs != nullptr)
+        dialog = [this](UNDERLINE_NUMBER_VALUES* values) { return m_formattingDialogs->EditUnderlineNumbers(values); };
+    RunNumberingSettings(UnderlineNumberSettingsNode(), NumberingDefaults(), dialog,
+                         [this](const CKasenRenbanProperties* numbering, const CCharacterProperties* underline) {
+                             InsertUnderlineNumbers(numbering, underline);
+                         });
 }
 
 int CEditViewController::RunUnderlineNumberDialog(int newFlag, CKasenRenbanProperties* numbering,

@@ -40,7 +40,7 @@ bool IsEmptyFormula(const CEditNode* formula)
 
 bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) const
 {
-    CEditNode* node = m_surface.m_caret.m_caretNode;
+    CEditNode* node = m_surface.Caret().m_caretNode;
     switch (id) {
     case ViewCommand::kMathMode: {
         state->enabled = node != nullptr && !IsCaretInKanbunCell(node);
@@ -49,15 +49,15 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
         state->check = InFormula(node) ? 1 : 0;
         // Run at every idle update while the formula toolbar shows, this keeps the input method's
         // open state with the one remembered for where the caret stands.
-        const bool formulaCaret = EditKind::Has(static_cast<EDIT_NODE_KIND>(m_surface.m_caret.m_caretKind), EditKind::kFormula);
+        const bool formulaCaret = EditKind::Has(static_cast<EDIT_NODE_KIND>(m_surface.Caret().m_caretKind), EditKind::kFormula);
         const_cast<CEditViewController*>(this)->SetImeOpen(formulaCaret ? m_bImeOpenMath : m_bImeOpenText);
         break;
     }
     case ViewCommand::kFurigana:
-        state->enabled = m_surface.m_caret.m_anchorNode != nullptr;
+        state->enabled = m_surface.Caret().m_anchorNode != nullptr;
         break;
     case ViewCommand::kRemoveFurigana:
-        state->enabled = node != nullptr && (m_surface.m_caret.m_anchorNode != nullptr || IsInsideKind(node, EditKind::kRuby));
+        state->enabled = node != nullptr && (m_surface.Caret().m_anchorNode != nullptr || IsInsideKind(node, EditKind::kRuby));
         break;
     case ViewCommand::kInsertTable:
         state->enabled = !IsCaretInFormula(node) && !IsCaretInKanbunCell(node);
@@ -94,7 +94,7 @@ bool CEditViewController::RunFormulaCommand(int id)
 
 bool CEditViewController::CaretInPageBreak() const
 {
-    return IsInsideKind(m_surface.m_caret.m_caretNode, EditKind::kKaiPage);
+    return IsInsideKind(m_surface.Caret().m_caretNode, EditKind::kKaiPage);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -107,7 +107,7 @@ void CEditViewController::OnMathMode()
         return;
 
     if (!InFormula(node)) {
-        m_lfDefault = m_surface.m_caret.m_logFont;
+        m_lfDefault = m_surface.Caret().m_logFont;
         m_bImeOpenText = IsImeOpen();
         auto formula = std::make_unique<CEditMath>();
         formula->CreateDefaultSlots(1);
@@ -123,10 +123,10 @@ void CEditViewController::OnMathMode()
             m_commandEditor, kClose, [&](CUndoGroup* group) { InsertBeforeNode(node, std::move(formula), group); },
             [&] {
                 // The selection belonged to the text the caret leaves.
-                m_surface.m_caret.ClearSelection();
-                m_surface.m_caret.m_logFont = m_lfMath;
-                m_surface.m_caret.m_caretNode = slotEnd;
-                m_surface.m_caret.m_caretKind = EditKind::kMathChar;
+                m_surface.Caret().ClearSelection();
+                m_surface.Caret().m_logFont = m_lfMath;
+                m_surface.Caret().m_caretNode = slotEnd;
+                m_surface.Caret().m_caretKind = EditKind::kMathChar;
                 PlaceImeWindow();
                 SetImeOpen(m_bImeOpenMath);
             });
@@ -140,8 +140,8 @@ void CEditViewController::OnMathMode()
         CEditNode* next = CEditNode::FromNode(parent->GetNextSibling());
         if (next == nullptr)
             return;
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_caret.m_caretNode = next;
+        m_surface.Caret().ClearSelection();
+        m_surface.Caret().m_caretNode = next;
         UpdateCaret(TRUE);
         RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
             if (CUndoAction* action = group->RecordNode(UndoCode::kRemoveBackward, parent, next, 0, 0))
@@ -151,20 +151,20 @@ void CEditViewController::OnMathMode()
     if (InFormula(CaretNode())) {
         CEditNode* outer = OutermostFormula(CaretNode());
         if (CEditNode* after = outer != nullptr ? CEditNode::FromNode(outer->GetNextSibling()) : nullptr) {
-            m_surface.m_caret.ClearSelection();
-            m_surface.m_caret.m_caretNode = after;
+            m_surface.Caret().ClearSelection();
+            m_surface.Caret().m_caretNode = after;
             UpdateCaret(TRUE);
         }
     }
-    m_lfMath = m_surface.m_caret.m_logFont;
+    m_lfMath = m_surface.Caret().m_logFont;
     m_bImeOpenMath = IsImeOpen();
-    m_surface.m_caret.m_caretKind = EditKind::kChar;
+    m_surface.Caret().m_caretKind = EditKind::kChar;
     CEditNode* caretNode = CaretNode();
     CEditNode* before = CEditNode::FromNode(caretNode->GetPrevSibling());
     const bool afterCharacter = before != nullptr && before->HasKindFlags(EditKind::kCharacter) &&
                                 !caretNode->HasKindFlags(EditKind::kCharacter);
     if (!afterCharacter) {
-        m_surface.m_caret.m_logFont = m_lfDefault;
+        m_surface.Caret().m_logFont = m_lfDefault;
         PlaceImeWindow();
     }
     SetImeOpen(m_bImeOpenText);
@@ -188,6 +188,6 @@ void CEditViewController::OnInsertTemplate(int id)
         FORMULA_TEMPLATE_SETTINGS settings;
         if (m_tableDialogs != nullptr)
             settings.askSize = [this](int* rows, int* columns) { return m_tableDialogs->AskMatrixSize(rows, columns); };
-        return InsertFormulaTemplate(id, &m_surface.m_caret, group, settings) != FALSE;
+        return InsertFormulaTemplate(id, &m_surface.Caret(), group, settings) != FALSE;
     });
 }

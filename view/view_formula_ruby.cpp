@@ -56,7 +56,7 @@ void CEditViewController::OnFurigana()
     CEditNode* node = CaretNode();
     int first = 0;
     int last = 0;
-    if (node == nullptr || m_surface.m_caret.m_anchorNode == nullptr || !CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return;
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
@@ -111,8 +111,8 @@ void CEditViewController::OnFurigana()
         action->Keep(std::move(ruby));
         if (!action->PutBack())
             throw CEditError("the ruby pair could not be inserted");
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_caret.m_caretNode = caretTarget;
+        m_surface.Caret().ClearSelection();
+        m_surface.Caret().m_caretNode = caretTarget;
     });
 }
 
@@ -123,12 +123,12 @@ void CEditViewController::OnRemoveFurigana()
         return;
     std::vector<CEditNode*> pairs;
     CEditNode* parent = nullptr;
-    if (m_surface.m_caret.m_anchorNode != nullptr) {
+    if (m_surface.Caret().m_anchorNode != nullptr) {
         int first = 0;
         int last = 0;
-        if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+        if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
             return;
-        m_surface.m_caret.ClearSelection();
+        m_surface.Caret().ClearSelection();
         parent = node->GetEditParent();
         for (int i = first; parent != nullptr && i <= last; ++i) {
             CEditNode* child = parent->GetEditChild(i);
@@ -165,7 +165,7 @@ void CEditViewController::OnRemoveFurigana()
                 copy->CopyFrom(character);
                 InsertBeforeNode(following, std::move(copy), group);
             }
-            m_surface.m_caret.m_caretNode = following;
+            m_surface.Caret().m_caretNode = following;
         }
     });
 }
@@ -196,7 +196,7 @@ void CEditViewController::OnInsertTable()
         CEditNode* target = firstCell != nullptr ? firstCell->GetFirstInner() : nullptr;
         InsertBeforeNode(CaretNode(), std::move(table), group);
         if (target != nullptr)
-            m_surface.m_caret.m_caretNode = target;
+            m_surface.Caret().m_caretNode = target;
         close.marks = CloseWhen::Always;
     });
 }

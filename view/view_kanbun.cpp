@@ -83,17 +83,17 @@ bool CEditViewController::UpdateKanbunCommand(int id, CMD_UI_STATE* state) const
         return true;
     }
     if (id == ViewCommand::kKuntenFrame) {
-        state->enabled = m_surface.m_displayMap.IsVertical() && m_surface.m_caret.m_caretNode != nullptr;
+        state->enabled = m_surface.DisplayMap().IsVertical() && m_surface.Caret().m_caretNode != nullptr;
         return true;
     }
     if (FindEraser(id) == nullptr)
         return false;
-    if (m_surface.m_caret.m_caretNode == nullptr)
+    if (m_surface.Caret().m_caretNode == nullptr)
         state->enabled = false;
-    else if (m_surface.m_caret.m_anchorNode != nullptr)
-        state->enabled = m_surface.m_caret.m_anchorNode->IsKind(EditKind::kKan);
+    else if (m_surface.Caret().m_anchorNode != nullptr)
+        state->enabled = m_surface.Caret().m_anchorNode->IsKind(EditKind::kKan);
     else
-        state->enabled = CellAround(m_surface.m_caret.m_caretNode) != nullptr;
+        state->enabled = CellAround(m_surface.Caret().m_caretNode) != nullptr;
     return true;
 }
 
@@ -127,8 +127,8 @@ void CEditViewController::OnEditNameField()
         if (m_nViewMode != ViewMode::kNameField) {
             if (m_pNameField == nullptr)
                 return false;
-            m_surface.m_caret.ClearSelection();
-            m_surface.m_savedCaret = m_surface.m_caret;
+            m_surface.Caret().ClearSelection();
+            m_surface.SavedCaret() = m_surface.Caret();
             const int previous = m_nViewMode;
             m_nViewMode = ViewMode::kNameField;
             group->RecordNode(kNameFieldEntered, m_pNameField, CaretNode(), previous, 0);
@@ -142,7 +142,7 @@ void CEditViewController::OnEditNameField()
             return false;
         CEditNode* edited = m_pNameField;
         m_nViewMode = ViewMode::kText;
-        m_surface.m_caret = m_surface.m_savedCaret;
+        m_surface.Caret() = m_surface.SavedCaret();
         group->RecordNode(kNameFieldLeft, edited, CaretNode(), ViewMode::kNameField, 0);
         m_pNameField = nullptr;
         return true;
@@ -157,16 +157,16 @@ void CEditViewController::PlaceCaretAfterCell(CEditNode* cell)
     if (cell == nullptr)
         return;
     CEditNode* next = CEditNode::FromNode(cell->GetNextSibling());
-    m_surface.m_caret.ClearSelection();
-    m_surface.m_caret.m_caretNode = next != nullptr ? next : cell;
-    m_surface.m_caret.m_caretAfter = 0;
+    m_surface.Caret().ClearSelection();
+    m_surface.Caret().m_caretNode = next != nullptr ? next : cell;
+    m_surface.Caret().m_caretAfter = 0;
 }
 
 void CEditViewController::OnShowKuntenFrame()
 {
-    if (!m_surface.m_displayMap.IsVertical() || CaretNode() == nullptr)
+    if (!m_surface.DisplayMap().IsVertical() || CaretNode() == nullptr)
         return;
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     CEditKan* cell = CellAround(CaretNode());
     if (cell == nullptr || m_kuntenFrame == nullptr)
         return;
@@ -179,7 +179,7 @@ void CEditViewController::OnShowKuntenFrame()
     KUNTEN_FRAME_RUN run;
     run.cell = cell;
     run.baseHeight = std::abs(base->m_lf->lfHeight);
-    run.displayMap = m_surface.m_displayMap;
+    run.displayMap = m_surface.DisplayMap();
     run.paletteShown = s_kuntenPaletteShown;
     run.pushUndo = [this](std::unique_ptr<CUndoGroup> group) {
         CloseCommand(m_commandEditor, CommandCloses::kRecordOnly, std::move(group), false);
@@ -213,10 +213,10 @@ void CEditViewController::OnEraseKunten(int id)
     CEditNode* parent = nullptr;
     int first = 0;
     int last = 0;
-    if (m_surface.m_caret.m_anchorNode != nullptr) {
-        if (!CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last))
+    if (m_surface.Caret().m_anchorNode != nullptr) {
+        if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
             return;
-        m_surface.m_caret.ClearSelection();
+        m_surface.Caret().ClearSelection();
         parent = caretNode->GetEditParent();
     } else {
         CEditKan* cell = CellAround(caretNode);
@@ -252,10 +252,10 @@ void CEditViewController::OnEraseKunten(int id)
             if (eraser->trailBracket)
                 EmptyBox(cell->GetTrailBracketBox(), neighbour, group);
             if (eraser->id == ViewCommand::kEraseAllMarks && cell->GetHyphenMode() == KanbunMode::kWithHyphen)
-                cell->SetMode(KanbunMode::kWithoutHyphen, &m_surface.m_caret, group);
+                cell->SetMode(KanbunMode::kWithoutHyphen, &m_surface.Caret(), group);
             cell->MarkDirty();
-            m_surface.m_caret.m_caretNode = cell->GetFirstInner();
-            m_surface.m_caret.m_caretAfter = 0;
+            m_surface.Caret().m_caretNode = cell->GetFirstInner();
+            m_surface.Caret().m_caretAfter = 0;
         }
     });
 }

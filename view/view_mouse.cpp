@@ -160,7 +160,7 @@ void CEditViewController::SetFieldTrackerLimits()
     RECT least{0, 0, 2000, 500};
     LogicalToDeviceRect(&least);
     m_trackerField.m_sizeMin = SIZE{std::abs(least.right - least.left), std::abs(least.bottom - least.top)};
-    m_trackerField.m_vertical = m_surface.m_displayMap.IsVertical();
+    m_trackerField.m_vertical = m_surface.DisplayMap().IsVertical();
     int printableWidth = 0;
     int printableHeight = 0;
     root->GetPrintableSize(&printableWidth, &printableHeight);
@@ -256,10 +256,10 @@ void CEditViewController::ResizeByTracker(CEditNode* node, const RECT& deviceRec
 {
     // The on-screen width and height: converted with the rotation off.
     RECT r = NormalizedRect(deviceRect);
-    const int vertical = m_surface.m_displayMap.IsVertical();
-    m_surface.m_displayMap.SetVertical(0);
-    m_surface.m_displayMap.DeviceToDocRect(&r);
-    m_surface.m_displayMap.SetVertical(vertical);
+    const int vertical = m_surface.DisplayMap().IsVertical();
+    m_surface.DisplayMap().SetVertical(0);
+    m_surface.DisplayMap().DeviceToDocRect(&r);
+    m_surface.DisplayMap().SetVertical(vertical);
     const int width = std::abs(r.right - r.left);
     const int height = std::abs(r.bottom - r.top);
     node->m_width = vertical ? height : width;
@@ -389,7 +389,7 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
     int first = 0;
     int last = 0;
     CEditNode* node = CaretNode();
-    if (m_surface.m_caret.m_anchorNode != nullptr && node != nullptr && CEditNode::GetSelectionRange(&m_surface.m_caret, &first, &last)) {
+    if (m_surface.Caret().m_anchorNode != nullptr && node != nullptr && CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last)) {
         CEditNode* parent = node->GetEditParent();
         for (int i = first; parent != nullptr && i <= last && !keep; ++i) {
             CEditNode* child = parent->GetEditChild(i);
@@ -404,9 +404,9 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
         }
     }
     if (!keep) {
-        m_surface.m_caret.ClearSelection();
-        m_surface.m_caret.m_caretNode = hit;
-        m_surface.m_caret.m_caretAfter = 0;
+        m_surface.Caret().ClearSelection();
+        m_surface.Caret().m_caretNode = hit;
+        m_surface.Caret().m_caretAfter = 0;
         UpdateCaret(TRUE);
         m_pSelection = hit->IsKind(EditKind::kObject) ? hit : nullptr;
         OnUpdate(UpdateHint::kAll);
@@ -471,10 +471,10 @@ void CEditViewController::CommitNameFieldEdit()
     constexpr COMMAND_CLOSE kClose{.marks = CloseWhen::Always, .markPart = false, .redraw = CloseWhen::Always,
                                    .layout = CommandLayout::PaperAndScrollBars};
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
-        CEditNode* savedCaretNode = m_surface.m_savedCaret.m_caretNode;
+        CEditNode* savedCaretNode = m_surface.SavedCaret().m_caretNode;
         group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
         m_nViewMode = ViewMode::kText;
-        m_surface.m_caret = m_surface.m_savedCaret;
+        m_surface.Caret() = m_surface.SavedCaret();
         m_pNameField = nullptr;
         m_pSelection = nullptr;
         root->SetNameFieldTemplate(std::move(master));

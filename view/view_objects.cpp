@@ -119,7 +119,7 @@ int CEditViewController::InsertObjectOfClass(const std::string& className, bool 
     // A new object takes its extent in horizontal writing; a figure also in vertical writing,
     // turned with the page.
     SIZE extent{};
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
     if (item->GetCachedExtent(&extent) && (!vertical || figure)) {
         if (vertical)
             std::swap(extent.cx, extent.cy);
@@ -169,8 +169,8 @@ void CEditViewController::FloatingObjectCommand(bool figure)
         [&] {
             if (frame == nullptr)
                 return;
-            m_surface.m_caret.m_caretNode = frame->GetFirstInner();
-            m_surface.m_caret.ClearSelection();
+            m_surface.Caret().m_caretNode = frame->GetFirstInner();
+            m_surface.Caret().ClearSelection();
         });
     if (result.failed || frame == nullptr)
         return;
@@ -180,7 +180,7 @@ void CEditViewController::FloatingObjectCommand(bool figure)
     }
     if (InsertObject() != 0)
         return;
-    m_surface.m_caret.m_caretNode = caretNode;
+    m_surface.Caret().m_caretNode = caretNode;
     // Undo puts the frame back before the line break that followed it.
     RunCommand(m_commandEditor, CommandCloses::kUnmarkedStep, [&](CUndoGroup* group) {
         CEditNode* next = CEditNode::FromNode(frame->GetNextSibling());

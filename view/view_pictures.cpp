@@ -36,7 +36,7 @@ CDisplayMap CEditViewController::ActualSizeMap() const
     // with the paper.
     CDisplayMap map;
     map.SetResolution(96, 96, 100);
-    map.SetVertical(m_surface.m_displayMap.IsVertical());
+    map.SetVertical(m_surface.DisplayMap().IsVertical());
     return map;
 }
 
@@ -98,8 +98,8 @@ void CEditViewController::CreateImageNode(std::unique_ptr<CEditGraphic> picture,
         partNode = CaretNode();
         CEditNode* frame = InsertFloatingFrame(group);
         // The caret goes inside the frame, behind the picture.
-        m_surface.m_caret.m_caretNode = frame->GetFirstInner();
-        m_surface.m_caret.ClearSelection();
+        m_surface.Caret().m_caretNode = frame->GetFirstInner();
+        m_surface.Caret().ClearSelection();
         InsertBeforeNode(CaretNode(), std::move(picture), group);
     });
     if (result.changed && partNode != nullptr)

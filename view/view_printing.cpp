@@ -112,7 +112,7 @@ void CEditViewController::OnPrint(CDC* dc, CPrintInfo* info)
         {.options = ProblemEditorRenderOptions(), .vertical = root->m_vertical, .printPage = info->m_nCurPage});
 
     // The page stands at the document's origin now; drawn at the device's resolution, 100 %.
-    CDisplayMap map = m_surface.m_displayMap;
+    CDisplayMap map = m_surface.DisplayMap();
     map.SetVertical(root->m_vertical);
     map.SetOrigin(0, 0);
     map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);

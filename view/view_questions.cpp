@@ -95,9 +95,9 @@ bool CEditViewController::UpdateQuestionCommand(int id, CMD_UI_STATE* state) con
         state->enabled = Around(node, EditKind::kFloat) != nullptr;
         state->hasText = true;
         if (id == ViewCommand::kFieldLeft)
-            state->text = m_surface.m_displayMap.IsVertical() ? u"上に" : u"左に";
+            state->text = m_surface.DisplayMap().IsVertical() ? u"上に" : u"左に";
         else
-            state->text = m_surface.m_displayMap.IsVertical() ? u"下に" : u"右に";
+            state->text = m_surface.DisplayMap().IsVertical() ? u"下に" : u"右に";
         break;
     // A label inside a formula or a kanbun cell would not be saved.
     case ViewCommand::kInsertLargeNumber:
@@ -149,8 +149,8 @@ CEditSentence* CEditViewController::CaretPart() const
 
 void CEditViewController::PlaceCaretInPart(CEditNode* part)
 {
-    m_surface.m_caret.ClearSelection();
-    m_surface.m_caret.m_caretNode = part != nullptr ? part->GetFirstInner() : nullptr;
+    m_surface.Caret().ClearSelection();
+    m_surface.Caret().m_caretNode = part != nullptr ? part->GetFirstInner() : nullptr;
     // A field being sized that went with the deleted question leaves the sizing mode.
     if (m_pCurrentField != nullptr && m_pCurrentField->GetRoot() != Root()) {
         m_pCurrentField = nullptr;
@@ -168,7 +168,7 @@ void CEditViewController::OnNewLargeQuestion()
     CEditPrint* root = Root();
     if (root == nullptr)
         return;
-    RunCommand(m_commandEditor, kQuestionsChanged, [&](CUndoGroup* group) { root->InsertQuestion(&m_surface.m_caret, group); });
+    RunCommand(m_commandEditor, kQuestionsChanged, [&](CUndoGroup* group) { root->InsertQuestion(&m_surface.Caret(), group); });
 }
 
 void CEditViewController::OnNewSmallQuestion()
@@ -183,7 +183,7 @@ void CEditViewController::OnNewSmallQuestion()
     if (root->FindPart(m, PART_QUESTION) == nullptr)
         return;
     RunCommand(m_commandEditor, kQuestionsChanged,
-               [&](CUndoGroup* group) { root->InsertSubQuestion(m, &m_surface.m_caret, group); });
+               [&](CUndoGroup* group) { root->InsertSubQuestion(m, &m_surface.Caret(), group); });
 }
 
 void CEditViewController::OnDeleteLargeQuestion()
@@ -202,7 +202,7 @@ void CEditViewController::OnDeleteLargeQuestion()
     RunCommand(
         m_commandEditor, kQuestionDeleted,
         [&](CUndoGroup* group) {
-            if (root->DeleteQuestion(m, &m_surface.m_caret, group) == 0)
+            if (root->DeleteQuestion(m, &m_surface.Caret(), group) == 0)
                 return false;
             root->RenumberQuestions(group);
             return true;
@@ -235,7 +235,7 @@ void CEditViewController::OnDeleteSmallQuestion()
     RunCommand(
         m_commandEditor, kQuestionDeleted,
         [&](CUndoGroup* group) {
-            if (root->DeleteSubQuestion(m, s, &m_surface.m_caret, group) == 0)
+            if (root->DeleteSubQuestion(m, s, &m_surface.Caret(), group) == 0)
                 return false;
             root->RenumberSubQuestions(m, group);
             return true;
@@ -314,8 +314,8 @@ void CEditViewController::OnInsertTextBox()
                 throw CEditError("the text box could not be inserted");  // the group drops the box
         },
         [&] {
-            m_surface.m_caret.ClearSelection();
-            m_surface.m_caret.m_caretNode = inserted->GetFirstInner();
+            m_surface.Caret().ClearSelection();
+            m_surface.Caret().m_caretNode = inserted->GetFirstInner();
         });
 }
 
@@ -333,7 +333,7 @@ void CEditViewController::OnFieldDelete()
     CEditNode* caretNode = neighbour != nullptr ? neighbour->GetFirstInner() : nullptr;
     if (caretNode == nullptr)
         return;
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     // The caret takes its format where it now stands, and its rectangle from the new layout.
     COMMAND_CLOSE close = kBlockChanged;
     close.caret = CommandCaret::Place;
@@ -346,7 +346,7 @@ void CEditViewController::OnFieldDelete()
             action->TakeOut();
         },
         [&] {
-            m_surface.m_caret.m_caretNode = caretNode;
+            m_surface.Caret().m_caretNode = caretNode;
             UpdateCaret(TRUE);
         });
 }

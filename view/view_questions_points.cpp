@@ -68,7 +68,7 @@ int CEditViewController::DefaultMajorLabelStyle()
     const int style = root != nullptr ? root->GetFirstDmonnoStyle() : -1;
     if (style != -1)
         return style;
-    return m_surface.m_displayMap.IsVertical() ? 2 : 0;
+    return m_surface.DisplayMap().IsVertical() ? 2 : 0;
 }
 
 int CEditViewController::DefaultMinorLabelStyle()
@@ -77,7 +77,7 @@ int CEditViewController::DefaultMinorLabelStyle()
     const int style = root != nullptr ? root->GetFirstMonnoStyle() : -1;
     if (style != -1)
         return style;
-    return m_surface.m_displayMap.IsVertical() ? 3 : 1;
+    return m_surface.DisplayMap().IsVertical() ? 3 : 1;
 }
 
 void CEditViewController::OnInsertLargeNumber() { InsertNumberLabel(true); }
@@ -110,7 +110,7 @@ void CEditViewController::OnQuestionNumberFormat()
     if (root == nullptr || m_questionDialogs == nullptr)
         return;
     QUESTION_NUMBER_FORMAT format;
-    format.vertical = m_surface.m_displayMap.IsVertical() ? 1 : 0;
+    format.vertical = m_surface.DisplayMap().IsVertical() ? 1 : 0;
     format.majorStyle = DefaultMajorLabelStyle();
     format.minorStyle = DefaultMinorLabelStyle();
     if (!m_questionDialogs->AskQuestionNumberFormat(&format))

@@ -36,7 +36,7 @@ int CEditViewController::UpdateCaret(BOOL takeFormat)
     PlaceAroundCaret();
     m_surface.TakeCaretFrom(*node);
     if (takeFormat)
-        m_surface.TakeTypingFormatAt(node, m_surface.m_displayMap.IsVertical());
+        m_surface.TakeTypingFormatAt(node, m_surface.DisplayMap().IsVertical());
     ShowCaretAndIme();
     return 1;
 }
@@ -60,8 +60,8 @@ void CEditViewController::CreateSystemCaret()
 bool CEditViewController::ChooseClassFont(CStringW& text)
 {
     const CDefaultFontTable& fonts = CDefaultFontTable::Instance();
-    const int vertical = m_surface.m_displayMap.IsVertical();
-    LOGFONTA* typing = &m_surface.m_caret.m_logFont;
+    const int vertical = m_surface.DisplayMap().IsVertical();
+    LOGFONTA* typing = &m_surface.Caret().m_logFont;
     LOGFONTA font{};
     const char16_t first = text.GetAt(0);
     const bool ascii = first < 0x80;
@@ -102,8 +102,8 @@ bool CEditViewController::ChooseClassFont(CStringW& text)
 bool CEditViewController::DeleteSelectionInto(CUndoGroup* group)
 {
     bool removed = false;
-    if (m_surface.m_caret.m_anchorNode != nullptr) {
-        removed = CEditNode::DeleteSelection(&m_surface.m_caret, group) != FALSE;
+    if (m_surface.Caret().m_anchorNode != nullptr) {
+        removed = CEditNode::DeleteSelection(&m_surface.Caret(), group) != FALSE;
         if (removed) {
             // The paper changed even when the insertion that follows fails.
             m_document.SetModifiedFlag(true);
@@ -111,7 +111,7 @@ bool CEditViewController::DeleteSelectionInto(CUndoGroup* group)
                 CaretNode()->MarkPartModified(TRUE);
         }
     }
-    m_surface.m_caret.ClearSelection();
+    m_surface.Caret().ClearSelection();
     return removed;
 }
 
@@ -170,7 +170,7 @@ void CEditViewController::InsertTypedChar(char16_t ch)
             DoBackspace();
         else
             DoEnter();
-        m_surface.m_caret.m_verticalMove = 0;
+        m_surface.Caret().m_verticalMove = 0;
         return;
     }
     if (ch == 0 || IsControlChar(ch))
@@ -178,20 +178,20 @@ void CEditViewController::InsertTypedChar(char16_t ch)
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    m_surface.m_caret.m_verticalMove = 0;
+    m_surface.Caret().m_verticalMove = 0;
     if (node->GetEditParent() == nullptr)
         return;
     CStringW text(ch);
-    const LOGFONTA saved = m_surface.m_caret.m_logFont;
+    const LOGFONTA saved = m_surface.Caret().m_logFont;
     const bool op = ChooseClassFont(text);
     // An operator keeps the typing format it was given; other characters hand theirs on.
     const COMMAND_CLOSE& close = op ? CommandCloses::kCaretChangeKeepingFormat : CommandCloses::kCaretChange;
     RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         ReplaceSelection(group);
         CEditNode* caretNode = CaretNode();
-        if (caretNode == nullptr || !caretNode->InsertString(&m_surface.m_caret, &text, group))
+        if (caretNode == nullptr || !caretNode->InsertString(&m_surface.Caret(), &text, group))
             return false;
-        m_surface.m_caret.m_logFont = saved;
+        m_surface.Caret().m_logFont = saved;
         return true;
     });
 }
@@ -202,7 +202,7 @@ void CEditViewController::DoBackspace()
     if (node == nullptr)
         return;
     RunCommand(m_commandEditor, CommandCloses::kCaretChange,
-               [&](CUndoGroup* group) { return node->DeleteBackward(&m_surface.m_caret, group) != FALSE; });
+               [&](CUndoGroup* group) { return node->DeleteBackward(&m_surface.Caret(), group) != FALSE; });
 }
 
 void CEditViewController::DoEnter()
@@ -211,7 +211,7 @@ void CEditViewController::DoEnter()
     if (node == nullptr)
         return;
     RunCommand(m_commandEditor, CommandCloses::kCaretChangeKeepingFormat,
-               [&](CUndoGroup* group) { return node->InsertLineBreak(&m_surface.m_caret, group) != FALSE; });
+               [&](CUndoGroup* group) { return node->InsertLineBreak(&m_surface.Caret(), group) != FALSE; });
 }
 
 void CEditViewController::DeleteAtCaret()
@@ -222,7 +222,7 @@ void CEditViewController::DeleteAtCaret()
     // The caret takes its format where the deletion left it, and its rectangle from the new layout.
     constexpr COMMAND_CLOSE kClose{.layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
-        if (!node->DeleteForward(&m_surface.m_caret, group))
+        if (!node->DeleteForward(&m_surface.Caret(), group))
             return false;
         UpdateCaret(TRUE);
         return true;
@@ -242,19 +242,19 @@ void CEditViewController::OnPaletteChar(char16_t ch, const LOGFONTA* font)
         return;
     if (CaretNode() == nullptr || ch == 0 || IsControlChar(ch))
         return;
-    m_surface.m_caret.m_verticalMove = 0;
-    LOGFONTA saved = m_surface.m_caret.m_logFont;
+    m_surface.Caret().m_verticalMove = 0;
+    LOGFONTA saved = m_surface.Caret().m_logFont;
     CStringW text(ch);
     RunCommand(m_commandEditor, CommandCloses::kCaretChangeKeepingFormat, [&](CUndoGroup* group) {
         ReplaceSelection(group);
-        saved = m_surface.m_caret.m_logFont;
+        saved = m_surface.Caret().m_logFont;
         if (font != nullptr) {
-            m_surface.m_caret.SetPlainTypingFace(font->lfFaceName);
+            m_surface.Caret().SetPlainTypingFace(font->lfFaceName);
         }
         CEditNode* node = CaretNode();
-        return node != nullptr && node->InsertString(&m_surface.m_caret, &text, group);
+        return node != nullptr && node->InsertString(&m_surface.Caret(), &text, group);
     });
-    m_surface.m_caret.m_logFont = saved;
+    m_surface.Caret().m_logFont = saved;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -262,7 +262,7 @@ void CEditViewController::OnPaletteChar(char16_t ch, const LOGFONTA* font)
 
 void CEditViewController::OnKeyDown(int key, bool shift)
 {
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
     if (key == ViewKey::kPageUp) {
         if (vertical)
             OnHScroll(ScrollCode::kPageDown);
@@ -286,7 +286,7 @@ void CEditViewController::OnKeyDown(int key, bool shift)
 
 void CEditViewController::OnCaretKey(int key, bool shift)
 {
-    const bool vertical = m_surface.m_displayMap.IsVertical() != 0;
+    const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
     // Vertical lines run top to bottom and follow each other from right to left.
     switch (key) {
     case ViewKey::kLeft:
@@ -326,12 +326,12 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
     PlaceAroundCaret();
     // First onto a caret stop, without extending the selection.
     if (settle)
-        StepToCaretStop(&m_surface.m_caret, move);
+        StepToCaretStop(&m_surface.Caret(), move);
     if (CaretNode() == nullptr)
         return;
-    m_surface.m_caret.m_verticalMove = lock ? 1 : 0;
-    (CaretNode()->*move)(&m_surface.m_caret, shift ? 1 : 0);
-    m_surface.m_caret.m_verticalMove = lock ? 1 : 0;
+    m_surface.Caret().m_verticalMove = lock ? 1 : 0;
+    (CaretNode()->*move)(&m_surface.Caret(), shift ? 1 : 0);
+    m_surface.Caret().m_verticalMove = lock ? 1 : 0;
     UpdateCaret(TRUE);
     InvalidateAll();
 }
@@ -347,8 +347,8 @@ void CEditViewController::PlaceImeWindow()
 
 void CEditViewController::OnImeOpenStatus(bool open)
 {
-    m_surface.m_imeOpen = open;
-    if (EditKind::Has(static_cast<EDIT_NODE_KIND>(m_surface.m_caret.m_caretKind), EditKind::kFormula))
+    m_surface.SetImeOpen(open);
+    if (EditKind::Has(static_cast<EDIT_NODE_KIND>(m_surface.Caret().m_caretKind), EditKind::kFormula))
         m_bImeOpenMath = open ? 1 : 0;
     else
         m_bImeOpenText = open ? 1 : 0;
@@ -356,7 +356,7 @@ void CEditViewController::OnImeOpenStatus(bool open)
 
 void CEditViewController::OnImeComposition(const std::u16string& result)
 {
-    m_surface.m_preedit.clear();
+    m_surface.SetPreedit({});
     if (result.empty())
         return;
     if (CaretNode() == nullptr || CaretNode()->GetEditParent() == nullptr)
@@ -375,11 +375,11 @@ void CEditViewController::OnImeComposition(const std::u16string& result)
             CEditNode* node = CaretNode();
             if (node == nullptr)
                 break;
-            const LOGFONTA saved = m_surface.m_caret.m_logFont;
+            const LOGFONTA saved = m_surface.Caret().m_logFont;
             CStringW text(ch);
             const bool op = ChooseClassFont(text);
-            if (node->InsertString(&m_surface.m_caret, &text, group)) {
-                m_surface.m_caret.m_logFont = saved;
+            if (node->InsertString(&m_surface.Caret(), &text, group)) {
+                m_surface.Caret().m_logFont = saved;
                 inserted = true;
                 if (op)
                     close.caret = CommandCaret::Place;

@@ -4,6 +4,7 @@
 #include "tests/dialogs/dialog_fixture.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/character_formats.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_kind.h"
 #include "nodes/kunten_box.h"
@@ -56,7 +57,7 @@ protected:
     KuntenEditorTest()
     {
         window.resize(246, 280);
-        editor().m_surface.m_displayMap.SetVertical(1);
+        editor().m_surface.DisplayMap().SetVertical(1);
         editor().SetScaleFromSize(370);
         editor().SwapCell(EditableCell(u'学'));
         window.show();
@@ -68,9 +69,9 @@ protected:
     CEditKan* cell() { return editor().GetCurrentCell(); }
     void CaretInto(CEditNode* box, int index = 0)
     {
-        editor().m_surface.m_caret.ClearSelection();
-        editor().m_surface.m_caret.m_caretNode = box->GetEditChild(index);
-        editor().m_surface.m_caret.m_caretAfter = 0;
+        editor().m_surface.Caret().ClearSelection();
+        editor().m_surface.Caret().m_caretNode = box->GetEditChild(index);
+        editor().m_surface.Caret().m_caretAfter = 0;
         editor().Relayout();
     }
 
@@ -82,13 +83,13 @@ protected:
 TEST_F(KuntenEditorTest, ScaleShowsTheBaseCharacterAtOneSizeAndIgnoresZero)
 {
     EXPECT_EQ(editor().SetScaleFromSize(370), 100);
-    EXPECT_EQ(editor().m_surface.m_displayMap.m_zoom, 501);
+    EXPECT_EQ(editor().m_surface.DisplayMap().m_zoom, 501);
     EXPECT_EQ(editor().m_defaultExtent1, 299);
     EXPECT_EQ(editor().SetScaleFromSize(-742), 200);
-    EXPECT_EQ(editor().m_surface.m_displayMap.m_zoom, 250);
+    EXPECT_EQ(editor().m_surface.DisplayMap().m_zoom, 250);
     // A size of 0 keeps the former zoom: it would divide by it.
     EXPECT_EQ(editor().SetScaleFromSize(0), 200);
-    EXPECT_EQ(editor().m_surface.m_displayMap.m_zoom, 250);
+    EXPECT_EQ(editor().m_surface.DisplayMap().m_zoom, 250);
 }
 
 TEST_F(KuntenEditorTest, EscIsIgnoredAndEnterBreaksTheLineInTheBox)
@@ -111,6 +112,12 @@ TEST_F(KuntenEditorTest, EscIsIgnoredAndEnterBreaksTheLineInTheBox)
     EXPECT_EQ(BoxText(kana), "a||");
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(BoxText(kana), "a|");
+    // Delete takes the character after the caret; the wheel scrolls nothing.
+    CaretInto(kana, 0);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(BoxText(kana), "|");
+    editor().OnMouseWheel(-120);
+    EXPECT_EQ(BoxText(kana), "|");
 }
 
 TEST_F(KuntenEditorTest, ArrowsFollowTheWritingDirectionAndStayInTheCell)
@@ -119,29 +126,31 @@ TEST_F(KuntenEditorTest, ArrowsFollowTheWritingDirectionAndStayInTheCell)
     CaretInto(kana);
     QTest::keyClicks(&window, "ab");
     CaretInto(kana, 1);
-    ASSERT_EQ(editor().m_surface.m_caret.m_caretNode, kana->GetEditChild(1));
+    ASSERT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(1));
     // Vertical writing: Up goes to the previous character, Down to the next.
     QTest::keyClick(&window, Qt::Key_Up);
-    EXPECT_EQ(editor().m_surface.m_caret.m_caretNode, kana->GetEditChild(0));
+    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(0));
     QTest::keyClick(&window, Qt::Key_Down);
-    EXPECT_EQ(editor().m_surface.m_caret.m_caretNode, kana->GetEditChild(1));
+    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(1));
     // Shift+Tab moves as Up and extends the selection; Tab as Down without extending.
     QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(editor().m_surface.m_caret.m_caretNode, kana->GetEditChild(0));
-    EXPECT_NE(editor().m_surface.m_caret.m_anchorNode, nullptr);
+    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(0));
+    EXPECT_NE(editor().m_surface.Caret().m_anchorNode, nullptr);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(1));
 
     // From the cell's first and last positions the caret goes nowhere.
     CEditNode* first = editor().m_root.GetFirstInner();
-    editor().m_surface.m_caret.ClearSelection();
-    editor().m_surface.m_caret.m_caretNode = first;
+    editor().m_surface.Caret().ClearSelection();
+    editor().m_surface.Caret().m_caretNode = first;
     QTest::keyClick(&window, Qt::Key_Up);
-    EXPECT_EQ(editor().m_surface.m_caret.m_caretNode, first);
+    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, first);
     CEditNode* box = cell()->GetTrailBracketBox();
     CEditNode* last = box->GetEditChild(box->GetChildCount() - 1);
-    editor().m_surface.m_caret.m_caretNode = last;
+    editor().m_surface.Caret().m_caretNode = last;
     QTest::keyClick(&window, Qt::Key_Down);
-    EXPECT_TRUE(editor().m_surface.m_caret.m_caretNode == last || cell()->IsAncestorOf(editor().m_surface.m_caret.m_caretNode));
-    EXPECT_NE(editor().m_surface.m_caret.m_caretNode->GetParent(), &editor().m_root);
+    EXPECT_TRUE(editor().m_surface.Caret().m_caretNode == last || cell()->IsAncestorOf(editor().m_surface.Caret().m_caretNode));
+    EXPECT_NE(editor().m_surface.Caret().m_caretNode->GetParent(), &editor().m_root);
 }
 
 TEST_F(KuntenEditorTest, PasteFromThePaperGivesKanbunCharactersAndAtTheRootNewCells)
@@ -163,8 +172,8 @@ TEST_F(KuntenEditorTest, PasteFromThePaperGivesKanbunCharactersAndAtTheRootNewCe
     EXPECT_EQ(BoxText(kana), "|");
 
     // Between the cell and the final line break: one new cell per character.
-    editor().m_surface.m_caret.ClearSelection();
-    editor().m_surface.m_caret.m_caretNode = editor().m_root.GetEditChild(1);
+    editor().m_surface.Caret().ClearSelection();
+    editor().m_surface.Caret().m_caretNode = editor().m_root.GetEditChild(1);
     QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(editor().m_root.GetChildCount(), 4);
     for (int i : {1, 2}) {
@@ -274,7 +283,7 @@ TEST_F(KuntenEditorTest, PaletteCharactersTakeThePaletteFaceAtTheTypingSize)
     CEditNode* kana = cell()->GetRightKanaBox();
     CaretInto(kana);
     QTest::keyClicks(&window, "a");
-    const LOGFONTA before = editor().m_surface.m_caret.m_logFont;
+    const LOGFONTA before = editor().m_surface.Caret().m_logFont;
     LOGFONTA palette{};
     ASSERT_TRUE(FindInstalledFont("@Orvellan Gaiji", &palette));
     palette.lfHeight = -999;
@@ -285,7 +294,7 @@ TEST_F(KuntenEditorTest, PaletteCharactersTakeThePaletteFaceAtTheTypingSize)
     EXPECT_STREQ(inserted->m_lf->lfFaceName, "@Orvellan Gaiji");
     EXPECT_EQ(inserted->m_lf->lfHeight, before.lfHeight);
     EXPECT_EQ(inserted->m_lf->lfItalic, 0);
-    EXPECT_STREQ(editor().m_surface.m_caret.m_logFont.lfFaceName, before.lfFaceName);
+    EXPECT_STREQ(editor().m_surface.Caret().m_logFont.lfFaceName, before.lfFaceName);
 }
 
 // The composition window is given the typing font at the window's scale (the base character
@@ -294,14 +303,14 @@ TEST_F(KuntenEditorTest, TheCompositionTakesTheTypingFontAtTheWindowsScale)
 {
     for (const int vertical : {1, 0}) {
         SCOPED_TRACE(vertical);
-        editor().m_surface.m_displayMap.SetVertical(vertical);
+        editor().m_surface.DisplayMap().SetVertical(vertical);
         CaretInto(cell()->GetRightKanaBox());
         editor().UpdateCursor(TRUE);
-        const LOGFONTA& typing = editor().m_surface.m_caret.m_logFont;
-        const int zoom = editor().m_surface.m_displayMap.m_zoom;
+        const LOGFONTA& typing = editor().m_surface.Caret().m_logFont;
+        const int zoom = editor().m_surface.DisplayMap().m_zoom;
         const int expected = MulDiv(std::abs(typing.lfHeight) * zoom / 100, 96, 2540);
         ASSERT_GT(expected, 20);
-        const LOGFONTA& composition = editor().m_surface.m_imeFont;
+        const LOGFONTA& composition = editor().m_surface.ImeFont();
         EXPECT_NEAR(std::abs(composition.lfHeight), expected, 1);
         EXPECT_EQ(composition.lfEscapement, vertical ? 2700 : 0);
         const QFont font = window.inputMethodQuery(Qt::ImFont).value<QFont>();
@@ -375,13 +384,14 @@ TEST(KuntenEditorDrawing, TheCellAndItsFramesLieInsideTheBorderInBothDirections)
         if (vertical == 0)
             host.client = SIZE{host.client.cy, host.client.cx};
         CKuntenEditor editor(host);
-        editor.m_surface.m_displayMap.SetVertical(vertical);
+        editor.m_surface.DisplayMap().SetVertical(vertical);
         editor.SetScaleFromSize(370);
         auto cell = EditableCell(u'学');
         cell->SetLeadBracketText(u"「", nullptr);
         cell->SetTrailBracketText(u"」", nullptr);
         cell->SetPunctuationText(u"○", nullptr);
         cell->SetReturnMarkText(u"レ", nullptr);
+        ForEachChild(cell->GetReturnMarkBox(), AnyNode, [](CEditNode* mark) { mark->SetTextColor(0x0000FF, nullptr); });
         CEditKan* shown = cell.get();
         editor.SwapCell(std::move(cell));
         CRecordingDC dc;
@@ -396,17 +406,22 @@ TEST(KuntenEditorDrawing, TheCellAndItsFramesLieInsideTheBorderInBothDirections)
             EXPECT_LE(r.bottom, inside.bottom) << what;
         };
         RECT box = shown->m_rcLayout;
-        editor.m_surface.m_displayMap.DocToDeviceRect(&box);
+        editor.m_surface.DisplayMap().DocToDeviceRect(&box);
         const RECT cellBox = ToClient(box, editor.m_windowOrigin);
         expectInside(cellBox, "the cell");
         EXPECT_GT(cellBox.right - cellBox.left, 40);
         const std::vector<GdiCall> frames = dc.CallsOf(GdiOp::FrameRect);
         EXPECT_EQ(frames.size(), 6u);
-        for (const GdiCall& frame : frames)
+        for (const GdiCall& frame : frames) {
             expectInside(ToClient(frame.rect, editor.m_windowOrigin), "a box frame");
+            // Black dots on white XORed in, whatever colour the cell's text left behind.
+            EXPECT_EQ(frame.rop2, R2_XORPEN);
+            EXPECT_EQ(frame.textColor, 0x000000u);
+            EXPECT_EQ(frame.bkColor, 0xFFFFFFu);
+        }
         // A click on the middle of the cell's base character finds it again.
         RECT base = shown->GetBaseBox()->m_rcLayout;
-        editor.m_surface.m_displayMap.DocToDeviceRect(&base);
+        editor.m_surface.DisplayMap().DocToDeviceRect(&base);
         const RECT baseBox = ToClient(base, editor.m_windowOrigin);
         POINT middle{(baseBox.left + baseBox.right) / 2, (baseBox.top + baseBox.bottom) / 2};
         editor.ClientToDoc(&middle);

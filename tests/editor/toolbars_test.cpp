@@ -95,6 +95,10 @@ TEST(FormatToolBar, EnterInABoxSendsOneReturnAndTypingStopsTheRefresh)
     auto* bar = new CFormatToolBar(&window);
     Notices notices;
     bar->notify = notices.Target();
+    // A box's command comes from a pick in its list alone: Enter is the return notice only, and
+    // leaving the box is no pick.
+    std::vector<unsigned> commands;
+    bar->command = [&](unsigned id) { commands.push_back(id); };
     bar->addAction(bar->BoxAction(BoxId::kFontName));
     bar->addAction(bar->BoxAction(BoxId::kFontSize));
     auto* other = new QLineEdit(&window);
@@ -121,11 +125,16 @@ TEST(FormatToolBar, EnterInABoxSendsOneReturnAndTypingStopsTheRefresh)
     EXPECT_EQ(notices.list[1].code, NM_BARCOMBO_RETURN);
     EXPECT_EQ(notices.list[1].idFrom, BoxId::kFontSize);
     EXPECT_EQ(bar->SizeBox()->currentText(), "14");  // the key did not reach the box
+    EXPECT_TRUE(commands.empty());
 
     bar->FontNameBox()->setFocus();
+    QCoreApplication::processEvents();
+    // Leaving the edited size box applies nothing more: Enter applied its size once.
+    EXPECT_TRUE(commands.empty());
     QTest::keyClick(bar->FontNameBox(), Qt::Key_Return);
     ASSERT_EQ(notices.list.size(), 3u);
     EXPECT_EQ(notices.list[2].idFrom, BoxId::kFontName);
+    EXPECT_TRUE(commands.empty());
 }
 
 TEST(StandardToolBar, ZoomBoxShowsThePercentOnlyWithoutFocus)

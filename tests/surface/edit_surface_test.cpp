@@ -1,5 +1,6 @@
 // The editing surface: its off-screen buffer, the painting of a clip, where the system caret
-// stands in either direction, whether a click falls in the selection, and the print commands.
+// stands in either direction, scrolling with shown and with empty bars, whether a click falls in
+// the selection, and the print commands.
 #include "surface/edit_surface.h"
 #include "surface/print_commands.h"
 
@@ -84,17 +85,17 @@ TEST_P(SystemCaret, StandsAtTheCaretsCornerAsHighOrAsWideAsTheCaret)
 {
     const SYSTEM_CARET_CASE& c = GetParam();
     CEditSurface surface;
-    surface.m_displayMap.SetVertical(c.vertical);
-    surface.m_displayMap.SetResolution(96, 96, c.zoom);
-    surface.m_rcCaret = c.caretRect;
+    surface.DisplayMap().SetVertical(c.vertical);
+    surface.DisplayMap().SetResolution(96, 96, c.zoom);
+    surface.ResetCaretPlace(c.caretRect, POINT{});
     surface.PlaceSystemCaret(c.clientWidth);
-    EXPECT_TRUE(surface.m_systemCaretShown);
-    EXPECT_EQ(surface.m_systemCaret.left, c.expected.left);
-    EXPECT_EQ(surface.m_systemCaret.top, c.expected.top);
-    EXPECT_EQ(surface.m_systemCaret.right, c.expected.right);
-    EXPECT_EQ(surface.m_systemCaret.bottom, c.expected.bottom);
+    EXPECT_TRUE(surface.SystemCaretShown());
+    EXPECT_EQ(surface.SystemCaret().left, c.expected.left);
+    EXPECT_EQ(surface.SystemCaret().top, c.expected.top);
+    EXPECT_EQ(surface.SystemCaret().right, c.expected.right);
+    EXPECT_EQ(surface.SystemCaret().bottom, c.expected.bottom);
     // The caret's x is remembered for the next move up or down.
-    EXPECT_EQ(surface.m_caret.m_rememberedX, c.caretRect.left);
+    EXPECT_EQ(surface.Caret().m_rememberedX, c.caretRect.left);
 }
 
 // 2540 document units are 96 pixels at 100 %.
@@ -106,12 +107,42 @@ const SYSTEM_CARET_CASE kSystemCaretCases[] = {
 INSTANTIATE_TEST_SUITE_P(Directions, SystemCaret, ::testing::ValuesIn(kSystemCaretCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A window with an origin of its own: the caret at its node's near edge as above, at the far edge
+// when it stands after the node; the composition font turned by the direction alone.
+TEST(SystemCaretInWindow, StandsAtTheNodesEdgeOnTheCaretsSide)
+{
+    const struct {
+        int vertical;
+        int after;
+        RECT expected;
+    } cases[] = {
+        {0, 0, RECT{96, 48, 98, 72}},
+        {0, 1, RECT{100, 48, 102, 72}},
+        {1, 0, RECT{428, 96, 452, 98}},
+        {1, 1, RECT{428, 100, 452, 102}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertical * 2 + c.after);
+        CEditSurface surface;
+        surface.DisplayMap().SetVertical(c.vertical);
+        surface.ResetCaretPlace(RECT{2540, 1270, 100, 635}, POINT{});
+        surface.Caret().m_caretAfter = c.after;
+        surface.Caret().m_logFont.lfEscapement = 2700;
+        surface.PlaceCaretInWindow(POINT{c.vertical ? -500 : 0, 0});
+        EXPECT_EQ(surface.SystemCaret().left, c.expected.left);
+        EXPECT_EQ(surface.SystemCaret().top, c.expected.top);
+        EXPECT_EQ(surface.SystemCaret().right, c.expected.right);
+        EXPECT_EQ(surface.SystemCaret().bottom, c.expected.bottom);
+        EXPECT_EQ(surface.ImeFont().lfEscapement, c.vertical ? 2700 : 0);
+    }
+}
+
 TEST(SurfaceMapping, AVerticalPaperStartsAtTheClientsRightEdge)
 {
     CEditSurface surface;
-    surface.m_displayMap.SetResolution(96, 96, 100);
+    surface.DisplayMap().SetResolution(96, 96, 100);
     for (int vertical : {0, 1}) {
-        surface.m_displayMap.SetVertical(vertical);
+        surface.DisplayMap().SetVertical(vertical);
         POINT point{2540, 5080};
         surface.DocToClient(&point, 500);
         POINT back = point;
@@ -125,6 +156,52 @@ TEST(SurfaceMapping, AVerticalPaperStartsAtTheClientsRightEdge)
     }
 }
 
+// At 96 dpi and zoom 100 a pixel is 2540/96 document units: the client of 756 × 567 pixels is
+// 20003 × 15002 units, a scroll bar's width 450.
+constexpr SIZE kClient{756, 567};
+
+TEST(SurfaceScrolling, ShownBarsCoverThePaperAndTheCaretComesIntoViewWithABarsRoomBelowIt)
+{
+    CEditSurface surface;
+    const SCROLL_VIEWPORT a4{.client = kClient, .extent = SIZE{24500, 33200}};
+    ASSERT_TRUE(surface.UpdateScrollBars(a4));
+    EXPECT_EQ(surface.VBar().max, 33200);
+    EXPECT_EQ(surface.VBar().page, 15002);
+    EXPECT_EQ(surface.HBar().max, 24500);
+    EXPECT_EQ(surface.HBar().page, 20003);
+    surface.ResetCaretPlace(RECT{1000, 30000, 50, 500}, POINT{});
+    ASSERT_TRUE(surface.EnsureCaretVisible(a4));
+    EXPECT_EQ(surface.DisplayMap().m_originY, 30000 + 500 + 450 - 15002);
+    EXPECT_EQ(surface.VBar().pos, surface.DisplayMap().m_originY);
+    // In view now: nothing moves.
+    EXPECT_FALSE(surface.EnsureCaretVisible(a4));
+    // A paper shorter than the window: a negative origin and a disabled bar.
+    ASSERT_TRUE(surface.UpdateScrollBars(SCROLL_VIEWPORT{.client = kClient, .extent = SIZE{24500, 10000}}));
+    EXPECT_EQ(surface.DisplayMap().m_originY, 10000 - 15002);
+    EXPECT_EQ(surface.VBar().max, 0);
+    EXPECT_FALSE(surface.UpdateScrollBars(SCROLL_VIEWPORT{.client = SIZE{0, 100}, .extent = std::nullopt}));
+}
+
+TEST(SurfaceScrolling, EmptyBarsMeasureFromTheOriginWhichNeverFallsBelowZero)
+{
+    CEditSurface surface;
+    surface.SetScrollBars(ScrollBars::kEmpty);
+    const SCROLL_VIEWPORT wide{.client = kClient, .extent = SIZE{60000, 1000}};
+    ASSERT_TRUE(surface.ScrollToPoint(POINT{40000, 100}, wide));
+    EXPECT_EQ(surface.DisplayMap().m_originX, 40000 + 450 - 20003);
+    EXPECT_EQ(surface.DisplayMap().m_originY, 0);
+    EXPECT_EQ(surface.HBar().max, 0);
+    EXPECT_EQ(surface.HBar().pos, 0);
+    // A point before the origin scrolls back, though the bar's position is 0.
+    ASSERT_TRUE(surface.ScrollToPoint(POINT{1000, 100}, wide));
+    EXPECT_EQ(surface.DisplayMap().m_originX, 1000 - 450);
+    ASSERT_TRUE(surface.ScrollToPoint(POINT{100, 100}, wide));
+    EXPECT_EQ(surface.DisplayMap().m_originX, 0);
+    // The bar requests find nothing to scroll.
+    for (const int code : {ScrollRequest::kLineDown, ScrollRequest::kPageDown, ScrollRequest::kLineUp})
+        EXPECT_EQ(surface.ScrollStep(true, code, 0), 0) << code;
+}
+
 TEST(SurfaceSelection, AClickKeepsTheSelectionOnlyOnWhatItHolds)
 {
     CEditContainer parent;
@@ -134,11 +211,11 @@ TEST(SurfaceSelection, AClickKeepsTheSelectionOnlyOnWhatItHolds)
     CEditNode* b = parent.GetEditChild(1);
     CEditNode* c = parent.GetEditChild(2);
     CEditNode* d = parent.GetEditChild(3);
-    surface.m_caret.m_caretNode = b;
+    surface.Caret().m_caretNode = b;
     EXPECT_FALSE(surface.SelectionHolds(b));  // no selection
     // From b up to the caret before d: b and c are selected.
-    surface.m_caret.m_anchorNode = b;
-    surface.m_caret.m_caretNode = d;
+    surface.Caret().m_anchorNode = b;
+    surface.Caret().m_caretNode = d;
     EXPECT_TRUE(surface.SelectionHolds(b));
     EXPECT_TRUE(surface.SelectionHolds(c));
     EXPECT_FALSE(surface.SelectionHolds(a));

@@ -2,7 +2,7 @@
 // gives it, and a dialog without one is cancelled.
 #pragma once
 
-#include "view/format_bar.h"
+#include "surface/format_bar.h"
 #include "view/formatting_dialogs.h"
 #include "view/kunten_frame.h"
 #include "view/object_dialogs.h"

@@ -1,4 +1,4 @@
-// IFormatBar: the format bar's font-name and size boxes as the editing view reaches them. The
+// IFormatBar: the format bar's font-name and size boxes as an editing view reaches them. The
 // view shows the typing face and size there and reads the face or size chosen; without a bar the
 // view has no face and no size to read.
 #pragma once
