@@ -49,6 +49,23 @@ size_t CountOf(const benchmark::State& state)
     return state.range(0) > 0 ? static_cast<size_t>(state.range(0)) : LongestCount();
 }
 
+// A window on a formula of `count` identifiers, its view told of the document's changes, as the
+// formula editor opens it.
+struct OpenFormula {
+    explicit OpenFormula(size_t count)
+    {
+        document.OnNewDocument();
+        document.LoadObjectData(FormulaData(count));
+        document.SetViewUpdater([this](intptr_t hint) { view.OnUpdate(static_cast<int>(hint)); });
+        view.OnInitialUpdate();
+    }
+
+    bool registered = (RegisterFormulaFamily(), true);
+    CVumatDoc document;
+    BenchHost host;
+    CVumatView view{document, host};
+};
+
 // Reading the data and the layout that follows it, as the window's start does before showing.
 void LoadLongFormula(benchmark::State& state)
 {
@@ -67,13 +84,8 @@ void LoadLongFormula(benchmark::State& state)
 // One layout of the whole formula, and one paint of a window-sized clip of it.
 void LayoutAndPaintLongFormula(benchmark::State& state)
 {
-    RegisterFormulaFamily();
-    CVumatDoc document;
-    document.OnNewDocument();
-    document.LoadObjectData(FormulaData(CountOf(state)));
-    BenchHost host;
-    CVumatView view(document, host);
-    view.OnInitialUpdate();
+    OpenFormula open(CountOf(state));
+    CVumatView& view = open.view;
     const RECT client{0, 0, 800, 300};
     const bool layout = state.range(1) == 0;
     for (auto _ : state) {
@@ -89,14 +101,9 @@ void LayoutAndPaintLongFormula(benchmark::State& state)
 // is taken back between iterations, outside the timing.
 void KeystrokeInLongFormula(benchmark::State& state)
 {
-    RegisterFormulaFamily();
-    CVumatDoc document;
-    document.OnNewDocument();
-    document.LoadObjectData(FormulaData(CountOf(state)));
-    BenchHost host;
-    CVumatView view(document, host);
-    document.SetViewUpdater([&view](intptr_t hint) { view.OnUpdate(static_cast<int>(hint)); });
-    view.OnInitialUpdate();
+    OpenFormula open(CountOf(state));
+    CVumatDoc& document = open.document;
+    CVumatView& view = open.view;
     CEditNode* formula = document.GetRoot()->GetEditChild(0);
     CCaret& caret = view.Caret();
     caret.m_caretNode = formula->GetEditChild(formula->GetChildCount() / 2);

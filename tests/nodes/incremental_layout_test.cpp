@@ -224,6 +224,20 @@ protected:
         paper.root.Layout(&layout, paper.root.m_vertical);
     }
 
+    // Two copies of a paper of several pages, the one laid out as after an edit, the other whole.
+    void BuildLongPapers(Paper& edited, Paper& fresh, int columns, bool vertical)
+    {
+        for (Paper* paper : {&edited, &fresh}) {
+            BuildPaper(*paper, columns, vertical);
+            for (int q = 6; q <= 12; ++q) {
+                AddPart(&paper->root, q, 0, PART_QUESTION, nullptr, 410, kPaperEm);
+                AddPart(&paper->root, q, 0, PART_ANSWER, nullptr, 123, kPaperEm);
+            }
+        }
+        LayOut(edited, false);
+        LayOut(fresh, true);
+    }
+
     // The editor's relayout after an edit, through the page and the block given at least.
     void RelayoutAfterEdit(Paper& paper, int throughPage, int throughBlock)
     {
@@ -477,15 +491,7 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
     map.SetVertical(vertical);
     Paper edited;
     Paper fresh;
-    for (Paper* paper : {&edited, &fresh}) {
-        BuildPaper(*paper, columns, vertical);
-        for (int q = 6; q <= 12; ++q) {
-            AddPart(&paper->root, q, 0, PART_QUESTION, nullptr, 410, kPaperEm);
-            AddPart(&paper->root, q, 0, PART_ANSWER, nullptr, 123, kPaperEm);
-        }
-    }
-    LayOut(edited, false);
-    LayOut(fresh, true);
+    BuildLongPapers(edited, fresh, columns, vertical);
 
     enum class Reach { kCount, kClick, kDraw, kPrint };
     const std::vector<std::pair<EDIT_STEP, Reach>> steps = {
@@ -580,15 +586,7 @@ TEST_P(IncrementalLayoutTest, TheRelayoutPaginatesAndPlacesTheCaretsBlocks)
     map.SetVertical(vertical);
     Paper edited;
     Paper fresh;
-    for (Paper* paper : {&edited, &fresh}) {
-        BuildPaper(*paper, columns, vertical);
-        for (int q = 6; q <= 12; ++q) {
-            AddPart(&paper->root, q, 0, PART_QUESTION, nullptr, 410, kPaperEm);
-            AddPart(&paper->root, q, 0, PART_ANSWER, nullptr, 123, kPaperEm);
-        }
-    }
-    LayOut(edited, false);
-    LayOut(fresh, true);
+    BuildLongPapers(edited, fresh, columns, vertical);
     // A line break in the first question after the page break moves every later block.
     CUndoGroup editedGroup;
     CUndoGroup freshGroup;
