@@ -315,9 +315,11 @@ xmlDocPtr ParseDocument(std::string_view bytes, bool utf8, const std::string& ur
         error.reason = u"Out of memory";
         return nullptr;
     }
+    // Text already in UTF-8 is read as it stands, its declared encoding ignored: naming UTF-8
+    // here would make the parser convert the whole text into a second buffer of its own.
     const int options = XML_PARSE_NONET | XML_PARSE_NOENT | (utf8 ? XML_PARSE_IGNORE_ENC : 0);
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                      url.empty() ? nullptr : url.c_str(), utf8 ? "UTF-8" : nullptr, options);
+                                      url.empty() ? nullptr : url.c_str(), nullptr, options);
     const bool failed = !doc || !ctxt->wellFormed || !ctxt->nsWellFormed || capture.HasError() ||
                         !xmlDocGetRootElement(doc);
     // Where the parser stopped: the place of an error reported without one (a failed encoding
@@ -483,8 +485,13 @@ const XmlParseError& XmlDocument::parseError() const { return m_impl->parseError
 
 bool XmlDocument::save(const std::string& path, XmlEncoding encoding) const
 {
-    std::string bytes;
-    return saveToBytes(&bytes, encoding) && !ReplaceFileSafely(path, bytes);
+    // The text goes to the file as it is written, never whole in memory beside the tree.
+    bool written = false;
+    const std::error_code error = ReplaceFileSafely(path, [&](SafeFileSink& sink) {
+        written = writeTo([&](std::string_view bytes) { return sink.Write(bytes); }, encoding);
+        return written;
+    });
+    return written && !error;
 }
 
 bool XmlDocument::saveToBytes(std::string* out, XmlEncoding encoding) const
@@ -492,6 +499,19 @@ bool XmlDocument::saveToBytes(std::string* out, XmlEncoding encoding) const
     if (out == nullptr)
         return false;
     out->clear();
+    const bool written = writeTo(
+        [out](std::string_view bytes) {
+            out->append(bytes);
+            return true;
+        },
+        encoding);
+    if (!written)
+        out->clear();
+    return written;
+}
+
+bool XmlDocument::writeTo(const std::function<bool(std::string_view)>& write, XmlEncoding encoding) const
+{
     const std::string& declared = m_impl->declaredEncoding;
     if (encoding == XmlEncoding::Declared) {
         if (IsUtf16EncodingName(declared))
@@ -520,22 +540,28 @@ bool XmlDocument::saveToBytes(std::string* out, XmlEncoding encoding) const
         ConvertCdataOutsideCp932(reinterpret_cast<xmlNodePtr>(copy));
         doc = copy;
     }
-    // The copy and the buffer are freed on every way out, a failed allocation included.
+    // The copy is freed on every way out, a failed allocation included.
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> copyOwner(copy, &xmlFreeDoc);
     ErrorCapture capture;
-    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
-    bool ok = buffer != nullptr;
-    if (ok) {
-        xmlSaveCtxtPtr context = xmlSaveToBuffer(buffer.get(), name.c_str(), 0);
-        ok = context != nullptr;
-        if (ok) {
-            ok = xmlSaveDoc(context, doc) >= 0;
-            ok = xmlSaveClose(context) >= 0 && ok;
+    struct OUTPUT {
+        const std::function<bool(std::string_view)>* write;
+        bool failed = false;
+    } output{&write};
+    const auto writeChunk = [](void* context, const char* bytes, int length) -> int {
+        auto* target = static_cast<OUTPUT*>(context);
+        if (target->failed || length < 0 ||
+            !(*target->write)(std::string_view(bytes, static_cast<size_t>(length)))) {
+            target->failed = true;
+            return -1;
         }
-    }
-    if (ok)
-        out->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
-    return ok;
+        return length;
+    };
+    xmlSaveCtxtPtr context = xmlSaveToIO(writeChunk, nullptr, &output, name.c_str(), 0);
+    if (context == nullptr)
+        return false;
+    bool ok = xmlSaveDoc(context, doc) >= 0;
+    ok = xmlSaveClose(context) >= 0 && ok;
+    return ok && !output.failed;
 }
 
 bool IsXmlText(std::u16string_view text)
