@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -297,8 +298,36 @@ std::u16string ToUtf16(const xmlChar* text)
 }
 
 
+// Parses bytes as xmlCtxtReadMemory does, from a copy of them in the parser's own input
+// buffer; release is called once the copy is made, so that the caller's text goes before the
+// tree is built.
+xmlDocPtr ReadCopy(xmlParserCtxtPtr ctxt, std::string_view bytes, const std::string& url, int options,
+                   const std::function<void()>& release)
+{
+    xmlCtxtReset(ctxt);
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+    if (!buffer)
+        return nullptr;
+    xmlParserInputPtr stream = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!stream) {
+        xmlFreeParserInputBuffer(buffer);
+        return nullptr;
+    }
+    inputPush(ctxt, stream);
+    if (release)
+        release();
+    xmlCtxtUseOptions(ctxt, options);
+    if (!url.empty())
+        stream->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST url.c_str()));
+    xmlParseDocument(ctxt);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    return doc;
+}
+
 xmlDocPtr ParseDocument(std::string_view bytes, bool utf8, const std::string& url, bool preserveWhiteSpace,
-                        XmlParseError& error)
+                        XmlParseError& error, const std::function<void()>& release)
 {
     EnsureInitialised();
     error = XmlParseError();
@@ -318,8 +347,7 @@ xmlDocPtr ParseDocument(std::string_view bytes, bool utf8, const std::string& ur
     // Text already in UTF-8 is read as it stands, its declared encoding ignored: naming UTF-8
     // here would make the parser convert the whole text into a second buffer of its own.
     const int options = XML_PARSE_NONET | XML_PARSE_NOENT | (utf8 ? XML_PARSE_IGNORE_ENC : 0);
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                      url.empty() ? nullptr : url.c_str(), nullptr, options);
+    xmlDocPtr doc = ReadCopy(ctxt, bytes, url, options, release);
     const bool failed = !doc || !ctxt->wellFormed || !ctxt->nsWellFormed || capture.HasError() ||
                         !xmlDocGetRootElement(doc);
     // Where the parser stopped: the place of an error reported without one (a failed encoding
@@ -464,9 +492,14 @@ bool XmlDocument::load(const std::string& path)
         source = text;
     }
 
-    xmlDocPtr doc = ParseDocument(source, decoded, path, m_impl->preserveWhiteSpace, error);
+    // The file's text goes once the parser has its own copy, before the tree is built.
+    const std::string declaredEncoding = DeclaredEncodingOf(source);
+    xmlDocPtr doc = ParseDocument(source, decoded, path, m_impl->preserveWhiteSpace, error, [&] {
+        buffer.reset();
+        std::string().swap(text);
+    });
     m_impl->ReplaceContent(doc ? doc : xmlNewDoc(BAD_CAST "1.0"));
-    m_impl->declaredEncoding = doc ? DeclaredEncodingOf(source) : std::string();
+    m_impl->declaredEncoding = doc ? declaredEncoding : std::string();
     return doc != nullptr;
 }
 
