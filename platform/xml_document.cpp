@@ -532,14 +532,18 @@ bool XmlDocument::saveToBytes(std::string* out, XmlEncoding encoding) const
     if (out == nullptr)
         return false;
     out->clear();
+    // Gathered as libxml2 gathers a document in memory, then copied once at its final size.
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
+    if (buffer == nullptr)
+        return false;
     const bool written = writeTo(
-        [out](std::string_view bytes) {
-            out->append(bytes);
-            return true;
+        [&buffer](std::string_view bytes) {
+            return xmlBufferAdd(buffer.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
+                                static_cast<int>(bytes.size())) == 0;
         },
         encoding);
-    if (!written)
-        out->clear();
+    if (written)
+        out->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
     return written;
 }
 
