@@ -16,6 +16,7 @@
 // they replace). Nodes removed from the tree or not yet inserted stay owned by their document.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -219,6 +220,9 @@ public:
 private:
     // Loads a transformation's result from its text; a refused text that is blank is EmptyResult.
     TransformStep LoadResultText(std::u16string_view text);
+    // Hands the bytes save writes to write, piece by piece; false where save refuses or a write
+    // fails.
+    bool writeTo(const std::function<bool(std::string_view)>& write, XmlEncoding encoding) const;
 
     std::unique_ptr<Impl> m_impl;
 };

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -297,8 +298,36 @@ std::u16string ToUtf16(const xmlChar* text)
 }
 
 
+// Parses bytes as xmlCtxtReadMemory does, from a copy of them in the parser's own input
+// buffer; release is called once the copy is made, so that the caller's text goes before the
+// tree is built.
+xmlDocPtr ReadCopy(xmlParserCtxtPtr ctxt, std::string_view bytes, const std::string& url, int options,
+                   const std::function<void()>& release)
+{
+    xmlCtxtReset(ctxt);
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+    if (!buffer)
+        return nullptr;
+    xmlParserInputPtr stream = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!stream) {
+        xmlFreeParserInputBuffer(buffer);
+        return nullptr;
+    }
+    inputPush(ctxt, stream);
+    if (release)
+        release();
+    xmlCtxtUseOptions(ctxt, options);
+    if (!url.empty())
+        stream->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST url.c_str()));
+    xmlParseDocument(ctxt);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    return doc;
+}
+
 xmlDocPtr ParseDocument(std::string_view bytes, bool utf8, const std::string& url, bool preserveWhiteSpace,
-                        XmlParseError& error)
+                        XmlParseError& error, const std::function<void()>& release)
 {
     EnsureInitialised();
     error = XmlParseError();
@@ -315,9 +344,10 @@ xmlDocPtr ParseDocument(std::string_view bytes, bool utf8, const std::string& ur
         error.reason = u"Out of memory";
         return nullptr;
     }
+    // Text already in UTF-8 is read as it stands, its declared encoding ignored: naming UTF-8
+    // here would make the parser convert the whole text into a second buffer of its own.
     const int options = XML_PARSE_NONET | XML_PARSE_NOENT | (utf8 ? XML_PARSE_IGNORE_ENC : 0);
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                      url.empty() ? nullptr : url.c_str(), utf8 ? "UTF-8" : nullptr, options);
+    xmlDocPtr doc = ReadCopy(ctxt, bytes, url, options, release);
     const bool failed = !doc || !ctxt->wellFormed || !ctxt->nsWellFormed || capture.HasError() ||
                         !xmlDocGetRootElement(doc);
     // Where the parser stopped: the place of an error reported without one (a failed encoding
@@ -462,9 +492,14 @@ bool XmlDocument::load(const std::string& path)
         source = text;
     }
 
-    xmlDocPtr doc = ParseDocument(source, decoded, path, m_impl->preserveWhiteSpace, error);
+    // The file's text goes once the parser has its own copy, before the tree is built.
+    const std::string declaredEncoding = DeclaredEncodingOf(source);
+    xmlDocPtr doc = ParseDocument(source, decoded, path, m_impl->preserveWhiteSpace, error, [&] {
+        buffer.reset();
+        std::string().swap(text);
+    });
     m_impl->ReplaceContent(doc ? doc : xmlNewDoc(BAD_CAST "1.0"));
-    m_impl->declaredEncoding = doc ? DeclaredEncodingOf(source) : std::string();
+    m_impl->declaredEncoding = doc ? declaredEncoding : std::string();
     return doc != nullptr;
 }
 
@@ -483,8 +518,13 @@ const XmlParseError& XmlDocument::parseError() const { return m_impl->parseError
 
 bool XmlDocument::save(const std::string& path, XmlEncoding encoding) const
 {
-    std::string bytes;
-    return saveToBytes(&bytes, encoding) && !ReplaceFileSafely(path, bytes);
+    // The text goes to the file as it is written, never whole in memory beside the tree.
+    bool written = false;
+    const std::error_code error = ReplaceFileSafely(path, [&](SafeFileSink& sink) {
+        written = writeTo([&](std::string_view bytes) { return sink.Write(bytes); }, encoding);
+        return written;
+    });
+    return written && !error;
 }
 
 bool XmlDocument::saveToBytes(std::string* out, XmlEncoding encoding) const
@@ -492,6 +532,23 @@ bool XmlDocument::saveToBytes(std::string* out, XmlEncoding encoding) const
     if (out == nullptr)
         return false;
     out->clear();
+    // Gathered as libxml2 gathers a document in memory, then copied once at its final size.
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
+    if (buffer == nullptr)
+        return false;
+    const bool written = writeTo(
+        [&buffer](std::string_view bytes) {
+            return xmlBufferAdd(buffer.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
+                                static_cast<int>(bytes.size())) == 0;
+        },
+        encoding);
+    if (written)
+        out->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+    return written;
+}
+
+bool XmlDocument::writeTo(const std::function<bool(std::string_view)>& write, XmlEncoding encoding) const
+{
     const std::string& declared = m_impl->declaredEncoding;
     if (encoding == XmlEncoding::Declared) {
         if (IsUtf16EncodingName(declared))
@@ -520,22 +577,28 @@ bool XmlDocument::saveToBytes(std::string* out, XmlEncoding encoding) const
         ConvertCdataOutsideCp932(reinterpret_cast<xmlNodePtr>(copy));
         doc = copy;
     }
-    // The copy and the buffer are freed on every way out, a failed allocation included.
+    // The copy is freed on every way out, a failed allocation included.
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> copyOwner(copy, &xmlFreeDoc);
     ErrorCapture capture;
-    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
-    bool ok = buffer != nullptr;
-    if (ok) {
-        xmlSaveCtxtPtr context = xmlSaveToBuffer(buffer.get(), name.c_str(), 0);
-        ok = context != nullptr;
-        if (ok) {
-            ok = xmlSaveDoc(context, doc) >= 0;
-            ok = xmlSaveClose(context) >= 0 && ok;
+    struct OUTPUT {
+        const std::function<bool(std::string_view)>* write;
+        bool failed = false;
+    } output{&write};
+    const auto writeChunk = [](void* context, const char* bytes, int length) -> int {
+        auto* target = static_cast<OUTPUT*>(context);
+        if (target->failed || length < 0 ||
+            !(*target->write)(std::string_view(bytes, static_cast<size_t>(length)))) {
+            target->failed = true;
+            return -1;
         }
-    }
-    if (ok)
-        out->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
-    return ok;
+        return length;
+    };
+    xmlSaveCtxtPtr context = xmlSaveToIO(writeChunk, nullptr, &output, name.c_str(), 0);
+    if (context == nullptr)
+        return false;
+    bool ok = xmlSaveDoc(context, doc) >= 0;
+    ok = xmlSaveClose(context) >= 0 && ok;
+    return ok && !output.failed;
 }
 
 bool IsXmlText(std::u16string_view text)

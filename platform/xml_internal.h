@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -97,8 +98,9 @@ void CaptureGenericError(void* capture, const char* format, ...);
 
 // Parses UTF-8 text (declared encoding ignored) or raw bytes (declared encoding honoured) into a
 // new document; null with the error filled on failure. White space is stripped unless preserve.
+// release, when given, is called once the parser holds its own copy of bytes, which may then go.
 xmlDocPtr ParseDocument(std::string_view bytes, bool utf8, const std::string& url, bool preserveWhiteSpace,
-                        XmlParseError& error);
+                        XmlParseError& error, const std::function<void()>& release = {});
 
 // Drops the white-space-only text below top that the loader drops (see XmlDocument).
 void StripBlankText(xmlNodePtr top, bool preserveWhiteSpace);
