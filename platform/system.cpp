@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -124,6 +125,26 @@ std::vector<FoundFile> FindFiles(const char* pattern)
     }
     closedir(entries);
     return found;
+}
+
+namespace {
+
+// The heap's own bound on fast-list blocks in a 64-bit process, which the scope puts back.
+constexpr int kDefaultFastBlockBound = 64 * static_cast<int>(sizeof(size_t)) / 4;
+std::atomic<int> s_treeBuildingScopes{0};
+
+}  // namespace
+
+TreeBuildingHeapScope::TreeBuildingHeapScope()
+{
+    if (s_treeBuildingScopes.fetch_add(1) == 0)
+        mallopt(M_MXFAST, 0);
+}
+
+TreeBuildingHeapScope::~TreeBuildingHeapScope()
+{
+    if (s_treeBuildingScopes.fetch_sub(1) == 1)
+        mallopt(M_MXFAST, kDefaultFastBlockBound);
 }
 
 void ReturnFreeHeapToSystem()

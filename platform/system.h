@@ -56,6 +56,19 @@ struct FoundFile {
 // they hold * or ?. Empty when nothing matches, also for a path that ends at a "/".
 std::vector<FoundFile> FindFiles(const char* pattern);
 
+// While one stands, the heap keeps no fast lists of freed small blocks. Building and freeing
+// whole trees of small nodes (reading or writing a paper) then merges each freed block with its
+// free neighbours at once; with fast lists, every larger request sweeps the many blocks waiting
+// there and merges them afterwards, at a far higher cost. Editing, which frees a few blocks and
+// takes them again, keeps the fast lists. Scopes nest; the outermost one puts the lists back.
+class TreeBuildingHeapScope {
+public:
+    TreeBuildingHeapScope();
+    ~TreeBuildingHeapScope();
+    TreeBuildingHeapScope(const TreeBuildingHeapScope&) = delete;
+    TreeBuildingHeapScope& operator=(const TreeBuildingHeapScope&) = delete;
+};
+
 // Gives the memory the heap holds free back to the system, as after opening a paper, whose
 // documents and trees of the conversion are freed once the editing tree stands.
 void ReturnFreeHeapToSystem();

@@ -229,6 +229,7 @@ bool LoadAndRead(CEditPrint* root, const std::string& pathName, Load load)
     if (root == nullptr)
         return false;
     bool loaded = false;
+    const TreeBuildingHeapScope heap;
     try {
         XmlDocument document;
         if (!load(document)) {
