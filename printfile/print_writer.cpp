@@ -10,6 +10,7 @@
 #include "nodes/question_parts.h"
 #include "printfile/data_path_finder.h"
 #include "platform/safe_file.h"
+#include "platform/system.h"
 #include "printfile/edit_to_fo.h"
 #include "printfile/print_messages.h"
 #include "printfile/print_reader.h"
@@ -297,6 +298,7 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
 {
     if (root == nullptr)
         return false;
+    const TreeBuildingHeapScope heap;
     try {
         root->SetPathName(path.c_str());
         root->ClearSideFiles();
