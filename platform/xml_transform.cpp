@@ -213,7 +213,9 @@ bool IsPlainAttribute(const xmlNode* element, const xmlAttr* attribute)
 // merging and white space dropping that MakeAsLoaded does: no unescaped or CDATA text, no entity
 // references, namespaces declared where they are used, comments and processing instructions
 // that can be written.
-bool ComesBackAsItIs(const xmlNode* node)
+// inScope is a namespace already found in scope at the node's parent, which is then in scope at
+// the node too: most elements share their parent's, and the search up the ancestors is saved.
+bool ComesBackAsItIs(const xmlNode* node, const xmlNs* inScope = nullptr)
 {
     switch (node->type) {
     case XML_TEXT_NODE:
@@ -226,13 +228,13 @@ bool ComesBackAsItIs(const xmlNode* node)
     case XML_PI_NODE:
         return node->content == nullptr || std::strstr(reinterpret_cast<const char*>(node->content), "?>") == nullptr;
     case XML_ELEMENT_NODE:
-        if (!IsInScope(node, node->ns))
+        if (node->ns != inScope && !IsInScope(node, node->ns))
             return false;
         for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next)
             if (!IsPlainAttribute(node, attribute))
                 return false;
         for (const xmlNode* child = node->children; child != nullptr; child = child->next)
-            if (!ComesBackAsItIs(child))
+            if (!ComesBackAsItIs(child, node->ns))
                 return false;
         return true;
     default:

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -151,6 +152,8 @@ std::optional<SIMPLE_PATH> ParseSimplePath(const std::string& text)
     size_t at = 0;
     if (text.empty())
         return std::nullopt;
+    path.shape.reserve(text.size());
+    path.key.reserve(text.size() + 16);
     while (at < text.size()) {
         if (text[at] != '/')
             return std::nullopt;
@@ -160,7 +163,7 @@ std::optional<SIMPLE_PATH> ParseSimplePath(const std::string& text)
             return std::nullopt;
         while (at < text.size() && IsNameChar(text[at]))
             ++at;
-        const std::string name = text.substr(nameStart, at - nameStart);
+        const std::string_view name(text.data() + nameStart, at - nameStart);
         long position = 0;
         if (at < text.size() && text[at] == '[') {
             ++at;
@@ -173,13 +176,15 @@ std::optional<SIMPLE_PATH> ParseSimplePath(const std::string& text)
                 return std::nullopt;
             ++at;
         }
-        path.names.push_back(name);
-        path.shape += "/" + name;
+        path.names.emplace_back(name);
+        path.shape.append("/").append(name);
         path.mask += position > 0 ? '1' : '0';
         path.positions.push_back(position);
-        path.key += "/" + name + "[" + std::to_string(position) + "]";
-        path.lastStep = position > 0 ? name + "[" + std::to_string(position) + "]" : name;
+        const std::string number = std::to_string(position);
+        path.key.append("/").append(name).append("[").append(number).append("]");
     }
+    const std::string& last = path.names.back();
+    path.lastStep = path.positions.back() > 0 ? last + "[" + std::to_string(path.positions.back()) + "]" : last;
     return path;
 }
 
