@@ -3,6 +3,7 @@
 #include "export/export_commands.h"
 #include "nodes/edit_print.h"
 #include "platform/shell.h"
+#include "platform/system.h"
 #include "printfile/print_messages.h"
 #include "printfile/print_package.h"
 #include "printfile/print_reader.h"
@@ -58,6 +59,7 @@ private:
     {
         if (root == nullptr)
             return false;
+        const TreeBuildingHeapScope heap;
         struct RootPath {
             explicit RootPath(CEditPrint* r)
                 : root(r), path(r->m_pathName), drive(r->m_drive), directory(r->m_directory),
