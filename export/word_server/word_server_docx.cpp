@@ -214,7 +214,8 @@ public:
         WriteSection();
         m_out += "</w:body></w:document>";
         *pictures = m_pictures;
-        return m_out;
+        // The text goes to the caller as it stands: a copy would double the largest part.
+        return std::move(m_out);
     }
 
 private:
@@ -653,14 +654,16 @@ std::vector<ZIP_ENTRY> WordPackageParts(const CWordDocumentModel& model)
         media.push_back({"word/media/" + name, pictures[i]->png});
     }
     documentRelationships += "</Relationships>";
-    std::vector<ZIP_ENTRY> parts = {
-        {"[Content_Types].xml", ContentTypesXml()},
-        {"_rels/.rels", std::string(kXmlDeclaration) + kRelationshipsOpen +
-                            Relationship("rId1", "officeDocument", "word/document.xml") + "</Relationships>"},
-        {"word/document.xml", std::move(document)},
-        {"word/_rels/document.xml.rels", std::move(documentRelationships)},
-        {"word/styles.xml", StylesXml()},
-    };
+    // The parts are moved into place one by one: a list of them would be copied, the document's
+    // text with it.
+    std::vector<ZIP_ENTRY> parts;
+    parts.reserve(5 + media.size());
+    parts.push_back({"[Content_Types].xml", ContentTypesXml()});
+    parts.push_back({"_rels/.rels", std::string(kXmlDeclaration) + kRelationshipsOpen +
+                                        Relationship("rId1", "officeDocument", "word/document.xml") + "</Relationships>"});
+    parts.push_back({"word/document.xml", std::move(document)});
+    parts.push_back({"word/_rels/document.xml.rels", std::move(documentRelationships)});
+    parts.push_back({"word/styles.xml", StylesXml()});
     for (ZIP_ENTRY& entry : media)
         parts.push_back(std::move(entry));
     return parts;

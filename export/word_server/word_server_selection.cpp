@@ -259,14 +259,14 @@ void CWordSelection::TypeText(std::u16string_view text)
             item.kind = WordItemKind::Break;
             item.breakType = kLineBreak;
         } else if (IsSurrogateLead(c) && i + 1 < text.size() && IsSurrogateTrail(text[i + 1])) {
-            item.text = std::u16string(text.substr(i, 2));
+            item.text = text.substr(i, 2);
             ++i;
         } else if (IsSurrogateLead(c) || IsSurrogateTrail(c)) {
             item.text = u"\uFFFD";  // half a pair: no character of its own
         } else if ((c < 0x20 && c != u'\t') || c == 0xFFFE || c == 0xFFFF) {
             continue;  // control characters have no place in a document's text
         } else {
-            item.text = std::u16string(1, c);
+            item.text = text.substr(i, 1);
         }
         m_model->InsertItem(position, std::move(item));
     }
