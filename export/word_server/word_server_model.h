@@ -110,8 +110,32 @@ struct WORD_ITEM {
     int breakType = 0;     // WdBreakType of a break
     int page = 0;          // the page a page-start mark starts
     WORD_SHARED_CHAR_FORMAT format;
-    std::shared_ptr<WORD_PICTURE> picture;
-    std::shared_ptr<WORD_RUBY> ruby;
+
+    // The picture of a picture item and the ruby of a ruby item; null for the other kinds.
+    WORD_PICTURE* Picture() const
+    {
+        return kind == WordItemKind::Picture ? static_cast<WORD_PICTURE*>(m_object.get()) : nullptr;
+    }
+    WORD_RUBY* Ruby() const { return kind == WordItemKind::Ruby ? static_cast<WORD_RUBY*>(m_object.get()) : nullptr; }
+    std::shared_ptr<WORD_PICTURE> SharedPicture() const
+    {
+        return kind == WordItemKind::Picture ? std::static_pointer_cast<WORD_PICTURE>(m_object) : nullptr;
+    }
+    // Makes the item a picture or a ruby.
+    void SetPicture(std::shared_ptr<WORD_PICTURE> picture)
+    {
+        kind = WordItemKind::Picture;
+        m_object = std::move(picture);
+    }
+    void SetRuby(std::shared_ptr<WORD_RUBY> ruby)
+    {
+        kind = WordItemKind::Ruby;
+        m_object = std::move(ruby);
+    }
+
+private:
+    // The picture or the ruby in one place, as an item is never both.
+    std::shared_ptr<void> m_object;
 };
 
 // A reading set over base characters with Word's phonetic guide.
