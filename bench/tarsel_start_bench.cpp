@@ -3,7 +3,8 @@
 // is the processor time the program used until then, steadier than the clock on a loaded machine.
 // TarselExport runs the program's batch exports of the big paper (Word "-wq", HTML "-html", text
 // "-text") as whole processes, at two sizes so that their growth shows: "ms", "cpu_ms" and
-// "peak_MiB" of the process, and "cpu_ms_per_page".
+// "peak_MiB" of the process, and "cpu_ms_per_page". TarselStart runs at the same two sizes among
+// others, so that an export's growth can be set beside the paper's own.
 #include "bench/bench_paper.h"
 #include "bench/big_paper.h"
 
@@ -105,6 +106,6 @@ BENCHMARK(TarselExport)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(TarselStart)->Arg(10)->Arg(40)->Arg(160)->ArgName("pages")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(TarselStart)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->ArgName("pages")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 QN_BENCHMARK_MAIN();

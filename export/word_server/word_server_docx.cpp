@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -176,10 +177,10 @@ float ItemsLength(const std::vector<WORD_ITEM>& items)
             length += item.format->size * (IsHalfWidth(item.text) ? 0.5f : 1.0f) *
                       static_cast<float>(item.format->scaling) / 100.0f;
             break;
-        case WordItemKind::Picture: length += item.picture->width; break;
+        case WordItemKind::Picture: length += item.Picture()->width; break;
         case WordItemKind::Ruby:
-            length += std::max(ItemsLength(item.ruby->base),
-                               static_cast<float>(item.ruby->fontSize) * static_cast<float>(item.ruby->reading.size()));
+            length += std::max(ItemsLength(item.Ruby()->base), static_cast<float>(item.Ruby()->fontSize) *
+                                                                    static_cast<float>(item.Ruby()->reading.size()));
             break;
         case WordItemKind::Break:
         case WordItemKind::PageStart: break;
@@ -202,19 +203,53 @@ float StoryLength(const WORD_STORY& story)
     return length;
 }
 
+// Text written in blocks of a fixed size and joined once at its final size: a large part grown
+// as one string would hold up to twice its size, and three times while it moves to a larger place.
+class BlockText {
+public:
+    BlockText& operator+=(std::string_view text)
+    {
+        m_size += text.size();
+        if (m_blocks.empty() || m_blocks.back().size() + text.size() > kBlockBytes) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(std::max(kBlockBytes, text.size()));
+        }
+        m_blocks.back() += text;
+        return *this;
+    }
+    // The whole text; the blocks go as they are copied.
+    std::string Join()
+    {
+        std::string text;
+        text.reserve(m_size);
+        for (std::string& block : m_blocks) {
+            text += block;
+            std::string().swap(block);
+        }
+        m_blocks.clear();
+        m_size = 0;
+        return text;
+    }
+
+private:
+    static constexpr size_t kBlockBytes = size_t(1) << 20;
+    std::vector<std::string> m_blocks;
+    size_t m_size = 0;
+};
+
 class DocumentWriter {
 public:
     explicit DocumentWriter(const CWordDocumentModel& model) : m_model(model) {}
 
     std::string Write(std::vector<const WORD_PICTURE*>* pictures)
     {
-        m_out = kXmlDeclaration;
+        m_out += kXmlDeclaration;
         m_out += std::string("<w:document") + kMainNamespaces + "><w:body>";
         WriteStory(m_model.Body());
         WriteSection();
         m_out += "</w:body></w:document>";
         *pictures = m_pictures;
-        return m_out;
+        return m_out.Join();
     }
 
 private:
@@ -359,7 +394,7 @@ private:
                 break;
             }
             case WordItemKind::Picture:
-                WritePicture(*item.picture);
+                WritePicture(*item.Picture());
                 break;
             case WordItemKind::Ruby:
                 WriteRuby(item);
@@ -388,7 +423,7 @@ private:
 
     void WriteRuby(const WORD_ITEM& item)
     {
-        const WORD_RUBY& ruby = *item.ruby;
+        const WORD_RUBY& ruby = *item.Ruby();
         const WORD_CHAR_FORMAT& base = ruby.base.empty() ? item.format : ruby.base.front().format;
         const long baseSize = HalfPoints(base.size);
         const char* alignment = WordCodeValue(WordCodes::PhoneticAlignment(), ruby.alignment);
@@ -584,7 +619,7 @@ private:
     }
 
     const CWordDocumentModel& m_model;
-    std::string m_out;
+    BlockText m_out;
     // The next paragraph written, a table's first, begins a page.
     bool m_breakBeforeNext = false;
     std::vector<const WORD_PICTURE*> m_pictures;
@@ -653,14 +688,16 @@ std::vector<ZIP_ENTRY> WordPackageParts(const CWordDocumentModel& model)
         media.push_back({"word/media/" + name, pictures[i]->png});
     }
     documentRelationships += "</Relationships>";
-    std::vector<ZIP_ENTRY> parts = {
-        {"[Content_Types].xml", ContentTypesXml()},
-        {"_rels/.rels", std::string(kXmlDeclaration) + kRelationshipsOpen +
-                            Relationship("rId1", "officeDocument", "word/document.xml") + "</Relationships>"},
-        {"word/document.xml", std::move(document)},
-        {"word/_rels/document.xml.rels", std::move(documentRelationships)},
-        {"word/styles.xml", StylesXml()},
-    };
+    // The parts are moved into place one by one: a list of them would be copied, the document's
+    // text with it.
+    std::vector<ZIP_ENTRY> parts;
+    parts.reserve(5 + media.size());
+    parts.push_back({"[Content_Types].xml", ContentTypesXml()});
+    parts.push_back({"_rels/.rels", std::string(kXmlDeclaration) + kRelationshipsOpen +
+                                        Relationship("rId1", "officeDocument", "word/document.xml") + "</Relationships>"});
+    parts.push_back({"word/document.xml", std::move(document)});
+    parts.push_back({"word/_rels/document.xml.rels", std::move(documentRelationships)});
+    parts.push_back({"word/styles.xml", StylesXml()});
     for (ZIP_ENTRY& entry : media)
         parts.push_back(std::move(entry));
     return parts;

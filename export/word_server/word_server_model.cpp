@@ -356,6 +356,6 @@ void CWordDocumentModel::CollectPictures(const WORD_STORY& story, std::vector<st
         }
         for (const WORD_ITEM& item : block.paragraph.items)
             if (item.kind == WordItemKind::Picture)
-                pictures->push_back(item.picture);
+                pictures->push_back(item.SharedPicture());
     }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -77,18 +78,64 @@ struct WORD_PICTURE {
 
 struct WORD_RUBY;
 
-enum class WordItemKind { Character, Break, Picture, Ruby, PageStart };
+enum class WordItemKind : unsigned char { Character, Break, Picture, Ruby, PageStart };
+
+// The character of an item: one code point, one or two UTF-16 units held in the item itself, as
+// a document has an item for every character.
+class WORD_ITEM_TEXT {
+public:
+    WORD_ITEM_TEXT() = default;
+    WORD_ITEM_TEXT(std::u16string_view text) { *this = text; }  // NOLINT: a character is its text
+    // Keeps the first two units of text.
+    WORD_ITEM_TEXT& operator=(std::u16string_view text)
+    {
+        m_size = static_cast<unsigned char>(text.size() < 2 ? text.size() : 2);
+        m_units[0] = m_size > 0 ? text[0] : u'\0';
+        m_units[1] = m_size > 1 ? text[1] : u'\0';
+        return *this;
+    }
+    operator std::u16string_view() const { return {m_units, m_size}; }  // NOLINT: read as its text
+    bool empty() const { return m_size == 0; }
+
+private:
+    char16_t m_units[2] = {};
+    unsigned char m_size = 0;
+};
 
 // One item of a paragraph: a character (one code point), a break, a picture, a ruby, or the
 // mark of where a page of the paper starts (nothing of its own in the document).
 struct WORD_ITEM {
     WordItemKind kind = WordItemKind::Character;
-    std::u16string text;   // the character
+    WORD_ITEM_TEXT text;   // the character
     int breakType = 0;     // WdBreakType of a break
     int page = 0;          // the page a page-start mark starts
     WORD_SHARED_CHAR_FORMAT format;
-    std::shared_ptr<WORD_PICTURE> picture;
-    std::shared_ptr<WORD_RUBY> ruby;
+
+    // The picture of a picture item and the ruby of a ruby item; null for the other kinds.
+    WORD_PICTURE* Picture() const
+    {
+        return kind == WordItemKind::Picture ? static_cast<WORD_PICTURE*>(m_object.get()) : nullptr;
+    }
+    WORD_RUBY* Ruby() const { return kind == WordItemKind::Ruby ? static_cast<WORD_RUBY*>(m_object.get()) : nullptr; }
+    std::shared_ptr<WORD_PICTURE> SharedPicture() const
+    {
+        return kind == WordItemKind::Picture ? std::static_pointer_cast<WORD_PICTURE>(m_object) : nullptr;
+    }
+    // Makes the item a picture or a ruby.
+    void SetPicture(std::shared_ptr<WORD_PICTURE> picture)
+    {
+        kind = WordItemKind::Picture;
+        m_object = std::move(picture);
+    }
+    void SetRuby(std::shared_ptr<WORD_RUBY> ruby)
+    {
+        kind = WordItemKind::Ruby;
+        m_object = std::move(ruby);
+    }
+
+private:
+    // The picture or the ruby in one place, as an item is never both.
+    std::shared_ptr<void> m_object;
 };
 
 // A reading set over base characters with Word's phonetic guide.

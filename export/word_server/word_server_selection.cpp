@@ -79,8 +79,8 @@ void ChangeItems(std::vector<WORD_ITEM>& items, size_t from, size_t to, FORMAT_C
 {
     for (size_t i = from; i < to && i < items.size(); ++i) {
         changes.Apply(items[i].format);
-        if (items[i].ruby)
-            ChangeItems(items[i].ruby->base, 0, items[i].ruby->base.size(), changes);
+        if (WORD_RUBY* ruby = items[i].Ruby())
+            ChangeItems(ruby->base, 0, ruby->base.size(), changes);
     }
 }
 
@@ -146,7 +146,7 @@ std::vector<std::shared_ptr<WORD_PICTURE>> PicturesOf(CWordDocumentModel& model,
         const WORD_PARAGRAPH& paragraph = model.ParagraphAt(extent.start);
         for (int i = extent.start.offset; i < extent.end.offset && static_cast<size_t>(i) < paragraph.items.size(); ++i)
             if (paragraph.items[static_cast<size_t>(i)].kind == WordItemKind::Picture)
-                pictures.push_back(paragraph.items[static_cast<size_t>(i)].picture);
+                pictures.push_back(paragraph.items[static_cast<size_t>(i)].SharedPicture());
         break;
     }
     case WordExtentKind::Cells:
@@ -259,14 +259,14 @@ void CWordSelection::TypeText(std::u16string_view text)
             item.kind = WordItemKind::Break;
             item.breakType = kLineBreak;
         } else if (IsSurrogateLead(c) && i + 1 < text.size() && IsSurrogateTrail(text[i + 1])) {
-            item.text = std::u16string(text.substr(i, 2));
+            item.text = text.substr(i, 2);
             ++i;
         } else if (IsSurrogateLead(c) || IsSurrogateTrail(c)) {
             item.text = u"\uFFFD";  // half a pair: no character of its own
         } else if ((c < 0x20 && c != u'\t') || c == 0xFFFE || c == 0xFFFF) {
             continue;  // control characters have no place in a document's text
         } else {
-            item.text = std::u16string(1, c);
+            item.text = text.substr(i, 1);
         }
         m_model->InsertItem(position, std::move(item));
     }
@@ -305,8 +305,7 @@ void CWordSelection::InsertPicture(std::shared_ptr<WORD_PICTURE> picture)
 {
     DeleteExtent();
     WORD_ITEM item;
-    item.kind = WordItemKind::Picture;
-    item.picture = std::move(picture);
+    item.SetPicture(std::move(picture));
     InsertAtStart(std::move(item));
 }
 
@@ -445,9 +444,8 @@ void CWordSelection::PhoneticGuide(const WORD_EXTENT& range, const WORD_RUBY& re
     auto ruby = std::make_shared<WORD_RUBY>(reading);
     ruby->base.assign(first, last);
     WORD_ITEM item;
-    item.kind = WordItemKind::Ruby;
     item.format = first->format;
-    item.ruby = std::move(ruby);
+    item.SetRuby(std::move(ruby));
     paragraph.items.erase(first, last);
     paragraph.items.insert(paragraph.items.begin() + range.start.offset, std::move(item));
     if (selected) {

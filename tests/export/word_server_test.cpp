@@ -727,6 +727,21 @@ TEST_F(WordServerTest, TextThatXmlCannotHoldIsLeftOutOfTheDocument)
                              "<w:t xml:space=\"preserve\">b</w:t>"));
 }
 
+TEST_F(WordServerTest, ASurrogatePairStaysOneCharacterAndARunLongerThanAMegabyteIsWrittenWhole)
+{
+    // The pair is one item: a backspace takes it whole.
+    Type(u"a\U00020B9F\U00020B9F");
+    m_selection.TypeBackspace();
+    const std::u16string longRun(1100000, u'x');
+    Type(longRun.c_str());
+    Type(u"\U00020B9Fz");
+    const std::string expected = "<w:t xml:space=\"preserve\">a\xF0\xA0\xAE\x9F" + std::string(longRun.size(), 'x') +
+                                 "\xF0\xA0\xAE\x9Fz</w:t>";
+    const std::string xml = Xml();
+    EXPECT_NE(xml.find(expected), std::string::npos) << xml.size() << " bytes without the run";
+    EXPECT_TRUE(xml.ends_with("</w:body></w:document>"));
+}
+
 // --- saving and showing
 
 TEST_F(WordServerTest, SaveAsWritesTheWholePackageAndVisibleShowsTheSavedFile)
