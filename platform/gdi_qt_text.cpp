@@ -789,8 +789,11 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
     const QTransform lineTransform = glyphSpace * frame;
 
     // A line only moved to its place goes into a PDF at its place on the page, without a
-    // transform of its own: each change of transform puts the whole graphics state again.
-    const bool placedOnly = textLayer && !bold && lineTransform.type() <= QTransform::TxTranslate;
+    // transform of its own: each change of transform puts the whole graphics state again. The
+    // painter holds glyph places in 26.6 fixed point: a place far off the page keeps the transform.
+    constexpr double kFixedReach = double(1 << 24);
+    const bool placedOnly = textLayer && !bold && lineTransform.type() <= QTransform::TxTranslate &&
+                            std::abs(lineTransform.dx()) < kFixedReach && std::abs(lineTransform.dy()) < kFixedReach;
     for (const LaidRun& run : laid.runs) {
         if (!run.upright) {
             if (placedOnly) {
