@@ -438,6 +438,7 @@ void CEditContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 
     const DRAW_FILTER* filter = context != nullptr ? context->drawFilter : nullptr;
     std::vector<CEditNode*> drawn;
+    drawn.reserve(static_cast<size_t>(std::max(0, GetChildCount())));
     for (int i = 0; i < GetChildCount(); ++i) {
         CEditNode* child = GetEditChild(i);
         if (child != nullptr && (filter == nullptr || child->m_boxIndex == filter->boxIndex))
@@ -447,10 +448,14 @@ void CEditContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     // characters and formulas of a line before or after it. A decoration run that reaches into
     // the clip is drawn whole, from its own first to its own last node. Labels go by the whole list.
     const std::vector<size_t> inClip = ChildrenInClip(dc, map, drawn);
-    std::vector<CEditNode*> seen;
-    seen.reserve(inClip.size());
-    for (size_t index : inClip)
-        seen.push_back(drawn[index]);
+    // Every child in the clip (always so in print) needs no list of its own.
+    std::vector<CEditNode*> narrowed;
+    if (inClip.size() != drawn.size()) {
+        narrowed.reserve(inClip.size());
+        for (size_t index : inClip)
+            narrowed.push_back(drawn[index]);
+    }
+    const std::vector<CEditNode*>& seen = inClip.size() == drawn.size() ? drawn : narrowed;
 
     DrawBackgrounds(dc, map, seen);
     const RENDER_OPTIONS& options = OptionsOf(context);

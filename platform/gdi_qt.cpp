@@ -741,6 +741,7 @@ bool CQtDC::DrawTextRun(const TextRun& run)
     request.color = ToQColor(GetTextColor());
     request.opaque = GetBkMode() == OPAQUE;
     request.background = ToQColor(GetBkColor());
+    request.advances.reserve(run.dx.size());
     for (int d : run.dx)
         request.advances.push_back(d * std::abs(ScaleX()));
     return qttext::DrawText(*p, setup, run.text, request);

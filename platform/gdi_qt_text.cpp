@@ -439,21 +439,32 @@ QGlyphRun MakeRun(Face* face, double em, const std::vector<quint32>& glyphs, con
     return run;
 }
 
-void DrawRun(QPainter& painter, Face* face, double em, const std::vector<quint32>& glyphs,
-             const std::vector<QPointF>& positions, const QTransform& transform, bool bold, double boldShift,
-             bool textLayer)
+// The glyphs given (kept by the caller while drawing) drawn in the run's font at their places.
+void DrawRawGlyphs(QPainter& painter, QGlyphRun& run, const quint32* glyphs, const QPointF* positions, size_t count,
+                   bool bold, double boldShift, bool textLayer)
 {
-    DrawGlyphs(painter, MakeRun(face, em, glyphs, positions), transform, bold, boldShift, textLayer);
+    run.setRawData(glyphs, positions, static_cast<int>(count));
+    DrawGlyphs(painter, run, QTransform(), bold, boldShift, textLayer);
 }
 
 // One glyph drawn without ink (fully transparent) at a point in device pixels: it takes no room
 // on the page and only gives a PDF's text its character.
-void DrawUnseenGlyph(QPainter& painter, Face* face, double em, quint32 glyph, const QPointF& point)
+void DrawUnseenGlyph(QPainter& painter, QGlyphRun& run, const quint32& glyph, const QPointF& point)
 {
     const QPen pen = painter.pen();
     painter.setPen(QColor(0, 0, 0, 0));
-    DrawRun(painter, face, em, {glyph}, {point}, QTransform(), false, 0, true);
+    DrawRawGlyphs(painter, run, &glyph, &point, 1, false, 0, true);
     painter.setPen(pen);
+}
+
+// The pen text is drawn with: text takes only the pen's colour, so a solid pen of that colour
+// already set (a shape's) serves, and a PDF is not given a change of state for nothing.
+void SetTextPen(QPainter& painter, const QColor& color)
+{
+    const QPen& pen = painter.pen();
+    if (pen.style() != Qt::NoPen && pen.brush().style() == Qt::SolidPattern && pen.color() == color)
+        return;
+    painter.setPen(color);
 }
 
 } // namespace
@@ -768,7 +779,7 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
         SetTransform(painter, frame);
         painter.fillRect(QRectF(x0, baseline - setup.ascent, width, setup.ascent + setup.descent), request.background);
     }
-    painter.setPen(request.color);
+    SetTextPen(painter, request.color);
 
     // Glyph transform of turned (and ordinary) text: stretched and, for a synthetic italic,
     // slanted about the baseline.
@@ -777,9 +788,20 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
         glyphSpace = QTransform(1, 0, -0.2, 1, 0.2 * baseline, 0) * glyphSpace;
     const QTransform lineTransform = glyphSpace * frame;
 
+    // A line only moved to its place goes into a PDF at its place on the page, without a
+    // transform of its own: each change of transform puts the whole graphics state again. The
+    // painter holds glyph places in 26.6 fixed point: a place far off the page keeps the transform.
+    constexpr double kFixedReach = double(1 << 24);
+    const bool placedOnly = textLayer && !bold && lineTransform.type() <= QTransform::TxTranslate &&
+                            std::abs(lineTransform.dx()) < kFixedReach && std::abs(lineTransform.dy()) < kFixedReach;
     for (const LaidRun& run : laid.runs) {
         if (!run.upright) {
-            DrawGlyphs(painter, run.glyphs, lineTransform, bold, boldShift / setup.stretch, textLayer);
+            if (placedOnly) {
+                SetTransform(painter, QTransform());
+                painter.drawGlyphRun(QPointF(lineTransform.dx(), lineTransform.dy()), run.glyphs);
+            } else {
+                DrawGlyphs(painter, run.glyphs, lineTransform, bold, boldShift / setup.stretch, textLayer);
+            }
             continue;
         }
         // Upright glyphs are placed on the device, each from its point in the frame.
@@ -796,23 +818,30 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
             DrawGlyphs(painter, glyphs, QTransform(), bold, boldShift, textLayer);
             continue;
         }
+        // In a PDF the glyphs go out in stretches, each character's own glyph unseen after its
+        // vertical form, from arrays made once for the run.
+        QGlyphRun drawn;
+        drawn.setRawFont(run.face->AtSize(setup.em));
         std::vector<quint32> glyphs;
-        std::vector<QPointF> positions;
+        std::vector<QPointF> positions(run.points.size());
+        glyphs.reserve(run.points.size());
+        size_t start = 0;
         for (size_t g = 0; g < run.points.size(); ++g) {
             const QPointF point = frame.map(run.points[g]) + QPointF(run.shifts[g], 0);
             if (run.indexes[g] != 0) {
+                positions[glyphs.size()] = point;
                 glyphs.push_back(run.indexes[g]);
-                positions.push_back(point);
             }
             if (run.unseen[g] != 0) {
-                DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift, textLayer);
-                glyphs.clear();
-                positions.clear();
-                DrawUnseenGlyph(painter, run.face, setup.em, run.unseen[g], point);
+                DrawRawGlyphs(painter, drawn, glyphs.data() + start, positions.data() + start, glyphs.size() - start,
+                              bold, boldShift, textLayer);
+                start = glyphs.size();
+                DrawUnseenGlyph(painter, drawn, run.unseen[g], point);
             }
         }
-        if (!glyphs.empty())
-            DrawRun(painter, run.face, setup.em, glyphs, positions, QTransform(), bold, boldShift, textLayer);
+        if (glyphs.size() > start)
+            DrawRawGlyphs(painter, drawn, glyphs.data() + start, positions.data() + start, glyphs.size() - start, bold,
+                          boldShift, textLayer);
     }
 
     if (setup.font.lfUnderline || setup.font.lfStrikeOut) {
