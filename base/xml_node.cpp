@@ -10,7 +10,7 @@ IMPLEMENT_SERIAL(CQNXMLNode, CObject, 1)
 
 namespace {
 
-int BlankFlag(const CStringW& text)
+int BlankFlag(const CWideText& text)
 {
     const std::u16string_view units = text.View();
     return std::all_of(units.begin(), units.end(), [](char16_t u) { return u == u' '; }) ? 1 : 0;
@@ -426,7 +426,7 @@ CQNXMLNode* CQNXMLNode::DetachAndDelete(CQNXMLNode* node)
 void CQNXMLNode::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        m_text.Serialize(ar);
+        m_text.Store(ar);
         ar << int32_t(m_typeCode) << int32_t(m_flags) << int32_t(m_blank) << int32_t(m_idClass)
            << int32_t(m_class) << int32_t(GetChildCount());
         for (const auto& child : Children())

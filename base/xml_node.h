@@ -40,7 +40,7 @@ public:
     int SetText(const CStringW& text);
     int SetText(const char16_t* text);
     int SetText(char16_t unit);
-    const CStringW& GetText() const { return m_text; }
+    const CWideText& GetText() const { return m_text; }
     int GetBlank() const { return m_blank; }
     // The document-order concatenation of the subtree's texts; line breaks give CR LF.
     void GetSubtreeText(CStringW& out) const;
@@ -165,7 +165,7 @@ private:
     // link, so that it fills the word after the class codes.
     int m_indexInParent = 0;
     CQNXMLNode* m_parent = nullptr;
-    CStringW m_text;
+    CWideText m_text;
     // The children and the attributes, held apart behind one pointer: most nodes of a paper (its
     // characters) have neither, and editing nodes never keep an attribute.
     struct Links {
