@@ -16,6 +16,9 @@ int BlankFlag(const CWideText& text)
     return std::all_of(units.begin(), units.end(), [](char16_t u) { return u == u' '; }) ? 1 : 0;
 }
 
+// Whether a streamed class code fits the node's field.
+bool IsClassCode(int32_t code) { return code >= CQNXMLNode::kMinClassCode && code <= CQNXMLNode::kMaxClassCode; }
+
 }  // namespace
 
 CQNXMLNode::CQNXMLNode(int typeCode) : m_typeCode(typeCode) {}
@@ -437,7 +440,8 @@ void CQNXMLNode::Serialize(CArchive& ar)
     text.Serialize(ar);
     int32_t typeCode, flags, blank, idClass, nodeClass, count;
     ar >> typeCode >> flags >> blank >> idClass >> nodeClass >> count;
-    if (count < 0 || flags != static_cast<int8_t>(flags) || blank != static_cast<int8_t>(blank))
+    if (count < 0 || flags != static_cast<int8_t>(flags) || blank != static_cast<int8_t>(blank) ||
+        !IsClassCode(idClass) || !IsClassCode(nodeClass))
         ar.ThrowException(CArchiveException::genericException);
     std::vector<std::unique_ptr<CQNXMLNode>> children;
     for (int32_t i = 0; i < count; ++i) {
