@@ -64,7 +64,7 @@ void ExportNodeToDom(const CQNXMLNode* node, XmlDocument& document, XmlNode elem
         }
         return;
     }
-    const CStringW& text = node->GetText();
+    const CWideText& text = node->GetText();
     if (text.Find(u'<') >= 0 || text.Find(u'>') >= 0)
         element.appendChild(document.createCDATASection(text.View()));
     else

@@ -21,7 +21,7 @@ IMPLEMENT_SERIAL(CStringW, CObject, 1)
 static_assert(std::endian::native == std::endian::little, "the short form's tag is the address's low byte");
 static_assert(sizeof(void*) == sizeof(char16_t[4]));
 
-CStringW::Body* CStringW::GetBody() const
+CWideText::Body* CWideText::GetBody() const
 {
     if (IsShort())
         return nullptr;
@@ -30,7 +30,7 @@ CStringW::Body* CStringW::GetBody() const
     return body;
 }
 
-std::u16string_view CStringW::View() const
+std::u16string_view CWideText::View() const
 {
     if (IsShort())
         return std::u16string_view(m_word + 1, m_word[0] >> 1);
@@ -38,7 +38,7 @@ std::u16string_view CStringW::View() const
     return body != nullptr ? std::u16string_view(body->units) : std::u16string_view();
 }
 
-const char16_t* CStringW::c_str() const
+const char16_t* CWideText::c_str() const
 {
     if (IsShort())
         return m_word + 1;
@@ -46,13 +46,13 @@ const char16_t* CStringW::c_str() const
     return body != nullptr ? body->units.c_str() : u"";
 }
 
-void CStringW::Release()
+void CWideText::Release()
 {
     delete GetBody();
     std::fill(std::begin(m_word), std::end(m_word), u'\0');
 }
 
-std::u16string& CStringW::MutableUnits()
+std::u16string& CWideText::MutableUnits()
 {
     if (Body* body = GetBody())
         return body->units;
@@ -61,14 +61,14 @@ std::u16string& CStringW::MutableUnits()
     return Hold(std::move(body));
 }
 
-std::u16string& CStringW::Hold(std::unique_ptr<Body> body)
+std::u16string& CWideText::Hold(std::unique_ptr<Body> body)
 {
     Body* held = body.release();
     std::memcpy(m_word, &held, sizeof held);
     return held->units;
 }
 
-void CStringW::Assign(std::u16string_view units)
+void CWideText::Assign(std::u16string_view units)
 {
     if (units.size() <= kShortLength) {
         // The units may lie in this string's own storage: copied out before it is dropped.
@@ -93,12 +93,37 @@ void CStringW::Assign(std::u16string_view units)
     Hold(std::move(body));
 }
 
-void CStringW::Assign(std::u16string&& units)
+void CWideText::Assign(std::u16string&& units)
 {
     if (units.size() <= kShortLength)
         Assign(std::u16string_view(units));
     else
         MutableUnits() = std::move(units);
+}
+
+CWideText::CWideText(CWideText&& other) noexcept
+{
+    std::copy(std::begin(other.m_word), std::end(other.m_word), m_word);
+    std::fill(std::begin(other.m_word), std::end(other.m_word), u'\0');
+}
+
+CWideText::~CWideText() { delete GetBody(); }
+
+CWideText& CWideText::operator=(const CWideText& other)
+{
+    if (this != &other)
+        Assign(other.View());
+    return *this;
+}
+
+CWideText& CWideText::operator=(CWideText&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        std::copy(std::begin(other.m_word), std::end(other.m_word), m_word);
+        std::fill(std::begin(other.m_word), std::end(other.m_word), u'\0');
+    }
+    return *this;
 }
 
 CStringW::CStringW(char16_t unit) { Assign(std::u16string_view(&unit, 1)); }
@@ -113,30 +138,21 @@ CStringW::CStringW(const char* narrow)
 
 CStringW::CStringW(std::u16string_view units) { Assign(units); }
 
-CStringW::CStringW(const CStringW& other) : CObject() { Assign(other.View()); }
+CStringW::CStringW(const CWideText& text) : CObject(), CWideText(text) {}
 
-CStringW::CStringW(CStringW&& other) noexcept : CObject()
-{
-    std::copy(std::begin(other.m_word), std::end(other.m_word), m_word);
-    std::fill(std::begin(other.m_word), std::end(other.m_word), u'\0');
-}
+CStringW::CStringW(const CStringW& other) : CObject(), CWideText(other) {}
 
-CStringW::~CStringW() { delete GetBody(); }
+CStringW::CStringW(CStringW&& other) noexcept : CObject(), CWideText(std::move(other)) {}
 
 CStringW& CStringW::operator=(const CStringW& other)
 {
-    if (this != &other)
-        Assign(other.View());
+    CWideText::operator=(other);
     return *this;
 }
 
 CStringW& CStringW::operator=(CStringW&& other) noexcept
 {
-    if (this != &other) {
-        Release();
-        std::copy(std::begin(other.m_word), std::end(other.m_word), m_word);
-        std::fill(std::begin(other.m_word), std::end(other.m_word), u'\0');
-    }
+    CWideText::operator=(std::move(other));
     return *this;
 }
 
@@ -159,7 +175,7 @@ CStringW& CStringW::operator=(const char* narrow)
     return *this;
 }
 
-void CStringW::AppendUnits(std::u16string_view units)
+void CWideText::AppendUnits(std::u16string_view units)
 {
     if (units.empty())
         return;
@@ -172,7 +188,7 @@ void CStringW::AppendUnits(std::u16string_view units)
     }
 }
 
-CStringW& CStringW::operator+=(const CStringW& other)
+CStringW& CStringW::operator+=(const CWideText& other)
 {
     AppendUnits(other.View());
     return *this;
@@ -190,7 +206,7 @@ CStringW& CStringW::operator+=(char16_t unit)
     return *this;
 }
 
-char16_t CStringW::GetAt(int index) const
+char16_t CWideText::GetAt(int index) const
 {
     if (index < 0 || index >= GetLength())
         return 0;
@@ -257,7 +273,7 @@ CStringW& CStringW::MakeLower()
     return *this;
 }
 
-CStringW CStringW::Mid(int start, int count) const
+CStringW CWideText::Mid(int start, int count) const
 {
     const int length = GetLength();
     start = std::clamp(start, 0, length);
@@ -265,43 +281,43 @@ CStringW CStringW::Mid(int start, int count) const
     return CStringW(View().substr(static_cast<size_t>(start), static_cast<size_t>(count)));
 }
 
-CStringW CStringW::Mid(int start) const
+CStringW CWideText::Mid(int start) const
 {
     return Mid(start, GetLength());
 }
 
-CStringW CStringW::Left(int count) const
+CStringW CWideText::Left(int count) const
 {
     return Mid(0, std::max(count, 0));
 }
 
-CStringW CStringW::Right(int count) const
+CStringW CWideText::Right(int count) const
 {
     const int length = GetLength();
     count = std::clamp(count, 0, length);
     return Mid(length - count, count);
 }
 
-int CStringW::Compare(const char16_t* text) const
+int CWideText::Compare(const char16_t* text) const
 {
     const std::u16string_view mine = UpToZero(c_str());
     const int order = mine.compare(UpToZero(text));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-int CStringW::Find(char16_t unit) const
+int CWideText::Find(char16_t unit) const
 {
     const size_t at = View().find(unit);
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
-int CStringW::Find(const char16_t* text) const
+int CWideText::Find(const char16_t* text) const
 {
     const size_t at = View().find(UpToZero(text));
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
-int CStringW::FindOneOf(const char16_t* set) const
+int CWideText::FindOneOf(const char16_t* set) const
 {
     const std::u16string_view units = UpToZero(set);
     if (units.empty())
@@ -310,7 +326,7 @@ int CStringW::FindOneOf(const char16_t* set) const
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
-int CStringW::FindFirstNotOf(const char16_t* set) const
+int CWideText::FindFirstNotOf(const char16_t* set) const
 {
     const size_t at = View().find_first_not_of(UpToZero(set));
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
@@ -344,12 +360,17 @@ CStringW operator+(const CStringW& a, char16_t b)
     return result;
 }
 
+void CWideText::Store(CArchive& ar) const
+{
+    // The length stays below 2^31 units, so the byte count fits in 32 bits.
+    ar << static_cast<DWORD>(2 * View().size() + 2);
+    ar.Write(c_str(), 2 * (View().size() + 1));
+}
+
 void CStringW::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        // The length stays below 2^31 units, so the byte count fits in 32 bits.
-        ar << static_cast<DWORD>(2 * View().size() + 2);
-        ar.Write(c_str(), 2 * (View().size() + 1));
+        Store(ar);
         return;
     }
     DWORD count = 0;

@@ -9,27 +9,20 @@
 #include <string>
 #include <string_view>
 
-class CStringW : public CObject {
-    DECLARE_SERIAL(CStringW)
+class CStringW;
+
+// The units of a wide text without the archive object around them: one word, so that the text
+// every tree node carries costs no more. It answers every query of CStringW; CStringW adds the
+// changes and the stream form. A node's text is read through it and converts to a CStringW where
+// one is asked for.
+class CWideText {
 public:
-    CStringW() = default;
-    CStringW(char16_t unit);                // exactly one unit, also when it is zero
-    CStringW(const char16_t* text);         // units up to the first zero
-    CStringW(const char* narrow);           // code page 932 text
-    CStringW(std::u16string_view units);    // every unit, zero units included
-    CStringW(const CStringW& other);
-    CStringW(CStringW&& other) noexcept;
-    ~CStringW();
-
-    CStringW& operator=(const CStringW& other);
-    CStringW& operator=(CStringW&& other) noexcept;
-    CStringW& operator=(char16_t unit);
-    CStringW& operator=(const char16_t* text);
-    CStringW& operator=(const char* narrow);  // an empty narrow text leaves the string as it was
-
-    CStringW& operator+=(const CStringW& other);
-    CStringW& operator+=(const char16_t* text);
-    CStringW& operator+=(char16_t unit);
+    CWideText() = default;
+    CWideText(const CWideText& other) { Assign(other.View()); }
+    CWideText(CWideText&& other) noexcept;
+    ~CWideText();
+    CWideText& operator=(const CWideText& other);
+    CWideText& operator=(CWideText&& other) noexcept;
 
     int GetLength() const { return static_cast<int>(View().size()); }
     bool IsEmpty() const { return View().empty(); }
@@ -37,24 +30,6 @@ public:
     char16_t GetAt(int index) const;
     const char16_t* c_str() const;
     std::u16string_view View() const;
-
-    // A code page 932 copy owned by the string until the next GetAnsi or its destruction;
-    // null for an empty string. Made anew on every call.
-    const char* GetAnsi();
-
-    void Empty() { Release(); }
-    int Delete(int index, int count = 1);
-    CStringW& TrimLeft();
-    CStringW& TrimRight();
-    CStringW& MakeLower();
-
-    // printf-style formatting (see WideFormat): %s takes a 16-bit text or a CStringW, %d an int.
-    // The result holds at most 1023 units.
-    template <typename... Args>
-    void Format(const char16_t* format, const Args&... args)
-    {
-        Assign(WideFormat(format, {ToFormatArg(args)...}, kFormatLimit));
-    }
 
     CStringW Mid(int start, int count) const;
     CStringW Mid(int start) const;
@@ -67,27 +42,14 @@ public:
     int FindOneOf(const char16_t* set) const;
     int FindFirstNotOf(const char16_t* set) const;
 
-    friend bool operator==(const CStringW& a, const CStringW& b) { return a.View() == b.View(); }
-    friend bool operator==(const CStringW& a, const char16_t* b) { return a.View() == std::u16string_view(b); }
-    friend bool operator<(const CStringW& a, const CStringW& b) { return a.View() < b.View(); }
+    friend bool operator==(const CWideText& a, const CWideText& b) { return a.View() == b.View(); }
+    friend bool operator==(const CWideText& a, const char16_t* b) { return a.View() == std::u16string_view(b); }
+    friend bool operator<(const CWideText& a, const CWideText& b) { return a.View() < b.View(); }
 
-    friend CStringW operator+(const CStringW& a, const CStringW& b);
-    friend CStringW operator+(const CStringW& a, const char16_t* b);
-    friend CStringW operator+(const char16_t* a, const CStringW& b);
-    friend CStringW operator+(const CStringW& a, char16_t b);
+    // The stream form of CStringW, written.
+    void Store(CArchive& ar) const;
 
-    static constexpr size_t kFormatLimit = 1023;
-
-    // Stream form: a 32-bit byte count 2 × length + 2, the units in UTF-16LE, a zero unit.
-    // Loading takes the units before the first zero; an odd count or one beyond the data raises
-    // the archive exception and leaves the string as it was.
-    void Serialize(CArchive& ar) override;
-
-private:
-    static WideFormatArg ToFormatArg(const CStringW& s) { return WideFormatArg(s.View()); }
-    template <typename T>
-    static WideFormatArg ToFormatArg(const T& value) { return WideFormatArg(value); }
-
+protected:
     // Most strings of a paper's nodes are empty or hold one character (a node per character):
     // those hold no body. The string's one word is all zero when empty; else either the address
     // of a body on the heap or, for up to kShortLength units, the units themselves after an odd
@@ -110,5 +72,69 @@ private:
     void Release();
 
     alignas(void*) char16_t m_word[4] = {};
+};
+static_assert(sizeof(CWideText) == sizeof(void*));
+
+class CStringW : public CObject, public CWideText {
+    DECLARE_SERIAL(CStringW)
+public:
+    CStringW() = default;
+    CStringW(char16_t unit);                // exactly one unit, also when it is zero
+    CStringW(const char16_t* text);         // units up to the first zero
+    CStringW(const char* narrow);           // code page 932 text
+    CStringW(std::u16string_view units);    // every unit, zero units included
+    CStringW(const CWideText& text);        // a node's text
+    CStringW(const CStringW& other);
+    CStringW(CStringW&& other) noexcept;
+    ~CStringW() override = default;
+
+    CStringW& operator=(const CStringW& other);
+    CStringW& operator=(CStringW&& other) noexcept;
+    CStringW& operator=(char16_t unit);
+    CStringW& operator=(const char16_t* text);
+    CStringW& operator=(const char* narrow);  // an empty narrow text leaves the string as it was
+
+    CStringW& operator+=(const CWideText& other);
+    CStringW& operator+=(const char16_t* text);
+    CStringW& operator+=(char16_t unit);
+
+    // A code page 932 copy owned by the string until the next GetAnsi or its destruction;
+    // null for an empty string. Made anew on every call.
+    const char* GetAnsi();
+
+    void Empty() { Release(); }
+    int Delete(int index, int count = 1);
+    CStringW& TrimLeft();
+    CStringW& TrimRight();
+    CStringW& MakeLower();
+
+    // printf-style formatting (see WideFormat): %s takes a 16-bit text or a CStringW, %d an int.
+    // The result holds at most 1023 units.
+    template <typename... Args>
+    void Format(const char16_t* format, const Args&... args)
+    {
+        Assign(WideFormat(format, {ToFormatArg(args)...}, kFormatLimit));
+    }
+
+    friend bool operator==(const CStringW& a, const CStringW& b) { return a.View() == b.View(); }
+    friend bool operator==(const CStringW& a, const char16_t* b) { return a.View() == std::u16string_view(b); }
+    friend bool operator<(const CStringW& a, const CStringW& b) { return a.View() < b.View(); }
+
+    friend CStringW operator+(const CStringW& a, const CStringW& b);
+    friend CStringW operator+(const CStringW& a, const char16_t* b);
+    friend CStringW operator+(const char16_t* a, const CStringW& b);
+    friend CStringW operator+(const CStringW& a, char16_t b);
+
+    static constexpr size_t kFormatLimit = 1023;
+
+    // Stream form: a 32-bit byte count 2 × length + 2, the units in UTF-16LE, a zero unit.
+    // Loading takes the units before the first zero; an odd count or one beyond the data raises
+    // the archive exception and leaves the string as it was.
+    void Serialize(CArchive& ar) override;
+
+private:
+    static WideFormatArg ToFormatArg(const CStringW& s) { return WideFormatArg(s.View()); }
+    template <typename T>
+    static WideFormatArg ToFormatArg(const T& value) { return WideFormatArg(value); }
 };
 static_assert(sizeof(CStringW) == 2 * sizeof(void*));

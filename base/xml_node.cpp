@@ -10,11 +10,14 @@ IMPLEMENT_SERIAL(CQNXMLNode, CObject, 1)
 
 namespace {
 
-int BlankFlag(const CStringW& text)
+int BlankFlag(const CWideText& text)
 {
     const std::u16string_view units = text.View();
     return std::all_of(units.begin(), units.end(), [](char16_t u) { return u == u' '; }) ? 1 : 0;
 }
+
+// Whether a streamed class code fits the node's field.
+bool IsClassCode(int32_t code) { return code >= CQNXMLNode::kMinClassCode && code <= CQNXMLNode::kMaxClassCode; }
 
 }  // namespace
 
@@ -426,7 +429,7 @@ CQNXMLNode* CQNXMLNode::DetachAndDelete(CQNXMLNode* node)
 void CQNXMLNode::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        m_text.Serialize(ar);
+        m_text.Store(ar);
         ar << int32_t(m_typeCode) << int32_t(m_flags) << int32_t(m_blank) << int32_t(m_idClass)
            << int32_t(m_class) << int32_t(GetChildCount());
         for (const auto& child : Children())
@@ -437,7 +440,8 @@ void CQNXMLNode::Serialize(CArchive& ar)
     text.Serialize(ar);
     int32_t typeCode, flags, blank, idClass, nodeClass, count;
     ar >> typeCode >> flags >> blank >> idClass >> nodeClass >> count;
-    if (count < 0 || flags != static_cast<int8_t>(flags) || blank != static_cast<int8_t>(blank))
+    if (count < 0 || flags != static_cast<int8_t>(flags) || blank != static_cast<int8_t>(blank) ||
+        !IsClassCode(idClass) || !IsClassCode(nodeClass))
         ar.ThrowException(CArchiveException::genericException);
     std::vector<std::unique_ptr<CQNXMLNode>> children;
     for (int32_t i = 0; i < count; ++i) {

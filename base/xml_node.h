@@ -31,16 +31,13 @@ public:
     // True for the editing nodes, whose class derives from this one first: they are reached from
     // a plain node pointer by a static cast once this says so.
     bool IsEditNode() const { return m_editNode; }
-    // Class codes: the id class from an "id" attribute, and the class that PropagateClass copies down.
-    int m_idClass = 0;
-    int m_class = 0;
 
     // Text. The blank flag is 1 when the text is empty or only U+0020 spaces; only the setters
     // keep it (it is 0 after construction). Each setter returns the new blank flag.
     int SetText(const CStringW& text);
     int SetText(const char16_t* text);
     int SetText(char16_t unit);
-    const CStringW& GetText() const { return m_text; }
+    const CWideText& GetText() const { return m_text; }
     int GetBlank() const { return m_blank; }
     // The document-order concatenation of the subtree's texts; line breaks give CR LF.
     void GetSubtreeText(CStringW& out) const;
@@ -132,7 +129,8 @@ public:
     static CQNXMLNode* DetachAndDelete(CQNXMLNode* node);
 
     // Stream form: text, type code, flag word, blank flag, id class, class (32-bit each), child
-    // count, then each child as an object reference. A derived class writes its own fields before
+    // count, then each child as an object reference. A flag that does not fit a byte or a class
+    // code outside kMinClassCode … kMaxClassCode is refused. A derived class writes its own fields before
     // calling this. Loading reads everything before it changes anything, so a malformed stream
     // raises the archive exception and leaves the node as it was; a derived class keeps that
     // promise by reading its own fields into locals and assigning them once this has returned.
@@ -162,10 +160,10 @@ private:
     bool CanAdopt(const CQNXMLNode* node) const;
 
     // The node's place in its parent's list, kept by every change of that list. Before the parent
-    // link, so that it fills the word after the class codes.
+    // link, so that it fills the word after the type code.
     int m_indexInParent = 0;
     CQNXMLNode* m_parent = nullptr;
-    CStringW m_text;
+    CWideText m_text;
     // The children and the attributes, held apart behind one pointer: most nodes of a paper (its
     // characters) have neither, and editing nodes never keep an attribute.
     struct Links {
@@ -183,8 +181,19 @@ public:
 
 private:
     int m_blank : 8 = 0;
-    // Last, so that a derived class's fields may take the padding after it.
-    bool m_editNode = false;
+
+public:
+    // Class codes: the id class from an "id" attribute, and the class that PropagateClass copies
+    // down. The codes run from -1 to a dozen; seven bits each, so that with the flags above and the
+    // editing-node bit they fill the word after the links, and the stream form refuses a code
+    // outside kMinClassCode … kMaxClassCode.
+    int m_idClass : 7 = 0;
+    int m_class : 7 = 0;
+    static constexpr int kMinClassCode = -64;
+    static constexpr int kMaxClassCode = 63;
+
+private:
+    bool m_editNode : 1 = false;
 };
 
 // Adds the classes of the base library that archives create by name: CStringW and CQNXMLNode.

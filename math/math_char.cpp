@@ -222,7 +222,7 @@ void CEditMathChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 
     SetLeftOverhang(0);
     SetRightOverhang(0);
-    const CStringW& text = GetText();
+    const CWideText& text = GetText();
     if ((m_lf->lfPitchAndFamily & kVariablePitch) == 0 || text.IsEmpty() || text.GetAt(0) >= 0x80 || dc == nullptr)
         return;
     CFont font;
@@ -256,7 +256,7 @@ void CEditMathChar::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (dc == nullptr || map == nullptr)
         return;
-    const CStringW& text = GetText();
+    const CWideText& text = GetText();
     POINT origin = m_ptText;
     if (IsSpacingOperator(text))
         origin.x += kOperatorShift;

@@ -269,7 +269,7 @@ void ExportMathRun(CEditNode* c, int start, CQNXMLNode* p)
             auto* character = dynamic_cast<CEditMathChar*>(child);
             if (character == nullptr)
                 continue;
-            const CStringW& text = character->GetText();
+            const CWideText& text = character->GetText();
             const bool joins = runFirst != nullptr && !IsBigOperatorText(text) && character->SameFormat(runFirst) &&
                                ClassOf(text) == ClassOf(runText);
             if (!joins) {

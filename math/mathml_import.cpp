@@ -104,7 +104,7 @@ CQNXMLNode* BuildGroup(CQNXMLNode* element, CEditNode* target)
 
 CQNXMLNode* BuildToken(CQNXMLNode* element, CEditNode* target)
 {
-    const CStringW& text = element->GetText();
+    const CWideText& text = element->GetText();
     if (text.View() == std::u16string_view(&kIntegralSign, 1) || text.View() == std::u16string_view(&kSigmaSign, 1)) {
         std::unique_ptr<CEditMathChar> sign;
         if (text.GetAt(0) == kIntegralSign)

@@ -54,7 +54,7 @@ void CEditUnder2::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     const EDIT_LINE* base = GetRow(0);
     if (base == nullptr)
         return;
-    const CStringW& text = m_mark->GetText();
+    const CWideText& text = m_mark->GetText();
     if (!text.IsEmpty() && IsFlatMark(text.GetAt(0)))
         m_mark->m_height /= 4;
     m_mark->m_width = base->m_width;

@@ -114,7 +114,7 @@ int BaseHeightOr(const CEditNode* base, const CEditNode* fallback)
 void PunctuationRule(CEditKanChar* character, const CEditNode* base)
 {
     const int height = BaseHeightOr(base, character);
-    const CStringW& text = character->GetText();
+    const CWideText& text = character->GetText();
     const char16_t unit = text.IsEmpty() ? u'\0' : text.GetAt(0);
     if (unit == kReturnMarkRe) {
         character->SetFaceName(kVerticalGaijiFace, nullptr);
@@ -128,7 +128,7 @@ void PunctuationRule(CEditKanChar* character, const CEditNode* base)
 
 void ReturnMarkRule(CEditKanChar* character, const CEditNode*)
 {
-    const CStringW& text = character->GetText();
+    const CWideText& text = character->GetText();
     if (!text.IsEmpty() && text.GetAt(0) == kReturnMarkRe)
         character->SetFaceName(kVerticalGaijiFace, nullptr);
 }
@@ -146,7 +146,7 @@ void SetChildrenSize(CEditNode* box, int width, int height, CUndoGroup* group)
 
 bool StartsWithCircle(const CEditNode* node)
 {
-    const CStringW& text = node->GetText();
+    const CWideText& text = node->GetText();
     return !text.IsEmpty() && text.GetAt(0) == kCircleMark;
 }
 

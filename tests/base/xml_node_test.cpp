@@ -463,6 +463,9 @@ TEST_F(XmlNode, MalformedStreamsRaiseAndChangeNothing)
     const Bytes emptyNode = Cat({{0x02, 0, 0, 0, 0, 0}, Int32(1), Int32(1), Int32(1), Int32(0), Int32(0), Int32(0)});
     const Bytes nodeClass = Cat({{0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00}, Ascii("CQNXMLNode")});
     check(Cat({head, Int32(-1)}), registry, "negative child count");
+    const Bytes text = {0x02, 0, 0, 0, 0, 0};
+    check(Cat({text, Int32(1), Int32(1), Int32(1), Int32(64), Int32(0), Int32(0)}), registry, "id class beyond 7 bits");
+    check(Cat({text, Int32(1), Int32(1), Int32(1), Int32(0), Int32(-65), Int32(0)}), registry, "class beyond 7 bits");
     check(Cat({head, Int32(1), {0x00, 0x00}}), registry, "null child");
     check(Cat({head, Int32(1), {0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00}, Ascii("CStringW"), {0x02, 0, 0, 0, 0, 0}}),
           registry, "child that is not a node");
