@@ -113,6 +113,8 @@ CStringW::CStringW(const char* narrow)
 
 CStringW::CStringW(std::u16string_view units) { Assign(units); }
 
+CStringW::CStringW(std::u16string&& units) { Assign(std::move(units)); }
+
 CStringW::CStringW(const CStringW& other) : CObject() { Assign(other.View()); }
 
 CStringW::CStringW(CStringW&& other) noexcept : CObject()

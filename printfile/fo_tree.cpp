@@ -6,19 +6,21 @@
 #include "base/xml_node.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
 // The writer puts a thick run frame as "thick"; the length reader would make it 0. XSLT and FO
 // elements are read for their fields alone, so their attribute texts are not kept (an open paper
 // holds its part references as long as it is open); MathML elements keep theirs, which their later
-// attributes consult.
-void ApplyAttribute(CQNXMLNode* element, const CStringW& name, const CStringW& value)
+// attributes consult. The texts the DOM hands out are made for this call and are taken, not copied.
+void ApplyAttribute(CQNXMLNode* element, std::u16string&& name, CStringW&& value)
 {
     if ((element->m_typeCode & XEC_FAMILY_XSL) == XEC_FAMILY_XSL)
         ApplyAttributeToFields(element, name, value);
     else
-        SetAttribute(element, name, value);
+        SetAttribute(element, CStringW(std::u16string_view(name)), value);
     if (element->m_typeCode == XEC_FO_INLINE && name == u"border-width" && value == u"thick") {
         if (auto* in = NodeAs<CFoInline>(element))
             in->m_borderWidth = 3;
@@ -32,7 +34,7 @@ bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth)
     if (depth > kXmlMaxElementDepth)
         return false;
     for (const XmlNode& attribute : domNode.attributes())
-        ApplyAttribute(element, CStringW(std::u16string_view(attribute.nodeName())), CStringW(std::u16string_view(attribute.nodeValue())));
+        ApplyAttribute(element, attribute.nodeName(), CStringW(attribute.nodeValue()));
     for (XmlNode child = domNode.firstChild(); child; child = child.nextSibling()) {
         switch (child.nodeType()) {
         case XmlNodeType::Element: {
@@ -48,7 +50,7 @@ bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth)
         }
         case XmlNodeType::Text:
         case XmlNodeType::CDataSection:
-            element->SetText(CStringW(std::u16string_view(child.nodeValue())));
+            element->TakeText(CStringW(child.nodeValue()));
             break;
         default:
             break;
