@@ -113,7 +113,15 @@ CStringW::CStringW(const char* narrow)
 
 CStringW::CStringW(std::u16string_view units) { Assign(units); }
 
-CStringW::CStringW(std::u16string&& units) { Assign(std::move(units)); }
+CStringW::CStringW(std::u16string&& units)
+{
+    // A string made with room to spare (a conversion sized for its worst case) is copied at its
+    // size instead, so that no string keeps room it does not use.
+    if (units.capacity() - units.size() > units.size() / 4)
+        Assign(std::u16string_view(units));
+    else
+        Assign(std::move(units));
+}
 
 CStringW::CStringW(const CStringW& other) : CObject() { Assign(other.View()); }
 

@@ -17,7 +17,8 @@ public:
     CStringW(const char16_t* text);         // units up to the first zero
     CStringW(const char* narrow);           // code page 932 text
     CStringW(std::u16string_view units);    // every unit, zero units included
-    // Takes the units of a string made for it, without copying them.
+    // Takes the units of a string made for it, without copying them unless it holds much more
+    // room than units.
     explicit CStringW(std::u16string&& units);
     CStringW(const CStringW& other);
     CStringW(CStringW&& other) noexcept;
