@@ -67,38 +67,47 @@ int32_t Length(const CStringW& value) { return ParseLength(value); }
 
 // A length the writer writes back in half points, read at that precision (see
 // RoundToWrittenPoints).
-// A paper names the same few sizes and faces on every run: the last text read and what it gave
-// are kept, so that each is parsed or converted once per run of equal values. The text is taken
-// last, so that a failed copy leaves nothing half kept.
+// A paper names the same few sizes and faces on every run, text and formulas taking turns: the
+// last few texts read and what they gave are kept, so that each is parsed or converted about
+// once per paper. A new text takes the place of the oldest. The text is taken last, so that a
+// failed copy leaves nothing half kept.
 template <typename Result>
-struct LAST_READ {
-    bool known = false;
-    std::u16string text;
-    Result result{};
+struct RECENT_READS {
+    static constexpr size_t kKept = 4;
+    struct Entry {
+        bool known = false;
+        std::u16string text;
+        Result result{};
+    };
+    Entry entries[kKept];
+    size_t oldest = 0;
 
     template <typename Read>
     const Result& Of(std::u16string_view value, Read read)
     {
-        if (!known || value != text) {
-            Result fresh = read(value);
-            known = false;
-            result = std::move(fresh);
-            text.assign(value);
-            known = true;
-        }
-        return result;
+        for (const Entry& entry : entries)
+            if (entry.known && value == entry.text)
+                return entry.result;
+        Result fresh = read(value);
+        Entry& entry = entries[oldest];
+        entry.known = false;
+        entry.result = std::move(fresh);
+        entry.text.assign(value);
+        entry.known = true;
+        oldest = (oldest + 1) % kKept;
+        return entry.result;
     }
 };
 
 int32_t PointLength(const CStringW& value)
 {
-    thread_local LAST_READ<int32_t> last;
+    thread_local RECENT_READS<int32_t> last;
     return last.Of(value.View(), [&value](std::u16string_view) { return RoundToWrittenPoints(ParseLength(value)); });
 }
 
 void NarrowFace(char (&face)[LF_FACESIZE], const CStringW& value)
 {
-    thread_local LAST_READ<std::string> last;
+    thread_local RECENT_READS<std::string> last;
     CopyFaceName(face, last.Of(value.View(), [](std::u16string_view text) { return WideToCp932(text); }));
 }
 
@@ -570,10 +579,10 @@ void SetAttribute(CQNXMLNode* node, const CStringW& name, const CStringW& value)
     ApplyElement(node, name.View(), value);
 }
 
-void ApplyAttributeToFields(CQNXMLNode* node, const CStringW& name, const CStringW& value)
+void ApplyAttributeToFields(CQNXMLNode* node, std::u16string_view name, const CStringW& value)
 {
     if (node)
-        ApplyElement(node, name.View(), value);
+        ApplyElement(node, name, value);
 }
 
 void WriteMathMLAttributes(const CQNXMLNode* node, XmlNode& element)

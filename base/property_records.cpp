@@ -35,9 +35,18 @@ void CopyFaceName(char (&face)[LF_FACESIZE], std::string_view source)
     std::memcpy(face, cut, LF_FACESIZE);
 }
 
+namespace {
+
+// The default face as CopyFaceName leaves it in a field (it fits whole, zeros after it): every
+// element object and node starts with it, so it is copied as it stands.
+constexpr char kDefaultFaceField[LF_FACESIZE] = "\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9";
+static_assert(std::string_view(kDefaultFaceField) == kMsPMinchoFace);
+
+}  // namespace
+
 void CFontProperties::SetDefaults()
 {
-    CopyFaceName(m_fontFace, kMsPMinchoFace);
+    std::memcpy(m_fontFace, kDefaultFaceField, LF_FACESIZE);
     m_fontSize = PointsToHmm(10, 5);
     m_fontWidth = 0;
     m_fontItalic = 0;
@@ -115,7 +124,7 @@ void CKasenRenbanProperties::SetDefaults()
 {
     m_renbanForce = -1;
     m_renbanType = RenbanType::kNone;
-    CopyFaceName(m_renbanFace, kMsPMinchoFace);
+    std::memcpy(m_renbanFace, kDefaultFaceField, LF_FACESIZE);
     m_renbanSize = MulDiv(5, 2540, 72);
     m_renbanString.Empty();
     m_unreadableRenbanSizeText.Empty();

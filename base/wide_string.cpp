@@ -140,6 +140,16 @@ CStringW::CStringW(std::u16string_view units) { Assign(units); }
 
 CStringW::CStringW(const CWideText& text) : CObject(), CWideText(text) {}
 
+CStringW::CStringW(std::u16string&& units)
+{
+    // A string made with room to spare (a conversion sized for its worst case) is copied at its
+    // size instead, so that no string keeps room it does not use.
+    if (units.capacity() - units.size() > units.size() / 4)
+        Assign(std::u16string_view(units));
+    else
+        Assign(std::move(units));
+}
+
 CStringW::CStringW(const CStringW& other) : CObject(), CWideText(other) {}
 
 CStringW::CStringW(CStringW&& other) noexcept : CObject(), CWideText(std::move(other)) {}

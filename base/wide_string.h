@@ -84,6 +84,9 @@ public:
     CStringW(const char* narrow);           // code page 932 text
     CStringW(std::u16string_view units);    // every unit, zero units included
     CStringW(const CWideText& text);        // a node's text
+    // Takes the units of a string made for it, without copying them unless it holds much more
+    // room than units.
+    explicit CStringW(std::u16string&& units);
     CStringW(const CStringW& other);
     CStringW(CStringW&& other) noexcept;
     ~CStringW() override = default;

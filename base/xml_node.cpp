@@ -59,6 +59,13 @@ int CQNXMLNode::SetText(const CStringW& text)
     return m_blank;
 }
 
+int CQNXMLNode::TakeText(CStringW&& text)
+{
+    m_text = std::move(text);
+    m_blank = BlankFlag(m_text);
+    return m_blank;
+}
+
 int CQNXMLNode::SetText(const char16_t* text)
 {
     return SetText(CStringW(text));

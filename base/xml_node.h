@@ -37,6 +37,8 @@ public:
     int SetText(const CStringW& text);
     int SetText(const char16_t* text);
     int SetText(char16_t unit);
+    // SetText for a string the caller gives up: its units are taken, not copied.
+    int TakeText(CStringW&& text);
     const CWideText& GetText() const { return m_text; }
     int GetBlank() const { return m_blank; }
     // The document-order concatenation of the subtree's texts; line breaks give CR LF.

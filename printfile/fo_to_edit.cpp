@@ -20,6 +20,7 @@
 #include "platform/memory_file.h"
 #include "platform/utf8.h"
 #include "nodes/ruby.h"
+#include "printfile/fo_tree.h"
 #include "printfile/print_messages.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
@@ -269,29 +270,37 @@ void CFoToEditBuilder::BuildNameFieldTemplate(CQNXMLNode* element, CEditNode* ta
 
 void CFoToEditBuilder::BuildFlow(CQNXMLNode* element, CEditNode* target)
 {
-    for (int i = 0; i < element->GetChildCount(); ++i) {
-        CQNXMLNode* child = element->GetChildAt(i);
-        if (child->m_typeCode != XEC_FO_BLOCK_CONTAINER)
-            continue;
-        if (child->m_idClass == XCC_GAI) {
-            auto* box = Append(target, std::make_unique<CEditGai>());
-            if (box == nullptr)
-                continue;
-            box->CopyStyleFromElement(child);
-            BuildFromFo(child, box);
-        } else if (child->m_idClass == XCC_KAIPAGE) {
-            auto page = std::make_unique<CEditKaiPage>();
-            page->Fill(Vertical());
-            Append(target, std::move(page));
-        } else {
-            auto* part = Append(target, std::make_unique<CEditSentence>());
-            if (part == nullptr)
-                continue;
-            part->CopyStyleFromElement(child);
-            BuildFromFo(child, part);
-            if (part->GetChildCount() > 0 && !IsLineBreak(part->GetEditChild(part->GetChildCount() - 1)))
-                Append(part, std::make_unique<CEditCR>(Vertical()));
-        }
+    if (m_flowParts != nullptr && m_flowParts->Holds(element)) {
+        if (!m_flowParts->ReadEach(element, [this, target](CQNXMLNode* child) { BuildFlowPart(child, target); }))
+            m_flowPartRefused = true;
+        return;
+    }
+    for (int i = 0; i < element->GetChildCount(); ++i)
+        BuildFlowPart(element->GetChildAt(i), target);
+}
+
+void CFoToEditBuilder::BuildFlowPart(CQNXMLNode* child, CEditNode* target)
+{
+    if (child->m_typeCode != XEC_FO_BLOCK_CONTAINER)
+        return;
+    if (child->m_idClass == XCC_GAI) {
+        auto* box = Append(target, std::make_unique<CEditGai>());
+        if (box == nullptr)
+            return;
+        box->CopyStyleFromElement(child);
+        BuildFromFo(child, box);
+    } else if (child->m_idClass == XCC_KAIPAGE) {
+        auto page = std::make_unique<CEditKaiPage>();
+        page->Fill(Vertical());
+        Append(target, std::move(page));
+    } else {
+        auto* part = Append(target, std::make_unique<CEditSentence>());
+        if (part == nullptr)
+            return;
+        part->CopyStyleFromElement(child);
+        BuildFromFo(child, part);
+        if (part->GetChildCount() > 0 && !IsLineBreak(part->GetEditChild(part->GetChildCount() - 1)))
+            Append(part, std::make_unique<CEditCR>(Vertical()));
     }
 }
 

@@ -15,6 +15,7 @@ class CEditNode;
 class CEditPrint;
 class CEditRuby;
 class CEditTable;
+class CFoFlowParts;
 class CQNXMLNode;
 
 class COleDocument;
@@ -33,6 +34,13 @@ public:
         builder.m_fragmentVertical = vertical;
         return builder;
     }
+
+    // The parts of the flows that BuildFoTree left in the DOM, read from there one at a time (and
+    // their DOM content freed); the DOM must live until the build ends.
+    void ReadFlowPartsFrom(CFoFlowParts* parts) { m_flowParts = parts; }
+    // A part left in the DOM nested deeper than a document may: the parts after it were not read,
+    // and the read fails as it would have had the whole tree been refused.
+    bool FlowPartRefused() const { return m_flowPartRefused; }
 
     // Dispatches on the element; used for the whole tree from fo:root down to the content of
     // every container. An element in the wrong place is left out; any other failure (memory
@@ -61,6 +69,7 @@ private:
     void BuildNameFieldPages(CQNXMLNode* element, CEditNode* target);
     void BuildNameFieldTemplate(CQNXMLNode* element, CEditNode* target);
     void BuildFlow(CQNXMLNode* element, CEditNode* target);
+    void BuildFlowPart(CQNXMLNode* child, CEditNode* target);
     void BuildContainer(CQNXMLNode* element, CEditNode* target);
     void BuildInstreamObject(CQNXMLNode* object, CEditNode* target);
     void BuildInlineContainer(CQNXMLNode* container, CEditNode* target);
@@ -78,6 +87,8 @@ private:
     int m_fragmentVertical = 0;
     CStringW m_geometryError;
     std::vector<CStringW> m_missingPictures;
+    CFoFlowParts* m_flowParts = nullptr;
+    bool m_flowPartRefused = false;
 };
 
 // The full path of a side file named in a print file, in the folder of the paper; false (and

@@ -4,43 +4,62 @@
 #include "base/element_classes.h"
 #include "base/element_vocabulary.h"
 #include "base/xml_node.h"
+#include "platform/system.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
+
+// How many parts' DOM content is freed before the heap is given back to the system: often enough
+// to keep the open's peak down, seldom enough that giving it back costs little.
+constexpr int kPartsPerHeapReturn = 128;
 
 // The writer puts a thick run frame as "thick"; the length reader would make it 0. XSLT and FO
 // elements are read for their fields alone, so their attribute texts are not kept (an open paper
 // holds its part references as long as it is open); MathML elements keep theirs, which their later
-// attributes consult.
-void ApplyAttribute(CQNXMLNode* element, const CStringW& name, const CStringW& value)
+// attributes consult. The texts the DOM hands out are made for this call and are taken, not copied.
+void ApplyAttribute(CQNXMLNode* element, std::u16string&& name, CStringW&& value)
 {
     if ((element->m_typeCode & XEC_FAMILY_XSL) == XEC_FAMILY_XSL)
         ApplyAttributeToFields(element, name, value);
     else
-        SetAttribute(element, name, value);
+        SetAttribute(element, CStringW(std::u16string_view(name)), value);
     if (element->m_typeCode == XEC_FO_INLINE && name == u"border-width" && value == u"thick") {
         if (auto* in = NodeAs<CFoInline>(element))
             in->m_borderWidth = 3;
     }
 }
 
+// The element object of a DOM element child, or null for a name the vocabulary does not know.
+std::unique_ptr<CQNXMLNode> CreateElementObject(const XmlNode& child)
+{
+    const std::u16string name = child.nodeName();
+    return std::unique_ptr<CQNXMLNode>(CreateXMLNode(XMLElementCodeFromName(name.c_str())));
+}
+
 // Fills element from domNode, which stands depth levels below the top of the tree; false when
-// an element nests deeper than a document may.
-bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth)
+// an element nests deeper than a document may. With parts, an fo:flow keeps its element children
+// in the DOM and is noted there.
+bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth, CFoFlowParts* parts)
 {
     if (depth > kXmlMaxElementDepth)
         return false;
     for (const XmlNode& attribute : domNode.attributes())
-        ApplyAttribute(element, CStringW(std::u16string_view(attribute.nodeName())), CStringW(std::u16string_view(attribute.nodeValue())));
+        ApplyAttribute(element, attribute.nodeName(), CStringW(attribute.nodeValue()));
+    const bool deferParts = parts != nullptr && element->m_typeCode == XEC_FO_FLOW;
+    if (deferParts)
+        parts->Defer(element, domNode, depth);
     for (XmlNode child = domNode.firstChild(); child; child = child.nextSibling()) {
         switch (child.nodeType()) {
         case XmlNodeType::Element: {
-            const std::u16string name = child.nodeName();
-            std::unique_ptr<CQNXMLNode> object(CreateXMLNode(XMLElementCodeFromName(name.c_str())));
+            if (deferParts)
+                break;
+            std::unique_ptr<CQNXMLNode> object = CreateElementObject(child);
             if (object == nullptr)
                 break;
-            if (!FillFromDom(object.get(), child, depth + 1))
+            if (!FillFromDom(object.get(), child, depth + 1, parts))
                 return false;
             if (element->AppendChild(object.get()) >= 0)
                 object.release();
@@ -48,7 +67,7 @@ bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth)
         }
         case XmlNodeType::Text:
         case XmlNodeType::CDataSection:
-            element->SetText(CStringW(std::u16string_view(child.nodeValue())));
+            element->TakeText(CStringW(child.nodeValue()));
             break;
         default:
             break;
@@ -59,7 +78,48 @@ bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth)
 
 }  // namespace
 
-CQNXMLNode* BuildFoTree(const XmlNode& domNode)
+bool CFoFlowParts::Holds(const CQNXMLNode* flow) const
+{
+    for (const DEFERRED_FLOW& deferred : m_flows)
+        if (deferred.flow == flow)
+            return true;
+    return false;
+}
+
+bool CFoFlowParts::ReadEach(CQNXMLNode* flow, const std::function<void(CQNXMLNode*)>& readPart)
+{
+    for (const DEFERRED_FLOW& deferred : m_flows) {
+        if (deferred.flow != flow)
+            continue;
+        int freed = 0;
+        for (XmlNode child = deferred.dom.firstChild(); child; child = child.nextSibling()) {
+            if (child.nodeType() != XmlNodeType::Element)
+                continue;
+            std::unique_ptr<CQNXMLNode> part = CreateElementObject(child);
+            if (part == nullptr)
+                continue;
+            // A part nests in its flow as the whole tree would have it.
+            if (!FillFromDom(part.get(), child, deferred.depth + 1, nullptr))
+                return false;
+            if (flow->AppendChild(part.get()) < 0)
+                continue;
+            CQNXMLNode* held = part.release();
+            readPart(held);
+            held->DetachAndDelete();
+            // The part's DOM content is not read again: it is freed, and every so many parts the
+            // freed heap goes back to the system, so that the result document and the editing
+            // tree are never both held whole.
+            child.setText(u"");
+            if (++freed % kPartsPerHeapReturn == 0)
+                ReturnFreeHeapToSystem();
+        }
+    }
+    return true;
+}
+
+CQNXMLNode* BuildFoTree(const XmlNode& domNode) { return BuildFoTree(domNode, nullptr); }
+
+CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts)
 {
     if (!domNode || domNode.nodeType() != XmlNodeType::Element)
         return nullptr;
@@ -68,14 +128,14 @@ CQNXMLNode* BuildFoTree(const XmlNode& domNode)
     if ((code & XEC_FAMILY_XSL) == 0)
         return nullptr;
     std::unique_ptr<CQNXMLNode> element(CreateXMLNode(code));
-    if (element == nullptr || !BuildFoChildren(element.get(), domNode))
+    if (element == nullptr || !BuildFoChildren(element.get(), domNode, parts))
         return nullptr;
     return element.release();
 }
 
-bool BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode)
+bool BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode, CFoFlowParts* parts)
 {
     if (element == nullptr || !domNode)
         return true;
-    return FillFromDom(element, domNode, 1);
+    return FillFromDom(element, domNode, 1, parts);
 }

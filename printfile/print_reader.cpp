@@ -101,12 +101,13 @@ bool ReadPartReferences(CEditPrint* root, XmlDocument& document, const XmlNode& 
 }
 
 // The FO result as an element-object tree; a fragment is put into the fo:root frame and read as
-// the question text of question 1.
-std::unique_ptr<CQNXMLNode> ReadFoTree(CEditPrint* root, XmlDocument& document)
+// the question text of question 1. The parts of an fo:root result's flow are left in document
+// and noted in parts.
+std::unique_ptr<CQNXMLNode> ReadFoTree(CEditPrint* root, XmlDocument& document, CFoFlowParts* parts)
 {
     const XmlNode result = document.documentElement();
     if (result.nodeName() == u"fo:root")
-        return std::unique_ptr<CQNXMLNode>(BuildFoTree(result));
+        return std::unique_ptr<CQNXMLNode>(BuildFoTree(result, parts));
     XmlDocument frame;
     if (!frame.loadXML(WithoutByteOrderMark(LoadXmlResource(IDR_XML_FO_FRAME)))) {
         ReportParseError(u"XSL Parsing Error", frame.parseError());
@@ -285,22 +286,33 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
             ReportParseError(u"FO Parsing Error", document.parseError());
             return false;
         }
-        std::unique_ptr<CQNXMLNode> tree = ReadFoTree(root, document);
+        // The flow's parts are built, read and freed one at a time, from the result document.
+        CFoFlowParts parts;
+        std::unique_ptr<CQNXMLNode> tree = ReadFoTree(root, document, &parts);
         if (tree == nullptr)
             return false;
         document.setProperty(u"SelectionLanguage", u"XPath");
         if (IsVerticalResult(document))
             root->m_vertical = 1;
-        // The result document is read: its memory goes back to the system before the editing
-        // tree is built, whose nodes come from blocks of their own and would not reuse it.
-        document.clear();
-        ReturnFreeHeapToSystem();
+        // Once read, the result document's memory goes back to the system, since the editing
+        // tree's nodes come from blocks of their own and would not reuse it.
+        if (parts.IsEmpty()) {
+            document.clear();
+            ReturnFreeHeapToSystem();
+        }
         GiveDefaultNameField(root);
         if (tree->m_typeCode != XEC_FO_ROOT)
             return false;
         CFoToEditBuilder builder(root);
+        builder.ReadFlowPartsFrom(&parts);
         builder.BuildFromFo(tree.get(), root);
         tree.reset();
+        if (!parts.IsEmpty()) {
+            document.clear();
+            ReturnFreeHeapToSystem();
+        }
+        if (builder.FlowPartRefused())
+            return false;
         if (builder.HasGeometryError()) {
             ShowPrintFileMessage(builder.GeometryError());
             return false;

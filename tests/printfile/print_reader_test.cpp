@@ -378,3 +378,42 @@ TEST(PrintFileReader, FoTreesNestOnlyAsDeepAsADocumentMay)
         EXPECT_EQ(tree != nullptr, depth == kXmlMaxElementDepth) << depth;
     }
 }
+
+// The parts of a flow left in the DOM are built as deep as the whole tree would have them, each
+// in its turn, and freed once read; a part that nests too deep ends the reading of parts.
+TEST(PrintFileReader, FlowPartsNestOnlyAsDeepAsTheWholeTree)
+{
+    for (const int depth : {kXmlMaxElementDepth, kXmlMaxElementDepth + 1}) {
+        XmlDocument document;
+        ASSERT_TRUE(document.loadXML(u"<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:page-sequence>"
+                                     u"<fo:flow>t<fo:block-container/><fo:unknown/><fo:block-container/></fo:flow>"
+                                     u"</fo:page-sequence></fo:root>"));
+        // The flow stands at level 3; its last part reaches depth.
+        XmlNode parent = document.documentElement().firstChild().firstChild().lastChild();
+        for (int level = 4; level < depth; ++level)
+            parent = parent.appendChild(document.createElement(u"fo:block-container"));
+        EXPECT_EQ(std::unique_ptr<CQNXMLNode>(BuildFoTree(document.documentElement())) != nullptr,
+                  depth == kXmlMaxElementDepth);
+
+        CFoFlowParts parts;
+        std::unique_ptr<CQNXMLNode> tree(BuildFoTree(document.documentElement(), &parts));
+        ASSERT_NE(tree, nullptr);
+        CQNXMLNode* flow = tree->GetFirstChild()->GetFirstChild();
+        ASSERT_TRUE(parts.Holds(flow));
+        EXPECT_FALSE(parts.Holds(tree.get()));
+        EXPECT_EQ(flow->GetChildCount(), 0);
+        EXPECT_EQ(flow->GetText(), u"t");
+        std::vector<int> children;
+        const bool read = parts.ReadEach(flow, [&](CQNXMLNode* part) {
+            EXPECT_EQ(part->GetParent(), flow);
+            EXPECT_EQ(part->m_typeCode, XEC_FO_BLOCK_CONTAINER);
+            children.push_back(part->GetChildCount());
+        });
+        EXPECT_EQ(read, depth == kXmlMaxElementDepth);
+        EXPECT_EQ(children, (depth == kXmlMaxElementDepth ? std::vector<int>{0, 1} : std::vector<int>{0})) << depth;
+        EXPECT_EQ(flow->GetChildCount(), 0);
+        // A part read gives its DOM content up.
+        const XmlNode flowElement = document.documentElement().firstChild().firstChild();
+        EXPECT_EQ(!flowElement.lastChild().firstChild(), depth == kXmlMaxElementDepth);
+    }
+}
