@@ -84,7 +84,7 @@ void WriteRunLine(XmlNode& element, const char16_t* styleName, const char16_t* w
     }
 }
 
-bool HasAngleBracket(const CStringW& text) { return text.FindOneOf(u"<>") >= 0; }
+bool HasAngleBracket(const CWideText& text) { return text.FindOneOf(u"<>") >= 0; }
 
 }  // namespace
 
@@ -352,7 +352,7 @@ void CFoFragmentWriter::WriteCellLikeContainer(CFoInlineContainer* container, Xm
 void CFoFragmentWriter::WriteInline(const CFoInline* run, XmlNode element)
 {
     try {
-        const CStringW& text = run->GetText();
+        const CWideText& text = run->GetText();
         if (HasAngleBracket(text))
             element.appendChild(m_document.createCDATASection(text.View()));
         else if (!text.IsEmpty())
