@@ -210,18 +210,17 @@ void CEditChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     if (font && dc != nullptr) {
         CMeasuringDC measuring(dc);
         if (CDC* target = measuring.Get()) {
-            const HFONT previous = target->SelectObject(font);
-            TEXTMETRICA metrics{};
-            target->GetTextMetricsA(&metrics);
-            m_tm = metrics;
-            m_ascent = metrics.tmAscent;
-            m_axis = metrics.tmHeight / 2;
-            SIZE extent{1, metrics.tmHeight};
-            if (!GetText().IsEmpty()) {
-                GetNodeTextExtent(target, OptionsOf(context), GetText(), &extent);
-                if (context != nullptr && context->letterSpacing > 0)
-                    extent.cx += context->letterSpacing;
-            }
+            const RENDER_OPTIONS* options = GetText().IsEmpty() ? nullptr : &OptionsOf(context);
+            CRunFont* run = context != nullptr && !measuring.MadeOwnScreen() ? context->runFont : nullptr;
+            CRunFont::TEXT_MEASURES measures;
+            if (run == nullptr || !run->Measure(target, font, options, GetText(), &measures))
+                CRunFont::MeasureOnce(target, font, options, GetText(), &measures);
+            m_tm = measures.shared;
+            m_ascent = measures.metrics.tmAscent;
+            m_axis = measures.metrics.tmHeight / 2;
+            SIZE extent = measures.extent;
+            if (!GetText().IsEmpty() && context != nullptr && context->letterSpacing > 0)
+                extent.cx += context->letterSpacing;
             m_width = extent.cx;
             m_height = extent.cy;
             if (Numbering().m_renbanType != RenbanType::kNone) {
@@ -231,7 +230,6 @@ void CEditChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
                     m_axis += Numbering().m_renbanSize;
                 }
             }
-            target->SelectObject(previous);
         }
     }
     m_dirty = 0;
@@ -373,15 +371,99 @@ void CEditCR::CopyStyleToElement(CQNXMLNode* element)
         line->Copy(*this);
 }
 
+namespace {
+
+// Whether the two characters hold the very records that their run styles compare (shared copies
+// never move, so one address is one record) and the same script position and colour.
+bool SharesRunStyleRecords(const CEditNode& a, const CEditNode& b)
+{
+    return &a.m_lf.Get() == &b.m_lf.Get() && &a.FontRecord() == &b.FontRecord() &&
+           &a.CharacterRecord() == &b.CharacterRecord() && a.m_scriptPosition == b.m_scriptPosition &&
+           a.m_color == b.m_color;
+}
+
+}  // namespace
+
 void CRunFont::Give(CEditNode* child, LAYOUT_CONTEXT* context)
 {
     auto* character = IsCharacter(child) ? dynamic_cast<CEditChar*>(child) : nullptr;
     if (character == nullptr)
         return;
-    if (m_owner == nullptr || !character->SameRunStyle(m_owner)) {
+    if (m_owner == nullptr || !(SharesRunStyleRecords(*character, *m_owner) || character->SameRunStyle(m_owner))) {
         m_font.DeleteObject();
+        ForgetMeasures();
         m_owner = character->CreateFont(&m_font) ? character : nullptr;
     }
-    if (m_owner != nullptr)
+    if (m_owner != nullptr) {
         context->font = m_font;
+        context->runFont = this;
+    }
+}
+
+void CRunFont::ForgetMeasures()
+{
+    m_target = nullptr;
+    m_hasMetrics = false;
+    ++m_generation;
+}
+
+void CRunFont::MeasureOnce(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
+                           TEXT_MEASURES* measures)
+{
+    const HFONT previous = target->SelectObject(font);
+    TEXTMETRICA metrics{};
+    target->GetTextMetricsA(&metrics);
+    measures->metrics = metrics;
+    measures->shared = metrics;
+    measures->extent = SIZE{1, metrics.tmHeight};
+    if (!text.IsEmpty())
+        GetNodeTextExtent(target, *options, text, &measures->extent);
+    target->SelectObject(previous);
+}
+
+bool CRunFont::Measure(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
+                       TEXT_MEASURES* measures)
+{
+    if (m_owner == nullptr || !(font == HFONT(m_font)))
+        return false;
+    // Measuring with a context mapped otherwise, or another one, starts again.
+    const SIZE window = target->GetWindowExt();
+    const SIZE viewport = target->GetViewportExt();
+    if (target != m_target || window.cx != m_window.cx || window.cy != m_window.cy || viewport.cx != m_viewport.cx ||
+        viewport.cy != m_viewport.cy) {
+        ForgetMeasures();
+        m_target = target;
+        m_window = window;
+        m_viewport = viewport;
+    }
+    // The extents depend on how text goes out; the metrics do not.
+    if (options != nullptr && options->wideTextOut != m_wideText) {
+        ++m_generation;
+        m_wideText = options->wideTextOut;
+    }
+    if (!m_hasMetrics) {
+        MeasureOnce(target, font, options, text, &m_measures);
+        m_hasMetrics = true;
+        *measures = m_measures;
+        if (text.GetLength() == 1)
+            m_extents[text.GetAt(0) & 0xFF] = KNOWN_EXTENT{m_generation, text.GetAt(0), m_measures.extent};
+        return true;
+    }
+    *measures = m_measures;
+    if (text.IsEmpty()) {
+        measures->extent = SIZE{1, m_measures.metrics.tmHeight};
+        return true;
+    }
+    KNOWN_EXTENT* known = text.GetLength() == 1 ? &m_extents[text.GetAt(0) & 0xFF] : nullptr;
+    if (known != nullptr && known->generation == m_generation && known->unit == text.GetAt(0)) {
+        measures->extent = known->extent;
+        return true;
+    }
+    const HFONT previous = target->SelectObject(font);
+    measures->extent = SIZE{1, m_measures.metrics.tmHeight};
+    GetNodeTextExtent(target, *options, text, &measures->extent);
+    target->SelectObject(previous);
+    if (known != nullptr)
+        *known = KNOWN_EXTENT{m_generation, text.GetAt(0), measures->extent};
+    return true;
 }

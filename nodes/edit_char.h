@@ -5,6 +5,8 @@
 
 #include "nodes/edit_node.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -101,12 +103,45 @@ inline constexpr COLORREF kLineBreakMarkColor = 0x808080;
 
 // While a container measures its children, consecutive characters of one run style share one
 // screen font: each character's measuring context gets the run's font, made anew when the style
-// changes.
+// changes. While the font stays, its metrics are read once and each single character's extent
+// once, for as long as the measuring context keeps its mapping.
 class CRunFont {
 public:
     void Give(CEditNode* child, LAYOUT_CONTEXT* context);
 
+    // What measuring a text with a font selected on a context gives.
+    struct TEXT_MEASURES {
+        TEXTMETRICA metrics{};
+        CSharedMetrics shared;  // the metrics as a node holds them
+        SIZE extent{};          // {1, metrics height} for an empty text
+    };
+    // The measures of `text` in `font` on `target`, from what the run measured before where it
+    // can; false, with nothing measured, when `font` is not the run's font.
+    bool Measure(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
+                 TEXT_MEASURES* measures);
+    // Measures with the font selected on the context for the call (options only for a text).
+    static void MeasureOnce(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
+                            TEXT_MEASURES* measures);
+
 private:
+    void ForgetMeasures();
+
     CFont m_font;
     const CEditNode* m_owner = nullptr;
+
+    // What the run's font measured on m_target, with text going out as UTF-16 or not.
+    CDC* m_target = nullptr;
+    SIZE m_window{};
+    SIZE m_viewport{};
+    bool m_wideText = false;
+    bool m_hasMetrics = false;
+    TEXT_MEASURES m_measures;
+    // The extents of single characters by their unit's low byte, valid in the current generation.
+    struct KNOWN_EXTENT {
+        uint32_t generation = 0;
+        char16_t unit = 0;
+        SIZE extent{};
+    };
+    std::array<KNOWN_EXTENT, 256> m_extents{};
+    uint32_t m_generation = 1;
 };
