@@ -371,30 +371,38 @@ void CEditCR::CopyStyleToElement(CQNXMLNode* element)
         line->Copy(*this);
 }
 
-namespace {
-
-// Whether the two characters hold the very records that their run styles compare (shared copies
-// never move, so one address is one record) and the same script position and colour.
-bool SharesRunStyleRecords(const CEditNode& a, const CEditNode& b)
+CRunFont::RUN_STYLE_RECORDS CRunFont::RecordsOf(const CEditNode& node)
 {
-    return &a.m_lf.Get() == &b.m_lf.Get() && &a.FontRecord() == &b.FontRecord() &&
-           &a.CharacterRecord() == &b.CharacterRecord() && a.m_scriptPosition == b.m_scriptPosition &&
-           a.m_color == b.m_color;
+    // Shared copies never move: one address is one record.
+    return RUN_STYLE_RECORDS{&node.m_lf.Get(), &node.FontRecord(), &node.CharacterRecord(), node.m_scriptPosition,
+                             node.m_color};
 }
 
-}  // namespace
+bool CRunFont::StartContainer()
+{
+    if (m_inContainer)
+        return false;
+    m_inContainer = true;
+    m_owner = nullptr;
+    return true;
+}
 
 void CRunFont::Give(CEditNode* child, LAYOUT_CONTEXT* context)
 {
     auto* character = IsCharacter(child) ? dynamic_cast<CEditChar*>(child) : nullptr;
     if (character == nullptr)
         return;
-    if (m_owner == nullptr || !(SharesRunStyleRecords(*character, *m_owner) || character->SameRunStyle(m_owner))) {
+    const RUN_STYLE_RECORDS records = RecordsOf(*character);
+    const bool kept = m_hasFont && (records == m_madeFor ||
+                                    (m_owner != nullptr && !m_sameRecordsOnly && character->SameRunStyle(m_owner)));
+    if (!kept) {
         m_font.DeleteObject();
         ForgetMeasures();
-        m_owner = character->CreateFont(&m_font) ? character : nullptr;
+        m_hasFont = character->CreateFont(&m_font) != FALSE;
+        m_owner = m_hasFont ? character : nullptr;
+        m_madeFor = records;
     }
-    if (m_owner != nullptr) {
+    if (m_hasFont) {
         context->font = m_font;
         context->runFont = this;
     }
@@ -402,9 +410,43 @@ void CRunFont::Give(CEditNode* child, LAYOUT_CONTEXT* context)
 
 void CRunFont::ForgetMeasures()
 {
-    m_target = nullptr;
-    m_hasMetrics = false;
-    ++m_generation;
+    m_current = nullptr;
+}
+
+CRunFont::FONT_MEASURES& CRunFont::MeasuresOfFont()
+{
+    if (m_current != nullptr)
+        return *m_current;
+    const auto isRunFont = [this](const FONT_MEASURES& known) {
+        return known.madeFor == m_madeFor && known.wideText == m_wideText;
+    };
+    if (m_hasFirstFont && isRunFont(m_firstFont)) {
+        m_current = &m_firstFont;
+        return *m_current;
+    }
+    for (const auto& known : m_fonts) {
+        if (isRunFont(*known)) {
+            m_current = known.get();
+            return *m_current;
+        }
+    }
+    if (!m_hasFirstFont) {
+        m_firstFont = FONT_MEASURES{};
+        m_firstFont.madeFor = m_madeFor;
+        m_firstFont.wideText = m_wideText;
+        m_hasFirstFont = true;
+        m_current = &m_firstFont;
+        return *m_current;
+    }
+    // A handful of fonts is the rule; a walk through many starts its list again.
+    constexpr size_t kFontsKept = 16;
+    if (m_fonts.size() >= kFontsKept)
+        m_fonts.clear();
+    auto added = std::make_unique<FONT_MEASURES>();
+    added->madeFor = m_madeFor;
+    added->wideText = m_wideText;
+    m_current = m_fonts.emplace_back(std::move(added)).get();
+    return *m_current;
 }
 
 void CRunFont::MeasureOnce(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
@@ -424,46 +466,49 @@ void CRunFont::MeasureOnce(CDC* target, HFONT font, const RENDER_OPTIONS* option
 bool CRunFont::Measure(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
                        TEXT_MEASURES* measures)
 {
-    if (m_owner == nullptr || !(font == HFONT(m_font)))
+    if (!m_hasFont || !(font == HFONT(m_font)))
         return false;
     // Measuring with a context mapped otherwise, or another one, starts again.
     const SIZE window = target->GetWindowExt();
     const SIZE viewport = target->GetViewportExt();
     if (target != m_target || window.cx != m_window.cx || window.cy != m_window.cy || viewport.cx != m_viewport.cx ||
         viewport.cy != m_viewport.cy) {
-        ForgetMeasures();
+        m_hasFirstFont = false;
+        m_fonts.clear();
+        m_current = nullptr;
         m_target = target;
         m_window = window;
         m_viewport = viewport;
     }
     // The extents depend on how text goes out; the metrics do not.
     if (options != nullptr && options->wideTextOut != m_wideText) {
-        ++m_generation;
         m_wideText = options->wideTextOut;
+        m_current = nullptr;
     }
-    if (!m_hasMetrics) {
-        MeasureOnce(target, font, options, text, &m_measures);
-        m_hasMetrics = true;
-        *measures = m_measures;
-        if (text.GetLength() == 1)
-            m_extents[text.GetAt(0) & 0xFF] = KNOWN_EXTENT{m_generation, text.GetAt(0), m_measures.extent};
+    FONT_MEASURES& known = MeasuresOfFont();
+    KNOWN_EXTENT* extent = text.GetLength() == 1 ? &known.extents[text.GetAt(0) & 0xFF] : nullptr;
+    if (!known.hasMetrics) {
+        MeasureOnce(target, font, options, text, &known.measures);
+        known.hasMetrics = true;
+        *measures = known.measures;
+        if (extent != nullptr)
+            *extent = KNOWN_EXTENT{true, text.GetAt(0), known.measures.extent};
         return true;
     }
-    *measures = m_measures;
+    *measures = known.measures;
     if (text.IsEmpty()) {
-        measures->extent = SIZE{1, m_measures.metrics.tmHeight};
+        measures->extent = SIZE{1, known.measures.metrics.tmHeight};
         return true;
     }
-    KNOWN_EXTENT* known = text.GetLength() == 1 ? &m_extents[text.GetAt(0) & 0xFF] : nullptr;
-    if (known != nullptr && known->generation == m_generation && known->unit == text.GetAt(0)) {
-        measures->extent = known->extent;
+    if (extent != nullptr && extent->known && extent->unit == text.GetAt(0)) {
+        measures->extent = extent->extent;
         return true;
     }
     const HFONT previous = target->SelectObject(font);
-    measures->extent = SIZE{1, m_measures.metrics.tmHeight};
+    measures->extent = SIZE{1, known.measures.metrics.tmHeight};
     GetNodeTextExtent(target, *options, text, &measures->extent);
     target->SelectObject(previous);
-    if (known != nullptr)
-        *known = KNOWN_EXTENT{m_generation, text.GetAt(0), measures->extent};
+    if (extent != nullptr)
+        *extent = KNOWN_EXTENT{true, text.GetAt(0), measures->extent};
     return true;
 }

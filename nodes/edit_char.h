@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 class CEditChar : public CEditNode {
     DECLARE_SERIAL(CEditChar)
@@ -104,10 +105,23 @@ inline constexpr COLORREF kLineBreakMarkColor = 0x808080;
 // While a container measures its children, consecutive characters of one run style share one
 // screen font: each character's measuring context gets the run's font, made anew when the style
 // changes. While the font stays, its metrics are read once and each single character's extent
-// once, for as long as the measuring context keeps its mapping.
+// once, for as long as the measuring context keeps its mapping. One run font may serve the
+// containers of a whole measuring walk in turn: a further container's characters keep the font
+// only from a first character that holds the very records of the one the font was made for.
 class CRunFont {
 public:
+    // A run font for children that never shared one: a character keeps it only when it holds the
+    // very records of the one the font was made for, so that it measures as with its own font.
+    enum class Sharing { kSameStyle, kSameRecordsOnly };
+    explicit CRunFont(Sharing sharing = Sharing::kSameStyle) : m_sameRecordsOnly(sharing == Sharing::kSameRecordsOnly) {}
+    CRunFont(const CRunFont&) = delete;
+    CRunFont& operator=(const CRunFont&) = delete;
+
     void Give(CEditNode* child, LAYOUT_CONTEXT* context);
+    // The children of a further container follow. False, changing nothing, while the run font
+    // serves another container still (the caller then uses one of its own); EndContainer ends it.
+    bool StartContainer();
+    void EndContainer() { m_inContainer = false; }
 
     // What measuring a text with a font selected on a context gives.
     struct TEXT_MEASURES {
@@ -126,22 +140,50 @@ public:
 private:
     void ForgetMeasures();
 
-    CFont m_font;
-    const CEditNode* m_owner = nullptr;
+    // The records a character's font is made from, and its colour, by their shared copies.
+    struct RUN_STYLE_RECORDS {
+        const void* font = nullptr;
+        const void* fontRecord = nullptr;
+        const void* characterRecord = nullptr;
+        int32_t scriptPosition = 0;
+        COLORREF color = 0;
+        bool operator==(const RUN_STYLE_RECORDS&) const = default;
+    };
+    static RUN_STYLE_RECORDS RecordsOf(const CEditNode& node);
 
-    // What the run's font measured on m_target, with text going out as UTF-16 or not.
+    CFont m_font;
+    bool m_hasFont = false;
+    // The character the font was made for, in the current container; its records, in any.
+    const CEditNode* m_owner = nullptr;
+    RUN_STYLE_RECORDS m_madeFor;
+    bool m_inContainer = false;
+    bool m_sameRecordsOnly;
+
+    // What the fonts of the run measured on m_target while it kept its mapping, each font by the
+    // records it was made from and by how text goes out (UTF-16 or not): paragraphs and cells
+    // switch between a few fonts again and again.
+    struct KNOWN_EXTENT {
+        bool known = false;
+        char16_t unit = 0;
+        SIZE extent{};
+    };
+    struct FONT_MEASURES {
+        RUN_STYLE_RECORDS madeFor;
+        bool wideText = false;
+        bool hasMetrics = false;
+        TEXT_MEASURES measures;
+        // Single characters' extents by their unit's low byte.
+        std::array<KNOWN_EXTENT, 256> extents{};
+    };
+    FONT_MEASURES& MeasuresOfFont();
+
     CDC* m_target = nullptr;
     SIZE m_window{};
     SIZE m_viewport{};
     bool m_wideText = false;
-    bool m_hasMetrics = false;
-    TEXT_MEASURES m_measures;
-    // The extents of single characters by their unit's low byte, valid in the current generation.
-    struct KNOWN_EXTENT {
-        uint32_t generation = 0;
-        char16_t unit = 0;
-        SIZE extent{};
-    };
-    std::array<KNOWN_EXTENT, 256> m_extents{};
-    uint32_t m_generation = 1;
+    // The first font held in place, as most containers have only one; further ones apart.
+    FONT_MEASURES m_firstFont;
+    bool m_hasFirstFont = false;
+    std::vector<std::unique_ptr<FONT_MEASURES>> m_fonts;
+    FONT_MEASURES* m_current = nullptr;  // the run font's, once looked up
 };
