@@ -27,7 +27,12 @@ void CEditBox::SetLineAtGrow(int index, const EDIT_LINE& line)
 {
     if (index < 0)
         return;
-    if (index >= GetLineCount())
+    // Appending, the common case, copies the record in without making a fresh one first.
+    if (index == GetLineCount()) {
+        m_lines.push_back(line);
+        return;
+    }
+    if (index > GetLineCount())
         m_lines.resize(static_cast<size_t>(index) + 1);
     m_lines[static_cast<size_t>(index)] = line;
 }

@@ -210,18 +210,17 @@ void CEditChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     if (font && dc != nullptr) {
         CMeasuringDC measuring(dc);
         if (CDC* target = measuring.Get()) {
-            const HFONT previous = target->SelectObject(font);
-            TEXTMETRICA metrics{};
-            target->GetTextMetricsA(&metrics);
-            m_tm = metrics;
-            m_ascent = metrics.tmAscent;
-            m_axis = metrics.tmHeight / 2;
-            SIZE extent{1, metrics.tmHeight};
-            if (!GetText().IsEmpty()) {
-                GetNodeTextExtent(target, OptionsOf(context), GetText(), &extent);
-                if (context != nullptr && context->letterSpacing > 0)
-                    extent.cx += context->letterSpacing;
-            }
+            const RENDER_OPTIONS* options = GetText().IsEmpty() ? nullptr : &OptionsOf(context);
+            CRunFont* run = context != nullptr && !measuring.MadeOwnScreen() ? context->runFont : nullptr;
+            CRunFont::TEXT_MEASURES measures;
+            if (run == nullptr || !run->Measure(target, font, options, GetText(), &measures))
+                CRunFont::MeasureOnce(target, font, options, GetText(), &measures);
+            m_tm = measures.shared;
+            m_ascent = measures.metrics.tmAscent;
+            m_axis = measures.metrics.tmHeight / 2;
+            SIZE extent = measures.extent;
+            if (!GetText().IsEmpty() && context != nullptr && context->letterSpacing > 0)
+                extent.cx += context->letterSpacing;
             m_width = extent.cx;
             m_height = extent.cy;
             if (Numbering().m_renbanType != RenbanType::kNone) {
@@ -231,7 +230,6 @@ void CEditChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
                     m_axis += Numbering().m_renbanSize;
                 }
             }
-            target->SelectObject(previous);
         }
     }
     m_dirty = 0;
@@ -373,15 +371,144 @@ void CEditCR::CopyStyleToElement(CQNXMLNode* element)
         line->Copy(*this);
 }
 
+CRunFont::RUN_STYLE_RECORDS CRunFont::RecordsOf(const CEditNode& node)
+{
+    // Shared copies never move: one address is one record.
+    return RUN_STYLE_RECORDS{&node.m_lf.Get(), &node.FontRecord(), &node.CharacterRecord(), node.m_scriptPosition,
+                             node.m_color};
+}
+
+bool CRunFont::StartContainer()
+{
+    if (m_inContainer)
+        return false;
+    m_inContainer = true;
+    m_owner = nullptr;
+    return true;
+}
+
 void CRunFont::Give(CEditNode* child, LAYOUT_CONTEXT* context)
 {
     auto* character = IsCharacter(child) ? dynamic_cast<CEditChar*>(child) : nullptr;
     if (character == nullptr)
         return;
-    if (m_owner == nullptr || !character->SameRunStyle(m_owner)) {
+    const RUN_STYLE_RECORDS records = RecordsOf(*character);
+    const bool kept = m_hasFont && (records == m_madeFor ||
+                                    (m_owner != nullptr && !m_sameRecordsOnly && character->SameRunStyle(m_owner)));
+    if (!kept) {
         m_font.DeleteObject();
-        m_owner = character->CreateFont(&m_font) ? character : nullptr;
+        ForgetMeasures();
+        m_hasFont = character->CreateFont(&m_font) != FALSE;
+        m_owner = m_hasFont ? character : nullptr;
+        m_madeFor = records;
     }
-    if (m_owner != nullptr)
+    if (m_hasFont) {
         context->font = m_font;
+        context->runFont = this;
+    }
+}
+
+void CRunFont::ForgetMeasures()
+{
+    m_current = nullptr;
+}
+
+CRunFont::FONT_MEASURES& CRunFont::MeasuresOfFont()
+{
+    if (m_current != nullptr)
+        return *m_current;
+    const auto isRunFont = [this](const FONT_MEASURES& known) {
+        return known.madeFor == m_madeFor && known.wideText == m_wideText;
+    };
+    if (m_hasFirstFont && isRunFont(m_firstFont)) {
+        m_current = &m_firstFont;
+        return *m_current;
+    }
+    for (const auto& known : m_fonts) {
+        if (isRunFont(*known)) {
+            m_current = known.get();
+            return *m_current;
+        }
+    }
+    if (!m_hasFirstFont) {
+        m_firstFont = FONT_MEASURES{};
+        m_firstFont.madeFor = m_madeFor;
+        m_firstFont.wideText = m_wideText;
+        m_hasFirstFont = true;
+        m_current = &m_firstFont;
+        return *m_current;
+    }
+    // A handful of fonts is the rule; a walk through many starts its list again.
+    constexpr size_t kFontsKept = 16;
+    if (m_fonts.size() >= kFontsKept)
+        m_fonts.clear();
+    auto added = std::make_unique<FONT_MEASURES>();
+    added->madeFor = m_madeFor;
+    added->wideText = m_wideText;
+    m_current = m_fonts.emplace_back(std::move(added)).get();
+    return *m_current;
+}
+
+void CRunFont::MeasureOnce(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
+                           TEXT_MEASURES* measures)
+{
+    const HFONT previous = target->SelectObject(font);
+    TEXTMETRICA metrics{};
+    target->GetTextMetricsA(&metrics);
+    measures->metrics = metrics;
+    measures->shared = metrics;
+    measures->extent = SIZE{1, metrics.tmHeight};
+    if (!text.IsEmpty())
+        GetNodeTextExtent(target, *options, text, &measures->extent);
+    target->SelectObject(previous);
+}
+
+bool CRunFont::Measure(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
+                       TEXT_MEASURES* measures)
+{
+    if (!m_hasFont || !(font == HFONT(m_font)))
+        return false;
+    // Measuring with a context mapped otherwise, or another one, starts again.
+    const SIZE window = target->GetWindowExt();
+    const SIZE viewport = target->GetViewportExt();
+    if (target != m_target || window.cx != m_window.cx || window.cy != m_window.cy || viewport.cx != m_viewport.cx ||
+        viewport.cy != m_viewport.cy) {
+        m_hasFirstFont = false;
+        m_fonts.clear();
+        m_current = nullptr;
+        m_target = target;
+        m_window = window;
+        m_viewport = viewport;
+    }
+    // The extents depend on how text goes out; the metrics do not.
+    if (options != nullptr && options->wideTextOut != m_wideText) {
+        m_wideText = options->wideTextOut;
+        m_current = nullptr;
+    }
+    FONT_MEASURES& known = MeasuresOfFont();
+    KNOWN_EXTENT* extent = text.GetLength() == 1 ? &known.extents[text.GetAt(0) & 0xFF] : nullptr;
+    if (!known.hasMetrics) {
+        MeasureOnce(target, font, options, text, &known.measures);
+        known.hasMetrics = true;
+        *measures = known.measures;
+        if (extent != nullptr)
+            *extent = KNOWN_EXTENT{true, text.GetAt(0), known.measures.extent};
+        return true;
+    }
+    *measures = known.measures;
+    if (text.IsEmpty()) {
+        measures->extent = SIZE{1, known.measures.metrics.tmHeight};
+        return true;
+    }
+    if (extent != nullptr && extent->known && extent->unit == text.GetAt(0)) {
+        measures->extent = extent->extent;
+        return true;
+    }
+    const HFONT previous = target->SelectObject(font);
+    measures->extent = SIZE{1, known.measures.metrics.tmHeight};
+    GetNodeTextExtent(target, *options, text, &measures->extent);
+    target->SelectObject(previous);
+    if (extent != nullptr)
+        *extent = KNOWN_EXTENT{true, text.GetAt(0), measures->extent};
+    return true;
 }

@@ -5,8 +5,11 @@
 
 #include "nodes/edit_node.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 class CEditChar : public CEditNode {
     DECLARE_SERIAL(CEditChar)
@@ -101,12 +104,86 @@ inline constexpr COLORREF kLineBreakMarkColor = 0x808080;
 
 // While a container measures its children, consecutive characters of one run style share one
 // screen font: each character's measuring context gets the run's font, made anew when the style
-// changes.
+// changes. While the font stays, its metrics are read once and each single character's extent
+// once, for as long as the measuring context keeps its mapping. One run font may serve the
+// containers of a whole measuring walk in turn: a further container's characters keep the font
+// only from a first character that holds the very records of the one the font was made for.
 class CRunFont {
 public:
+    // A run font for children that never shared one: a character keeps it only when it holds the
+    // very records of the one the font was made for, so that it measures as with its own font.
+    enum class Sharing { kSameStyle, kSameRecordsOnly };
+    explicit CRunFont(Sharing sharing = Sharing::kSameStyle) : m_sameRecordsOnly(sharing == Sharing::kSameRecordsOnly) {}
+    CRunFont(const CRunFont&) = delete;
+    CRunFont& operator=(const CRunFont&) = delete;
+
     void Give(CEditNode* child, LAYOUT_CONTEXT* context);
+    // The children of a further container follow. False, changing nothing, while the run font
+    // serves another container still (the caller then uses one of its own); EndContainer ends it.
+    bool StartContainer();
+    void EndContainer() { m_inContainer = false; }
+
+    // What measuring a text with a font selected on a context gives.
+    struct TEXT_MEASURES {
+        TEXTMETRICA metrics{};
+        CSharedMetrics shared;  // the metrics as a node holds them
+        SIZE extent{};          // {1, metrics height} for an empty text
+    };
+    // The measures of `text` in `font` on `target`, from what the run measured before where it
+    // can; false, with nothing measured, when `font` is not the run's font.
+    bool Measure(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
+                 TEXT_MEASURES* measures);
+    // Measures with the font selected on the context for the call (options only for a text).
+    static void MeasureOnce(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
+                            TEXT_MEASURES* measures);
 
 private:
+    void ForgetMeasures();
+
+    // The records a character's font is made from, and its colour, by their shared copies.
+    struct RUN_STYLE_RECORDS {
+        const void* font = nullptr;
+        const void* fontRecord = nullptr;
+        const void* characterRecord = nullptr;
+        int32_t scriptPosition = 0;
+        COLORREF color = 0;
+        bool operator==(const RUN_STYLE_RECORDS&) const = default;
+    };
+    static RUN_STYLE_RECORDS RecordsOf(const CEditNode& node);
+
     CFont m_font;
+    bool m_hasFont = false;
+    // The character the font was made for, in the current container; its records, in any.
     const CEditNode* m_owner = nullptr;
+    RUN_STYLE_RECORDS m_madeFor;
+    bool m_inContainer = false;
+    bool m_sameRecordsOnly;
+
+    // What the fonts of the run measured on m_target while it kept its mapping, each font by the
+    // records it was made from and by how text goes out (UTF-16 or not): paragraphs and cells
+    // switch between a few fonts again and again.
+    struct KNOWN_EXTENT {
+        bool known = false;
+        char16_t unit = 0;
+        SIZE extent{};
+    };
+    struct FONT_MEASURES {
+        RUN_STYLE_RECORDS madeFor;
+        bool wideText = false;
+        bool hasMetrics = false;
+        TEXT_MEASURES measures;
+        // Single characters' extents by their unit's low byte.
+        std::array<KNOWN_EXTENT, 256> extents{};
+    };
+    FONT_MEASURES& MeasuresOfFont();
+
+    CDC* m_target = nullptr;
+    SIZE m_window{};
+    SIZE m_viewport{};
+    bool m_wideText = false;
+    // The first font held in place, as most containers have only one; further ones apart.
+    FONT_MEASURES m_firstFont;
+    bool m_hasFirstFont = false;
+    std::vector<std::unique_ptr<FONT_MEASURES>> m_fonts;
+    FONT_MEASURES* m_current = nullptr;  // the run font's, once looked up
 };

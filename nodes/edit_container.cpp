@@ -274,11 +274,18 @@ void CEditContainer::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         return;
 
     const int available = context->availableWidth;
+    // Characters of the same records share one font, made at the first of them.
+    std::optional<CRunFont> runFont;
     for (int i = 0; i < GetChildCount(); ++i) {
         CEditNode* child = GetEditChild(i);
         if (child == nullptr)
             continue;
         LAYOUT_CONTEXT childContext = ChildMeasureContext(*context, available, context->remainingHeight);
+        if (IsCharacter(child)) {
+            if (!runFont)
+                runFont.emplace(CRunFont::Sharing::kSameRecordsOnly);
+            runFont->Give(child, &childContext);
+        }
         child->Measure(dc, map, &childContext);
     }
 

@@ -24,6 +24,7 @@ class CCaret;
 class CDefaultFontTable;
 class CDisplayMap;
 class CEditNode;
+class CRunFont;
 class CUndoGroup;
 
 // Text metrics as nodes hold them: nodes measured with one font share one record. A node holds
@@ -128,6 +129,7 @@ struct LAYOUT_CONTEXT {
     CEditNode* lastDrawn = nullptr;  // 20: in: last node drawn on earlier pages; out: in this box
     int32_t reserved21 = 0;
     const PAGINATION_INPUTS* pagination = nullptr;  // set while the paginator measures the block
+    CRunFont* runFont = nullptr;  // while measuring: the maker of `font`, keeping what its characters measured
     RENDER_OPTIONS options;       // how to draw, the same for the whole tree of one call
 };
 

@@ -14,6 +14,7 @@
 #include <bitset>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -256,6 +257,34 @@ void CEditSentence::NumberUnderlineRuns()
 // ---------------------------------------------------------------------------------------------
 // Measuring: line breaking
 
+namespace {
+
+// The run font a container's children are measured with: the one its measuring walk hands down
+// while it serves no other container, or one of the container's own.
+class CContainerRunFont {
+public:
+    explicit CContainerRunFont(CRunFont* walk) : m_walk(walk != nullptr && walk->StartContainer() ? walk : nullptr)
+    {
+        if (m_walk == nullptr)
+            m_own.emplace();
+    }
+    ~CContainerRunFont()
+    {
+        if (m_walk != nullptr)
+            m_walk->EndContainer();
+    }
+    CContainerRunFont(const CContainerRunFont&) = delete;
+    CContainerRunFont& operator=(const CContainerRunFont&) = delete;
+
+    CRunFont& Get() { return m_walk != nullptr ? *m_walk : *m_own; }
+
+private:
+    CRunFont* m_walk;
+    std::optional<CRunFont> m_own;
+};
+
+}  // namespace
+
 void CEditSentence::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     MEASURE_INPUTS inputs;
@@ -359,7 +388,8 @@ void CEditSentence::MeasureChildren(CDC* dc, CDisplayMap* map, const LAYOUT_CONT
     // parts, in the other parts too; run boundaries; then each child is measured, consecutive
     // characters of one run style sharing one font.
     const CEditPrint* root = RootParent();
-    CRunFont runFont;
+    CContainerRunFont containerFont(context.runFont);
+    CRunFont& runFont = containerFont.Get();
     CEditNode* previous = nullptr;
     // Tables and pictures stand on lines that hang under the number label: their room ends at
     // the paragraph's edge, so it is the available width less the hanging indent.

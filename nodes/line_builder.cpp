@@ -307,7 +307,7 @@ void CLineBuilder::StoreLine()
     m_y += m_line.m_height;
     ++m_lineIndex;
     m_box->m_height = std::max(m_y, m_floatBottom);
-    m_line = EDIT_LINE();
+    m_line = m_freshLine;
     m_position = 0;
     m_previous = nullptr;
     m_firstLine = false;
@@ -330,7 +330,7 @@ void CLineBuilder::PlaceFrame(CEditNode* frame)
             m_lineIndex = 0;
             m_remaining = m_settings.pageHeight;
             m_floatBottom = frame->m_height;
-            m_line = EDIT_LINE();
+            m_line = m_freshLine;
             m_position = 0;
         }
     }

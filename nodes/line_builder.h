@@ -157,6 +157,8 @@ private:
     int m_position = 0;
     bool m_firstLine = true;
     EDIT_LINE m_line;
+    // A line record as made anew, copied at each line's start rather than made again.
+    const EDIT_LINE m_freshLine = m_line;
     const CEditNode* m_previous = nullptr;   // the previous child of the same line
     const CEditNode* m_lastChild = nullptr;  // the previous child, on whichever line
 };

@@ -20,6 +20,8 @@ public:
     CMeasuringDC& operator=(const CMeasuringDC&) = delete;
     // Null when no screen context could be had.
     CDC* Get() const { return m_dc; }
+    // Whether Get gives a screen context made for this measuring alone.
+    bool MadeOwnScreen() const { return m_screen != nullptr; }
 
 private:
     std::unique_ptr<CDC> m_screen;

@@ -2,6 +2,7 @@
 
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
+#include "nodes/edit_char.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
@@ -193,6 +194,8 @@ struct CPaginator::WALK : WALK_STATE {
     int next = 0;
     CDC* dc = nullptr;
     CDisplayMap* map = nullptr;
+    // The run font the blocks measured hand on to each other, when the walk has one.
+    CRunFont* runFont = nullptr;
     // Abandoned when a flagged page has no name field left.
     bool abandoned = false;
     // The page printed (0: the screen): the walk places the boxes of that page alone, at its
@@ -346,6 +349,7 @@ void CPaginator::WALK::EstimateBlock(int index)
     context.pageHeight = printableHeight;
     context.column = estimateColumn;
     context.originY = y;
+    context.runFont = runFont;
     paginator->MeasureBlock(child, dc, map, &context);
 
     CEditContainer* container = AsContainer(child);
@@ -615,6 +619,9 @@ void CPaginator::Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& option
     m_memo.reset();
     ForgetChangedBlocks();
     MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
+    // Paragraph after paragraph sets its characters in the same few fonts: one run font serves
+    // them all, for this call alone.
+    CRunFont runFont;
     try {
         // Name fields shown again change the estimate, which is made once more; a second pass
         // shows nothing further.
@@ -622,6 +629,7 @@ void CPaginator::Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& option
             WALK walk(this, 0, options);
             walk.dc = dc;
             walk.map = map;
+            walk.runFont = &runFont;
             walk.StartEstimate();
             for (int i = 0; i < m_root.GetChildCount(); ++i)
                 walk.EstimateBlock(i);

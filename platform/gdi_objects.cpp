@@ -73,6 +73,14 @@ public:
         return it == m_objects.end() ? nullptr : it->second;
     }
 
+    // The object's type, 0 when there is none, without holding on to the object.
+    DWORD TypeOf(HGDIOBJ handle) const
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_objects.find(handle.Value());
+        return it == m_objects.end() ? 0 : it->second->type;
+    }
+
     bool Remove(HGDIOBJ handle)
     {
         std::lock_guard lock(m_mutex);
@@ -325,8 +333,7 @@ HGDIOBJ GetStockObject(int index)
 
 DWORD GetObjectType(HGDIOBJ object)
 {
-    auto data = object ? Registry::Instance().Find(object) : nullptr;
-    return data ? data->type : 0;
+    return object ? Registry::Instance().TypeOf(object) : 0;
 }
 
 bool GetObject(HPEN pen, LOGPEN* out)

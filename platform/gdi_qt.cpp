@@ -753,9 +753,7 @@ bool CQtDC::MeasureText(std::u16string_view text, SIZE* size) const
     const qttext::FontSetup& setup = *held;
     if (!setup.face)
         return false;
-    double width = 0;
-    for (double a : qttext::Advances(setup, text))
-        width += a;
+    const double width = qttext::Width(setup, text);
     const double sy = std::abs(ScaleY());
     *size = SIZE{ToLogical(width, std::abs(ScaleX())), ToLogical(setup.ascent, sy) + ToLogical(setup.descent, sy)};
     return true;

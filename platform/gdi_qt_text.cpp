@@ -358,9 +358,10 @@ struct Item {
     size_t units = 1;  // 1, or 2 for a surrogate pair
 };
 
-std::vector<Item> Itemize(const FontSetup& setup, std::u16string_view text)
+// Calls visit with each character of the text in turn.
+template <class Visit>
+void ForEachItem(const FontSetup& setup, std::u16string_view text, Visit visit)
 {
-    std::vector<Item> items;
     for (size_t i = 0; i < text.size();) {
         Item item;
         item.unit = i;
@@ -385,8 +386,14 @@ std::vector<Item> Itemize(const FontSetup& setup, std::u16string_view text)
                 }
             }
         }
-        items.push_back(item);
+        visit(item);
     }
+}
+
+std::vector<Item> Itemize(const FontSetup& setup, std::u16string_view text)
+{
+    std::vector<Item> items;
+    ForEachItem(setup, text, [&items](const Item& item) { items.push_back(item); });
     return items;
 }
 
@@ -729,6 +736,16 @@ std::vector<double> Advances(const FontSetup& setup, std::u16string_view text)
     for (const Item& item : Itemize(setup, text))
         advances[item.unit] = item.glyph.advance * setup.em * setup.stretch;
     return advances;
+}
+
+double Width(const FontSetup& setup, std::u16string_view text)
+{
+    double width = 0;
+    if (!setup.face)
+        return width;
+    // Summed unit by unit in order, as the advances would be.
+    ForEachItem(setup, text, [&](const Item& item) { width += item.glyph.advance * setup.em * setup.stretch; });
+    return width;
 }
 
 void CharAbc(const FontSetup& setup, char16_t unit, double* a, double* b, double* c)

@@ -46,6 +46,9 @@ std::shared_ptr<const FontSetup> SetUpFont(const LOGFONTA& font, double scaleX, 
 // The advance of each unit of the text in device pixels (the second unit of a surrogate pair 0).
 std::vector<double> Advances(const FontSetup& setup, std::u16string_view text);
 
+// The sum of the text's advances in device pixels, without making the list of them.
+double Width(const FontSetup& setup, std::u16string_view text);
+
 // The ABC widths of a character in device pixels.
 void CharAbc(const FontSetup& setup, char16_t unit, double* a, double* b, double* c);
 

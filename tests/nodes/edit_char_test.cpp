@@ -3,6 +3,9 @@
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 
+#include <memory>
+#include <vector>
+
 using namespace nodetest;
 
 namespace {
@@ -148,6 +151,79 @@ TEST_F(EditCharTest, MeasureSkipsACleanNodeAndUsesAHandedDownFont)
     // The handed-down font stays with its owner and is no longer selected.
     EXPECT_EQ(GetObjectType(HFONT(font)), OBJ_FONT);
     EXPECT_NE(dc.GetCurrentFont(), HFONT(font));
+}
+
+// Characters measured with their run's shared font measure as each one does with its own font,
+// though the run keeps what it measured: per font (switching back and forth), per character
+// (units alike in their low byte), for texts of other lengths and for either way text goes out.
+TEST_F(EditCharTest, RunFontMeasuresEachCharacterAsItsOwnFontWould)
+{
+    struct Step {
+        std::u16string text;
+        int em;
+        bool wideText;
+    };
+    const Step steps[] = {
+        {u"\u3042", 100, true}, {u"\u3042", 100, true}, {u"B", 100, true},       {u"\u4E42", 100, true},
+        {u"\u3042", 200, true}, {u"B", 200, true},       {u"\u3042", 100, true}, {u"B", 100, true},
+        {u"ab", 100, true},      {u"", 100, true},        {u"B", 100, false},      {u"\u3042", 100, false},
+    };
+    // The characters of a run stand in their container while it is measured.
+    std::vector<std::unique_ptr<CEditChar>> measured;
+    CRunFont run;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        CEditChar& shared = *measured.emplace_back(std::make_unique<CEditChar>(CStringW(std::u16string_view(step.text))));
+        CEditChar alone{CStringW(std::u16string_view(step.text))};
+        shared.m_lf.Edit()->lfHeight = -step.em;
+        alone.m_lf.Edit()->lfHeight = -step.em;
+        LAYOUT_CONTEXT context = MeasureContext(10000);
+        context.options.wideTextOut = step.wideText;
+        LAYOUT_CONTEXT own = context;
+        run.Give(&shared, &context);
+        ASSERT_TRUE(context.font) << i;
+        shared.Measure(&dc, &map, &context);
+        alone.Measure(&dc, &map, &own);
+        EXPECT_EQ(shared.m_width, alone.m_width) << i;
+        EXPECT_EQ(shared.m_height, alone.m_height) << i;
+        EXPECT_EQ(shared.m_ascent, alone.m_ascent) << i;
+        EXPECT_EQ(shared.m_axis, alone.m_axis) << i;
+        EXPECT_EQ(shared.m_tm, alone.m_tm) << i;
+    }
+}
+
+// Within one container a character of the run's style takes the run's font whole; the first
+// character of a further container keeps it only when it holds the very same records, and a
+// container that never shared fonts shares one only between such characters.
+TEST_F(EditCharTest, RunFontCarriedToAFurtherContainerNeedsTheSameRecords)
+{
+    CEditChar first(u'a');
+    CEditChar otherCharset(u'a');
+    const BYTE charset = first.m_lf->lfCharSet;
+    const BYTE other = charset == SHIFTJIS_CHARSET ? BYTE(0) : SHIFTJIS_CHARSET;
+    otherCharset.m_lf.Edit()->lfCharSet = other;
+    ASSERT_TRUE(otherCharset.SameRunStyle(&first));
+    const auto measuredCharset = [this](CRunFont& run, CEditChar& node) {
+        LAYOUT_CONTEXT context = MeasureContext(10000);
+        run.Give(&node, &context);
+        node.m_dirty = 1;
+        node.Measure(&dc, &map, &context);
+        return node.m_tm->tmCharSet;
+    };
+
+    CRunFont walk;
+    ASSERT_TRUE(walk.StartContainer());
+    EXPECT_FALSE(walk.StartContainer());  // serving a container already
+    EXPECT_EQ(measuredCharset(walk, first), charset);
+    EXPECT_EQ(measuredCharset(walk, otherCharset), charset);
+    walk.EndContainer();
+    ASSERT_TRUE(walk.StartContainer());
+    EXPECT_EQ(measuredCharset(walk, otherCharset), other);
+    walk.EndContainer();
+
+    CRunFont strict(CRunFont::Sharing::kSameRecordsOnly);
+    EXPECT_EQ(measuredCharset(strict, first), charset);
+    EXPECT_EQ(measuredCharset(strict, otherCharset), other);
 }
 
 TEST_F(EditCharTest, LabelledCharacterGrowsByItsLabelSize)
