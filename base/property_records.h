@@ -270,6 +270,9 @@ public:
     CSharedRecord() : m_number(Table::DefaultNumber()) {}
     const Record& Get() const { return Table::At(m_number); }
     const Record* operator->() const { return &Get(); }
+    // Whether the two hold the one shared copy: equal numbers mean equal values, without a
+    // look at either.
+    bool SharesValueWith(const CSharedRecord& other) const { return m_number == other.m_number; }
     operator const Record&() const { return Get(); }
     void Set(const Record& value)
     {

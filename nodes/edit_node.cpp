@@ -406,25 +406,38 @@ int CEditNode::SetText(char16_t unit)
 
 namespace {
 
-bool SameFontAndDecoration(const CEditNode& a, const CEditNode& b)
+bool SameFontAndDecorationRecords(const CEditNode& a, const CEditNode& b)
 {
     return a.m_lf->lfHeight == b.m_lf->lfHeight && a.m_lf->lfWidth == b.m_lf->lfWidth &&
            a.m_lf->lfWeight == b.m_lf->lfWeight && a.m_lf->lfItalic == b.m_lf->lfItalic &&
            FaceNameView(a.m_lf->lfFaceName) == FaceNameView(b.m_lf->lfFaceName) &&
            a.CharacterRecord().m_underlineWidth == b.CharacterRecord().m_underlineWidth && a.CharacterRecord().m_lineThroughWidth == b.CharacterRecord().m_lineThroughWidth &&
            a.CharacterRecord().m_underlineStyle == b.CharacterRecord().m_underlineStyle && a.CharacterRecord().m_lineThroughStyle == b.CharacterRecord().m_lineThroughStyle &&
-           a.FontRecord().m_fontWidth == b.FontRecord().m_fontWidth && a.m_scriptPosition == b.m_scriptPosition &&
-           a.m_color == b.m_color;
+           a.FontRecord().m_fontWidth == b.FontRecord().m_fontWidth;
+}
+
+// Nodes holding the same shared records need no look at them: only the fields held in the node
+// itself are compared.
+bool SameFontAndDecoration(const CEditNode& a, const CEditNode& b)
+{
+    return a.m_scriptPosition == b.m_scriptPosition && a.m_color == b.m_color &&
+           (a.SharesFormatRecordsWith(b) || SameFontAndDecorationRecords(a, b));
+}
+
+bool SameBorderAndNumbering(const CEditNode& a, const CEditNode& b)
+{
+    return (a.SharesFormatRecordsWith(b) ||
+            (a.BorderRecord().m_backgroundColor == b.BorderRecord().m_backgroundColor &&
+             a.BorderRecord().m_backgroundPattern == b.BorderRecord().m_backgroundPattern && a.BorderRecord().m_borderStyle == b.BorderRecord().m_borderStyle &&
+             a.BorderRecord().m_borderWidth == b.BorderRecord().m_borderWidth)) &&
+           a.Numbering().m_renbanType == b.Numbering().m_renbanType;
 }
 
 }  // namespace
 
 bool CEditNode::SameFormat(const CEditNode* other) const
 {
-    return other != nullptr && SameFontAndDecoration(*this, *other) &&
-           BorderRecord().m_backgroundColor == other->BorderRecord().m_backgroundColor &&
-           BorderRecord().m_backgroundPattern == other->BorderRecord().m_backgroundPattern && BorderRecord().m_borderStyle == other->BorderRecord().m_borderStyle &&
-           BorderRecord().m_borderWidth == other->BorderRecord().m_borderWidth && Numbering().m_renbanType == other->Numbering().m_renbanType;
+    return other != nullptr && SameFontAndDecoration(*this, *other) && SameBorderAndNumbering(*this, *other);
 }
 
 bool CEditNode::SameRunStyle(const CEditNode* other) const

@@ -417,6 +417,12 @@ public:
         m_format = other.m_format;
         m_lf = other.m_lf;
     }
+    // Whether the other node holds the very same font, border and character records and LOGFONT:
+    // a comparison of their numbers, as neighbouring characters nearly always share them.
+    bool SharesFormatRecordsWith(const CEditNode& other) const
+    {
+        return m_format.SharesValueWith(other.m_format) && m_lf.SharesValueWith(other.m_lf);
+    }
     // Those of the four records that the element's class carries, whatever the class.
     void CopyCarriedRecords(CQNXMLNode* element);
 

@@ -181,6 +181,8 @@ TEST(EditNodeTest, SameFormatAndSameRunStyle)
         {"strike width", [](CEditNode& n) { n.EditCharacterRecord()->m_lineThroughWidth = 3; }, false, false},
         {"escapement", [](CEditNode& n) { n.m_lf.Edit()->lfEscapement = 2700; }, true, true},
         {"label size", [](CEditNode& n) { n.EditNumbering().m_renbanSize = 1; }, true, true},
+        {"font record size", [](CEditNode& n) { n.EditFontRecord()->m_fontSize = 1; }, true, true},
+        {"bytes after the face", [](CEditNode& n) { n.m_lf.Edit()->lfFaceName[LF_FACESIZE - 1] = 'X'; }, true, true},
     };
     for (const Case& c : cases) {
         CEditChar a(u'a');
