@@ -95,17 +95,21 @@ void CWideText::Assign(std::u16string_view units)
 
 void CWideText::Assign(std::u16string&& units)
 {
-    if (units.size() <= kShortLength)
+    // A string made with room to spare (a conversion sized for its worst case) is copied at its
+    // size instead, so that no string keeps room it does not use.
+    if (units.size() <= kShortLength || units.capacity() - units.size() > units.size() / 4)
         Assign(std::u16string_view(units));
     else
         MutableUnits() = std::move(units);
 }
 
-CWideText::CWideText(CWideText&& other) noexcept
+void CWideText::TakeWordOf(CWideText& other) noexcept
 {
     std::copy(std::begin(other.m_word), std::end(other.m_word), m_word);
     std::fill(std::begin(other.m_word), std::end(other.m_word), u'\0');
 }
+
+CWideText::CWideText(CWideText&& other) noexcept { TakeWordOf(other); }
 
 CWideText::~CWideText() { delete GetBody(); }
 
@@ -120,8 +124,7 @@ CWideText& CWideText::operator=(CWideText&& other) noexcept
 {
     if (this != &other) {
         Release();
-        std::copy(std::begin(other.m_word), std::end(other.m_word), m_word);
-        std::fill(std::begin(other.m_word), std::end(other.m_word), u'\0');
+        TakeWordOf(other);
     }
     return *this;
 }
@@ -140,15 +143,7 @@ CStringW::CStringW(std::u16string_view units) { Assign(units); }
 
 CStringW::CStringW(const CWideText& text) : CObject(), CWideText(text) {}
 
-CStringW::CStringW(std::u16string&& units)
-{
-    // A string made with room to spare (a conversion sized for its worst case) is copied at its
-    // size instead, so that no string keeps room it does not use.
-    if (units.capacity() - units.size() > units.size() / 4)
-        Assign(std::u16string_view(units));
-    else
-        Assign(std::move(units));
-}
+CStringW::CStringW(std::u16string&& units) { Assign(std::move(units)); }
 
 CStringW::CStringW(const CStringW& other) : CObject(), CWideText(other) {}
 

@@ -66,10 +66,13 @@ protected:
     // Takes a filled body in place of the short form, which it must not be holding.
     std::u16string& Hold(std::unique_ptr<Body> body);
     void Assign(std::u16string_view units);
+    // Takes the units, or copies them at their size when they hold much more room than units.
     void Assign(std::u16string&& units);
     void AppendUnits(std::u16string_view units);
     // Drops the body or the short units: the string is empty.
     void Release();
+    // Takes other's word as it stands (this one holds nothing); other is left empty.
+    void TakeWordOf(CWideText& other) noexcept;
 
     alignas(void*) char16_t m_word[4] = {};
 };
@@ -84,8 +87,7 @@ public:
     CStringW(const char* narrow);           // code page 932 text
     CStringW(std::u16string_view units);    // every unit, zero units included
     CStringW(const CWideText& text);        // a node's text
-    // Takes the units of a string made for it, without copying them unless it holds much more
-    // room than units.
+    // Takes the units of a string made for it (see Assign).
     explicit CStringW(std::u16string&& units);
     CStringW(const CStringW& other);
     CStringW(CStringW&& other) noexcept;

@@ -186,7 +186,7 @@ private:
 
 public:
     // Class codes: the id class from an "id" attribute, and the class that PropagateClass copies
-    // down. The codes run from -1 to a dozen; seven bits each, so that with the flags above and the
+    // down. The codes in use run from -1 to 9; seven bits each, so that with the flags above and the
     // editing-node bit they fill the word after the links, and the stream form refuses a code
     // outside kMinClassCode … kMaxClassCode.
     int m_idClass : 7 = 0;

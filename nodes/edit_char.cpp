@@ -397,7 +397,7 @@ void CRunFont::Give(CEditNode* child, LAYOUT_CONTEXT* context)
                                     (m_owner != nullptr && !m_sameRecordsOnly && character->SameRunStyle(m_owner)));
     if (!kept) {
         m_font.DeleteObject();
-        ForgetMeasures();
+        m_current = nullptr;
         m_hasFont = character->CreateFont(&m_font) != FALSE;
         m_owner = m_hasFont ? character : nullptr;
         m_madeFor = records;
@@ -408,35 +408,15 @@ void CRunFont::Give(CEditNode* child, LAYOUT_CONTEXT* context)
     }
 }
 
-void CRunFont::ForgetMeasures()
-{
-    m_current = nullptr;
-}
-
 CRunFont::FONT_MEASURES& CRunFont::MeasuresOfFont()
 {
     if (m_current != nullptr)
         return *m_current;
-    const auto isRunFont = [this](const FONT_MEASURES& known) {
-        return known.madeFor == m_madeFor && known.wideText == m_wideText;
-    };
-    if (m_hasFirstFont && isRunFont(m_firstFont)) {
-        m_current = &m_firstFont;
-        return *m_current;
-    }
     for (const auto& known : m_fonts) {
-        if (isRunFont(*known)) {
+        if (known->madeFor == m_madeFor && known->wideText == m_wideText) {
             m_current = known.get();
             return *m_current;
         }
-    }
-    if (!m_hasFirstFont) {
-        m_firstFont = FONT_MEASURES{};
-        m_firstFont.madeFor = m_madeFor;
-        m_firstFont.wideText = m_wideText;
-        m_hasFirstFont = true;
-        m_current = &m_firstFont;
-        return *m_current;
     }
     // A handful of fonts is the rule; a walk through many starts its list again.
     constexpr size_t kFontsKept = 16;
@@ -449,6 +429,15 @@ CRunFont::FONT_MEASURES& CRunFont::MeasuresOfFont()
     return *m_current;
 }
 
+// The extent of text in the font selected on target: {1, height} for an empty text.
+SIZE CRunFont::ExtentOf(CDC* target, const RENDER_OPTIONS* options, const CStringW& text, int height)
+{
+    SIZE extent{1, height};
+    if (!text.IsEmpty())
+        GetNodeTextExtent(target, *options, text, &extent);
+    return extent;
+}
+
 void CRunFont::MeasureOnce(CDC* target, HFONT font, const RENDER_OPTIONS* options, const CStringW& text,
                            TEXT_MEASURES* measures)
 {
@@ -457,9 +446,7 @@ void CRunFont::MeasureOnce(CDC* target, HFONT font, const RENDER_OPTIONS* option
     target->GetTextMetricsA(&metrics);
     measures->metrics = metrics;
     measures->shared = metrics;
-    measures->extent = SIZE{1, metrics.tmHeight};
-    if (!text.IsEmpty())
-        GetNodeTextExtent(target, *options, text, &measures->extent);
+    measures->extent = ExtentOf(target, options, text, metrics.tmHeight);
     target->SelectObject(previous);
 }
 
@@ -473,7 +460,6 @@ bool CRunFont::Measure(CDC* target, HFONT font, const RENDER_OPTIONS* options, c
     const SIZE viewport = target->GetViewportExt();
     if (target != m_target || window.cx != m_window.cx || window.cy != m_window.cy || viewport.cx != m_viewport.cx ||
         viewport.cy != m_viewport.cy) {
-        m_hasFirstFont = false;
         m_fonts.clear();
         m_current = nullptr;
         m_target = target;
@@ -505,8 +491,7 @@ bool CRunFont::Measure(CDC* target, HFONT font, const RENDER_OPTIONS* options, c
         return true;
     }
     const HFONT previous = target->SelectObject(font);
-    measures->extent = SIZE{1, known.measures.metrics.tmHeight};
-    GetNodeTextExtent(target, *options, text, &measures->extent);
+    measures->extent = ExtentOf(target, options, text, known.measures.metrics.tmHeight);
     target->SelectObject(previous);
     if (extent != nullptr)
         *extent = KNOWN_EXTENT{true, text.GetAt(0), measures->extent};

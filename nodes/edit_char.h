@@ -138,7 +138,7 @@ public:
                             TEXT_MEASURES* measures);
 
 private:
-    void ForgetMeasures();
+    static SIZE ExtentOf(CDC* target, const RENDER_OPTIONS* options, const CStringW& text, int height);
 
     // The records a character's font is made from, and its colour, by their shared copies.
     struct RUN_STYLE_RECORDS {
@@ -181,9 +181,6 @@ private:
     SIZE m_window{};
     SIZE m_viewport{};
     bool m_wideText = false;
-    // The first font held in place, as most containers have only one; further ones apart.
-    FONT_MEASURES m_firstFont;
-    bool m_hasFirstFont = false;
     std::vector<std::unique_ptr<FONT_MEASURES>> m_fonts;
     FONT_MEASURES* m_current = nullptr;  // the run font's, once looked up
 };

@@ -397,6 +397,12 @@ std::vector<Item> Itemize(const FontSetup& setup, std::u16string_view text)
     return items;
 }
 
+// A character's advance in device pixels.
+double AdvanceOf(const FontSetup& setup, const Item& item)
+{
+    return item.glyph.advance * setup.em * setup.stretch;
+}
+
 // The painter's transform set only when it changes: a PDF writes each change into the page.
 void SetTransform(QPainter& painter, const QTransform& transform)
 {
@@ -517,7 +523,7 @@ LaidText LayOut(const FontSetup& setup, std::u16string_view text, const std::vec
     if (advances.size() != text.size()) {
         advances.assign(text.size(), 0.0);
         for (const Item& item : items)
-            advances[item.unit] = item.glyph.advance * setup.em * setup.stretch;
+            advances[item.unit] = AdvanceOf(setup, item);
     }
     double width = 0;
     for (double a : advances)
@@ -733,8 +739,7 @@ std::vector<double> Advances(const FontSetup& setup, std::u16string_view text)
     std::vector<double> advances(text.size(), 0.0);
     if (!setup.face)
         return advances;
-    for (const Item& item : Itemize(setup, text))
-        advances[item.unit] = item.glyph.advance * setup.em * setup.stretch;
+    ForEachItem(setup, text, [&](const Item& item) { advances[item.unit] = AdvanceOf(setup, item); });
     return advances;
 }
 
@@ -744,7 +749,7 @@ double Width(const FontSetup& setup, std::u16string_view text)
     if (!setup.face)
         return width;
     // Summed unit by unit in order, as the advances would be.
-    ForEachItem(setup, text, [&](const Item& item) { width += item.glyph.advance * setup.em * setup.stretch; });
+    ForEachItem(setup, text, [&](const Item& item) { width += AdvanceOf(setup, item); });
     return width;
 }
 

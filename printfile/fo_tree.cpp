@@ -19,13 +19,13 @@ constexpr int kPartsPerHeapReturn = 128;
 // The writer puts a thick run frame as "thick"; the length reader would make it 0. XSLT and FO
 // elements are read for their fields alone, so their attribute texts are not kept (an open paper
 // holds its part references as long as it is open); MathML elements keep theirs, which their later
-// attributes consult. The texts the DOM hands out are made for this call and are taken, not copied.
-void ApplyAttribute(CQNXMLNode* element, std::u16string&& name, CStringW&& value)
+// attributes consult.
+void ApplyAttribute(CQNXMLNode* element, std::u16string_view name, const CStringW& value)
 {
     if ((element->m_typeCode & XEC_FAMILY_XSL) == XEC_FAMILY_XSL)
         ApplyAttributeToFields(element, name, value);
     else
-        SetAttribute(element, CStringW(std::u16string_view(name)), value);
+        SetAttribute(element, CStringW(name), value);
     if (element->m_typeCode == XEC_FO_INLINE && name == u"border-width" && value == u"thick") {
         if (auto* in = NodeAs<CFoInline>(element))
             in->m_borderWidth = 3;
@@ -47,6 +47,7 @@ bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth, CFoFlow
     if (depth > kXmlMaxElementDepth)
         return false;
     for (const XmlNode& attribute : domNode.attributes())
+        // The value the DOM hands out is made for this call: the string takes it, not a copy.
         ApplyAttribute(element, attribute.nodeName(), CStringW(attribute.nodeValue()));
     const bool deferParts = parts != nullptr && element->m_typeCode == XEC_FO_FLOW;
     if (deferParts)
@@ -116,8 +117,6 @@ bool CFoFlowParts::ReadEach(CQNXMLNode* flow, const std::function<void(CQNXMLNod
     }
     return true;
 }
-
-CQNXMLNode* BuildFoTree(const XmlNode& domNode) { return BuildFoTree(domNode, nullptr); }
 
 CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts)
 {

@@ -38,9 +38,8 @@ private:
 // The element object of an XSLT or XSL-FO element with its whole subtree, owned by the caller;
 // null for any other element, a name the vocabulary does not know or a subtree that nests deeper
 // than kXmlMaxElementDepth.
-CQNXMLNode* BuildFoTree(const XmlNode& domNode);
-// The same, with the children of every fo:flow left out and noted in parts (its texts are read).
-CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts);
+// With parts, the children of every fo:flow are left out and noted in parts (its texts are read).
+CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts = nullptr);
 // Fills element from domNode: its attributes in document order, its element children that the
 // vocabulary knows (others are dropped with their subtree) and its text, the last text or
 // CDATA child winning. False, with element filled in part, when the subtree nests deeper than

@@ -294,12 +294,15 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
         document.setProperty(u"SelectionLanguage", u"XPath");
         if (IsVerticalResult(document))
             root->m_vertical = 1;
-        // Once read, the result document's memory goes back to the system, since the editing
-        // tree's nodes come from blocks of their own and would not reuse it.
-        if (parts.IsEmpty()) {
+        // Once read (with its flow's parts, if it kept any), the result document's memory goes
+        // back to the system, since the editing tree's nodes come from blocks of their own and
+        // would not reuse it.
+        const auto letResultGo = [&document] {
             document.clear();
             ReturnFreeHeapToSystem();
-        }
+        };
+        if (parts.IsEmpty())
+            letResultGo();
         GiveDefaultNameField(root);
         if (tree->m_typeCode != XEC_FO_ROOT)
             return false;
@@ -307,10 +310,8 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
         builder.ReadFlowPartsFrom(&parts);
         builder.BuildFromFo(tree.get(), root);
         tree.reset();
-        if (!parts.IsEmpty()) {
-            document.clear();
-            ReturnFreeHeapToSystem();
-        }
+        if (!parts.IsEmpty())
+            letResultGo();
         if (builder.FlowPartRefused())
             return false;
         if (builder.HasGeometryError()) {
