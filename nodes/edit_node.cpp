@@ -139,9 +139,17 @@ void CEditProperties::Reset()
     m_page = 1;
     LOGFONTA font;
     CDefaultFontTable::Instance().GetDefaultFont(&font, 0);
-    // The zero-filled holder is made anew before its first read.
-    m_lf = CSharedRecord<LOGFONTA>();
-    m_lf = font;
+    // Nearly every node starts with the one default font: the number of its shared copy is looked
+    // up when the font differs from the last one (shared copies are kept for the process's life).
+    thread_local LOGFONTA t_lastFont{};
+    thread_local CSharedRecord<LOGFONTA> t_lastRecord;
+    if (std::memcmp(&font, &t_lastFont, sizeof font) != 0) {
+        CSharedRecord<LOGFONTA> record;
+        record = font;
+        t_lastRecord = record;
+        t_lastFont = font;
+    }
+    m_lf = t_lastRecord;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,13 +178,17 @@ NODE_SIDE_FIELDS& CEditNode::Side()
 
 void CEditNode::SetNumbering(const CKasenRenbanProperties& record)
 {
-    if (m_side != nullptr || !record.SameAs(CNodeNumbering::NumberingDefaults()))
+    // A node without a side record copying one without reads the defaults themselves.
+    const CKasenRenbanProperties& defaults = CNodeNumbering::NumberingDefaults();
+    if (m_side != nullptr || (&record != &defaults && !record.SameAs(defaults)))
         Side().numbering.SetNumbering(record);
 }
 
 void CEditNode::CopyNumbering(const CKasenRenbanProperties& record)
 {
-    if (m_side != nullptr || !record.SameAs(CNodeNumbering::NumberingDefaults()))
+    // A node without a side record copying one without reads the defaults themselves.
+    const CKasenRenbanProperties& defaults = CNodeNumbering::NumberingDefaults();
+    if (m_side != nullptr || (&record != &defaults && !record.SameAs(defaults)))
         Side().numbering.CopyNumbering(record);
 }
 
