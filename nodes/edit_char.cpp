@@ -75,7 +75,7 @@ CEditChar::CEditChar(const CStringW& text, int vertical) : CEditChar(EditKind::C
 
 // What Reset and a style copy leave on a fresh character, taken from model whole: the text
 // and the hit rectangle are the new character's own.
-CEditChar::CEditChar(const CEditChar& model, const CStringW& text) : CEditNode(EditKind::Code(EditKind::kChar))
+CEditChar::CEditChar(const CEditChar& model, CStringW&& text) : CEditNode(EditKind::Code(EditKind::kChar))
 {
     ShareFormatRecordsOf(model);
     CColorRelatedProperties::Copy(model);
@@ -84,14 +84,14 @@ CEditChar::CEditChar(const CEditChar& model, const CStringW& text) : CEditNode(E
     m_rcHit = RECT{};
     MarkDirty();
     if (!text.IsEmpty()) {
-        CEditNode::SetText(text);
+        CQNXMLNode::TakeText(std::move(text));
         m_state = kText;
     }
 }
 
-std::unique_ptr<CEditChar> CEditChar::FormattedAs(const CEditChar& model, const CStringW& text)
+std::unique_ptr<CEditChar> CEditChar::FormattedAs(const CEditChar& model, CStringW text)
 {
-    return std::unique_ptr<CEditChar>(new CEditChar(model, text));
+    return std::unique_ptr<CEditChar>(new CEditChar(model, std::move(text)));
 }
 
 void CEditChar::Reset(int vertical)

@@ -27,7 +27,7 @@ public:
     // A character of the given text formatted as model, for a run of characters that one
     // element formats alike: the same node as made for model's direction and given that
     // element's style, without looking each record up again.
-    static std::unique_ptr<CEditChar> FormattedAs(const CEditChar& model, const CStringW& text);
+    static std::unique_ptr<CEditChar> FormattedAs(const CEditChar& model, CStringW text);
 
     // Empty text, default formatting (the area-dimension and character records keep their
     // values), the "Default" text font of the writing direction, dirty.
@@ -77,7 +77,7 @@ protected:
     CEditChar(EDIT_NODE_KIND kind, int vertical);
 
 private:
-    explicit CEditChar(const CEditChar& model, const CStringW& text);
+    explicit CEditChar(const CEditChar& model, CStringW&& text);
 };
 
 class CEditCR : public CEditChar, public CBlockLineRelatedProperties {

@@ -6,8 +6,9 @@
 
 #include <array>
 #include <cstring>
-#include <deque>
+#include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -18,22 +19,25 @@
 
 namespace {
 
-// The metrics records met so far, record 0 of zeros first; a deque keeps every record where it
-// is as the table grows.
+// The metrics records met so far, record 0 of zeros first, in blocks that never move. Reading a
+// record takes no lock: a block is published before any number in it is handed out, and a
+// record is written before its number is.
 class CMetricsTable {
 public:
     using KEY = std::array<char, 53>;
 
     CMetricsTable()
     {
-        m_records.emplace_back();
         m_numbers.emplace(m_lastKey, 0);
+        m_count = 1;
+        m_blocks[0].store(new TEXTMETRICA[kBlockSize](), std::memory_order_release);
     }
 
-    const TEXTMETRICA& At(uint32_t index)
+    const TEXTMETRICA& At(uint32_t index) const
     {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        return index < m_records.size() ? m_records[index] : m_records.front();
+        const TEXTMETRICA* block =
+            (index >> kBlockBits) < kBlockCount ? m_blocks[index >> kBlockBits].load(std::memory_order_acquire) : nullptr;
+        return block != nullptr ? block[index & (kBlockSize - 1)] : m_blocks[0].load(std::memory_order_acquire)[0];
     }
 
     uint32_t Intern(const TEXTMETRICA& metrics)
@@ -42,12 +46,24 @@ public:
         const std::lock_guard<std::mutex> hold(m_lock);
         if (key == m_lastKey)
             return m_lastIndex;
-        auto [it, added] = m_numbers.try_emplace(key, static_cast<uint32_t>(m_records.size()));
-        if (added) {
-            // Stored from its fields, so that the bytes between them are zero.
-            TEXTMETRICA& record = m_records.emplace_back();
-            FromKey(key, &record);
+        if (const auto found = m_numbers.find(key); found != m_numbers.end()) {
+            m_lastKey = key;
+            m_lastIndex = found->second;
+            return found->second;
         }
+        const uint32_t number = m_count;
+        const uint32_t blockIndex = number >> kBlockBits;
+        if (blockIndex >= kBlockCount)
+            throw std::bad_alloc();
+        TEXTMETRICA* block = m_blocks[blockIndex].load(std::memory_order_relaxed);
+        if (block == nullptr) {
+            block = new TEXTMETRICA[kBlockSize]();
+            m_blocks[blockIndex].store(block, std::memory_order_release);
+        }
+        // Stored from its fields, so that the bytes between them are zero.
+        FromKey(key, &block[number & (kBlockSize - 1)]);
+        const auto it = m_numbers.emplace(key, number).first;
+        ++m_count;
         m_lastKey = key;
         m_lastIndex = it->second;
         return it->second;
@@ -92,8 +108,13 @@ private:
             *b = static_cast<BYTE>(*at++);
     }
 
+    static constexpr uint32_t kBlockBits = 8;
+    static constexpr uint32_t kBlockSize = 1u << kBlockBits;
+    static constexpr uint32_t kBlockCount = 65536;
+
     std::mutex m_lock;
-    std::deque<TEXTMETRICA> m_records;
+    std::atomic<TEXTMETRICA*> m_blocks[kBlockCount] = {};
+    uint32_t m_count = 0;
     std::unordered_map<KEY, uint32_t, KEY_HASH> m_numbers;
     KEY m_lastKey{};
     uint32_t m_lastIndex = 0;
@@ -139,9 +160,17 @@ void CEditProperties::Reset()
     m_page = 1;
     LOGFONTA font;
     CDefaultFontTable::Instance().GetDefaultFont(&font, 0);
-    // The zero-filled holder is made anew before its first read.
-    m_lf = CSharedRecord<LOGFONTA>();
-    m_lf = font;
+    // Nearly every node starts with the one default font: the number of its shared copy is looked
+    // up when the font differs from the last one (shared copies are kept for the process's life).
+    thread_local LOGFONTA t_lastFont{};
+    thread_local CSharedRecord<LOGFONTA> t_lastRecord;
+    if (std::memcmp(&font, &t_lastFont, sizeof font) != 0) {
+        CSharedRecord<LOGFONTA> record;
+        record = font;
+        t_lastRecord = record;
+        t_lastFont = font;
+    }
+    m_lf = t_lastRecord;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,13 +199,17 @@ NODE_SIDE_FIELDS& CEditNode::Side()
 
 void CEditNode::SetNumbering(const CKasenRenbanProperties& record)
 {
-    if (m_side != nullptr || !record.SameAs(CNodeNumbering::NumberingDefaults()))
+    // A node without a side record copying one without reads the defaults themselves.
+    const CKasenRenbanProperties& defaults = CNodeNumbering::NumberingDefaults();
+    if (m_side != nullptr || (&record != &defaults && !record.SameAs(defaults)))
         Side().numbering.SetNumbering(record);
 }
 
 void CEditNode::CopyNumbering(const CKasenRenbanProperties& record)
 {
-    if (m_side != nullptr || !record.SameAs(CNodeNumbering::NumberingDefaults()))
+    // A node without a side record copying one without reads the defaults themselves.
+    const CKasenRenbanProperties& defaults = CNodeNumbering::NumberingDefaults();
+    if (m_side != nullptr || (&record != &defaults && !record.SameAs(defaults)))
         Side().numbering.CopyNumbering(record);
 }
 

@@ -1,5 +1,9 @@
 #include "platform/utf8.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -64,10 +68,11 @@ LeadByte ReadLeadByte(unsigned char b)
 }
 
 // The UTF-8 of the UTF-16 units read by unit(i), i < count: a pair of surrogates gives one code
-// point, a lone surrogate U+FFFD. The bytes go into the string in runs through a small buffer, so
+// point, a lone surrogate U+FFFD. asciiFour(i, put) writes units i to i + 3 when all four are
+// ASCII and says whether it did. The bytes go into the string in runs through a small buffer, so
 // the string is never filled with zeros it then overwrites.
-template <typename Unit>
-std::string ToUtf8(size_t count, Unit unit)
+template <typename Unit, typename AsciiFour>
+std::string ToUtf8(size_t count, Unit unit, AsciiFour asciiFour)
 {
     std::string out;
     out.reserve(count + count / 2);
@@ -78,6 +83,12 @@ std::string ToUtf8(size_t count, Unit unit)
         if (put > last) {
             out.append(buffer, static_cast<size_t>(put - buffer));
             put = buffer;
+        }
+        // Markup is ASCII: four units go at once while they all are.
+        if (i + 4 <= count && asciiFour(i, put)) {
+            put += 4;
+            i += 3;
+            continue;
         }
         char32_t c = unit(i);
         if (c < 0x80) {
@@ -94,21 +105,51 @@ std::string ToUtf8(size_t count, Unit unit)
     return out;
 }
 
-} // namespace
+// Whether the four units at units (held in the byte order Low names: 0 little-endian, 1 big-endian)
+// are ASCII; if so their bytes are written at put.
+template <size_t Low>
+bool PutAsciiFour(const unsigned char* units, char* put)
+{
+    constexpr uint64_t kBeyondAscii = Low == 0 ? 0xFF80FF80FF80FF80u : 0x80FF80FF80FF80FFu;
+    uint64_t four;
+    std::memcpy(&four, units, sizeof four);
+    if ((four & kBeyondAscii) != 0)
+        return false;
+    for (size_t k = 0; k < 4; ++k)
+        put[k] = static_cast<char>(units[2 * k + Low]);
+    return true;
+}
+
+constexpr size_t kHostLow = std::endian::native == std::endian::little ? 0 : 1;
+
+}  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text)
 {
-    return ToUtf8(text.size(), [text](size_t i) { return char32_t(text[i]); });
+    const auto* units = reinterpret_cast<const unsigned char*>(text.data());
+    return ToUtf8(
+        text.size(), [text](size_t i) { return char32_t(text[i]); },
+        [units](size_t i, char* put) { return PutAsciiFour<kHostLow>(units + 2 * i, put); });
 }
+
+namespace {
+
+// The byte order is fixed at compile time, so that a unit is read as one load.
+template <size_t Low>
+std::string BytesToUtf8(std::string_view bytes)
+{
+    const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
+    return ToUtf8(
+        bytes.size() / 2,
+        [units](size_t i) { return char32_t(units[2 * i + Low] | (units[2 * i + 1 - Low] << 8)); },
+        [units](size_t i, char* put) { return PutAsciiFour<Low>(units + 2 * i, put); });
+}
+
+}  // namespace
 
 std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian)
 {
-    const size_t low = bigEndian ? 1 : 0;
-    return ToUtf8(bytes.size() / 2, [bytes, low](size_t i) {
-        const auto lo = static_cast<unsigned char>(bytes[2 * i + low]);
-        const auto hi = static_cast<unsigned char>(bytes[2 * i + 1 - low]);
-        return char32_t(lo | (hi << 8));
-    });
+    return bigEndian ? BytesToUtf8<1>(bytes) : BytesToUtf8<0>(bytes);
 }
 
 // Decoding writes into a buffer of the largest size the text can need and cuts it to the size
@@ -120,6 +161,18 @@ std::u16string Utf8ToUtf16(std::string_view text)
     char16_t* put = out.data();
     size_t i = 0;
     while (i < text.size()) {
+        // Eight ASCII bytes at a time while they are.
+        if (i + 8 <= text.size()) {
+            uint64_t eight;
+            std::memcpy(&eight, text.data() + i, sizeof eight);
+            if ((eight & 0x8080808080808080u) == 0) {
+                for (size_t k = 0; k < 8; ++k)
+                    put[k] = static_cast<char16_t>(static_cast<unsigned char>(text[i + k]));
+                put += 8;
+                i += 8;
+                continue;
+            }
+        }
         const auto b0 = static_cast<unsigned char>(text[i]);
         if (b0 < 0x80) {
             *put++ = static_cast<char16_t>(b0);

@@ -59,10 +59,10 @@ void AppendCharacters(CQNXMLNode* inlineElement, CEditNode* target, int vertical
         size_t length = 1;
         if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
             length = 2;
-        const CStringW unit(text.substr(i, length));
+        CStringW unit(text.substr(i, length));
         std::unique_ptr<CEditChar> character;
         if (model != nullptr) {
-            character = CEditChar::FormattedAs(*model, unit);
+            character = CEditChar::FormattedAs(*model, std::move(unit));
         } else {
             character = std::make_unique<CEditChar>(unit, vertical);
             character->CopyStyleFromElement(inlineElement);

@@ -98,6 +98,34 @@ TEST(Utf8, ALongTextIsEncodedWhole)
     EXPECT_EQ(Utf16BytesToUtf8(Utf16Bytes(text, true, false), true), expected);
 }
 
+// ASCII goes over several units at a time: a character among ASCII, at each place of a run, is
+// still found, whichever of its bytes looks like ASCII (U+3041's low byte is 'A').
+TEST(Utf8, ACharacterAmongAsciiIsFoundAtEachPlace)
+{
+    struct Other {
+        std::u16string unit;
+        std::string utf8;
+    };
+    const Other others[] = {{u"\u3041", "\xE3\x81\x81"}, {u"\u00E9", "\xC3\xA9"}, {u"\u0141", "\xC5\x81"},
+                            {u"\U0001F600", "\xF0\x9F\x98\x80"}};
+    const std::u16string ascii = u"abcdefghijklmnopq";
+    for (const Other& other : others) {
+        for (size_t place = 0; place <= ascii.size(); ++place) {
+            const std::u16string text = ascii.substr(0, place) + other.unit + ascii.substr(place);
+            std::string expected;
+            for (size_t i = 0; i < place; ++i)
+                expected += static_cast<char>(ascii[i]);
+            expected += other.utf8;
+            for (size_t i = place; i < ascii.size(); ++i)
+                expected += static_cast<char>(ascii[i]);
+            EXPECT_EQ(Utf16ToUtf8(text), expected) << place;
+            for (const bool bigEndian : {false, true})
+                EXPECT_EQ(Utf16BytesToUtf8(Utf16Bytes(text, bigEndian, false), bigEndian), expected) << place;
+            EXPECT_EQ(Utf8ToUtf16(expected), text) << place;
+        }
+    }
+}
+
 TEST(Utf8, EveryCodePointSurvivesTheRoundTrip)
 {
     std::u16string text;
