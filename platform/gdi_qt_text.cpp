@@ -521,9 +521,10 @@ struct LaidRun {
     std::vector<QPointF> points;
     std::vector<double> shifts;
     std::vector<quint32> unseen;
-    // When the run has vertical forms and each of its characters gives one glyph: the character of
-    // each glyph, for drawing the run in the face's vertical face; empty otherwise.
+    // When each of the run's characters gives one glyph: the character of each glyph, for drawing
+    // the run in the face's vertical face; empty otherwise.
     std::vector<char32_t> chars;
+    bool hasVerticalForms = false;  // some character is drawn in its vertical form
     // Whether the vertical face maps each character to its very glyph (-1: not asked yet).
     mutable int inVerticalFace = -1;
 };
@@ -665,7 +666,8 @@ LaidText LayOut(const FontSetup& setup, std::u16string_view text, const std::vec
         const bool oneGlyphEach = count == end - i && std::all_of(info, info + count, [info](const VerticalGlyph& glyph) {
             return glyph.cluster == static_cast<unsigned>(&glyph - info);
         });
-        if (oneGlyphEach && std::any_of(run.unseen.begin(), run.unseen.end(), [](quint32 glyph) { return glyph != 0; }))
+        run.hasVerticalForms = std::any_of(run.unseen.begin(), run.unseen.end(), [](quint32 glyph) { return glyph != 0; });
+        if (oneGlyphEach)
             for (size_t k = i; k < end; ++k)
                 run.chars.push_back(items[k].c);
         std::vector<quint32> drawn;
@@ -809,14 +811,17 @@ void CharAbc(const FontSetup& setup, char16_t unit, double* a, double* b, double
     *c = advance - *a - *b;
 }
 
-// Whether an upright run goes into a PDF in its face's vertical face: it has vertical forms, and
-// the vertical face maps each of its characters to the very glyph shaping gave it. Decided once
-// for each laid-out run.
+// Whether an upright run goes into a PDF in its face's vertical face: the vertical face maps each of
+// its characters to the very glyph shaping gave it. Only a run with vertical forms makes the
+// vertical face; once made, it takes every run it fits, so that fewer glyphs go into the PDF in
+// both fonts. Decided once for each laid-out run.
 static bool InVerticalFace(const LaidRun& run)
 {
     if (run.chars.empty())
         return false;
     if (run.inVerticalFace < 0) {
+        if (!run.hasVerticalForms && !run.face->verticalTried)
+            return false;
         const VerticalFace* vertical = run.face->Vertical();
         bool fits = vertical != nullptr;
         for (size_t g = 0; fits && g < run.indexes.size(); ++g)
