@@ -1,5 +1,7 @@
 #include "platform/vertical_face.h"
 
+#include "platform/codepage.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -69,6 +71,15 @@ std::vector<Mapped> MapWithVerticalForms(hb_face_t* face)
     return mapped;
 }
 
+// Whether the system code page holds the character as it is (converted there and back unchanged).
+bool InSystemCodePage(char32_t c)
+{
+    if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return false;
+    const std::u16string unit(1, static_cast<char16_t>(c));
+    return Cp932ToWide(WideToCp932(unit)) == unit;
+}
+
 // A private folder of the process for the fonts it writes, removed when the process ends.
 const QTemporaryDir* FontFolder()
 {
@@ -129,12 +140,17 @@ QString WriteVerticalFont(const QString& original, unsigned index, const std::ve
 std::vector<CharacterGlyph> VerticalCharacterMap(hb_face_t* face)
 {
     const std::vector<Mapped> mapped = MapWithVerticalForms(face);
-    // Each vertical form goes to the first character that has it; any other character mapping to
-    // the same glyph would give the form another character in a PDF.
+    // Each vertical form goes to one character: any other character mapping to the same glyph would
+    // give the form that character in a PDF. Of the characters that share a form, the one the
+    // system code page holds, as papers written on the system have it (U+FF5E rather than U+301C).
     std::unordered_map<hb_codepoint_t, char32_t> formOwner;
-    for (const Mapped& m : mapped)
-        if (m.vertical != m.own)
-            formOwner.emplace(m.vertical, m.character);
+    for (const Mapped& m : mapped) {
+        if (m.vertical == m.own)
+            continue;
+        const auto [owner, first] = formOwner.emplace(m.vertical, m.character);
+        if (!first && !InSystemCodePage(owner->second) && InSystemCodePage(m.character))
+            owner->second = m.character;
+    }
     std::vector<CharacterGlyph> map;
     map.reserve(mapped.size());
     bool changed = false;

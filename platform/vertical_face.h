@@ -24,8 +24,8 @@ namespace qttext {
 
 // The character map of the face with each character that the face's 'vert' or 'vrt2' lookups
 // change into one other glyph (shaped alone, top to bottom) mapped to that vertical form, sorted by
-// character. A vertical form
-// is mapped from its one character only: a second character with the same form keeps its own glyph,
+// character. A vertical form is mapped from one character only (of several that share it, the
+// first that the system code page holds, or else the first): the others keep their own glyphs,
 // and a character whose own glyph is such a form is left out. Empty when no character changes.
 std::vector<CharacterGlyph> VerticalCharacterMap(hb_face_t* face);
 

@@ -677,42 +677,59 @@ QByteArray PdfPageContents(const QByteArray& pdf)
 
 // In a PDF a vertical line with vertical forms goes out as one run of the face's vertical face,
 // whose character map gives each form its character: one text object showing each glyph once,
-// which reads back as the line.
+// which reads back as the line. A form that two characters share belongs in that face to the one
+// the system code page holds (～ U+FF5E, not 〜 U+301C): a line with the other keeps the
+// character's own glyph drawn unseen after the form, in more text objects, and reads back as well.
 TEST(QtDC, VerticalFormsGoIntoAPdfAsOneRunOfTheVerticalFace)
 {
     const LOGFONTA lf = Font(u"@ＭＳ 明朝", -60, 2700);
     ResolvedFont resolved;
     if (!ResolveFont(lf, &resolved) || resolved.family != "IPAMincho")
         GTEST_SKIP() << "IPAMincho is not installed";
-    const std::u16string column = u"ちょっと、ノートー。きゃっ（例）ぁぃ";
-    QTemporaryDir dir;
-    const QString file = dir.filePath("forms.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setResolution(300);
-    {
-        auto dc = CQtDC::ForPrinter(&printer);
-        CFont vertical;
-        vertical.CreateFontIndirect(&lf);
-        dc->SelectObject(&vertical);
-        dc->SetBkMode(TRANSPARENT);
-        EXPECT_TRUE(dc->TextOutW(1200, 200, column));
+    const struct {
+        std::u16string column;
+        bool oneRun;
+    } cases[] = {
+        {u"ちょっと、ノートー。きゃっ（例）ぁぃ", true},
+        {u"一\uFF5E三。", true},
+        {u"一\u301C三。", false},
+    };
+    for (const auto& c : cases) {
+        const QString expected = QString::fromStdU16String(c.column);
+        SCOPED_TRACE(expected.toStdString());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("forms.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setResolution(300);
+        {
+            auto dc = CQtDC::ForPrinter(&printer);
+            CFont vertical;
+            vertical.CreateFontIndirect(&lf);
+            dc->SelectObject(&vertical);
+            dc->SetBkMode(TRANSPARENT);
+            EXPECT_TRUE(dc->TextOutW(1200, 200, c.column));
+        }
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        const QByteArray content = PdfPageContents(bytes);
+        if (c.oneRun) {
+            EXPECT_EQ(content.count("BT\n"), 1);
+            EXPECT_EQ(content.count(" Tj\n"), qsizetype(c.column.size()));
+            EXPECT_TRUE(bytes.contains("IPAMincho-Vertical"));
+        } else {
+            EXPECT_GT(content.count("BT\n"), 1);
+        }
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            continue;
+        QProcess tool;
+        tool.start("pdftotext", {"-raw", "-enc", "UTF-8", file, "-"});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ').toStdString(),
+                  expected.toStdString());
     }
-    QFile pdf(file);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    const QByteArray bytes = pdf.readAll();
-    const QByteArray content = PdfPageContents(bytes);
-    EXPECT_EQ(content.count("BT\n"), 1);
-    EXPECT_EQ(content.count(" Tj\n"), qsizetype(column.size()));
-    EXPECT_TRUE(bytes.contains("IPAMincho-Vertical"));
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        return;
-    QProcess tool;
-    tool.start("pdftotext", {"-raw", "-enc", "UTF-8", file, "-"});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    const QString text = QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ');
-    EXPECT_EQ(text, QString::fromStdU16String(column));
 }
 
 TEST(QtDC, PrinterAndPictureContexts)
