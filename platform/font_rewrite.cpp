@@ -248,9 +248,9 @@ std::vector<NameRecord> KeptNameRecords(std::string_view name)
     return kept;
 }
 
-std::string NameTable(std::string_view original, std::u16string_view family, std::string_view postScriptName)
+// The new 'name' table: the kept records and the new names; empty when the names do not fit.
+std::string NameTable(std::vector<NameRecord> records, std::u16string_view family, std::string_view postScriptName)
 {
-    std::vector<NameRecord> records = KeptNameRecords(original);
     auto add = [&records](uint32_t id, std::u16string_view text) {
         NameRecord record;
         record.id = id;
@@ -426,7 +426,10 @@ bool RewriteFontFace(const FontSource& source, unsigned faceIndex, std::span<con
     std::string originalName;
     if (const auto name = tables.find(Tag("name")); name != tables.end() && name->second.length <= 0xFFFF)
         originalName = ReadTable(source, name->second).value_or(std::string());
-    std::string name = NameTable(originalName, family, postScriptName);
+    // Kept texts too long to share the table with the new names are left out.
+    std::string name = NameTable(KeptNameRecords(originalName), family, postScriptName);
+    if (name.empty())
+        name = NameTable({}, family, postScriptName);
     if (name.empty())
         return false;
     tables.erase(Tag("DSIG"));

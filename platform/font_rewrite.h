@@ -31,7 +31,8 @@ using FontSink = std::function<bool(std::string_view bytes)>;
 
 // The face at `faceIndex` of the font file (a collection or a single font) with its character map
 // replaced by `map`, its family, full and unique names by `family` and its PostScript name by
-// `postScriptName` (ASCII letters, digits and hyphens); the copyright and licence texts are kept,
+// `postScriptName` (ASCII letters, digits and hyphens); the copyright and licence texts are kept
+// when they fit beside the new names,
 // a digital signature is dropped (it no longer holds). Tables are written in tag order on 4-byte
 // boundaries with their checksums and the file's checksum adjustment; the unchanged tables go
 // from source to sink in pieces, never whole in memory. Every count, offset and length is checked

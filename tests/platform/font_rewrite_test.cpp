@@ -275,6 +275,18 @@ TEST(FontRewrite, AFaceGetsTheNewMapAndNameWithItsOtherTablesAsTheyWere)
     }
 }
 
+TEST(FontRewrite, LicenceTextsTooLongToKeepBesideTheNewNamesAreLeftOut)
+{
+    const std::string original = NameTableOf({{0, std::string(16000, 'c')}, {13, std::string(16000, 'l')}});
+    const CharacterGlyph map[] = {{0x41, 1}};
+    const std::string font = RewriteFontFace(Sfnt({{"head", std::string(54, '\0')}, {"name", original}}), 0, map,
+                                             std::u16string(1000, u'F'), "F");
+    ASSERT_FALSE(font.empty());
+    const std::string name = TablesOf(font).at("name");
+    EXPECT_EQ(NameOf(name, 1), std::string(1000, 'F'));
+    EXPECT_TRUE(NameOf(name, 13).empty());
+}
+
 TEST(FontRewrite, AMalformedFontGivesNothing)
 {
     const std::string head(54, '\0');
