@@ -1,6 +1,7 @@
 #include "platform/gdi_qt_text.h"
 
 #include "platform/gdi.h"
+#include "platform/vertical_face.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -39,6 +40,21 @@ uint16_t Be16(const QByteArray& table, int offset)
     return static_cast<uint16_t>((uint8_t(table[offset]) << 8) | uint8_t(table[offset + 1]));
 }
 
+// The font at a pixel size, from the sizes made before; the sizes start again when many.
+QRawFont SizedFont(std::map<int, QRawFont>& sized, const QRawFont& font, double pixelSize)
+{
+    const int key = static_cast<int>(std::lround(pixelSize * 64));
+    auto it = sized.find(key);
+    if (it != sized.end())
+        return it->second;
+    if (sized.size() >= 24)
+        sized.clear();
+    QRawFont copy = font;
+    copy.setPixelSize(key / 64.0);
+    sized.emplace(key, copy);
+    return copy;
+}
+
 } // namespace
 
 struct Glyph {
@@ -58,6 +74,8 @@ struct VerticalGlyph {
 
 struct Face {
     std::string key;
+    std::string file;  // the font file and the face's index in it
+    int index = 0;
     QRawFont reference;
     // The same font as Qt's font database knows it, by its file: printers and PDFs embed it and
     // write the glyphs as text. Invalid when the database gives another font for the family.
@@ -82,6 +100,11 @@ struct Face {
     // on nothing else, so a repaint shapes no run it has shaped before. Emptied when full.
     std::unordered_map<std::u32string, std::vector<VerticalGlyph>> verticalRuns;
     std::map<int, QRawFont> sized;
+    // The vertical face a PDF draws vertical forms in (see vertical_face.h), made when first asked
+    // for; null when it cannot be made.
+    std::unique_ptr<VerticalFace> vertical;
+    bool verticalTried = false;
+    std::map<int, QRawFont> verticalSized;
 
     ~Face()
     {
@@ -129,19 +152,20 @@ struct Face {
         return ink;
     }
 
-    QRawFont AtSize(double pixelSize)
+    QRawFont AtSize(double pixelSize) { return SizedFont(sized, drawing.isValid() ? drawing : reference, pixelSize); }
+
+    // The vertical face, only for a face that a PDF gets as text (one the font database knows by
+    // its file); null when there is none.
+    const VerticalFace* Vertical()
     {
-        const int key = static_cast<int>(std::lround(pixelSize * 64));
-        auto it = sized.find(key);
-        if (it != sized.end())
-            return it->second;
-        if (sized.size() >= 24)
-            sized.clear();
-        QRawFont font = drawing.isValid() ? drawing : reference;
-        font.setPixelSize(key / 64.0);
-        sized.emplace(key, font);
-        return font;
+        if (!verticalTried) {
+            verticalTried = true;
+            if (drawing.isValid() && hbFace)
+                vertical = MakeVerticalFace(hbFace, file, index, drawing.familyName());
+        }
+        return vertical.get();
     }
+    QRawFont VerticalAtSize(double pixelSize) { return SizedFont(verticalSized, vertical->font, pixelSize); }
 
     // Whether the font has a vertical form of the character (its 'vert' feature changes it).
     bool HasVerticalForm(char32_t c)
@@ -284,6 +308,8 @@ std::shared_ptr<Face> LoadFace(const std::string& file, int index, const std::st
     }
     auto face = std::make_shared<Face>();
     face->key = key;
+    face->file = file;
+    face->index = index;
     if (index == 0) {
         // The database's font reads the file as it needs it, where a font made from the path
         // holds a copy of the whole file: it serves for both when it is the very font of the file.
@@ -495,6 +521,12 @@ struct LaidRun {
     std::vector<QPointF> points;
     std::vector<double> shifts;
     std::vector<quint32> unseen;
+    // When each of the run's characters gives one glyph: the character of each glyph, for drawing
+    // the run in the face's vertical face; empty otherwise.
+    std::vector<char32_t> chars;
+    bool hasVerticalForms = false;  // some character is drawn in its vertical form
+    // Whether the vertical face maps each character to its very glyph (-1: not asked yet).
+    mutable int inVerticalFace = -1;
 };
 
 // A text laid out in its font with its advances and alignment, in its frame at the origin.
@@ -631,6 +663,13 @@ LaidText LayOut(const FontSetup& setup, std::u16string_view text, const std::vec
             const bool clusterEnds = g + 1 == count || info[g + 1].cluster != currentCluster;
             run.unseen.push_back(clusterEnds && substituted && items[k].glyph.index != 0 ? items[k].glyph.index : 0);
         }
+        const bool oneGlyphEach = count == end - i && std::all_of(info, info + count, [info](const VerticalGlyph& glyph) {
+            return glyph.cluster == static_cast<unsigned>(&glyph - info);
+        });
+        run.hasVerticalForms = std::any_of(run.unseen.begin(), run.unseen.end(), [](quint32 glyph) { return glyph != 0; });
+        if (oneGlyphEach)
+            for (size_t k = i; k < end; ++k)
+                run.chars.push_back(items[k].c);
         std::vector<quint32> drawn;
         for (quint32 index : run.indexes)
             if (index != 0)
@@ -772,6 +811,26 @@ void CharAbc(const FontSetup& setup, char16_t unit, double* a, double* b, double
     *c = advance - *a - *b;
 }
 
+// Whether an upright run goes into a PDF in its face's vertical face: the vertical face maps each of
+// its characters to the very glyph shaping gave it. Only a run with vertical forms makes the
+// vertical face; once made, it takes every run it fits, so that fewer glyphs go into the PDF in
+// both fonts. Decided once for each laid-out run.
+static bool InVerticalFace(const LaidRun& run)
+{
+    if (run.chars.empty())
+        return false;
+    if (run.inVerticalFace < 0) {
+        if (!run.hasVerticalForms && !run.face->verticalTried)
+            return false;
+        const VerticalFace* vertical = run.face->Vertical();
+        bool fits = vertical != nullptr;
+        for (size_t g = 0; fits && g < run.indexes.size(); ++g)
+            fits = run.indexes[g] == 0 || vertical->GlyphOf(run.chars[g]) == run.indexes[g];
+        run.inVerticalFace = fits ? 1 : 0;
+    }
+    return run.inVerticalFace == 1;
+}
+
 bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view text, const DrawRequest& request)
 {
     if (!setup.face || setup.em <= 0)
@@ -840,7 +899,24 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
             DrawGlyphs(painter, glyphs, QTransform(), bold, boldShift, textLayer);
             continue;
         }
-        // In a PDF the glyphs go out in stretches, each character's own glyph unseen after its
+        // In a PDF, in the vertical face the run goes out whole, each glyph carrying its character.
+        if (InVerticalFace(run)) {
+            QGlyphRun drawn;
+            drawn.setRawFont(run.face->VerticalAtSize(setup.em));
+            std::vector<quint32> glyphs;
+            std::vector<QPointF> positions;
+            glyphs.reserve(run.points.size());
+            positions.reserve(run.points.size());
+            for (size_t g = 0; g < run.points.size(); ++g) {
+                if (run.indexes[g] == 0)
+                    continue;
+                glyphs.push_back(run.indexes[g]);
+                positions.push_back(frame.map(run.points[g]) + QPointF(run.shifts[g], 0));
+            }
+            DrawRawGlyphs(painter, drawn, glyphs.data(), positions.data(), glyphs.size(), bold, boldShift, textLayer);
+            continue;
+        }
+        // Otherwise the glyphs go out in stretches, each character's own glyph unseen after its
         // vertical form, from arrays made once for the run.
         QGlyphRun drawn;
         drawn.setRawFont(run.face->AtSize(setup.em));

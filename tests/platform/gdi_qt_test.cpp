@@ -6,6 +6,7 @@
 #include "tests/platform/dib_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -636,6 +637,99 @@ TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
         QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ').remove(QChar(0x6f22));
     const QString expected = QString::fromStdU16String(column);
     EXPECT_EQ(text.toStdString(), (expected + expected).toStdString());
+}
+
+namespace {
+
+// The deflated streams of a PDF, inflated.
+std::vector<QByteArray> PdfStreams(const QByteArray& pdf)
+{
+    std::vector<QByteArray> streams;
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+        if (at >= 3 && pdf.mid(at - 3, 3) == "end")
+            continue;
+        const qsizetype dictionary = pdf.lastIndexOf("<<", at);
+        if (dictionary < 0 || !pdf.mid(dictionary, at - dictionary).contains("/FlateDecode"))
+            continue;
+        const qsizetype start = at + 7;
+        const qsizetype end = pdf.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        // qUncompress wants the inflated size first, as a hint that it grows from.
+        QByteArray deflated("\x00\x10\x00\x00", 4);
+        deflated += pdf.mid(start, end - start);
+        streams.push_back(qUncompress(deflated));
+    }
+    return streams;
+}
+
+// The page contents of a PDF: the inflated streams that hold text objects.
+QByteArray PdfPageContents(const QByteArray& pdf)
+{
+    QByteArray content;
+    for (const QByteArray& stream : PdfStreams(pdf))
+        if (stream.contains("BT\n"))
+            content += stream;
+    return content;
+}
+
+} // namespace
+
+// In a PDF a vertical line with vertical forms goes out as one run of the face's vertical face,
+// whose character map gives each form its character: one text object showing each glyph once,
+// which reads back as the line. A form that two characters share belongs in that face to the one
+// the system code page holds (～ U+FF5E, not 〜 U+301C): a line with the other keeps the
+// character's own glyph drawn unseen after the form, in more text objects, and reads back as well.
+TEST(QtDC, VerticalFormsGoIntoAPdfAsOneRunOfTheVerticalFace)
+{
+    const LOGFONTA lf = Font(u"@ＭＳ 明朝", -60, 2700);
+    ResolvedFont resolved;
+    if (!ResolveFont(lf, &resolved) || resolved.family != "IPAMincho")
+        GTEST_SKIP() << "IPAMincho is not installed";
+    const struct {
+        std::u16string column;
+        bool oneRun;
+    } cases[] = {
+        {u"ちょっと、ノートー。きゃっ（例）ぁぃ", true},
+        {u"一\uFF5E三。", true},
+        {u"一\u301C三。", false},
+    };
+    for (const auto& c : cases) {
+        const QString expected = QString::fromStdU16String(c.column);
+        SCOPED_TRACE(expected.toStdString());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("forms.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setResolution(300);
+        {
+            auto dc = CQtDC::ForPrinter(&printer);
+            CFont vertical;
+            vertical.CreateFontIndirect(&lf);
+            dc->SelectObject(&vertical);
+            dc->SetBkMode(TRANSPARENT);
+            EXPECT_TRUE(dc->TextOutW(1200, 200, c.column));
+        }
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        const QByteArray content = PdfPageContents(bytes);
+        if (c.oneRun) {
+            EXPECT_EQ(content.count("BT\n"), 1);
+            EXPECT_EQ(content.count(" Tj\n"), qsizetype(c.column.size()));
+            EXPECT_TRUE(bytes.contains("IPAMincho-Vertical"));
+        } else {
+            EXPECT_GT(content.count("BT\n"), 1);
+        }
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            continue;
+        QProcess tool;
+        tool.start("pdftotext", {"-raw", "-enc", "UTF-8", file, "-"});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ').toStdString(),
+                  expected.toStdString());
+    }
 }
 
 TEST(QtDC, PrinterAndPictureContexts)
