@@ -180,12 +180,6 @@ void CNodeNumbering::CopyNumbering(const CKasenRenbanProperties& record)
     SetNumbering(copy);
 }
 
-const CKasenRenbanProperties& CNodeNumbering::NumberingDefaults()
-{
-    static const CKasenRenbanProperties defaults;
-    return defaults;
-}
-
 void HAITEN_INFO::SetDefaults()
 {
     style = 1;

@@ -338,7 +338,11 @@ public:
     // The same through the record's Copy, which takes the face up to its terminator.
     void CopyNumbering(const CKasenRenbanProperties& record);
     void ResetNumbering() { m_own.reset(); }
-    static const CKasenRenbanProperties& NumberingDefaults();
+    static const CKasenRenbanProperties& NumberingDefaults()
+    {
+        static const CKasenRenbanProperties defaults;
+        return defaults;
+    }
 
 private:
     std::unique_ptr<CKasenRenbanProperties> m_own;

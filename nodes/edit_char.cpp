@@ -389,7 +389,7 @@ bool CRunFont::StartContainer()
 
 void CRunFont::Give(CEditNode* child, LAYOUT_CONTEXT* context)
 {
-    auto* character = IsCharacter(child) ? dynamic_cast<CEditChar*>(child) : nullptr;
+    auto* character = IsCharacter(child) ? NodeAs<CEditChar>(child) : nullptr;
     if (character == nullptr)
         return;
     const RUN_STYLE_RECORDS records = RecordsOf(*character);

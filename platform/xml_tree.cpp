@@ -43,6 +43,10 @@ std::string QualifiedName(xmlNodePtr node)
 
 std::u16string Content(xmlNodePtr node)
 {
+    // An attribute's value is nearly always its one text child, read where it stands.
+    if (node->type == XML_ATTRIBUTE_NODE && node->children != nullptr && node->children->next == nullptr &&
+        node->children->type == XML_TEXT_NODE)
+        return ToUtf16(node->children->content);
     xmlChar* content = xmlNodeGetContent(node);
     std::u16string text = ToUtf16(content);
     xmlFree(content);
