@@ -222,22 +222,14 @@ struct Face {
             return nullptr;
         if (const auto it = verticalRuns.find(chars); it != verticalRuns.end())
             return &it->second;
-        hb_buffer_t* buffer = hb_buffer_create();
-        for (size_t k = 0; k < chars.size(); ++k)
-            hb_buffer_add(buffer, chars[k], static_cast<unsigned>(k));
-        hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
-        hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
-        hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(hbFont, buffer, nullptr, 0);
+        const ShapedRun run = ShapeTopToBottom(hbFont, chars);
         unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(run.get(), &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(run.get(), &count);
         std::vector<VerticalGlyph> shaped(count);
         for (unsigned g = 0; g < count; ++g)
             shaped[g] = VerticalGlyph{info[g].codepoint, info[g].cluster, pos[g].x_offset, pos[g].y_offset,
                                       pos[g].y_advance};
-        hb_buffer_destroy(buffer);
         if (verticalRuns.size() >= kMaxVerticalRuns)
             verticalRuns.clear();
         return &verticalRuns.emplace(std::move(chars), std::move(shaped)).first->second;

@@ -27,18 +27,11 @@ struct Mapped {
 // when shaping gives other than one glyph.
 hb_codepoint_t ShapedUpright(hb_font_t* font, hb_codepoint_t c, hb_codepoint_t own)
 {
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add(buffer, c, 0);
-    hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
-    hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
-    hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font, buffer, nullptr, 0);
+    const char32_t character = c;
+    const ShapedRun shaped = ShapeTopToBottom(font, std::u32string_view(&character, 1));
     unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_codepoint_t glyph = count == 1 ? info[0].codepoint : own;
-    hb_buffer_destroy(buffer);
-    return glyph;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(shaped.get(), &count);
+    return count == 1 ? info[0].codepoint : own;
 }
 
 // Each character of the face with its own glyph and the glyph the vertical lookups make of it:
@@ -136,6 +129,21 @@ QString WriteVerticalFont(const QString& original, unsigned index, const std::ve
 }
 
 } // namespace
+
+void ShapedRunDeleter::operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+
+ShapedRun ShapeTopToBottom(hb_font_t* font, std::u32string_view chars)
+{
+    ShapedRun buffer(hb_buffer_create());
+    for (size_t k = 0; k < chars.size(); ++k)
+        hb_buffer_add(buffer.get(), chars[k], static_cast<unsigned>(k));
+    hb_buffer_set_content_type(buffer.get(), HB_BUFFER_CONTENT_TYPE_UNICODE);
+    hb_buffer_set_direction(buffer.get(), HB_DIRECTION_TTB);
+    hb_buffer_set_language(buffer.get(), hb_language_from_string("ja", -1));
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(font, buffer.get(), nullptr, 0);
+    return buffer;
+}
 
 std::vector<CharacterGlyph> VerticalCharacterMap(hb_face_t* face)
 {

@@ -16,11 +16,23 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+struct hb_buffer_t;
 struct hb_face_t;
+struct hb_font_t;
 
 namespace qttext {
+
+struct ShapedRunDeleter {
+    void operator()(hb_buffer_t* buffer) const;
+};
+using ShapedRun = std::unique_ptr<hb_buffer_t, ShapedRunDeleter>;
+
+// Characters shaped top to bottom in Japanese, as vertical lines are shaped (the font's vertical
+// forms applied): the buffer holds the glyphs and their places.
+ShapedRun ShapeTopToBottom(hb_font_t* font, std::u32string_view chars);
 
 // The character map of the face with each character that the face's 'vert' or 'vrt2' lookups
 // change into one other glyph (shaped alone, top to bottom) mapped to that vertical form, sorted by
