@@ -80,8 +80,9 @@ double ResidentMiB()
 double AllocatedBytes()
 {
     const struct mallinfo2 heap = mallinfo2();
-    return static_cast<double>(heap.uordblks + heap.hblkhd) - static_cast<double>(NodePool::BytesReserved()) +
-           static_cast<double>(NodePool::BytesInUse());
+    const double poolFromHeap =
+        static_cast<double>(NodePool::BytesReserved()) - static_cast<double>(NodePool::BytesMappedApart());
+    return static_cast<double>(heap.uordblks + heap.hblkhd) - poolFromHeap + static_cast<double>(NodePool::BytesInUse());
 }
 
 struct NODE_COUNTS {

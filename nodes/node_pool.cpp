@@ -1,5 +1,7 @@
 #include "nodes/node_pool.h"
 
+#include "platform/system.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -16,6 +18,10 @@ constexpr std::size_t kStep = kSlotAlignment;
 constexpr std::size_t kClassCount = kLargestPooledSize / kStep;
 // A block holds about this many bytes of slots of one size.
 constexpr std::size_t kBlockBytes = 256 * 1024;
+// A size that has taken this many bytes of such blocks is one a paper makes by the thousand: its
+// further blocks are large pages, each filled at the cost of one page fault. Sizes seldom made
+// keep small blocks, since a large page is held whole once touched.
+constexpr std::size_t kLargePagesAfterBytes = kLargePageBlockBytes;
 
 // Blocks come from malloc, aligned for anything, so every slot cut from them keeps the step's.
 static_assert(alignof(std::max_align_t) % kStep == 0);
@@ -36,9 +42,11 @@ struct Pool {
     std::mutex lock;
     std::array<FreeSlot*, kClassCount> free{};    // slots given back, reused first
     std::array<FreshSlots, kClassCount> fresh{};
+    std::array<std::size_t, kClassCount> classBytes{};  // the blocks' bytes of each size
     std::vector<void*> blocks;
     std::size_t bytesInUse = 0;
     std::size_t bytesReserved = 0;
+    std::size_t bytesMappedApart = 0;
 };
 
 // Never destroyed: nodes of static objects may be dropped after every other static is gone.
@@ -57,13 +65,24 @@ std::size_t ClassIndex(std::size_t size)
 void Grow(Pool& pool, std::size_t index)
 {
     const std::size_t slotSize = (index + 1) * kStep;
-    const std::size_t count = std::max<std::size_t>(8, kBlockBytes / slotSize);
     pool.blocks.reserve(pool.blocks.size() + 1);
-    char* block = static_cast<char*>(std::malloc(count * slotSize));
+    std::size_t count = 0;
+    char* block = nullptr;
+    if (pool.classBytes[index] >= kLargePagesAfterBytes) {
+        block = static_cast<char*>(AllocateLargePageBlock());
+        count = kLargePageBlockBytes / slotSize;
+        if (block != nullptr)
+            pool.bytesMappedApart += count * slotSize;
+    }
+    if (block == nullptr) {
+        count = std::max<std::size_t>(8, kBlockBytes / slotSize);
+        block = static_cast<char*>(std::malloc(count * slotSize));
+    }
     if (block == nullptr)
         throw std::bad_alloc();
     pool.blocks.push_back(block);
     pool.bytesReserved += count * slotSize;
+    pool.classBytes[index] += count * slotSize;
     pool.fresh[index] = FreshSlots{block, block + count * slotSize};
 }
 
@@ -118,6 +137,13 @@ std::size_t BytesReserved()
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> guard(pool.lock);
     return pool.bytesReserved;
+}
+
+std::size_t BytesMappedApart()
+{
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.bytesMappedApart;
 }
 
 }  // namespace NodePool

@@ -24,7 +24,9 @@ void Release(void* slot, std::size_t size) noexcept;
 
 // The bytes of the slots handed out and not given back, for tests and measurements.
 std::size_t BytesInUse();
-// The bytes of the blocks the pool has taken from the general heap.
+// The bytes of the blocks the pool has taken.
 std::size_t BytesReserved();
+// The share of them in blocks of large pages, mapped apart from the general heap.
+std::size_t BytesMappedApart();
 
 }  // namespace NodePool

@@ -5,9 +5,12 @@
 
 #include <dirent.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -131,23 +134,51 @@ namespace {
 
 // The heap's own bound on fast-list blocks in a 64-bit process, which the scope puts back.
 constexpr int kDefaultFastBlockBound = 64 * static_cast<int>(sizeof(size_t)) / 4;
+// Setting either of the heap's bounds below stops it from adjusting both itself; these are the
+// values it reaches on its own once a large mapped block has been freed.
+constexpr int kMappedRequestBound = 32 * 1024 * 1024;
+constexpr int kSettledTopBound = 2 * kMappedRequestBound;
 std::atomic<int> s_treeBuildingScopes{0};
 
 }  // namespace
 
 TreeBuildingHeapScope::TreeBuildingHeapScope()
 {
-    if (s_treeBuildingScopes.fetch_add(1) == 0)
-        mallopt(M_MXFAST, 0);
+    if (s_treeBuildingScopes.fetch_add(1) != 0)
+        return;
+    mallopt(M_MXFAST, 0);
+    mallopt(M_MMAP_THRESHOLD, kMappedRequestBound);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
 
 TreeBuildingHeapScope::~TreeBuildingHeapScope()
 {
-    if (s_treeBuildingScopes.fetch_sub(1) == 1)
-        mallopt(M_MXFAST, kDefaultFastBlockBound);
+    if (s_treeBuildingScopes.fetch_sub(1) != 1)
+        return;
+    mallopt(M_MXFAST, kDefaultFastBlockBound);
+    mallopt(M_TRIM_THRESHOLD, kSettledTopBound);
 }
 
 void ReturnFreeHeapToSystem()
 {
     malloc_trim(0);
+}
+
+void* AllocateLargePageBlock()
+{
+    // Twice the size is mapped so that an aligned block lies within it; the two ends are unmapped.
+    constexpr std::size_t kBytes = kLargePageBlockBytes;
+    void* mapped = mmap(nullptr, 2 * kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kBytes - 1) & ~(kBytes - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::uintptr_t tail = start + kBytes - aligned; tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + kBytes), tail);
+    void* block = reinterpret_cast<void*>(aligned);
+    // Advice only: where the system has no large pages, the block is filled page by page.
+    madvise(block, kBytes, MADV_HUGEPAGE);
+    return block;
 }

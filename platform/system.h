@@ -1,10 +1,11 @@
 // What the programs ask of the operating system beyond drawing: the version record, the text of
-// a system error code, the search for files matching a wildcard pattern, and giving the heap
-// freed by a large job back.
+// a system error code, the search for files matching a wildcard pattern, giving the heap freed by
+// a large job back, and blocks of large pages for stores that grow by thousands of objects.
 #pragma once
 
 #include "platform/win_types.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ std::vector<FoundFile> FindFiles(const char* pattern);
 // free neighbours at once; with fast lists, every larger request sweeps the many blocks waiting
 // there and merges them afterwards, at a far higher cost. Editing, which frees a few blocks and
 // takes them again, keeps the fast lists. Scopes nest; the outermost one puts the lists back.
+// Nor does the heap give its free top back to the system while one stands, nor map requests
+// below 32 MiB apart: each return and each fresh mapping is touched again page by page as the
+// build goes on, and the builders give the heap back themselves where a part is done.
 class TreeBuildingHeapScope {
 public:
     TreeBuildingHeapScope();
@@ -72,3 +76,10 @@ public:
 // Gives the memory the heap holds free back to the system, as after opening a paper, whose
 // documents and trees of the conversion are freed once the editing tree stands.
 void ReturnFreeHeapToSystem();
+
+// The size of a large-page block, to which it is aligned.
+inline constexpr std::size_t kLargePageBlockBytes = 2 * 1024 * 1024;
+// A block of kLargePageBlockBytes that the system backs with one large page where it can, so that
+// filling it costs one page fault instead of one per small page; for stores that keep what they
+// take. Never given back. Null when the system has no memory for it.
+void* AllocateLargePageBlock();

@@ -46,14 +46,16 @@ TEST(NodePool, SlotsOfEverySizeAreApartAlignedAndReused)
     EXPECT_EQ(NodePool::BytesInUse(), before);
 }
 
-// Slots of one size over several blocks, with slots given back between fresh ones: each live slot
-// keeps what was written to it, the given-back ones are taken again before a new block is.
+// Slots of one size over several blocks, small ones and then large pages, with slots given back
+// between fresh ones: each live slot keeps what was written to it, the given-back ones are taken
+// again before a new block is.
 TEST(NodePool, SlotsOfOneSizeSpanBlocksAndReuseWhatWasGivenBack)
 {
     constexpr std::size_t kSize = 1000;
     const std::size_t before = NodePool::BytesInUse();
+    const std::size_t mappedBefore = NodePool::BytesMappedApart();
     std::vector<unsigned char*> slots;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         auto* at = static_cast<unsigned char*>(NodePool::Allocate(kSize));
         std::memset(at, i & 0xFF, kSize);
         slots.push_back(at);
@@ -62,6 +64,7 @@ TEST(NodePool, SlotsOfOneSizeSpanBlocksAndReuseWhatWasGivenBack)
             slots.erase(slots.end() - 3);
         }
     }
+    EXPECT_GT(NodePool::BytesMappedApart(), mappedBefore);
     const std::size_t reserved = NodePool::BytesReserved();
     std::set<unsigned char*> given;
     for (std::size_t i = 0; i < slots.size(); i += 7) {
