@@ -67,15 +67,13 @@ LeadByte ReadLeadByte(unsigned char b)
     return LeadByte{};
 }
 
-// The UTF-8 of the UTF-16 units read by unit(i), i < count: a pair of surrogates gives one code
-// point, a lone surrogate U+FFFD. asciiFour(i, put) writes units i to i + 3 when all four are
-// ASCII and says whether it did. The bytes go into the string in runs through a small buffer, so
-// the string is never filled with zeros it then overwrites.
+// Appends to out the UTF-8 of the UTF-16 units read by unit(i), i < count: a pair of surrogates
+// gives one code point, a lone surrogate U+FFFD. asciiFour(i, put) writes units i to i + 3 when
+// all four are ASCII and says whether it did. The bytes go into the string in runs through a
+// small buffer, so the string is never filled with zeros it then overwrites.
 template <typename Unit, typename AsciiFour>
-std::string ToUtf8(size_t count, Unit unit, AsciiFour asciiFour)
+void AppendUtf8(std::string& out, size_t count, Unit unit, AsciiFour asciiFour)
 {
-    std::string out;
-    out.reserve(count + count / 2);
     char buffer[4096];
     char* put = buffer;
     char* const last = buffer + sizeof buffer - 4;  // room for the longest sequence
@@ -102,6 +100,14 @@ std::string ToUtf8(size_t count, Unit unit, AsciiFour asciiFour)
         put = PutUtf8(put, c);
     }
     out.append(buffer, static_cast<size_t>(put - buffer));
+}
+
+template <typename Unit, typename AsciiFour>
+std::string ToUtf8(size_t count, Unit unit, AsciiFour asciiFour)
+{
+    std::string out;
+    out.reserve(count + count / 2);
+    AppendUtf8(out, count, unit, asciiFour);
     return out;
 }
 
@@ -134,14 +140,19 @@ std::string Utf16ToUtf8(std::u16string_view text)
 
 namespace {
 
-// The byte order is fixed at compile time, so that a unit is read as one load.
+// The UTF-16 unit at units[i] in the byte order Low names, read as one load: the order is fixed
+// at compile time.
 template <size_t Low>
-std::string BytesToUtf8(std::string_view bytes)
+char32_t UnitAt(const unsigned char* units, size_t i)
 {
-    const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
-    return ToUtf8(
-        bytes.size() / 2,
-        [units](size_t i) { return char32_t(units[2 * i + Low] | (units[2 * i + 1 - Low] << 8)); },
+    return char32_t(units[2 * i + Low] | (units[2 * i + 1 - Low] << 8));
+}
+
+template <size_t Low>
+void AppendBytesAsUtf8(std::string& out, const unsigned char* units, size_t count)
+{
+    AppendUtf8(
+        out, count, [units](size_t i) { return UnitAt<Low>(units, i); },
         [units](size_t i, char* put) { return PutAsciiFour<Low>(units + 2 * i, put); });
 }
 
@@ -149,7 +160,24 @@ std::string BytesToUtf8(std::string_view bytes)
 
 std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian)
 {
-    return bigEndian ? BytesToUtf8<1>(bytes) : BytesToUtf8<0>(bytes);
+    std::string out;
+    out.reserve(bytes.size() / 2 + bytes.size() / 4);
+    AppendUtf16BytesAsUtf8(bytes, bigEndian, false, out);
+    return out;
+}
+
+size_t AppendUtf16BytesAsUtf8(std::string_view bytes, bool bigEndian, bool more, std::string& out)
+{
+    const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t count = bytes.size() / 2;
+    // A high surrogate last may be the first half of a pair whose second half comes next.
+    if (more && count > 0 && IsHighSurrogate(bigEndian ? UnitAt<1>(units, count - 1) : UnitAt<0>(units, count - 1)))
+        --count;
+    if (bigEndian)
+        AppendBytesAsUtf8<1>(out, units, count);
+    else
+        AppendBytesAsUtf8<0>(out, units, count);
+    return more ? 2 * count : bytes.size();
 }
 
 // Decoding writes into a buffer of the largest size the text can need and cuts it to the size

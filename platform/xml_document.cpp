@@ -12,6 +12,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,11 +20,68 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
 // Files larger than this are refused before they are read.
 constexpr std::uintmax_t kMaxFileBytes = 256u * 1024u * 1024u;
+
+// How a file's first bytes mark it as UTF-16: by a byte order mark, which is skipped, or by an
+// XML declaration's "<?" in either order.
+struct Utf16Form {
+    bool utf16 = false;
+    bool bigEndian = false;
+    size_t markBytes = 0;
+};
+
+Utf16Form Utf16FormOf(std::string_view head)
+{
+    const auto starts = [head](std::string_view prefix) { return head.substr(0, prefix.size()) == prefix; };
+    if (starts("\xFF\xFE"))
+        return {true, false, 2};
+    if (starts("\xFE\xFF"))
+        return {true, true, 2};
+    if (starts(std::string_view("<\0?\0", 4)))
+        return {true, false, 0};
+    if (starts(std::string_view("\0<\0?", 4)))
+        return {true, true, 0};
+    return {};
+}
+
+// True when nothing is left to read: a file that grew after its size was taken is not read in part.
+bool AtEnd(std::FILE* file)
+{
+    return std::fgetc(file) == EOF && std::feof(file) != 0;
+}
+
+// Reads the rest of a UTF-16 file of length bytes, whose head is read already, into text as
+// UTF-8, a piece at a time, so that its bytes are never held whole beside their UTF-8. False when
+// the file does not hold the length it had.
+bool ReadUtf16AsUtf8(std::FILE* file, std::string_view head, const Utf16Form& form, size_t length, std::string& text)
+{
+    constexpr size_t kPieceBytes = 1024 * 1024;
+    // Room for the head, or for what a piece leaves: a high surrogate and an odd byte.
+    std::vector<char> piece(kPieceBytes + 4);
+    // UTF-8 takes at most one and a half bytes for each of UTF-16's; markup takes a half.
+    text.reserve(length - length / 4);
+    size_t held = head.size() - form.markBytes;
+    std::memcpy(piece.data(), head.data() + form.markBytes, held);
+    size_t left = length - head.size();
+    for (;;) {
+        const size_t want = std::min(left, kPieceBytes);
+        if (want > 0 && std::fread(piece.data() + held, 1, want, file) != want)
+            return false;
+        left -= want;
+        held += want;
+        const bool more = left > 0;
+        const size_t taken = AppendUtf16BytesAsUtf8(std::string_view(piece.data(), held), form.bigEndian, more, text);
+        std::memmove(piece.data(), piece.data() + taken, held - taken);
+        held -= taken;
+        if (!more)
+            return AtEnd(file);
+    }
+}
 
 std::unordered_map<xmlDocPtr, XmlDocument::Impl*>& Registry()
 {
@@ -448,49 +506,50 @@ bool XmlDocument::load(const std::string& path)
         return fail("The file cannot be read: " + ec.message());
     if (size > kMaxFileBytes)
         return fail("The file is too large");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return fail(std::string("The file cannot be opened: ") + std::strerror(errno));
-    // Read into memory the read fills, not zeroed first: a paper's file is tens of megabytes.
-    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
-    const size_t got = size == 0 ? 0 : std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
-    std::fclose(file);
-    if (got != size)
+    const size_t length = static_cast<size_t>(size);
+    char head[4];
+    const size_t headLength = std::min<size_t>(length, sizeof head);
+    if (std::fread(head, 1, headLength, file.get()) != headLength)
         return fail("The file cannot be read");
-    const std::string_view bytes(buffer.get(), got);
 
-    // UTF-16 and code page 932 are decoded here; other encodings are left to the parser.
+    // UTF-16 is decoded as it is read; code page 932 is decoded here once read; other encodings
+    // are left to the parser.
     std::string text;
-    std::string_view source = bytes;
+    std::unique_ptr<char[]> buffer;
+    std::string_view source;
     bool decoded = true;
-    const auto starts = [&](std::initializer_list<unsigned char> prefix) {
-        if (bytes.size() < prefix.size())
-            return false;
-        size_t i = 0;
-        for (unsigned char b : prefix)
-            if (static_cast<unsigned char>(bytes[i++]) != b)
-                return false;
-        return true;
-    };
-    if (starts({0xFF, 0xFE}))
-        text = Utf16BytesToUtf8(bytes.substr(2), false);
-    else if (starts({0xFE, 0xFF}))
-        text = Utf16BytesToUtf8(bytes.substr(2), true);
-    else if (starts({0x3C, 0x00, 0x3F, 0x00}))
-        text = Utf16BytesToUtf8(bytes, false);
-    else if (starts({0x00, 0x3C, 0x00, 0x3F}))
-        text = Utf16BytesToUtf8(bytes, true);
-    else if (starts({0xEF, 0xBB, 0xBF}))
-        source = bytes.substr(3);
-    else if (IsCp932EncodingName(DeclaredEncodingOf(bytes)))
-        text = ToUtf8(Cp932ToWide(bytes));
-    else
-        decoded = false;
-    if (decoded && source.data() == bytes.data()) {
-        // Converted: the file's bytes go before the parser builds its tree.
-        buffer.reset();
+    if (const Utf16Form form = Utf16FormOf(std::string_view(head, headLength)); form.utf16) {
+        if (!ReadUtf16AsUtf8(file.get(), std::string_view(head, headLength), form, length, text))
+            return fail("The file cannot be read");
         source = text;
+    } else {
+        // Read into memory the read fills, not zeroed first: a paper's file is tens of megabytes.
+        buffer.reset(new char[length + 1]);
+        std::memcpy(buffer.get(), head, headLength);
+        const size_t rest = length - headLength;
+        if (rest > 0 && std::fread(buffer.get() + headLength, 1, rest, file.get()) != rest)
+            return fail("The file cannot be read");
+        if (!AtEnd(file.get()))
+            return fail("The file cannot be read");
+        buffer[length] = '\0';
+        const std::string_view bytes(buffer.get(), length);
+        source = bytes;
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            source = bytes.substr(3);
+        else if (IsCp932EncodingName(DeclaredEncodingOf(bytes)))
+            text = ToUtf8(Cp932ToWide(bytes));
+        else
+            decoded = false;
+        if (decoded && source.data() == bytes.data()) {
+            // Converted: the file's bytes go before the parser builds its tree.
+            buffer.reset();
+            source = text;
+        }
     }
+    file.reset();
 
     // The file's text goes once the parser has its own copy, before the tree is built.
     const std::string declaredEncoding = DeclaredEncodingOf(source);

@@ -85,6 +85,24 @@ TEST(Utf8, EncodesTheTable)
     }
 }
 
+// The table again from bytes read in two pieces cut at every place, a pair of surrogates or a
+// unit cut through included: what the first piece leaves goes ahead of the second.
+TEST(Utf8, EncodesTheTableReadInPieces)
+{
+    for (const EncodeCase& c : kEncodeCases) {
+        for (const bool bigEndian : {false, true}) {
+            const std::string bytes = Utf16Bytes(c.text, bigEndian, true);
+            for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+                std::string out;
+                const size_t taken = AppendUtf16BytesAsUtf8(bytes.substr(0, cut), bigEndian, true, out);
+                ASSERT_LE(taken, cut);
+                EXPECT_EQ(AppendUtf16BytesAsUtf8(bytes.substr(taken), bigEndian, false, out), bytes.size() - taken);
+                EXPECT_EQ(out, c.expected) << c.name << " cut at " << cut;
+            }
+        }
+    }
+}
+
 // A text longer than the encoder's runs, of one-, two-, three- and four-byte characters.
 TEST(Utf8, ALongTextIsEncodedWhole)
 {

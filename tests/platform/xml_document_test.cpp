@@ -48,6 +48,32 @@ TEST(XmlDocument, LoadsFilesInTheEncodingsDocumentsUse)
     }
 }
 
+// A UTF-16 file is read in pieces of a megabyte: a file of several, in either byte order, keeps
+// every character, also the pairs of surrogates that a piece's end cuts (shifted by a unit or two
+// so that one does).
+TEST(XmlDocument, AUtf16FileOfManyPiecesKeepsEveryCharacter)
+{
+    XmlTempDir dir;
+    std::u16string content;
+    while (content.size() < 1200 * 1024)
+        content += u"a😀";
+    for (const std::u16string shift : {u"", u"b", u"bb"}) {
+        const std::u16string text = u"<?xml version='1.0' encoding='UTF-16'?><a>" + shift + content + u"</a>";
+        std::string bigEndian;
+        for (const char16_t unit : text) {
+            bigEndian.push_back(static_cast<char>(unit >> 8));
+            bigEndian.push_back(static_cast<char>(unit & 0xFF));
+        }
+        for (const std::string& bytes : {"\xFF\xFE" + Utf16LeBytes(text), bigEndian}) {
+            const std::string path = dir.File("long.xml");
+            WriteBytes(path, bytes);
+            XmlDocument doc;
+            ASSERT_TRUE(doc.load(path));
+            EXPECT_TRUE(doc.documentElement().text() == shift + content) << shift.size();
+        }
+    }
+}
+
 TEST(XmlDocument, ShiftJisBackslashStaysBackslash)
 {
     XmlDocument doc;
