@@ -14,8 +14,9 @@ namespace {
 
 // How many parts' DOM content is freed before the heap is given back to the system: often enough
 // to keep the open's peak down (within a few MiB at 1,280 pages), seldom enough that the walk over
-// the whole heap that giving it back takes, which grows with the paper, costs little.
-constexpr int kPartsPerHeapReturn = 512;
+// the whole heap that giving it back takes, which grows with the paper, and the faults of the pages
+// given back and taken again, cost little.
+constexpr int kPartsPerHeapReturn = 2048;
 
 // The writer puts a thick run frame as "thick"; the length reader would make it 0. XSLT and FO
 // elements are read for their fields alone, so their attribute texts are not kept (an open paper
