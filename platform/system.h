@@ -64,7 +64,9 @@ std::vector<FoundFile> FindFiles(const char* pattern);
 // takes them again, keeps the fast lists. Scopes nest; the outermost one puts the lists back.
 // Nor does the heap give its free top back to the system while one stands, nor map requests
 // below 32 MiB apart: each return and each fresh mapping is touched again page by page as the
-// build goes on, and the builders give the heap back themselves where a part is done.
+// build goes on, and the builders give the heap back themselves where a part is done. Once the
+// first scope has stood, requests below 32 MiB stay in the heap and it gives its top back past
+// 64 MiB free: the bounds it reaches itself once it has freed a large block.
 class TreeBuildingHeapScope {
 public:
     TreeBuildingHeapScope();
