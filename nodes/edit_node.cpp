@@ -110,7 +110,8 @@ private:
 
     static constexpr uint32_t kBlockBits = 8;
     static constexpr uint32_t kBlockSize = 1u << kBlockBits;
-    static constexpr uint32_t kBlockCount = 65536;
+    // Room for a million records, far more than any paper's fonts and sizes make.
+    static constexpr uint32_t kBlockCount = 4096;
 
     std::mutex m_lock;
     std::atomic<TEXTMETRICA*> m_blocks[kBlockCount] = {};
@@ -197,19 +198,22 @@ NODE_SIDE_FIELDS& CEditNode::Side()
     return *m_side;
 }
 
-void CEditNode::SetNumbering(const CKasenRenbanProperties& record)
+bool CEditNode::TakesNumbering(const CKasenRenbanProperties& record) const
 {
     // A node without a side record copying one without reads the defaults themselves.
     const CKasenRenbanProperties& defaults = CNodeNumbering::NumberingDefaults();
-    if (m_side != nullptr || (&record != &defaults && !record.SameAs(defaults)))
+    return m_side != nullptr || (&record != &defaults && !record.SameAs(defaults));
+}
+
+void CEditNode::SetNumbering(const CKasenRenbanProperties& record)
+{
+    if (TakesNumbering(record))
         Side().numbering.SetNumbering(record);
 }
 
 void CEditNode::CopyNumbering(const CKasenRenbanProperties& record)
 {
-    // A node without a side record copying one without reads the defaults themselves.
-    const CKasenRenbanProperties& defaults = CNodeNumbering::NumberingDefaults();
-    if (m_side != nullptr || (&record != &defaults && !record.SameAs(defaults)))
+    if (TakesNumbering(record))
         Side().numbering.CopyNumbering(record);
 }
 

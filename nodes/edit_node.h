@@ -486,6 +486,9 @@ private:
     static const LAYOUT_SPARE_FIELDS kNoSpare;
     // The side record, made with the defaults when the node has none.
     NODE_SIDE_FIELDS& Side();
+    // Whether setting record needs the node's own copy: it has a side record, or record is not the
+    // defaults.
+    bool TakesNumbering(const CKasenRenbanProperties& record) const;
 };
 
 // Kind tests shared by every node source; each is false for null.

@@ -294,16 +294,20 @@ struct TableSource {
     bool made = false;
 };
 
+// The bytes of a stretch of the source; none when it lies past the end or cannot be read.
+std::optional<std::string> ReadBytes(const FontSource& source, uint64_t offset, size_t length)
+{
+    std::string bytes(length, '\0');
+    if (offset > source.size || length > source.size - offset || !source.read(offset, length, bytes.data()))
+        return std::nullopt;
+    return bytes;
+}
+
 // A face's table directory read from the source; none when it is malformed.
 std::optional<std::map<uint32_t, TableSource>> FaceTables(const FontSource& source, unsigned faceIndex,
                                                           uint32_t* sfntVersion)
 {
-    auto read = [&source](uint64_t offset, size_t length) -> std::optional<std::string> {
-        std::string bytes(length, '\0');
-        if (offset > source.size || length > source.size - offset || !source.read(offset, length, bytes.data()))
-            return std::nullopt;
-        return bytes;
-    };
+    auto read = [&source](uint64_t offset, size_t length) { return ReadBytes(source, offset, length); };
     const std::optional<std::string> header = read(0, 12);
     if (!header)
         return std::nullopt;
@@ -348,10 +352,7 @@ std::optional<std::map<uint32_t, TableSource>> FaceTables(const FontSource& sour
 // A table's bytes read whole, for the few tables that are changed; none when unreadable.
 std::optional<std::string> ReadTable(const FontSource& source, const TableSource& table)
 {
-    std::string bytes(table.length, '\0');
-    if (!source.read(table.offset, table.length, bytes.data()))
-        return std::nullopt;
-    return bytes;
+    return ReadBytes(source, table.offset, table.length);
 }
 
 // Passes a table of the original to `use` in pieces of a whole number of 4-byte words.

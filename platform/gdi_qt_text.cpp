@@ -823,6 +823,26 @@ static bool InVerticalFace(const LaidRun& run)
     return run.inVerticalFace == 1;
 }
 
+// Where an upright glyph of the run stands on the device: from its point in the frame.
+static QPointF UprightPoint(const LaidRun& run, const QTransform& frame, size_t g)
+{
+    return frame.map(run.points[g]) + QPointF(run.shifts[g], 0);
+}
+
+// The run's drawn glyphs (those not 0) with their places on the device.
+static void PlaceUpright(const LaidRun& run, const QTransform& frame, std::vector<quint32>* glyphs,
+                         std::vector<QPointF>* positions)
+{
+    glyphs->reserve(run.points.size());
+    positions->reserve(run.points.size());
+    for (size_t g = 0; g < run.points.size(); ++g) {
+        if (run.indexes[g] == 0)
+            continue;
+        glyphs->push_back(run.indexes[g]);
+        positions->push_back(UprightPoint(run, frame, g));
+    }
+}
+
 bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view text, const DrawRequest& request)
 {
     if (!setup.face || setup.em <= 0)
@@ -878,33 +898,17 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
             continue;
         }
         // Upright glyphs are placed on the device, each from its point in the frame.
-        if (!textLayer) {
-            QList<QPointF> positions;
-            positions.reserve(static_cast<qsizetype>(run.points.size()));
-            for (size_t g = 0; g < run.points.size(); ++g)
-                if (run.indexes[g] != 0)
-                    positions.append(frame.map(run.points[g]) + QPointF(run.shifts[g], 0));
-            if (positions.isEmpty())
-                continue;
-            QGlyphRun glyphs = run.glyphs;
-            glyphs.setPositions(positions);
-            DrawGlyphs(painter, glyphs, QTransform(), bold, boldShift, textLayer);
-            continue;
-        }
-        // In a PDF, in the vertical face the run goes out whole, each glyph carrying its character.
-        if (InVerticalFace(run)) {
-            QGlyphRun drawn;
-            drawn.setRawFont(run.face->VerticalAtSize(setup.em));
+        // Off a PDF, and in a PDF in the vertical face, the run goes out whole, each glyph (in the
+        // vertical face) carrying its character.
+        const bool inVerticalFace = textLayer && InVerticalFace(run);
+        if (!textLayer || inVerticalFace) {
             std::vector<quint32> glyphs;
             std::vector<QPointF> positions;
-            glyphs.reserve(run.points.size());
-            positions.reserve(run.points.size());
-            for (size_t g = 0; g < run.points.size(); ++g) {
-                if (run.indexes[g] == 0)
-                    continue;
-                glyphs.push_back(run.indexes[g]);
-                positions.push_back(frame.map(run.points[g]) + QPointF(run.shifts[g], 0));
-            }
+            PlaceUpright(run, frame, &glyphs, &positions);
+            if (glyphs.empty())
+                continue;
+            QGlyphRun drawn;
+            drawn.setRawFont(inVerticalFace ? run.face->VerticalAtSize(setup.em) : run.glyphs.rawFont());
             DrawRawGlyphs(painter, drawn, glyphs.data(), positions.data(), glyphs.size(), bold, boldShift, textLayer);
             continue;
         }
@@ -917,7 +921,7 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
         glyphs.reserve(run.points.size());
         size_t start = 0;
         for (size_t g = 0; g < run.points.size(); ++g) {
-            const QPointF point = frame.map(run.points[g]) + QPointF(run.shifts[g], 0);
+            const QPointF point = UprightPoint(run, frame, g);
             if (run.indexes[g] != 0) {
                 positions[glyphs.size()] = point;
                 glyphs.push_back(run.indexes[g]);

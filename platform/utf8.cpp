@@ -102,15 +102,6 @@ void AppendUtf8(std::string& out, size_t count, Unit unit, AsciiFour asciiFour)
     out.append(buffer, static_cast<size_t>(put - buffer));
 }
 
-template <typename Unit, typename AsciiFour>
-std::string ToUtf8(size_t count, Unit unit, AsciiFour asciiFour)
-{
-    std::string out;
-    out.reserve(count + count / 2);
-    AppendUtf8(out, count, unit, asciiFour);
-    return out;
-}
-
 // Whether the four units at units (held in the byte order Low names: 0 little-endian, 1 big-endian)
 // are ASCII; if so their bytes are written at put.
 template <size_t Low>
@@ -133,9 +124,12 @@ constexpr size_t kHostLow = std::endian::native == std::endian::little ? 0 : 1;
 std::string Utf16ToUtf8(std::u16string_view text)
 {
     const auto* units = reinterpret_cast<const unsigned char*>(text.data());
-    return ToUtf8(
-        text.size(), [text](size_t i) { return char32_t(text[i]); },
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    AppendUtf8(
+        out, text.size(), [text](size_t i) { return char32_t(text[i]); },
         [units](size_t i, char* put) { return PutAsciiFour<kHostLow>(units + 2 * i, put); });
+    return out;
 }
 
 namespace {

@@ -62,21 +62,21 @@ bool ReadUtf16AsUtf8(std::FILE* file, std::string_view head, const Utf16Form& fo
 {
     constexpr size_t kPieceBytes = 1024 * 1024;
     // Room for the head, or for what a piece leaves: a high surrogate and an odd byte.
-    std::vector<char> piece(kPieceBytes + 4);
+    std::unique_ptr<char[]> piece(new char[kPieceBytes + 4]);
     // UTF-8 takes at most one and a half bytes for each of UTF-16's; markup takes a half.
     text.reserve(length - length / 4);
     size_t held = head.size() - form.markBytes;
-    std::memcpy(piece.data(), head.data() + form.markBytes, held);
+    std::memcpy(piece.get(), head.data() + form.markBytes, held);
     size_t left = length - head.size();
     for (;;) {
         const size_t want = std::min(left, kPieceBytes);
-        if (want > 0 && std::fread(piece.data() + held, 1, want, file) != want)
+        if (want > 0 && std::fread(piece.get() + held, 1, want, file) != want)
             return false;
         left -= want;
         held += want;
         const bool more = left > 0;
-        const size_t taken = AppendUtf16BytesAsUtf8(std::string_view(piece.data(), held), form.bigEndian, more, text);
-        std::memmove(piece.data(), piece.data() + taken, held - taken);
+        const size_t taken = AppendUtf16BytesAsUtf8(std::string_view(piece.get(), held), form.bigEndian, more, text);
+        std::memmove(piece.get(), piece.get() + taken, held - taken);
         held -= taken;
         if (!more)
             return AtEnd(file);
@@ -530,11 +530,8 @@ bool XmlDocument::load(const std::string& path)
         buffer.reset(new char[length + 1]);
         std::memcpy(buffer.get(), head, headLength);
         const size_t rest = length - headLength;
-        if (rest > 0 && std::fread(buffer.get() + headLength, 1, rest, file.get()) != rest)
+        if ((rest > 0 && std::fread(buffer.get() + headLength, 1, rest, file.get()) != rest) || !AtEnd(file.get()))
             return fail("The file cannot be read");
-        if (!AtEnd(file.get()))
-            return fail("The file cannot be read");
-        buffer[length] = '\0';
         const std::string_view bytes(buffer.get(), length);
         source = bytes;
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF")

@@ -598,6 +598,21 @@ TEST(QtDC, TextDrawnAgainMatchesItsFirstDrawing)
     }
 }
 
+namespace {
+
+// The text pdftotext reads from a PDF, without line ends, page breaks and spaces; empty when it
+// does not finish.
+QString PdfText(const QString& file)
+{
+    QProcess tool;
+    tool.start("pdftotext", {"-raw", "-enc", "UTF-8", file, "-"});
+    if (!tool.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ');
+}
+
+} // namespace
+
 TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
@@ -629,12 +644,8 @@ TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
         for (size_t i = 0; i < column.size(); ++i)
             EXPECT_TRUE(dc->TextOutW(1000, 200 + 60 * static_cast<int>(i), column.substr(i, 1)));
     }
-    QProcess tool;
-    tool.start("pdftotext", {"-raw", "-enc", "UTF-8", file, "-"});
-    ASSERT_TRUE(tool.waitForFinished(30000));
     // The fallback's character is text or an outline, as the faces loaded before have it.
-    const QString text =
-        QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ').remove(QChar(0x6f22));
+    const QString text = PdfText(file).remove(QChar(0x6f22));
     const QString expected = QString::fromStdU16String(column);
     EXPECT_EQ(text.toStdString(), (expected + expected).toStdString());
 }
@@ -724,11 +735,7 @@ TEST(QtDC, VerticalFormsGoIntoAPdfAsOneRunOfTheVerticalFace)
         }
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             continue;
-        QProcess tool;
-        tool.start("pdftotext", {"-raw", "-enc", "UTF-8", file, "-"});
-        ASSERT_TRUE(tool.waitForFinished(30000));
-        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ').toStdString(),
-                  expected.toStdString());
+        EXPECT_EQ(PdfText(file).toStdString(), expected.toStdString());
     }
 }
 
