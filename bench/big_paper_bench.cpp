@@ -28,6 +28,7 @@
 #include "nodes/edit_node.h"
 #include "nodes/node_pool.h"
 #include "nodes/pagination.h"
+#include "platform/system.h"
 #include "platform/xml.h"
 
 #include <QElapsedTimer>
@@ -130,9 +131,10 @@ void PrintAllPages(CEditPrint* root, const QString& file)
 }
 
 // The open's first phases on their own: the clock's milliseconds of loading the file into a
-// document, and of its transform by its own stylesheet.
+// document, and of its transform by its own stylesheet, with the heap set as the open sets it.
 void TimeOpenPhases(const std::string& paperFile, double* parseMs, double* transformMs)
 {
+    const TreeBuildingHeapScope heap;
     QElapsedTimer clock;
     clock.start();
     XmlDocument document;

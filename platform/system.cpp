@@ -7,11 +7,15 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -139,6 +143,64 @@ constexpr int kDefaultFastBlockBound = 64 * static_cast<int>(sizeof(size_t)) / 4
 constexpr int kMappedRequestBound = 32 * 1024 * 1024;
 constexpr int kSettledTopBound = 2 * kMappedRequestBound;
 std::atomic<int> s_treeBuildingScopes{0};
+// The heap's growth step while a scope stands, and the heap's own step it puts back.
+constexpr int kScopeGrowthStep = 64 * 1024 * 1024;
+constexpr int kDefaultGrowthStep = 128 * 1024;
+
+// The heap's part from where advice began to where it was last asked for; both move under the
+// mutex, and the scope's flag says whether growth is advised at all.
+std::atomic<bool> s_adviseHeapGrowth{false};
+std::atomic<std::uintptr_t> s_advisedTo{0};
+std::uintptr_t s_advisedFrom = 0;
+std::mutex s_heapAdviceMutex;
+
+// True where the system gives large pages only to memory that asks for them. Where it gives them
+// always, the heap has them already; where never, asking does nothing.
+bool LargePagesOnRequestOnly()
+{
+    static const bool onRequest = [] {
+        std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string line;
+        std::getline(setting, line);
+        return line.find("[madvise]") != std::string::npos;
+    }();
+    return onRequest;
+}
+
+std::uintptr_t HeapEnd()
+{
+    return reinterpret_cast<std::uintptr_t>(sbrk(0));
+}
+
+std::uintptr_t PageStartOf(std::uintptr_t address)
+{
+    return address & ~(static_cast<std::uintptr_t>(getpagesize()) - 1);
+}
+
+void AdviseHeapPart(std::uintptr_t from, std::uintptr_t to, int advice)
+{
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, advice);
+}
+
+void BeginAdvisingHeapGrowth()
+{
+    if (!LargePagesOnRequestOnly())
+        return;
+    std::lock_guard<std::mutex> lock(s_heapAdviceMutex);
+    s_advisedFrom = PageStartOf(HeapEnd());
+    s_advisedTo = HeapEnd();
+    s_adviseHeapGrowth = true;
+}
+
+void EndAdvisingHeapGrowth()
+{
+    std::lock_guard<std::mutex> lock(s_heapAdviceMutex);
+    if (!s_adviseHeapGrowth)
+        return;
+    s_adviseHeapGrowth = false;
+    AdviseHeapPart(s_advisedFrom, HeapEnd(), MADV_NOHUGEPAGE);
+}
 
 }  // namespace
 
@@ -149,14 +211,33 @@ TreeBuildingHeapScope::TreeBuildingHeapScope()
     mallopt(M_MXFAST, 0);
     mallopt(M_MMAP_THRESHOLD, kMappedRequestBound);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_TOP_PAD, kScopeGrowthStep);
+    BeginAdvisingHeapGrowth();
 }
 
 TreeBuildingHeapScope::~TreeBuildingHeapScope()
 {
     if (s_treeBuildingScopes.fetch_sub(1) != 1)
         return;
+    EndAdvisingHeapGrowth();
     mallopt(M_MXFAST, kDefaultFastBlockBound);
     mallopt(M_TRIM_THRESHOLD, kSettledTopBound);
+    mallopt(M_TOP_PAD, kDefaultGrowthStep);
+}
+
+void AskLargePagesForHeapGrowth()
+{
+    if (!s_adviseHeapGrowth.load(std::memory_order_relaxed) ||
+        HeapEnd() == s_advisedTo.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard<std::mutex> lock(s_heapAdviceMutex);
+    if (!s_adviseHeapGrowth)
+        return;
+    const std::uintptr_t end = HeapEnd();
+    // A heap that gave its top back below where advice began grows again from there.
+    s_advisedFrom = std::min(s_advisedFrom, PageStartOf(end));
+    AdviseHeapPart(s_advisedFrom, end, MADV_HUGEPAGE);
+    s_advisedTo = end;
 }
 
 void ReturnFreeHeapToSystem()

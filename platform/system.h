@@ -67,6 +67,10 @@ std::vector<FoundFile> FindFiles(const char* pattern);
 // build goes on, and the builders give the heap back themselves where a part is done. Once the
 // first scope has stood, requests below 32 MiB stay in the heap and it gives its top back past
 // 64 MiB free: the bounds it reaches itself once it has freed a large block.
+// The heap also grows in steps of 64 MiB while one stands, and where the system backs memory with
+// large pages only on request, each step is asked to be: filling it then costs a page fault per
+// 2 MiB instead of one per 4 KiB. The outermost scope withdraws the request, so that the system
+// does not fill the holes later given back with large pages again.
 class TreeBuildingHeapScope {
 public:
     TreeBuildingHeapScope();
@@ -74,6 +78,11 @@ public:
     TreeBuildingHeapScope(const TreeBuildingHeapScope&) = delete;
     TreeBuildingHeapScope& operator=(const TreeBuildingHeapScope&) = delete;
 };
+
+// Asks for large pages behind what the heap has grown by since last asked, while a tree-building
+// scope stands; nothing otherwise. For allocators that take the heap in many small blocks, called
+// after they take one: cheap when the heap has not grown.
+void AskLargePagesForHeapGrowth();
 
 // Gives the memory the heap holds free back to the system, as after opening a paper, whose
 // documents and trees of the conversion are freed once the editing tree stands.

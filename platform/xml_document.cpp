@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/safe_file.h"
+#include "platform/system.h"
 #include "platform/utf8.h"
 
 #include <memory>
@@ -65,6 +66,7 @@ bool ReadUtf16AsUtf8(std::FILE* file, std::string_view head, const Utf16Form& fo
     std::unique_ptr<char[]> piece(new char[kPieceBytes + 4]);
     // UTF-8 takes at most one and a half bytes for each of UTF-16's; markup takes a half.
     text.reserve(length - length / 4);
+    AskLargePagesForHeapGrowth();
     size_t held = head.size() - form.markBytes;
     std::memcpy(piece.get(), head.data() + form.markBytes, held);
     size_t left = length - head.size();
@@ -528,6 +530,7 @@ bool XmlDocument::load(const std::string& path)
     } else {
         // Read into memory the read fills, not zeroed first: a paper's file is tens of megabytes.
         buffer.reset(new char[length + 1]);
+        AskLargePagesForHeapGrowth();
         std::memcpy(buffer.get(), head, headLength);
         const size_t rest = length - headLength;
         if ((rest > 0 && std::fread(buffer.get() + headLength, 1, rest, file.get()) != rest) || !AtEnd(file.get()))

@@ -2,12 +2,16 @@
 // documents use, and the capture of the errors that the libraries report.
 #include "platform/xml_internal.h"
 
+#include "platform/system.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxslt/xsltutils.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace xmlutil {
@@ -62,6 +66,29 @@ void StructuredError(void* data, xmlErrorPtr error)
                                                       error->message ? error->message : "");
 }
 
+// The libraries take their many small blocks through these, so that what they grow the heap by
+// while a paper's trees are built is backed by large pages.
+void* MallocNotingGrowth(size_t size)
+{
+    void* block = std::malloc(size);
+    AskLargePagesForHeapGrowth();
+    return block;
+}
+
+void* ReallocNotingGrowth(void* block, size_t size)
+{
+    void* moved = std::realloc(block, size);
+    AskLargePagesForHeapGrowth();
+    return moved;
+}
+
+char* StrdupNotingGrowth(const char* text)
+{
+    char* copy = strdup(text);
+    AskLargePagesForHeapGrowth();
+    return copy;
+}
+
 std::string TrimMessage(std::string text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
@@ -77,6 +104,7 @@ void EnsureInitialised()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        xmlMemSetup(std::free, MallocNotingGrowth, ReallocNotingGrowth, StrdupNotingGrowth);
         xmlInitParser();
         for (const char* name : kCp932Names)
             if (!EqualsNoCase(name, "CP932"))
