@@ -13,7 +13,7 @@
 // are the sizes of a character node and of the layout record every node holds. The
 // paper is made in a child process, which leaves this one's heap as a fresh program's. For the peak of
 // one size alone, run one size per process: --benchmark_filter=BigPaper/pages:160/vertical:0/
-// The open phase by phase, measured again after the job: "parse_ms" reads, decodes and parses the
+// The open phase by phase, measured apart before the job: "parse_ms" reads, decodes and parses the
 // file, "transform_ms" applies its own stylesheet, and "build_ms" is the rest of the open (the FO
 // tree and the editing nodes built from it).
 // Beside the job, where LibreOffice is installed: "soffice --headless --convert-to pdf" of a flat
@@ -151,6 +151,37 @@ void TimeOpenPhases(const std::string& paperFile, double* parseMs, double* trans
     *transformMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+// The same phases timed in a child process started before the job, so that they meet the heap as
+// the open does, a fresh program's: a second open in this process fills the holes the first one
+// gave back, page by page.
+void TimeOpenPhasesApart(const std::string& paperFile, double* parseMs, double* transformMs)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return TimeOpenPhases(paperFile, parseMs, transformMs);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return TimeOpenPhases(paperFile, parseMs, transformMs);
+    }
+    if (child == 0) {
+        close(channel[0]);
+        double times[2] = {0, 0};
+        TimeOpenPhases(paperFile, &times[0], &times[1]);
+        _exit(write(channel[1], times, sizeof times) == static_cast<ssize_t>(sizeof times) ? 0 : 1);
+    }
+    close(channel[1]);
+    double times[2] = {0, 0};
+    if (read(channel[0], times, sizeof times) == static_cast<ssize_t>(sizeof times)) {
+        *parseMs = times[0];
+        *transformMs = times[1];
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
 // LibreOffice converting a flat document of the characters to PDF, as a whole process.
 PROCESS_COST OfficeJob(const QTemporaryDir& folder, int characters, int vertical)
 {
@@ -182,6 +213,8 @@ void BigPaper(benchmark::State& state)
     double openMs = 0, layoutMs = 0, printMs = 0, bytesPerChar = 0, residentAfterOpen = 0, peakOpen = 0;
     double nodeBytesPerChar = 0, nodesPerChar = 0;
     double openCpu = 0, layoutCpu = 0, printCpu = 0;
+    double parseMs = 0, transformMs = 0;
+    TimeOpenPhasesApart(paperFile, &parseMs, &transformMs);
     int pageCount = 0;
     int characterCount = 0;
     for (auto _ : state) {
@@ -224,9 +257,6 @@ void BigPaper(benchmark::State& state)
         printCpu = CpuMs() - cpu;
     }
     const double peak = PeakMiB();
-    // The heap the job held goes before the phases are measured again and LibreOffice runs.
-    double parseMs = 0, transformMs = 0;
-    TimeOpenPhases(paperFile, &parseMs, &transformMs);
     state.counters["parse_ms"] = parseMs;
     state.counters["transform_ms"] = transformMs;
     state.counters["build_ms"] = std::max(0.0, openMs - parseMs - transformMs);

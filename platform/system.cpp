@@ -147,11 +147,12 @@ std::atomic<int> s_treeBuildingScopes{0};
 constexpr int kScopeGrowthStep = 64 * 1024 * 1024;
 constexpr int kDefaultGrowthStep = 128 * 1024;
 
-// The heap's part from where advice began to where it was last asked for; both move under the
-// mutex, and the scope's flag says whether growth is advised at all.
+// The heap's part from where the first scope found its end to where advice was last asked for;
+// both move under the mutex, and the scope's flag says whether growth is advised at all. Later
+// scopes advise from the same start, since the holes an earlier build gave back are filled first.
 std::atomic<bool> s_adviseHeapGrowth{false};
 std::atomic<std::uintptr_t> s_advisedTo{0};
-std::uintptr_t s_advisedFrom = 0;
+std::uintptr_t s_advisedFrom = UINTPTR_MAX;
 std::mutex s_heapAdviceMutex;
 
 // True where the system gives large pages only to memory that asks for them. Where it gives them
@@ -188,8 +189,10 @@ void BeginAdvisingHeapGrowth()
     if (!LargePagesOnRequestOnly())
         return;
     std::lock_guard<std::mutex> lock(s_heapAdviceMutex);
-    s_advisedFrom = PageStartOf(HeapEnd());
-    s_advisedTo = HeapEnd();
+    const std::uintptr_t end = HeapEnd();
+    s_advisedFrom = std::min(s_advisedFrom, PageStartOf(end));
+    AdviseHeapPart(s_advisedFrom, end, MADV_HUGEPAGE);
+    s_advisedTo = end;
     s_adviseHeapGrowth = true;
 }
 
