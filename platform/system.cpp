@@ -155,19 +155,6 @@ std::atomic<std::uintptr_t> s_advisedTo{0};
 std::uintptr_t s_advisedFrom = UINTPTR_MAX;
 std::mutex s_heapAdviceMutex;
 
-// True where the system gives large pages only to memory that asks for them. Where it gives them
-// always, the heap has them already; where never, asking does nothing.
-bool LargePagesOnRequestOnly()
-{
-    static const bool onRequest = [] {
-        std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
-        std::string line;
-        std::getline(setting, line);
-        return line.find("[madvise]") != std::string::npos;
-    }();
-    return onRequest;
-}
-
 std::uintptr_t HeapEnd()
 {
     return reinterpret_cast<std::uintptr_t>(sbrk(0));
@@ -184,15 +171,22 @@ void AdviseHeapPart(std::uintptr_t from, std::uintptr_t to, int advice)
         madvise(reinterpret_cast<void*>(from), to - from, advice);
 }
 
+// Advises large pages from the start to the heap's end; under the mutex. A heap that gave its top
+// back below the start grows again from there.
+void AdviseHeapToItsEnd()
+{
+    const std::uintptr_t end = HeapEnd();
+    s_advisedFrom = std::min(s_advisedFrom, PageStartOf(end));
+    AdviseHeapPart(s_advisedFrom, end, MADV_HUGEPAGE);
+    s_advisedTo = end;
+}
+
 void BeginAdvisingHeapGrowth()
 {
     if (!LargePagesOnRequestOnly())
         return;
     std::lock_guard<std::mutex> lock(s_heapAdviceMutex);
-    const std::uintptr_t end = HeapEnd();
-    s_advisedFrom = std::min(s_advisedFrom, PageStartOf(end));
-    AdviseHeapPart(s_advisedFrom, end, MADV_HUGEPAGE);
-    s_advisedTo = end;
+    AdviseHeapToItsEnd();
     s_adviseHeapGrowth = true;
 }
 
@@ -234,13 +228,19 @@ void AskLargePagesForHeapGrowth()
         HeapEnd() == s_advisedTo.load(std::memory_order_relaxed))
         return;
     std::lock_guard<std::mutex> lock(s_heapAdviceMutex);
-    if (!s_adviseHeapGrowth)
-        return;
-    const std::uintptr_t end = HeapEnd();
-    // A heap that gave its top back below where advice began grows again from there.
-    s_advisedFrom = std::min(s_advisedFrom, PageStartOf(end));
-    AdviseHeapPart(s_advisedFrom, end, MADV_HUGEPAGE);
-    s_advisedTo = end;
+    if (s_adviseHeapGrowth)
+        AdviseHeapToItsEnd();
+}
+
+bool LargePagesOnRequestOnly()
+{
+    static const bool onRequest = [] {
+        std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string line;
+        std::getline(setting, line);
+        return line.find("[madvise]") != std::string::npos;
+    }();
+    return onRequest;
 }
 
 void ReturnFreeHeapToSystem()

@@ -84,6 +84,10 @@ public:
 // after they take one: cheap when the heap has not grown.
 void AskLargePagesForHeapGrowth();
 
+// True where the system gives large pages only to memory that asks for them ("madvise"). Where it
+// gives them always, the heap has them already; where never, asking does nothing.
+bool LargePagesOnRequestOnly();
+
 // Gives the memory the heap holds free back to the system, as after opening a paper, whose
 // documents and trees of the conversion are freed once the editing tree stands.
 void ReturnFreeHeapToSystem();

@@ -152,14 +152,6 @@ void AppendBytesAsUtf8(std::string& out, const unsigned char* units, size_t coun
 
 }  // namespace
 
-std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian)
-{
-    std::string out;
-    out.reserve(bytes.size() / 2 + bytes.size() / 4);
-    AppendUtf16BytesAsUtf8(bytes, bigEndian, false, out);
-    return out;
-}
-
 size_t AppendUtf16BytesAsUtf8(std::string_view bytes, bool bigEndian, bool more, std::string& out)
 {
     const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -7,11 +7,9 @@
 
 // Lone surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
-// The same for UTF-16 held as bytes, two to a unit in the byte order given; an odd last byte is
-// left out.
-std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
-// The same appended to out, for text read in pieces: with more, a last odd byte or a last high
-// surrogate is left for the next piece, and the bytes taken are returned; without, all are taken.
+// The same for UTF-16 held as bytes, two to a unit in the byte order given, appended to out, for
+// text read in pieces: with more, a last odd byte or a last high surrogate is left for the next
+// piece, and the bytes taken are returned; without, all are taken and an odd last byte is left out.
 size_t AppendUtf16BytesAsUtf8(std::string_view bytes, bool bigEndian, bool more, std::string& out);
 // Each malformed sequence (a stray continuation byte, a lead byte not followed by enough
 // continuation bytes, an overlong form, an encoded surrogate, a code point past U+10FFFF)

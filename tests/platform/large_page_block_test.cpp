@@ -30,14 +30,6 @@ TEST(LargePageBlock, BlocksAreAlignedApartAndWholeWritable)
     EXPECT_EQ(second[0], 0x22);
 }
 
-bool SystemGivesLargePagesOnRequest()
-{
-    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string line;
-    std::getline(setting, line);
-    return line.find("[madvise]") != std::string::npos;
-}
-
 // The flags the system lists for the mapping holding address; empty when none holds it.
 std::string MappingFlagsAt(std::uintptr_t address)
 {
@@ -60,7 +52,7 @@ std::string MappingFlagsAt(std::uintptr_t address)
 // given back.
 TEST(HeapLargePages, GrowthWhileATreeIsBuiltIsAdvisedUntilTheScopeEnds)
 {
-    if (!SystemGivesLargePagesOnRequest())
+    if (!LargePagesOnRequestOnly())
         GTEST_SKIP() << "the system gives large pages always or never";
     std::vector<void*> blocks;
     std::uintptr_t grown = 0;

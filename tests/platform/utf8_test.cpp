@@ -73,6 +73,14 @@ std::string Utf16Bytes(std::u16string_view text, bool bigEndian, bool oddByte)
     return oddByte ? bytes + 'x' : bytes;
 }
 
+// The UTF-8 of UTF-16 bytes given whole.
+std::string Utf16BytesToUtf8(const std::string& bytes, bool bigEndian)
+{
+    std::string out;
+    AppendUtf16BytesAsUtf8(bytes, bigEndian, false, out);
+    return out;
+}
+
 // The table again, from UTF-16 held as bytes in either order; an odd last byte is left out.
 TEST(Utf8, EncodesTheTable)
 {
