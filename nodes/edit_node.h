@@ -29,13 +29,20 @@ class CUndoGroup;
 
 // Text metrics as nodes hold them: nodes measured with one font share one record. A node holds
 // the number of its record in the process's table of the metrics met so far; number 0 is the
-// record of zeros, so a zero-filled holder holds that record.
+// record of zeros, so a zero-filled holder holds that record. Only measuring fills the table
+// (never a stream's bytes), and its end throws nothing: a full table stands the record of the
+// nearest height in for a record met anew.
 class CSharedMetrics {
 public:
     const TEXTMETRICA& Get() const;
     const TEXTMETRICA* operator->() const { return &Get(); }
     CSharedMetrics& operator=(const TEXTMETRICA& metrics);
     bool operator==(const CSharedMetrics& other) const = default;
+
+    // The records the table holds, and the most it may hold: a million, which tests lower.
+    static uint32_t TableSize();
+    static uint32_t TableCapacity();
+    static void SetTableCapacity(uint32_t records);
 
 private:
     uint32_t m_index = 0;
