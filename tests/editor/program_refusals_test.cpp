@@ -1,13 +1,14 @@
 // The running program, started as scripts/run starts it, refuses what would destroy a paper or
 // never end: an export onto one of the paper's own side files ends with the export's failure
 // code and leaves the file as it was, and a paper whose stylesheet calls itself twice per level
-// ends as an unreadable file does, at once.
+// or doubles a string at each level ends as an unreadable file does, at once.
 #include "tests/editor/program_fixture.h"
 
 #include "editor/sorel_app.h"
 #include "editor/sorel_doc.h"
 
 #include "tests/editor/fake_print_files.h"
+#include "platform/xml_bounds.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -82,6 +83,29 @@ TEST_F(ProgramRefuses, APaperWhoseStylesheetCallsItselfTwicePerLevel)
     EXPECT_NE(said.find("ファイルの読込に失敗しました。\n" + paper), std::string::npos) << said;
     EXPECT_NE(said.find("than a paper needs"), std::string::npos) << said;
     EXPECT_NE(said.find("could not be opened"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(Path("out.txt")));
+}
+
+TEST_F(ProgramRefuses, APaperWhoseStylesheetDoublesAStringAtEachLevel)
+{
+    // The program's bound on the memory a transformation may hold, a gigabyte, ends it at the 27th
+    // of its 40 levels; lowered here, at the 23rd, so that the test stays quick and small. Without
+    // the bound it ran for minutes until the memory was gone, and libxslt, going on without the
+    // block it was refused, wrote the paper without the question's text.
+    struct LoweredMemoryBound {
+        const size_t former = XmlTransformBounds().bytes;
+        LoweredMemoryBound() { XmlTransformBounds().bytes = size_t{64} << 20; }
+        ~LoweredMemoryBound() { XmlTransformBounds().bytes = former; }
+    } const lowered;
+    const std::string paper = Path("doubles.xml");
+    fs::copy_file(DataFile("crafted/doubles_a_string.xml"), paper);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start({"-text", paper, Path("out.txt")}));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Program().Finish(), kExitStartFailed);
+    const std::string said = errors + MessagesShown();
+    EXPECT_NE(said.find("ファイルの読込に失敗しました。\n" + paper), std::string::npos) << said;
+    EXPECT_NE(said.find("took more memory than a paper needs"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(Path("out.txt")));
 }
 
