@@ -31,6 +31,24 @@ protected:
         return (fs::path(RepositoryFolder()) / "tests/data/printfile" / name).string();
     }
 
+    // A text export of the paper ends as one of an unreadable file does, saying why, and writes
+    // nothing.
+    void ExpectOpenRefused(const std::string& data, const std::string& reason)
+    {
+        const std::string paper = Path("paper.xml");
+        fs::copy_file(DataFile(data), paper);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Start({"-text", paper, Path("out.txt")}));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Program().Finish(), kExitStartFailed);
+        // A run without a window says it on the error stream.
+        const std::string said = errors + MessagesShown();
+        EXPECT_NE(said.find("ファイルの読込に失敗しました。\n" + paper), std::string::npos) << said;
+        EXPECT_NE(said.find(reason), std::string::npos) << said;
+        EXPECT_NE(said.find("could not be opened"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(Path("out.txt")));
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -72,18 +90,7 @@ TEST_F(ProgramRefuses, AnExportOntoASideFileOfThePaper)
 
 TEST_F(ProgramRefuses, APaperWhoseStylesheetCallsItselfTwicePerLevel)
 {
-    const std::string paper = Path("twice.xml");
-    fs::copy_file(DataFile("crafted/calls_itself_twice.xml"), paper);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(Start({"-text", paper, Path("out.txt")}));
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Program().Finish(), kExitStartFailed);
-    // A run without a window says it on the error stream.
-    const std::string said = errors + MessagesShown();
-    EXPECT_NE(said.find("ファイルの読込に失敗しました。\n" + paper), std::string::npos) << said;
-    EXPECT_NE(said.find("than a paper needs"), std::string::npos) << said;
-    EXPECT_NE(said.find("could not be opened"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(Path("out.txt")));
+    ExpectOpenRefused("crafted/calls_itself_twice.xml", "than a paper needs");
 }
 
 TEST_F(ProgramRefuses, APaperWhoseStylesheetDoublesAStringAtEachLevel)
@@ -97,16 +104,7 @@ TEST_F(ProgramRefuses, APaperWhoseStylesheetDoublesAStringAtEachLevel)
         LoweredMemoryBound() { XmlTransformBounds().bytes = size_t{64} << 20; }
         ~LoweredMemoryBound() { XmlTransformBounds().bytes = former; }
     } const lowered;
-    const std::string paper = Path("doubles.xml");
-    fs::copy_file(DataFile("crafted/doubles_a_string.xml"), paper);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(Start({"-text", paper, Path("out.txt")}));
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Program().Finish(), kExitStartFailed);
-    const std::string said = errors + MessagesShown();
-    EXPECT_NE(said.find("ファイルの読込に失敗しました。\n" + paper), std::string::npos) << said;
-    EXPECT_NE(said.find("took more memory than a paper needs"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(Path("out.txt")));
+    ExpectOpenRefused("crafted/doubles_a_string.xml", "took more memory than a paper needs");
 }
 
 }  // namespace

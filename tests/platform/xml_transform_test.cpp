@@ -429,20 +429,25 @@ TEST(XmlTransform, AStylesheetThatCallsItselfTwicePerLevelEndsAtTheBounds)
     const auto replaced = [](std::u16string text, const std::u16string& output) {
         return text.replace(text.find(u"OUTPUT"), 6, output);
     };
-    std::u16string doubledTrees = u"<xsl:variable name='v0'><b>問題</b></xsl:variable>";
-    for (int level = 1; level <= 40; ++level) {
-        const std::u16string former = u"$v" + Utf8ToUtf16(std::to_string(level - 1));
-        doubledTrees += u"<xsl:variable name='v" + Utf8ToUtf16(std::to_string(level)) + u"'><xsl:copy-of select='" +
-                        former + u"'/><xsl:copy-of select='" + former + u"'/></xsl:variable>";
-    }
-    doubledTrees += u"<xsl:template match='/'><r><xsl:copy-of select='$v40'/></r></xsl:template>";
-    std::u16string doubledString = u"<xsl:variable name='s0' select='\"問題\"'/>";
-    for (int level = 1; level <= 40; ++level) {
-        const std::u16string former = u"$s" + Utf8ToUtf16(std::to_string(level - 1));
-        doubledString += u"<xsl:variable name='s" + Utf8ToUtf16(std::to_string(level)) + u"' select='concat(" +
-                         former + u", " + former + u")'/>";
-    }
-    doubledString += u"<xsl:template match='/'><r><b><xsl:value-of select='$s40'/></b></r></xsl:template>";
+    // Variables v0 to v40, v0 holding `first` and each further one what `twice` makes of the one
+    // before it ("$v4"), then a template that writes what `write` makes of v40.
+    const auto doubled = [](const std::u16string& first, std::u16string (*twice)(const std::u16string&),
+                            const std::u16string& write) {
+        std::u16string variables = u"<xsl:variable name='v0'>" + first + u"</xsl:variable>";
+        for (int level = 1; level <= 40; ++level)
+            variables += u"<xsl:variable name='v" + Utf8ToUtf16(std::to_string(level)) + u"'>" +
+                         twice(u"$v" + Utf8ToUtf16(std::to_string(level - 1))) + u"</xsl:variable>";
+        return variables + u"<xsl:template match='/'><r>" + write + u"</r></xsl:template>";
+    };
+    const std::u16string doubledTrees = doubled(
+        u"<b>問題</b>",
+        [](const std::u16string& former) {
+            return u"<xsl:copy-of select='" + former + u"'/><xsl:copy-of select='" + former + u"'/>";
+        },
+        u"<xsl:copy-of select='$v40'/>");
+    const std::u16string doubledString = doubled(
+        u"問題", [](const std::u16string& former) { return u"<xsl:value-of select='concat(" + former + u", " + former + u")'/>"; },
+        u"<b><xsl:value-of select='$v40'/></b>");
     std::u16string deepSource = u"<a>";
     for (int level = 0; level < 40; ++level)
         deepSource += u"<a>";
