@@ -51,7 +51,7 @@ run() {
   local folder=$1
   shift
   rm -f "$work/cmake.log" "$work/tarsel.log"
-  (cd "$folder" && HOME="$work/home" PATH="$work/bin:$PATH" bash "$repo/scripts/run" "$@" > /dev/null)
+  (cd "$folder" && HOME="$work/home" PATH="$work/bin:$PATH" bash "${script:-$repo/scripts/run}" "$@" > /dev/null)
 }
 configured() { grep -q -- '^-S ' "$work/cmake.log"; }
 opened() { cat "$work/tarsel.log"; }
@@ -74,6 +74,11 @@ configured && fail "a second run configured again"
 copy=$(cat "$repo/build/run/vertical_sample.xml" 2> /dev/null || true)
 [[ "$copy" == $'vertical paper\nsaved\nsaved' ]] || fail "the copy lost what was saved: $copy"
 [[ "$(cat "$repo/samples/vertical_sample.xml")" == "vertical paper" ]] || fail "the repository's sample was written"
+
+# Through a symbolic link to the repository, the sample is still known for one.
+ln -s "$repo" "$work/link"
+script="$work/link/scripts/run" run "$work/link" samples/vertical_sample.xml
+[[ "$(opened)" == "$work/home $repo/build/run/vertical_sample.xml" ]] || fail "a run through a link opened: $(opened)"
 
 # Without a paper the other sample is copied and opened; a paper from elsewhere, named from its
 # own folder, opens where it is, beside the sample.
