@@ -331,8 +331,9 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
             {SorelDocText::kPlainPrintFileFilter, "*.xml"},
             {SorelDocText::kAllFiles, "*.*"},
         };
-        // The dialog starts on the paper's own format.
-        dialog.filterIndex = m_package ? kSaveAsPackageFilter : kSaveAsPlainFilter;
+        // The dialog starts on the package whatever the paper was opened from: a paper becomes
+        // a plain print file with its side files only when that type is chosen.
+        dialog.filterIndex = kSaveAsPackageFilter;
         if (!ShellFileDialog(dialog))
             return false;
         newName = dialog.file;

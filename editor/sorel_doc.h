@@ -171,7 +171,7 @@ public:
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
     bool IsPackage() const { return m_package; }
 
-    // --- file operations as the Parts name them
+    // --- the file operations: new, open, load, write, save and the ask-to-save prompt
     bool OnNewDocument();
     bool OnOpenDocument(const std::string& path);
     bool LoadFile(const std::string& path, bool package);

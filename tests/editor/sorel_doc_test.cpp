@@ -97,20 +97,21 @@ TEST_F(SorelDocTest, ThePaperKindIsToldByItsFirstBytes)
     EXPECT_EQ(ReadWholeFile(plain).substr(0, 8), "QNPRINT\n");
     EXPECT_FALSE(m_doc.IsModified());
 
-    // Save As starts on the plain print file, the paper's own format, and keeps it when chosen.
+    // Save As starts on the package, also for a paper opened from a plain print file; the plain
+    // print file stays a choice and is written when chosen.
     const std::string plainCopy = Path("copy.xml");
     m_shell.ChooseFile(plainCopy, kSaveAsPlainFilter);
     ASSERT_TRUE(m_doc.OnFileSaveAs());
-    EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPlainFilter);
+    EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPackageFilter);
     EXPECT_EQ(ReadWholeFile(plainCopy).substr(0, 8), "QNPRINT\n");
     EXPECT_FALSE(m_doc.IsPackage());
     EXPECT_EQ(m_doc.GetPathName(), plainCopy);
 
     // The package filter writes a package, whatever the extension, and reopens as one.
     const std::string package = Path("copy.txt");
-    m_shell.ChooseFile(package, 1);
+    m_shell.ChooseFile(package, kSaveAsPackageFilter);
     ASSERT_TRUE(m_doc.OnFileSaveAs());
-    EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPlainFilter);
+    EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPackageFilter);
     EXPECT_EQ(ReadWholeFile(package).substr(0, 4), "MSCF");
     EXPECT_TRUE(m_doc.IsPackage());
     EXPECT_EQ(m_doc.GetPathName(), package);
