@@ -184,6 +184,17 @@ int SystemRename(const std::string& from, const std::string& to)
 // Renames as in a folder the user cannot write.
 int RefusedRename(const std::string&, const std::string&) { return EACCES; }
 
+// A save of the paper of WriteFormer is refused for the file named, and stages nothing.
+void ExpectSaveRefused(const XmlTempDir& dir, SaveRefusal refusal, const std::string& file)
+{
+    FileReplacementGroup group(dir.File("paper.xml"));
+    EXPECT_EQ(group.Refusal(), refusal);
+    EXPECT_EQ(group.RefusedFile(), file);
+    std::error_code error;
+    EXPECT_EQ(group.Stage(dir.File("paper-01.bin"), error), "");
+    EXPECT_TRUE(error);
+}
+
 }  // namespace
 
 TEST(FileReplacementGroup, AFailedRenameAtAnyPointPutsEveryFormerFileBack)
@@ -384,14 +395,7 @@ TEST(FileReplacementGroup, AJournalNameTakenByWhatNoSaveCanWriteRefusesTheSaveNa
         const std::string journal = dir.File(".~journal-paper.xml");
         c.plant(journal, dir);
         const FolderState before = StateOf(dir.Path());
-        {
-            FileReplacementGroup group(dir.File("paper.xml"));
-            EXPECT_EQ(group.Refusal(), SaveRefusal::kUnusableJournal);
-            EXPECT_EQ(group.RefusedFile(), journal);
-            std::error_code error;
-            EXPECT_EQ(group.Stage(dir.File("paper-01.bin"), error), "");
-            EXPECT_TRUE(error);
-        }
+        ExpectSaveRefused(dir, SaveRefusal::kUnusableJournal, journal);
         EXPECT_EQ(StateOf(dir.Path()), before);
         // Another name in the same folder saves as ever.
         FileReplacementGroup other(dir.File("copy.xml"));
@@ -661,14 +665,7 @@ TEST(FileReplacementGroup, ALockFileThatCannotBeUsedRefusesTheSaveAndNoOpenSettl
                 const std::string lock = dir.File(".~lock-paper.xml");
                 c.plant(lock, elsewhere);
                 const FolderState elsewhereBefore = StateOf(elsewhere.Path());
-                {
-                    FileReplacementGroup group(dir.File("paper.xml"));
-                    EXPECT_EQ(group.Refusal(), SaveRefusal::kUnusableLockFile);
-                    EXPECT_EQ(group.RefusedFile(), lock);
-                    std::error_code error;
-                    EXPECT_EQ(group.Stage(dir.File("paper-01.bin"), error), "");
-                    EXPECT_TRUE(error);
-                }
+                ExpectSaveRefused(dir, SaveRefusal::kUnusableLockFile, lock);
                 const PaperReading reading(dir.File("paper.xml"));
                 EXPECT_TRUE(reading.CanRead());
                 EXPECT_EQ(reading.UnusableLockFile(), c.openCanLock ? "" : lock);
