@@ -428,6 +428,29 @@ TEST(FileReplacementGroup, TheUndoNeverRemovesAFileItDidNotPutInPlace)
     EXPECT_EQ(ReadBytes(dir.File(staged)), "new");
 }
 
+TEST(FileReplacementGroup, ACrashedSaveIsCarriedOutOnlyOnceNoOpenReadsThePaper)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    { FileReplacementGroup made(dir.File("paper.xml")); }  // the paper's lock file
+    std::optional<PaperReading> reading(std::in_place, dir.File("paper.xml"));
+    ASSERT_TRUE(reading->CanRead());
+    // While it reads, what a crashed save left appears beside the paper.
+    const std::string staged = Temporary("paper.xml", 7);
+    const std::string aside = Temporary("paper.xml", 8);
+    WriteBytes(dir.File(staged), "new");
+    WriteBytes(dir.File(aside), "");
+    WriteBytes(dir.File(".~journal-paper.xml"), Journal('C', {{"paper.xml", staged, aside}}));
+    {
+        StepsScope steps({nullptr, std::chrono::milliseconds(100)});
+        EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kInUse);
+        EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "old");
+    }
+    reading.reset();
+    EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut);
+    EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "new");
+}
+
 TEST(FileReplacementGroup, ASaverWhoseStagedFileIsGoneFailsAndPutsNothingInPlace)
 {
     XmlTempDir dir;
