@@ -260,64 +260,95 @@ Cache& TheCache()
     return *cache;
 }
 
-// The font of the family as Qt's font database gives it, when it is the very font loaded from the
-// file (the same header and glyph count); an invalid font otherwise. A font loaded from bytes has
-// no file name, and a PDF then gets each glyph as an outline instead of text.
-QRawFont DatabaseFont(const std::string& family, const QByteArray& head, const QByteArray& maxp)
+// The tables that tell a face of a font file from any other: its header and glyph count, and the
+// weight, width and slant it declares.
+struct FaceTables {
+    QByteArray head;
+    QByteArray maxp;
+    QByteArray os2;
+
+    bool BelongTo(const QRawFont& font) const
+    {
+        return font.isValid() && font.fontTable("head") == head && font.fontTable("maxp") == maxp;
+    }
+};
+
+QByteArray FileTable(const std::string& file, int index, const char* tag)
 {
-    if (family.empty() || head.isEmpty())
-        return QRawFont();
+    const std::string bytes = ReadFontFileTable(file, index, tag);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+FaceTables FileFaceTables(const std::string& file, int index)
+{
+    return FaceTables{FileTable(file, index, "head"), FileTable(file, index, "maxp"), FileTable(file, index, "OS/2")};
+}
+
+// The description that picks the face out of its family in Qt's font database: the family with
+// the face's own weight, width and slant, from its OS/2 table, or from its header's style bits
+// when it has none. The family alone names its regular member, never a bold or italic file.
+QFont FaceDescription(const std::string& family, const FaceTables& tables)
+{
     QFont font(QString::fromStdString(family));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::NoFontMerging);
-    QRawFont known = QRawFont::fromFont(font);
-    if (!known.isValid() || known.fontTable("head") != head || known.fontTable("maxp") != maxp)
+    const QByteArray& os2 = tables.os2;
+    if (os2.size() >= 64) {
+        // Qt's stretches of the width classes 1 (ultra-condensed) to 9 (ultra-expanded).
+        static constexpr int kStretches[] = {50, 62, 75, 87, 100, 112, 125, 150, 200};
+        font.setWeight(QFont::Weight(std::clamp<int>(Be16(os2, 4), 1, 1000)));
+        font.setStretch(kStretches[std::clamp<int>(Be16(os2, 6), 1, 9) - 1]);
+        // fsSelection: italic (bit 0) or oblique (bit 9).
+        const uint16_t selection = Be16(os2, 62);
+        font.setStyle((selection & 0x0001)   ? QFont::StyleItalic
+                      : (selection & 0x0200) ? QFont::StyleOblique
+                                             : QFont::StyleNormal);
+    } else {
+        const uint16_t macStyle = Be16(tables.head, 44);
+        font.setWeight((macStyle & 0x0001) ? QFont::Bold : QFont::Normal);
+        font.setItalic((macStyle & 0x0002) != 0);
+    }
+    return font;
+}
+
+// The face as Qt's font database gives it, when it is the very face of the file; an invalid font
+// otherwise. A font loaded from bytes has no file name, and a PDF then gets each glyph as an
+// outline instead of text.
+QRawFont DatabaseFont(const std::string& family, const FaceTables& tables)
+{
+    if (family.empty() || tables.head.isEmpty())
+        return QRawFont();
+    QRawFont known = QRawFont::fromFont(FaceDescription(family, tables));
+    if (!tables.BelongTo(known))
         return QRawFont();
     known.setPixelSize(kReferenceSize);
     return known;
-}
-
-QByteArray FileTable(const std::string& file, const char* tag)
-{
-    const std::string bytes = ReadFontFileTable(file, 0, tag);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 std::shared_ptr<Face> LoadFace(const std::string& file, int index, const std::string& family)
 {
     const std::string key = file + '#' + std::to_string(index);
     Cache& cache = TheCache();
-    auto it = cache.faces.find(key);
-    if (it != cache.faces.end()) {
-        // A face first loaded as a fallback, without its family, draws with the database's font
-        // once a family names it, so that a PDF gets its glyphs as text.
-        const std::shared_ptr<Face>& known = it->second;
-        if (known && index == 0 && !family.empty() && !known->drawing.isValid()) {
-            known->drawing = DatabaseFont(family, FileTable(file, "head"), FileTable(file, "maxp"));
-            known->sized.clear();
-        }
-        return known;
-    }
+    if (const auto it = cache.faces.find(key); it != cache.faces.end())
+        return it->second;
     auto face = std::make_shared<Face>();
     face->key = key;
     face->file = file;
     face->index = index;
-    if (index == 0) {
-        // The database's font reads the file as it needs it, where a font made from the path
-        // holds a copy of the whole file: it serves for both when it is the very font of the file.
-        face->drawing = DatabaseFont(family, FileTable(file, "head"), FileTable(file, "maxp"));
-        if (face->drawing.isValid())
-            face->reference = face->drawing;
-        else
-            face->reference = QRawFont(QString::fromStdString(file), kReferenceSize, QFont::PreferNoHinting);
+    // The database's font reads the file as it needs it, where a font made from the path holds a
+    // copy of the whole file: it serves for both when it is the very face of the file.
+    face->drawing = DatabaseFont(family, FileFaceTables(file, index));
+    if (face->drawing.isValid()) {
+        face->reference = face->drawing;
+    } else if (index == 0) {
+        face->reference = QRawFont(QString::fromStdString(file), kReferenceSize, QFont::PreferNoHinting);
     } else {
-        // A face inside a collection: Qt's own font matching picks it by family.
+        // A face inside a collection that the database does not give: Qt's own font matching
+        // picks one by family.
         QFont font(QString::fromStdString(family));
         font.setHintingPreference(QFont::PreferNoHinting);
         face->reference = QRawFont::fromFont(font);
         face->reference.setPixelSize(kReferenceSize);
-        if (face->reference.isValid())
-            face->drawing = DatabaseFont(family, face->reference.fontTable("head"), face->reference.fontTable("maxp"));
     }
     if (!face->reference.isValid()) {
         cache.faces.emplace(key, nullptr);
@@ -360,8 +391,8 @@ const std::vector<std::shared_ptr<Face>>& Fallbacks()
     Cache& cache = TheCache();
     if (!cache.fallbacksLoaded) {
         cache.fallbacksLoaded = true;
-        for (const std::string& file : FallbackFontFiles())
-            if (auto face = LoadFace(file, 0, std::string()))
+        for (const ResolvedFont& font : FallbackFonts())
+            if (auto face = LoadFace(font.file, font.index, font.family))
                 cache.fallbacks.push_back(face);
     }
     return cache.fallbacks;

@@ -628,8 +628,7 @@ TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
         auto dc = CQtDC::ForPrinter(&printer);
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextAlign(TA_BASELINE);
-        // A character its face lacks comes from the fallback fonts, which load by their files the
-        // very font the column's face names: the column still goes into the PDF as text.
+        // A character its face lacks comes from the fallback fonts, which a PDF gets as text too.
         CFont latin;
         const LOGFONTA latinFont = Font(u"Times New Roman", -60, 0);
         latin.CreateFontIndirect(&latinFont);
@@ -644,10 +643,56 @@ TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
         for (size_t i = 0; i < column.size(); ++i)
             EXPECT_TRUE(dc->TextOutW(1000, 200 + 60 * static_cast<int>(i), column.substr(i, 1)));
     }
-    // The fallback's character is text or an outline, as the faces loaded before have it.
-    const QString text = PdfText(file).remove(QChar(0x6f22));
-    const QString expected = QString::fromStdU16String(column);
-    EXPECT_EQ(text.toStdString(), (expected + expected).toStdString());
+    const QString expected = QString::fromStdU16String(u"\u6f22" + column + column);
+    EXPECT_EQ(PdfText(file).toStdString(), expected.toStdString());
+}
+
+// Each member of a family goes into a PDF as text, in its own font: a bold, an italic or a bold
+// italic file as well as the regular one, in lines along and across the page.
+TEST(QtDC, EveryMemberOfAFamilyIsTextInAPdf)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed: the PDF's text cannot be read back";
+    const struct {
+        LONG weight;
+        BYTE italic;
+        const char* postScriptName;
+    } members[] = {
+        {FW_NORMAL, 0, "LiberationSerif"},
+        {FW_BOLD, 0, "LiberationSerif-Bold"},
+        {FW_NORMAL, 1, "LiberationSerif-Italic"},
+        {FW_BOLD, 1, "LiberationSerif-BoldItalic"},
+    };
+    for (const auto& member : members) {
+        SCOPED_TRACE(member.postScriptName);
+        for (const std::u16string_view face : {u"Times New Roman", u"@Times New Roman"}) {
+            LOGFONTA lf = Font(face, -60, face.front() == u'@' ? 2700 : 0, ANSI_CHARSET);
+            lf.lfWeight = member.weight;
+            lf.lfItalic = member.italic;
+            ResolvedFont resolved;
+            if (!ResolveFont(lf, &resolved) || resolved.family != "Liberation Serif" || resolved.syntheticBold ||
+                resolved.syntheticItalic)
+                GTEST_SKIP() << "Liberation Serif is not installed with its four members";
+            QTemporaryDir dir;
+            const QString file = dir.filePath("member.pdf");
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            printer.setResolution(300);
+            {
+                auto dc = CQtDC::ForPrinter(&printer);
+                CFont font;
+                font.CreateFontIndirect(&lf);
+                dc->SelectObject(&font);
+                dc->SetBkMode(TRANSPARENT);
+                EXPECT_TRUE(dc->TextOutW(600, 600, u"AWxy"));
+            }
+            EXPECT_EQ(PdfText(file).toStdString(), "AWxy");
+            QFile pdf(file);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(pdf.readAll().contains(QByteArray("/BaseFont /") + member.postScriptName));
+        }
+    }
 }
 
 namespace {
