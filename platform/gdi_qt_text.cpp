@@ -102,9 +102,16 @@ struct Face {
     std::map<int, QRawFont> sized;
     // The vertical face a PDF draws vertical forms in (see vertical_face.h), made when first asked
     // for; null when it cannot be made.
-    std::unique_ptr<VerticalFace> vertical;
+    std::unique_ptr<RemappedFace> vertical;
     bool verticalTried = false;
     std::map<int, QRawFont> verticalSized;
+    // The characters whose glyph an earlier character shares, read when first asked for, and the
+    // shared-glyph face a PDF draws them in (see vertical_face.h), made when first drawn.
+    std::vector<CharacterGlyph> sharedGlyphs;
+    bool sharedGlyphsRead = false;
+    std::unique_ptr<RemappedFace> shared;
+    bool sharedTried = false;
+    std::map<int, QRawFont> sharedSized;
 
     ~Face()
     {
@@ -156,7 +163,7 @@ struct Face {
 
     // The vertical face, only for a face that a PDF gets as text (one the font database knows by
     // its file); null when there is none.
-    const VerticalFace* Vertical()
+    const RemappedFace* Vertical()
     {
         if (!verticalTried) {
             verticalTried = true;
@@ -166,6 +173,28 @@ struct Face {
         return vertical.get();
     }
     QRawFont VerticalAtSize(double pixelSize) { return SizedFont(verticalSized, vertical->font, pixelSize); }
+
+    // Whether an earlier character maps to the character's glyph too, so that a PDF would give the
+    // glyph that character.
+    bool SharesGlyph(char32_t c)
+    {
+        if (!sharedGlyphsRead) {
+            sharedGlyphsRead = true;
+            sharedGlyphs = SharedGlyphMap(hbFace);
+        }
+        return MappedGlyph(sharedGlyphs, c) != 0;
+    }
+    // The font a PDF draws those characters' glyphs in at the pixel size: the shared-glyph face, or
+    // the face itself when that cannot be made.
+    QRawFont SharedGlyphsAtSize(double pixelSize)
+    {
+        if (!sharedTried) {
+            sharedTried = true;
+            if (drawing.isValid() && hbFace)
+                shared = MakeSharedGlyphFace(hbFace, file, index, drawing.familyName());
+        }
+        return shared ? SizedFont(sharedSized, shared->font, pixelSize) : AtSize(pixelSize);
+    }
 
     // Whether the font has a vertical form of the character (its 'vert' feature changes it).
     bool HasVerticalForm(char32_t c)
@@ -535,15 +564,20 @@ void SetTextPen(QPainter& painter, const QColor& color)
 struct LaidRun {
     Face* face = nullptr;
     bool upright = false;
-    // Along the line: the glyphs at their places in the line's glyph space, ready to draw.
+    // Along the line: the glyphs at their places in the line's glyph space, ready to draw, and
+    // whether their characters share their glyphs with earlier ones (a PDF draws them in the
+    // face's shared-glyph face; a run holds only such characters or none).
     QGlyphRun glyphs;
+    bool sharedGlyphs = false;
     // Upright: each glyph shaped (index 0 draws nothing), its point in the text's frame and the
     // offset across added once mapped, and the character's own glyph that follows it unseen in a
-    // PDF (0: none).
+    // PDF (0: none); and whether the glyph that gives a PDF the character (the unseen one, or else
+    // the glyph itself when it is the character's own) is one an earlier character shares.
     std::vector<quint32> indexes;
     std::vector<QPointF> points;
     std::vector<double> shifts;
     std::vector<quint32> unseen;
+    std::vector<bool> sharedCarrier;
     // When each of the run's characters gives one glyph: the character of each glyph, for drawing
     // the run in the face's vertical face; empty otherwise.
     std::vector<char32_t> chars;
@@ -618,16 +652,27 @@ LaidText LayOut(const FontSetup& setup, std::u16string_view text, const std::vec
             a += advances[items[k].unit + u];
         return a;
     };
+    // A run holds characters of one face, all upright or all along the line; along the line, those
+    // whose glyph an earlier character shares go apart, since a PDF draws them in another font.
+    enum class RunKind { kAlong, kAlongShared, kUpright };
+    const auto kindOf = [&items, uprightMode](size_t k) {
+        Face* face = items[k].face;
+        if (uprightMode && face->IsUpright(items[k].c))
+            return RunKind::kUpright;
+        return face->SharesGlyph(items[k].c) ? RunKind::kAlongShared : RunKind::kAlong;
+    };
     size_t i = 0;
     while (i < items.size()) {
         Face* face = items[i].face;
-        const bool upright = uprightMode && face->IsUpright(items[i].c);
+        const RunKind kind = kindOf(i);
+        const bool upright = kind == RunKind::kUpright;
         size_t end = i + 1;
-        while (end < items.size() && items[end].face == face && (uprightMode && face->IsUpright(items[end].c)) == upright)
+        while (end < items.size() && items[end].face == face && kindOf(end) == kind)
             ++end;
         LaidRun run;
         run.face = face;
         run.upright = upright;
+        run.sharedGlyphs = kind == RunKind::kAlongShared;
         if (!upright) {
             std::vector<quint32> glyphs;
             std::vector<QPointF> positions;
@@ -678,13 +723,15 @@ LaidText LayOut(const FontSetup& setup, std::u16string_view text, const std::vec
             run.indexes.push_back(info[g].index);
             run.points.emplace_back(along, across);
             run.shifts.push_back(info[g].xOffset * s);
+            const bool own = info[g].index == items[k].glyph.index;
             if (info[g].index != 0)
-                substituted = substituted || info[g].index != items[k].glyph.index;
+                substituted = substituted || !own;
             penY += info[g].yAdvance;
             // A vertical form maps back to no character in a PDF: the character's own glyph
             // follows the cluster unseen there, so that search and copy find the character.
             const bool clusterEnds = g + 1 == count || info[g + 1].cluster != currentCluster;
             run.unseen.push_back(clusterEnds && substituted && items[k].glyph.index != 0 ? items[k].glyph.index : 0);
+            run.sharedCarrier.push_back((run.unseen.back() != 0 || own) && face->SharesGlyph(items[k].c));
         }
         const bool oneGlyphEach = count == end - i && std::all_of(info, info + count, [info](const VerticalGlyph& glyph) {
             return glyph.cluster == static_cast<unsigned>(&glyph - info);
@@ -845,7 +892,7 @@ static bool InVerticalFace(const LaidRun& run)
     if (run.inVerticalFace < 0) {
         if (!run.hasVerticalForms && !run.face->verticalTried)
             return false;
-        const VerticalFace* vertical = run.face->Vertical();
+        const RemappedFace* vertical = run.face->Vertical();
         bool fits = vertical != nullptr;
         for (size_t g = 0; fits && g < run.indexes.size(); ++g)
             fits = run.indexes[g] == 0 || vertical->GlyphOf(run.chars[g]) == run.indexes[g];
@@ -920,11 +967,18 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
                             std::abs(lineTransform.dx()) < kFixedReach && std::abs(lineTransform.dy()) < kFixedReach;
     for (const LaidRun& run : laid.runs) {
         if (!run.upright) {
+            // In a PDF, glyphs that earlier characters share go out in the shared-glyph face.
+            QGlyphRun inSharedFace;
+            if (textLayer && run.sharedGlyphs) {
+                inSharedFace = run.glyphs;
+                inSharedFace.setRawFont(run.face->SharedGlyphsAtSize(setup.em));
+            }
+            const QGlyphRun& glyphs = textLayer && run.sharedGlyphs ? inSharedFace : run.glyphs;
             if (placedOnly) {
                 SetTransform(painter, QTransform());
-                painter.drawGlyphRun(QPointF(lineTransform.dx(), lineTransform.dy()), run.glyphs);
+                painter.drawGlyphRun(QPointF(lineTransform.dx(), lineTransform.dy()), glyphs);
             } else {
-                DrawGlyphs(painter, run.glyphs, lineTransform, bold, boldShift / setup.stretch, textLayer);
+                DrawGlyphs(painter, glyphs, lineTransform, bold, boldShift / setup.stretch, textLayer);
             }
             continue;
         }
@@ -944,29 +998,41 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
             continue;
         }
         // Otherwise the glyphs go out in stretches, each character's own glyph unseen after its
-        // vertical form, from arrays made once for the run.
+        // vertical form, from arrays made once for the run; a glyph that an earlier character
+        // shares, where it gives the character, goes out alone in the shared-glyph face.
         QGlyphRun drawn;
         drawn.setRawFont(run.face->AtSize(setup.em));
+        QGlyphRun inSharedFace;
+        const auto sharedFace = [&]() -> QGlyphRun& {
+            if (!inSharedFace.rawFont().isValid())
+                inSharedFace.setRawFont(run.face->SharedGlyphsAtSize(setup.em));
+            return inSharedFace;
+        };
         std::vector<quint32> glyphs;
         std::vector<QPointF> positions(run.points.size());
         glyphs.reserve(run.points.size());
         size_t start = 0;
+        const auto drawStretch = [&] {
+            if (glyphs.size() > start)
+                DrawRawGlyphs(painter, drawn, glyphs.data() + start, positions.data() + start, glyphs.size() - start,
+                              bold, boldShift, textLayer);
+            start = glyphs.size();
+        };
         for (size_t g = 0; g < run.points.size(); ++g) {
             const QPointF point = UprightPoint(run, frame, g);
-            if (run.indexes[g] != 0) {
+            if (run.indexes[g] != 0 && run.sharedCarrier[g] && run.unseen[g] == 0) {
+                drawStretch();
+                DrawRawGlyphs(painter, sharedFace(), &run.indexes[g], &point, 1, bold, boldShift, textLayer);
+            } else if (run.indexes[g] != 0) {
                 positions[glyphs.size()] = point;
                 glyphs.push_back(run.indexes[g]);
             }
             if (run.unseen[g] != 0) {
-                DrawRawGlyphs(painter, drawn, glyphs.data() + start, positions.data() + start, glyphs.size() - start,
-                              bold, boldShift, textLayer);
-                start = glyphs.size();
-                DrawUnseenGlyph(painter, drawn, run.unseen[g], point);
+                drawStretch();
+                DrawUnseenGlyph(painter, run.sharedCarrier[g] ? sharedFace() : drawn, run.unseen[g], point);
             }
         }
-        if (glyphs.size() > start)
-            DrawRawGlyphs(painter, drawn, glyphs.data() + start, positions.data() + start, glyphs.size() - start, bold,
-                          boldShift, textLayer);
+        drawStretch();
     }
 
     if (setup.font.lfUnderline || setup.font.lfStrikeOut) {
