@@ -86,8 +86,8 @@ bool ResolveFont(const LOGFONTA& font, ResolvedFont* resolved);
 // The bytes of one table ("head", "maxp", …) of the face at index of a font file, read without the
 // rest of the file; empty when the file, the face or the table is missing.
 std::string ReadFontFileTable(const std::string& path, int index, std::string_view tag);
-// Fonts that hold characters the chosen one lacks, in the order to try them.
-std::span<const std::string> FallbackFontFiles();
+// Fonts that hold characters the chosen one lacks, in the order to try them, with their families.
+std::span<const ResolvedFont> FallbackFonts();
 
 // The glyphs of the gaiji font: each pair is a character and the Shift-JIS code at which the
 // gaiji font holds its shape, in the font's own order. The font's data is not available here:
