@@ -150,7 +150,8 @@ void CFoFragmentWriter::WriteBlockChild(CQNXMLNode* child, XmlNode element, cons
 void CFoFragmentWriter::WriteInitialPropertySet(const CFoInitialPropertySet* set, XmlNode element)
 {
     try {
-        if (set->m_lineSpacing > 0)
+        // 0 is written too: without it the fragment would read as the default of 2 pt.
+        if (set->m_lineSpacing >= 0)
             SetAttr(element, u"line-height.optimum", TenthPoints(set->m_lineSpacing));
         if (set->m_letterSpacing > 0)
             SetAttr(element, u"letter-spacing.optimum", TenthPoints(set->m_letterSpacing));
