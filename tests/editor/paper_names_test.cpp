@@ -10,7 +10,7 @@
 #include "editor/sorel_doc.h"
 
 #include "tests/editor/fake_print_files.h"
-#include "tests/editor/program_fixture.h"
+#include "tests/editor/export_process.h"
 #include "tests/editor/shell_answers.h"
 
 #include "export/word_server/word_server.h"
@@ -23,8 +23,6 @@
 #include "platform/xml.h"
 #include "platform/zip_archive.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -381,26 +379,11 @@ TEST_F(PaperNames, ANameThatCannotBeStoredIsRefusedBeforeAnythingIsWritten)
 
 TEST_F(PaperNames, TheProgramExportsAPaperOfAJapaneseNameFromTheCommandLine)
 {
-    const std::string input = CopyOfFixture("テスト");
     const std::string out = Folder("出力");
-    QTemporaryDir config;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", config.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(RepositoryFolder()));
-    process.start(QStringLiteral(QN_TARSEL_PROGRAM),
-                  {"-html", QString::fromStdString(input), QString::fromStdString(out + "/テスト.htm")});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        FAIL() << "the export did not end";
-    }
-    const QByteArray errors = process.readAllStandardError();
-    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const EXPORT_PROCESS process = RunExportProcess("-html", CopyOfFixture("テスト"), out + "/テスト.htm");
+    ASSERT_TRUE(process.ended) << "the export did not end";
+    EXPECT_EQ(process.exitCode, 0) << process.errors.toStdString();
+    EXPECT_TRUE(process.errors.isEmpty()) << process.errors.toStdString();
     EXPECT_EQ(EntriesOf(out + "/テスト.files"),
               (std::set<std::string>{"テスト-01.png", "テスト-02.png", "テスト-01o.png"}));
 }
