@@ -10,6 +10,7 @@
 #include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "printfile/side_file_names.h"
 
 #include <cctype>
 #include <cstdio>
@@ -202,6 +203,19 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
+bool CSorelDoc::RefusesName(const std::string& path, PaperWrite write) const
+{
+    if (CanNamePaperFiles(m_root.get(), path, write))
+        return false;
+    const std::u16string text =
+        std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + SorelDocText::kNameCannotBeStored;
+    if (write == PaperWrite::WordProcessor)
+        ExportMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    else
+        Report(text);
+    return true;
+}
+
 bool CSorelDoc::SettleEarlierSave(const std::string& path, const PaperReading& found, const char16_t* failure) const
 {
     switch (found.Result()) {
@@ -291,6 +305,8 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
 {
     ShellMessageGroup oneBox;
     WaitCursor wait(m_host);
+    if (RefusesName(path, m_package ? PaperWrite::Package : PaperWrite::PrintFile))
+        return false;
     // What a crash left of an earlier save of this file is settled before anything else. Whatever
     // stands at the journal's name the save takes over, or refuses with its own cause.
     {
@@ -440,6 +456,8 @@ std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
 bool CSorelDoc::ExportPage(const std::string& path, bool html)
 {
     WaitCursor wait(m_host);
+    if (RefusesName(path, html ? PaperWrite::HtmlPage : PaperWrite::TextFile))
+        return false;
     std::u16string refusal = ExportTargetRefusal(path);
     if (refusal.empty() && html)
         refusal = PictureFolderRefusal(path);

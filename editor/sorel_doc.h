@@ -23,6 +23,7 @@ class IPrintFileAccess;
 struct XML_BUILD_CONTEXT;
 class QWidget;
 class PaperReading;
+enum class PaperWrite;
 
 // Texts of the document's messages and prompts.
 namespace SorelDocText {
@@ -32,6 +33,8 @@ inline constexpr char16_t kSaveFailed[] = u"ファイルの保存に失敗しま
 // The reasons a target is refused, after its path.
 inline constexpr char16_t kReadOnlyTarget[] = u" は読み取り専用のファイルです。";
 inline constexpr char16_t kTargetIsThePaper[] = u" はこのプリントのファイルです。";
+inline constexpr char16_t kNameCannotBeStored[] =
+    u" は保存できない名前です。名前が長すぎるか、ファイル名に使えない文字を含んでいます。";
 inline constexpr char16_t kOpenFailed[] = u"ドキュメントを開くことができませんでした。";
 inline constexpr char16_t kExtractFailed[] = u"パッケージの展開に失敗しました。";
 inline constexpr char16_t kAskToSave[] = u"%1 への変更を保存しますか?";
@@ -280,6 +283,9 @@ private:
     // in it, which a picture of the same name would replace; empty when it may.
     std::u16string PictureFolderRefusal(const std::string& page) const;
     void Report(const std::u16string& text) const;
+    // Tells why nothing is written under path when the files that the write makes under its name
+    // could not all be named: checked before anything is written, a lock file included.
+    bool RefusesName(const std::string& path, PaperWrite write) const;
     // Tells what an earlier save of the paper at path left, found before it is read or written;
     // false, with failure and the reason told, when the paper's files cannot be used now.
     bool SettleEarlierSave(const std::string& path, const PaperReading& found, const char16_t* failure) const;

@@ -12,6 +12,7 @@
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/memory_file.h"
+#include "platform/utf8.h"
 #include "platform/xml.h"
 
 #include <algorithm>
@@ -396,7 +397,8 @@ bool OwnTextsAreXmlText(const CEditNode& node)
         !IsXmlText(node.Numbering().m_renbanString.View()))
         return false;
     const auto* picture = dynamic_cast<const CEditGraphic*>(&node);
-    return picture == nullptr || IsXmlText(Cp932ToWide(picture->GetReference()));
+    return picture == nullptr ||
+           (IsUtf8Text(picture->GetReference()) && IsXmlText(Utf8ToUtf16(picture->GetReference())));
 }
 
 bool HoldsOnlyXmlText(const CQNXMLNode* node)

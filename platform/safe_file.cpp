@@ -36,12 +36,16 @@ constexpr size_t kUniqueDigits = 16;
 std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // A name as the hidden files beside it carry it: the name itself, or when it would not leave the
-// room given, its first part and a hash of the whole.
+// room given, its first part and a hash of the whole. The first part ends before a UTF-8
+// character that it could only hold in part.
 std::string ShortenedName(const std::string& name, size_t room)
 {
     if (name.size() <= room)
         return name;
-    return name.substr(0, 160) + "-" + std::to_string(std::hash<std::string>()(name));
+    size_t kept = 160;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+        --kept;
+    return name.substr(0, kept) + "-" + std::to_string(std::hash<std::string>()(name));
 }
 
 // The identity a file's temporaries and lock carry; the same for a paper and for its journal's

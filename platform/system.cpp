@@ -103,7 +103,7 @@ std::vector<FoundFile> FindFiles(const char* pattern)
     std::vector<FoundFile> found;
     if (pattern == nullptr || *pattern == 0)
         return found;
-    const std::string path = Utf16ToUtf8(Cp932ToWide(pattern));
+    const std::string path = pattern;
     // The folder is taken as it stands; only the last part is matched against its entries.
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -113,7 +113,7 @@ std::vector<FoundFile> FindFiles(const char* pattern)
     auto add = [&](const std::string& name) {
         struct stat st {};
         if (stat((folder + "/" + name).c_str(), &st) == 0)
-            found.push_back(FoundFile{WideToCp932(Utf8ToUtf16(name)), S_ISDIR(st.st_mode)});
+            found.push_back(FoundFile{name, S_ISDIR(st.st_mode)});
     };
     if (last.find_first_of("*?") == std::string::npos) {
         add(last);

@@ -49,12 +49,12 @@ bool GetSystemMessageText(DWORD code, std::string* text);
 
 // One entry matching a search pattern.
 struct FoundFile {
-    std::string name;  // code page 932
+    std::string name;  // as the file system holds it (UTF-8)
     bool directory = false;
 };
-// The entries matching a path whose last part may hold the wildcards * and ? (code page 932
-// text; the path is looked up as UTF-8). The folder parts are names as they stand, also when
-// they hold * or ?. Empty when nothing matches, also for a path that ends at a "/".
+// The entries matching a path whose last part may hold the wildcards * and ? (the file system's
+// bytes, UTF-8). The folder parts are names as they stand, also when they hold * or ?. Empty when
+// nothing matches, also for a path that ends at a "/".
 std::vector<FoundFile> FindFiles(const char* pattern);
 
 // While one stands, the heap keeps no fast lists of freed small blocks. Building and freeing

@@ -16,6 +16,7 @@
 #include "platform/image_files.h"
 #include "platform/memory_file.h"
 #include "platform/safe_file.h"
+#include "platform/utf8.h"
 #include "nodes/ruby.h"
 #include "printfile/print_messages.h"
 #include "printfile/template_emitters.h"
@@ -36,7 +37,7 @@ void FailSideFile(SIDE_FILE_COUNTERS& counters, const char16_t* text, const std:
 {
     counters.failed = true;
     if (counters.group == nullptr || counters.group->Refusal() == SaveRefusal::kNone)
-        ShowPrintFileMessage(CStringW(text) + CStringW(path.c_str()));
+        ShowPrintFileMessage(CStringW(text) + CStringW(Utf8ToUtf16(path)));
 }
 
 template <class T>

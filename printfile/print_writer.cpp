@@ -422,13 +422,13 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
             if (ReportSaveRefusal(group))
                 return false;
             if (failedTarget != path) {
-                ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(failedTarget.c_str()));
+                ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(Utf8ToUtf16(failedTarget)));
                 return false;
             }
         }
     } catch (const std::exception&) {
         // A paper converted only in part is never written: the file on disk stays as it was.
     }
-    ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(path.c_str()));
+    ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(Utf8ToUtf16(path)));
     return false;
 }

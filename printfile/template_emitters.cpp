@@ -6,7 +6,7 @@
 #include "base/element_vocabulary.h"
 #include "base/length_units.h"
 #include "printfile/fo_keywords.h"
-#include "platform/codepage.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -373,7 +373,7 @@ void CTemplateEmitter::WritePrintImage(CQNXMLNode* fo, XmlNode data, XmlNode dom
         return;
     const int n = ++context->counters[kCountImg];
     XmlNode img = data.appendChild(m_document.createElement(u"img"));
-    img.setAttribute(u"src", Cp932ToWide(graphic->m_src));
+    img.setAttribute(u"src", Utf8ToUtf16(graphic->m_src));
     Set(dom, u"src", u"{" + JoinPath(prefix, FormatPathStep(u"img", n)) + u"/@src}");
     Set(dom, u"width", FormatMillimetres(graphic->m_areaWidth));
     Set(dom, u"height", FormatMillimetres(graphic->m_areaHeight));
@@ -403,7 +403,7 @@ void CTemplateEmitter::WritePrintInstreamObject(CQNXMLNode* fo, XmlNode data, Xm
             return;
         const int n = ++context->counters[kCountObject];
         XmlNode element = data.appendChild(m_document.createElement(u"object"));
-        element.setAttribute(u"data", Cp932ToWide(object->m_dataPath));
+        element.setAttribute(u"data", Utf8ToUtf16(object->m_dataPath));
         Set(element, u"width", FormatMillimetres(object->m_width));
         Set(element, u"height", FormatMillimetres(object->m_height));
         copyOf(FormatPathStep(u"object", n));

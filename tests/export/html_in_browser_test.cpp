@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -415,4 +416,27 @@ TEST_F(HtmlInBrowser, AVerticalPageOpensAtItsFirstQuestion)
     EXPECT_EQ(numbers.first()[0].toString(), QStringLiteral("一"));
     EXPECT_TRUE(numbers.first()[1].toBool()) << found.toStdString();
     EXPECT_FALSE(numbers.last()[1].toBool()) << found.toStdString();
+}
+
+TEST_F(HtmlInBrowser, APageOfAJapaneseNameShowsEveryPictureFromItsFolder)
+{
+    // The page, its pictures folder and its pictures take names of kana and kanji, with a space
+    // and characters whose code page 932 forms end in the byte of a backslash.
+    CHtmlExporter exporter;
+    ASSERT_TRUE(exporter.Load(QN_TEST_DATA_DIR "/printfile/names/テスト.xml"));
+    const std::string page = dir.path().toStdString() + "/期末 テスト ソ表.htm";
+    ASSERT_TRUE(exporter.SaveHtml(page, FALSE));
+    EXPECT_TRUE(std::filesystem::exists(dir.path().toStdString() + "/期末 テスト ソ表.files/テスト-01o.png"));
+
+    CBrowserPipe browser;
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page));
+    ASSERT_TRUE(browser.Open(chromium, url.toString(QUrl::FullyEncoded), 800, 600));
+    // The two pictures at their own widths, and the object's picture.
+    const QJsonArray widths = QJsonDocument::fromJson(
+        browser.Evaluate("JSON.stringify([...document.images].map(i => i.naturalWidth))").toString().toUtf8()).array();
+    ASSERT_EQ(widths.size(), 3);
+    EXPECT_EQ(widths[0].toInt(), 8);
+    EXPECT_EQ(widths[1].toInt(), 16);
+    EXPECT_GT(widths[2].toInt(), 0);
+    EXPECT_TRUE(shell.requests.empty());
 }
