@@ -184,7 +184,8 @@ inline std::string FlatOfficeDocument(int characters, int pages, int vertical)
     const int charactersPerLine = lineLength / kEm;
     const int linesPerParagraph = (kParagraphLength + charactersPerLine - 1) / charactersPerLine;
     const int paragraphs = (characters + kParagraphLength - 1) / kParagraphLength;
-    const int linesPerPage = std::max(1, (paragraphs * linesPerParagraph + std::max(1, pages) / 2) / std::max(1, pages));
+    const int paperPages = std::max(1, pages);
+    const int linesPerPage = std::max(1, (paragraphs * linesPerParagraph + paperPages / 2) / paperPages);
     const int pitch = std::max(kEm, blockDepth / linesPerPage);
 
     const QString sample = QString::fromUtf16(u"次の文章を読んで、後の問いに答えなさい。日本の気候は地域によって大きく異なり、"
@@ -197,11 +198,13 @@ inline std::string FlatOfficeDocument(int characters, int pages, int vertical)
             paragraph += sample;
         body += "<text:p text:style-name=\"P\">" + paragraph.left(length).toStdString() + "</text:p>\n";
     }
-    auto mm = [](int hundredths) { return std::to_string(hundredths / 100) + "." + std::to_string(hundredths / 10 % 10) +
-                                          std::to_string(hundredths % 10) + "mm"; };
+    auto mm = [](int hundredths) {
+        const int fraction = hundredths % 100;
+        return std::to_string(hundredths / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction) + "mm";
+    };
     const std::string mode = vertical ? "tb-rl" : "lr-tb";
-    const std::string face = "<style:font-face style:name=\"M\" svg:font-family=\"" + InstalledMinchoFamily() +
-                             "\" style:font-family-generic=\"roman\" style:font-pitch=\"fixed\"/>";
+    const std::string face = "<style:font-face style:name=\"M\" svg:font-family=\"&apos;" + InstalledMinchoFamily() +
+                             "&apos;\" style:font-family-generic=\"roman\" style:font-pitch=\"fixed\"/>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
