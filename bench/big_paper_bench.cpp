@@ -30,6 +30,7 @@
 #include "nodes/edit_node.h"
 #include "nodes/node_pool.h"
 #include "nodes/pagination.h"
+#include "platform/pdf_deflate.h"
 #include "platform/system.h"
 #include "platform/xml.h"
 
@@ -105,6 +106,7 @@ void CountNodes(CEditNode* node, NODE_COUNTS* counts)
 // Every page of the paper into a PDF file at the printer's resolution, as the print command does.
 void PrintAllPages(CEditPrint* root, const QString& file)
 {
+    const PdfDeflateScope deflateLevel;  // as the print command's job holds it
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
