@@ -103,14 +103,18 @@ TEST(PdfDeflate, APrintJobsStreamsCarryThePageLevel)
         EXPECT_EQ(LevelClass(stream), kFastClass);
 }
 
-// The page level reaches only what asks for zlib's default on the thread that holds the scope
-// while it stands: another thread at the same time, and the same thread afterwards, keep zlib's
+// The page level reaches only what asks for zlib's default on the thread of a print job while
+// the job stands: another thread at the same time, and the same thread afterwards, keep zlib's
 // default, and a caller naming a level keeps it.
 TEST(PdfDeflate, OtherCallersKeepZlibsDefault)
 {
     EXPECT_EQ(ClassOfDeflateInit(Z_DEFAULT_COMPRESSION), kDefaultClass);
+    QTemporaryDir folder;
+    PRINTER_SETTINGS settings;
+    settings.outputFile = folder.filePath("job.pdf").toStdString();
     {
-        const PdfDeflateScope pages;
+        const std::unique_ptr<CPrintJob> job = CPrintJob::Start(settings, u"job");
+        ASSERT_NE(job, nullptr);
         EXPECT_EQ(ClassOfDeflateInit(Z_DEFAULT_COMPRESSION), kFastClass);
         EXPECT_EQ(ClassOfDeflateInit(9), kMaximumClass);
         EXPECT_EQ(ClassOfDeflateInit(1), kFastestClass);
@@ -126,6 +130,8 @@ TEST(PdfDeflate, OtherCallersKeepZlibsDefault)
             const PdfDeflateScope nested;
         }
         EXPECT_EQ(ClassOfDeflateInit(Z_DEFAULT_COMPRESSION), kFastClass);
+        EXPECT_TRUE(job->End());
+        EXPECT_EQ(ClassOfDeflateInit(Z_DEFAULT_COMPRESSION), kDefaultClass);
     }
     EXPECT_EQ(ClassOfDeflateInit(Z_DEFAULT_COMPRESSION), kDefaultClass);
     EXPECT_EQ(ClassOfCompress2(), kDefaultClass);
