@@ -4,6 +4,7 @@
 #include "platform/gdi_qt.h"
 
 #include "tests/platform/dib_fixture.h"
+#include "tests/platform/pdf_streams.h"
 
 #include <QDir>
 #include <QFile>
@@ -705,19 +706,10 @@ namespace {
 std::vector<QByteArray> PdfStreams(const QByteArray& pdf)
 {
     std::vector<QByteArray> streams;
-    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
-        if (at >= 3 && pdf.mid(at - 3, 3) == "end")
-            continue;
-        const qsizetype dictionary = pdf.lastIndexOf("<<", at);
-        if (dictionary < 0 || !pdf.mid(dictionary, at - dictionary).contains("/FlateDecode"))
-            continue;
-        const qsizetype start = at + 7;
-        const qsizetype end = pdf.indexOf("endstream", start);
-        if (end < 0)
-            break;
+    for (const QByteArray& stream : PdfDeflatedStreams(pdf)) {
         // qUncompress wants the inflated size first, as a hint that it grows from.
         QByteArray deflated("\x00\x10\x00\x00", 4);
-        deflated += pdf.mid(start, end - start);
+        deflated += stream;
         streams.push_back(qUncompress(deflated));
     }
     return streams;
