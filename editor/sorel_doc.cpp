@@ -343,6 +343,16 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
         kindChosen = dialog.filterIndex == kSaveAsPlainFilter ? SaveKind::Plain : SaveKind::Package;
     }
 
+    // A save onto another of the paper's files would destroy it (the object its side file holds,
+    // the lock that keeps other programs out while the paper is saved); onto the paper's own
+    // name it is a Save.
+    if (!IsSameFile(newName, m_pathName)) {
+        if (const std::u16string refusal = PaperFileRefusal(newName); !refusal.empty()) {
+            Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal);
+            return false;
+        }
+    }
+
     // Save As writes the kind chosen (a package unless the plain print file was chosen); the
     // kind the paper had comes back if the save fails.
     const bool formerPackage = m_package;
@@ -404,11 +414,29 @@ std::vector<std::string> CSorelDoc::PaperFiles() const
     return files;
 }
 
-std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
+bool CSorelDoc::IsPaperFile(const std::string& path) const
 {
     for (const std::string& file : PaperFiles())
         if (IsSameFile(path, file))
-            return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+            return true;
+    // The files the saves of the paper keep beside it: its lock file, journal and temporaries.
+    for (const std::string& printFile : {m_pathName, m_root ? m_root->m_pathName : std::string()})
+        if (IsSaveBookkeepingOf(path, printFile))
+            return true;
+    return false;
+}
+
+std::u16string CSorelDoc::PaperFileRefusal(const std::string& path) const
+{
+    if (IsPaperFile(path))
+        return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+    return {};
+}
+
+std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
+{
+    if (std::u16string refusal = PaperFileRefusal(path); !refusal.empty())
+        return refusal;
     if (IsReadOnlyFile(path))
         return Utf8ToUtf16(path) + SorelDocText::kReadOnlyTarget;
     return {};
@@ -417,11 +445,19 @@ std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
 std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
 {
     const std::string folder = HtmlImagesFolder(page);
+    if (std::u16string refusal = PaperFileRefusal(folder); !refusal.empty())
+        return refusal;
     for (const std::string& file : PaperFiles()) {
         const fs::path parent = fs::path(file).parent_path();
         if (IsSameFile(parent.empty() ? std::string(".") : parent.string(), folder))
             return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
     }
+    // A picture replaces the name it is written under; a name there that is one of the paper's
+    // files (a link to one) is refused before anything is written.
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        if (std::u16string refusal = PaperFileRefusal(entry->path().string()); !refusal.empty())
+            return refusal;
     return {};
 }
 

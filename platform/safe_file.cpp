@@ -1,5 +1,7 @@
 #include "platform/safe_file.h"
 
+#include "platform/file_identity.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -840,4 +842,14 @@ void FileReplacementGroup::RemoveStaged()
         ::unlink(m_journal.c_str());
     m_targets.clear();
     m_staged.clear();
+}
+
+bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile)
+{
+    if (path.empty() || mainFile.empty())
+        return false;
+    if (IsSameFile(path, LockPathOf(mainFile)) || IsSameFile(path, JournalPathOf(mainFile)))
+        return true;
+    // A temporary lives only while its save runs: its name in the paper's folder tells it.
+    return IsTemporaryOf(NameOf(path), IdentityOf(NameOf(mainFile))) && IsSameFile(FolderOf(path), FolderOf(mainFile));
 }

@@ -145,3 +145,8 @@ std::string JournalPathOf(const std::string& mainFile);
 // Removes the lock file of a paper of the program's own that no other program knows of (a
 // temporary paper in a private place), once the paper itself is gone.
 void RemovePrivatePaperLock(const std::string& mainFile);
+
+// Whether path, however it is spelt, is one of the files the saves of mainFile keep beside it:
+// its lock file, its journal or a temporary of one of its saves. A command that writes a file
+// must never take one of these for its target.
+bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile);
