@@ -44,21 +44,8 @@ protected:
         fs::copy_file(DataFile("horizontal_object-01.bin"), Path("p-01.bin"));
         return paper;
     }
-    // The entries of a folder of the test's (the test's own by default) with their bytes, and
-    // where each link leads.
-    std::vector<std::string> FolderState(const std::string& folder = ".") const
-    {
-        std::vector<std::string> state;
-        for (const auto& entry : fs::directory_iterator(Path(folder))) {
-            const std::string path = entry.path().string();
-            state.push_back(entry.path().filename().string() + ": " +
-                            (entry.is_symlink() ? "-> " + fs::read_symlink(path).string()
-                             : entry.is_directory() ? std::string("folder")
-                                                    : ReadWholeFile(path)));
-        }
-        std::sort(state.begin(), state.end());
-        return state;
-    }
+    // The entries of a folder of the test's (the test's own by default) and what they hold.
+    std::vector<std::string> FolderState(const std::string& folder = ".") const { return ::FolderState(Path(folder)); }
     // Runs the program on the parameters and expects it to end with the export's failure code,
     // telling that target is a file of the paper.
     void RunRefused(const std::vector<std::string>& parameters, int exitCode, const std::string& target)

@@ -472,26 +472,6 @@ TEST(RealPrintFiles, APaperNestedDeeperThanADocumentMayIsRefusedAndLeavesNoExtra
         unsetenv("TMPDIR");
 }
 
-namespace {
-
-// Every entry of a folder, hidden ones and links included, with its bytes (a link's target
-// path, a folder's "folder").
-std::vector<std::pair<std::string, std::string>> FolderState(const std::string& folder)
-{
-    std::vector<std::pair<std::string, std::string>> state;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string path = entry.path().string();
-        std::string content = entry.is_symlink() ? "-> " + fs::read_symlink(path).string()
-                              : entry.is_directory() ? std::string("folder")
-                                                     : ReadWholeFile(path);
-        state.emplace_back(entry.path().filename().string(), std::move(content));
-    }
-    std::sort(state.begin(), state.end());
-    return state;
-}
-
-}  // namespace
-
 // A Save As onto another of the paper's files would destroy it: its side file (however spelt or
 // linked to), or the lock file, journal or a temporary of its saves. Each is refused with the
 // exports' reason and nothing on disk changes; a Save As onto the paper's own name is a Save.
