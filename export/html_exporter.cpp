@@ -6,6 +6,7 @@
 #include "export/png_pictures.h"
 #include "math/formula.h"
 #include "platform/image_files.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 
 #include <filesystem>
@@ -423,7 +424,10 @@ BOOL CHtmlExporter::ConvertPicture(const XmlNode& graphic, XmlNode& parent)
         // The copy replaces whatever stands under its name, a link included, never writing
         // through it.
         std::vector<uint8_t> bytes;
-        copied = ReadWholeFile(source.c_str(), &bytes) && WriteWholeFileReplacing(destination.c_str(), bytes);
+        copied = ReadWholeFile(source.c_str(), &bytes) &&
+                 !ReplaceFileSafely(destination,
+                                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    FileFlush::kNone);
         if (copied && m_deleteSource) {
             std::error_code error;
             fs::remove(source, error);

@@ -44,7 +44,8 @@ bool SaveIndexedPng(const QImage& picture, const std::string& path)
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !indexed.save(&buffer, "PNG"))
         return false;
-    return !ReplaceFileSafely(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return !ReplaceFileSafely(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                              FileFlush::kNone);
 }
 
 bool IsPictureSide(int pixels) { return pixels > 0 && pixels <= kMaxPictureSide; }

@@ -176,7 +176,8 @@ bool SafeFileSink::Write(std::string_view bytes)
     return !m_error;
 }
 
-std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer)
+std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer,
+                                  FileFlush flush)
 {
     std::string temp;
     std::error_code error;
@@ -191,7 +192,7 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
         if (!error && !finished)
             error = std::make_error_code(std::errc::operation_canceled);
     }
-    if (!error && ::fsync(fd) != 0)
+    if (!error && flush == FileFlush::kToDisk && ::fsync(fd) != 0)
         error = LastSystemError();
     if (::close(fd) != 0 && !error)
         error = LastSystemError();
@@ -201,13 +202,14 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
         ::unlink(temp.c_str());
         return error;
     }
-    SyncFolderOf(path);
+    if (flush == FileFlush::kToDisk)
+        SyncFolderOf(path);
     return {};
 }
 
-std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes)
+std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush)
 {
-    return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); });
+    return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); }, flush);
 }
 
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes)
