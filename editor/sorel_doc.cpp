@@ -419,7 +419,11 @@ bool CSorelDoc::IsPaperFile(const std::string& path) const
     for (const std::string& file : PaperFiles())
         if (IsSameFile(path, file))
             return true;
-    // The files the saves of the paper keep beside it: its lock file, journal and temporaries.
+    return IsSaveBookkeepingFile(path);
+}
+
+bool CSorelDoc::IsSaveBookkeepingFile(const std::string& path) const
+{
     for (const std::string& printFile : {m_pathName, m_root ? m_root->m_pathName : std::string()})
         if (IsSaveBookkeepingOf(path, printFile))
             return true;
@@ -453,11 +457,18 @@ std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
             return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
     }
     // A picture replaces the name it is written under; a name there that is one of the paper's
-    // files (a link to one) is refused before anything is written.
+    // files (a link to one) is refused before anything is written. The folder may hold many
+    // pictures and the paper many files: each name is looked up among the paper's files at once.
+    const FileIdentitySet paperFiles(PaperFiles());
     std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        if (std::u16string refusal = PaperFileRefusal(entry->path().string()); !refusal.empty())
-            return refusal;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string path = entry->path().string();
+        std::error_code missing;
+        const bool paperFile = fs::exists(path, missing) ? paperFiles.Contains(path) || IsSaveBookkeepingFile(path)
+                                                         : IsPaperFile(path);
+        if (paperFile)
+            return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+    }
     return {};
 }
 

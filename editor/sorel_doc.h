@@ -275,6 +275,8 @@ private:
     // Whether path, however it is spelt, is a file of the paper: one it reads, or the lock file,
     // journal or a temporary of the saves of its print file.
     bool IsPaperFile(const std::string& path) const;
+    // Whether path is the lock file, journal or a temporary of the saves of the paper's print file.
+    bool IsSaveBookkeepingFile(const std::string& path) const;
     // "<path> はこのプリントのファイルです。" when path is a file of the paper; empty otherwise.
     std::u16string PaperFileRefusal(const std::string& path) const;
     // Why the HTML export of page may not write its pictures folder: the folder is a file of the
