@@ -347,7 +347,8 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
     // the lock that keeps other programs out while the paper is saved); onto the paper's own
     // name it is a Save.
     if (!IsSameFile(newName, m_pathName)) {
-        if (const std::u16string refusal = PaperFileRefusal(newName); !refusal.empty()) {
+        const bool plain = kindChosen == SaveKind::Plain || (kindChosen == SaveKind::Unchanged && !m_package);
+        if (const std::u16string refusal = SaveAsRefusal(newName, plain); !refusal.empty()) {
             Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal);
             return false;
         }
@@ -434,6 +435,25 @@ std::u16string CSorelDoc::PaperFileRefusal(const std::string& path) const
 {
     if (IsPaperFile(path))
         return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+    return {};
+}
+
+std::u16string CSorelDoc::SaveAsRefusal(const std::string& path, bool plain) const
+{
+    if (std::u16string refusal = PaperFileRefusal(path); !refusal.empty())
+        return refusal;
+    if (!plain)
+        return {};
+    // A print file writes its side files beside it under its own name: where the paper's files
+    // bear those names (another extension of the same name), they would be replaced.
+    const fs::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    for (const std::string& file : PaperFiles()) {
+        const fs::path owned(file);
+        if (IsSideFileNameOf(owned.filename().string(), target.filename().string()) &&
+            IsSameFile(owned.has_parent_path() ? owned.parent_path().string() : std::string("."), folder))
+            return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
+    }
     return {};
 }
 

@@ -279,6 +279,9 @@ private:
     bool IsSaveBookkeepingFile(const std::string& path) const;
     // "<path> はこのプリントのファイルです。" when path is a file of the paper; empty otherwise.
     std::u16string PaperFileRefusal(const std::string& path) const;
+    // Why the paper may not be saved as path (not its own name): path is a file of the paper, or
+    // a plain print file there would write its side files over the paper's; empty when it may.
+    std::u16string SaveAsRefusal(const std::string& path, bool plain) const;
     // Why the HTML export of page may not write its pictures folder: the folder is a file of the
     // paper, a file the paper reads lies in it, or a name in it is a file of the paper (a link to
     // one); empty when it may.

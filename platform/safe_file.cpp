@@ -855,3 +855,8 @@ bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile)
     // A temporary lives only while its save runs: its name in the paper's folder tells it.
     return IsTemporaryOf(NameOf(path), IdentityOf(NameOf(mainFile))) && IsSameFile(FolderOf(path), FolderOf(mainFile));
 }
+
+bool IsSideFileNameOf(const std::string& name, const std::string& paperName)
+{
+    return name != paperName && IsFileOfPaper(name, paperName);
+}

@@ -157,3 +157,7 @@ void RemovePrivatePaperLock(const std::string& mainFile);
 // its lock file, its journal or a temporary of one of its saves. A command that writes a file
 // must never take one of these for its target.
 bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile);
+
+// Whether name is one that a save of the paper named paperName writes a side file under: the
+// paper's name without its extension, a hyphen, two or more digits and a side file's extension.
+bool IsSideFileNameOf(const std::string& name, const std::string& paperName);

@@ -473,8 +473,9 @@ TEST(RealPrintFiles, APaperNestedDeeperThanADocumentMayIsRefusedAndLeavesNoExtra
 }
 
 // A Save As onto another of the paper's files would destroy it: its side file (however spelt or
-// linked to), or the lock file, journal or a temporary of its saves. Each is refused with the
-// exports' reason and nothing on disk changes; a Save As onto the paper's own name is a Save.
+// linked to), or the lock file, journal or a temporary of its saves, or, for a print file, the
+// paper's side files its own would replace. Each is refused with the exports' reason and nothing
+// on disk changes; a Save As onto the paper's own name is a Save.
 TEST(RealPrintFiles, ASaveAsOntoAFileOfThePaperIsRefusedAndOntoItsOwnNameSaves)
 {
     QTemporaryDir dir;
@@ -526,6 +527,22 @@ TEST(RealPrintFiles, ASaveAsOntoAFileOfThePaperIsRefusedAndOntoItsOwnNameSaves)
     EXPECT_TRUE(paper.shell.Messages().empty());
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(paper.StoragesAt(paperPath), "ABC");
+
+    // A print file under the paper's name with another extension would write its side files over
+    // the paper's: refused; a package there keeps its side files inside and is saved.
+    const auto before = FolderState(folder);
+    doc.SetModifiedFlag();
+    paper.shell.requests.clear();
+    paper.shell.ChooseFile(folder + "/paper.qnp", kSaveAsPlainFilter);
+    EXPECT_FALSE(doc.OnFileSaveAs());
+    ASSERT_EQ(paper.shell.Messages().size(), 1u);
+    EXPECT_EQ(paper.shell.Messages()[0],
+              u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(folder) + u"/paper-01.bin はこのプリントのファイルです。");
+    EXPECT_EQ(FolderState(folder), before);
+    paper.shell.ChooseFile(folder + "/paper.qnp", kSaveAsPackageFilter);
+    EXPECT_TRUE(doc.OnFileSaveAs());
+    EXPECT_EQ(paper.StoragesAt(paperPath), "ABC");
+    EXPECT_EQ(paper.StoragesAt(folder + "/paper.qnp"), "ABC");
 }
 
 // An object whose side file is missing stays in the paper: a Save in place, a Save As as a
