@@ -66,6 +66,13 @@ private:
     std::string m_path;
 };
 
+// The folder a path lies in: "." for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
 std::u16string FileNameOf(const std::string& path)
 {
     return Utf8ToUtf16(fs::path(path).filename().string());
@@ -272,8 +279,7 @@ bool CSorelDoc::SavePackage(const std::string& path)
         for (const std::string& side : m_root->m_sideFiles)
             if (!side.empty())
                 files.push_back(side);
-        const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-        saved = m_files.PackFilesToCabinet(files, folder + "/", target.filename().string());
+        saved = m_files.PackFilesToCabinet(files, FolderOf(path) + "/", target.filename().string());
     }
     m_root->DeleteSideFiles();
     std::error_code error;
@@ -446,14 +452,10 @@ std::u16string CSorelDoc::SaveAsRefusal(const std::string& path, bool plain) con
         return {};
     // A print file writes its side files beside it under its own name: where the paper's files
     // bear those names (another extension of the same name), they would be replaced.
-    const fs::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    for (const std::string& file : PaperFiles()) {
-        const fs::path owned(file);
-        if (IsSideFileNameOf(owned.filename().string(), target.filename().string()) &&
-            IsSameFile(owned.has_parent_path() ? owned.parent_path().string() : std::string("."), folder))
+    const std::string name = fs::path(path).filename().string();
+    for (const std::string& file : PaperFiles())
+        if (IsSideFileNameOf(fs::path(file).filename().string(), name) && IsSameFile(FolderOf(file), FolderOf(path)))
             return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
-    }
     return {};
 }
 
@@ -471,11 +473,9 @@ std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
     const std::string folder = HtmlImagesFolder(page);
     if (std::u16string refusal = PaperFileRefusal(folder); !refusal.empty())
         return refusal;
-    for (const std::string& file : PaperFiles()) {
-        const fs::path parent = fs::path(file).parent_path();
-        if (IsSameFile(parent.empty() ? std::string(".") : parent.string(), folder))
+    for (const std::string& file : PaperFiles())
+        if (IsSameFile(FolderOf(file), folder))
             return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
-    }
     // A picture replaces the name it is written under; a name there that is one of the paper's
     // files (a link to one) is refused before anything is written. The folder may hold many
     // pictures and the paper many files: each name is looked up among the paper's files at once.

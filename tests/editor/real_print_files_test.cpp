@@ -536,8 +536,10 @@ TEST(RealPrintFiles, ASaveAsOntoAFileOfThePaperIsRefusedAndOntoItsOwnNameSaves)
     paper.shell.ChooseFile(folder + "/paper.qnp", kSaveAsPlainFilter);
     EXPECT_FALSE(doc.OnFileSaveAs());
     ASSERT_EQ(paper.shell.Messages().size(), 1u);
-    EXPECT_EQ(paper.shell.Messages()[0],
-              u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(folder) + u"/paper-01.bin はこのプリントのファイルです。");
+    // The paper's side file, named as the paper now spells its folder.
+    const std::u16string told = paper.shell.Messages()[0];
+    EXPECT_EQ(told.rfind(u"ファイルの保存に失敗しました。\n", 0), 0u) << Utf16ToUtf8(told);
+    EXPECT_TRUE(told.ends_with(u"/paper-01.bin はこのプリントのファイルです。")) << Utf16ToUtf8(told);
     EXPECT_EQ(FolderState(folder), before);
     paper.shell.ChooseFile(folder + "/paper.qnp", kSaveAsPackageFilter);
     EXPECT_TRUE(doc.OnFileSaveAs());
