@@ -257,9 +257,9 @@ public:
     void ClearUndo() { m_history.ClearUndo(); }
     CUndoHistory& History() { return m_history; }
 
-    // Why an export may not write path: a read-only file, or a file the paper reads (its print
-    // file, side files or the files its open read, however the path is spelt), which the export
-    // would destroy; empty when it may.
+    // Why an export may not write path: a read-only file, or a file of the paper (its print
+    // file, side files, the files its open read, its lock file, journal and temporaries, however
+    // the path is spelt), which the export would destroy; empty when it may.
     std::u16string ExportTargetRefusal(const std::string& path) const;
 
 private:
@@ -279,8 +279,19 @@ private:
     // The files the paper reads: the print file, the side files of its latest save and the files
     // its open read.
     std::vector<std::string> PaperFiles() const;
-    // Why the HTML export of page may not write its pictures folder: a file the paper reads lies
-    // in it, which a picture of the same name would replace; empty when it may.
+    // Whether path, however it is spelt, is a file of the paper: one it reads, or the lock file,
+    // journal or a temporary of the saves of its print file.
+    bool IsPaperFile(const std::string& path) const;
+    // Whether path is the lock file, journal or a temporary of the saves of the paper's print file.
+    bool IsSaveBookkeepingFile(const std::string& path) const;
+    // "<path> はこのプリントのファイルです。" when path is a file of the paper; empty otherwise.
+    std::u16string PaperFileRefusal(const std::string& path) const;
+    // Why the paper may not be saved as path (not its own name): path is a file of the paper, or
+    // a plain print file there would write its side files over the paper's; empty when it may.
+    std::u16string SaveAsRefusal(const std::string& path, bool plain) const;
+    // Why the HTML export of page may not write its pictures folder: the folder is a file of the
+    // paper, a file the paper reads lies in it, or a name in it is a file of the paper (a link to
+    // one); empty when it may.
     std::u16string PictureFolderRefusal(const std::string& page) const;
     void Report(const std::u16string& text) const;
     // Tells why nothing is written under path when the files that the write makes under its name

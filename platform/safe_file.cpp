@@ -1,5 +1,7 @@
 #include "platform/safe_file.h"
 
+#include "platform/file_identity.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -178,7 +180,8 @@ bool SafeFileSink::Write(std::string_view bytes)
     return !m_error;
 }
 
-std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer)
+std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer,
+                                  FileFlush flush)
 {
     std::string temp;
     std::error_code error;
@@ -193,7 +196,7 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
         if (!error && !finished)
             error = std::make_error_code(std::errc::operation_canceled);
     }
-    if (!error && ::fsync(fd) != 0)
+    if (!error && flush == FileFlush::kToDisk && ::fsync(fd) != 0)
         error = LastSystemError();
     if (::close(fd) != 0 && !error)
         error = LastSystemError();
@@ -203,13 +206,14 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
         ::unlink(temp.c_str());
         return error;
     }
-    SyncFolderOf(path);
+    if (flush == FileFlush::kToDisk)
+        SyncFolderOf(path);
     return {};
 }
 
-std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes)
+std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush)
 {
-    return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); });
+    return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); }, flush);
 }
 
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes)
@@ -1052,4 +1056,19 @@ void FileReplacementGroup::RemoveStaged()
         ::unlink(m_journal.c_str());
     m_targets.clear();
     m_staged.clear();
+}
+
+bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile)
+{
+    if (path.empty() || mainFile.empty())
+        return false;
+    if (IsSameFile(path, LockPathOf(mainFile)) || IsSameFile(path, JournalPathOf(mainFile)))
+        return true;
+    // A temporary lives only while its save runs: its name in the paper's folder tells it.
+    return IsTemporaryOf(NameOf(path), IdentityOf(NameOf(mainFile))) && IsSameFile(FolderOf(path), FolderOf(mainFile));
+}
+
+bool IsSideFileNameOf(const std::string& name, const std::string& paperName)
+{
+    return name != paperName && IsFileOfPaper(name, paperName);
 }

@@ -171,7 +171,11 @@ void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
                     CStringW(u" は埋め込みオブジェクトのファイルとして読めません。");
     }
     if (!item) {
-        Append(target, std::make_unique<CEditCR>(Vertical()));
+        // The object stays in the paper with its name and size, so the next save keeps it.
+        auto placeholder = std::make_unique<CEditObject>();
+        placeholder->MakePlaceholder(object->m_dataPath, BoundedObjectSide(object->m_width),
+                                     BoundedObjectSide(object->m_height));
+        Append(target, std::move(placeholder));
         ShowPrintFileMessage(error.Left(256));
         return;
     }

@@ -75,7 +75,8 @@ private:
     void BuildInstreamObject(CQNXMLNode* object, CEditNode* target);
     void BuildInlineContainer(CQNXMLNode* container, CEditNode* target);
     void BuildPicture(CQNXMLNode* graphic, CEditNode* target);
-    // An embedded object from its side file; a missing or bad file leaves a line break instead.
+    // An embedded object from its side file; a missing or bad file leaves a placeholder that keeps
+    // the file's name.
     void BuildObject(CQNXMLNode* element, CEditNode* target);
 
     bool ForFormula() const { return m_variant == FoTreeVariant::FormulaObject; }

@@ -2,6 +2,7 @@
 
 #include "base/element_classes.h"
 #include "base/element_vocabulary.h"
+#include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
 #include "nodes/pagination.h"
 #include "nodes/edit_sentence.h"
@@ -295,13 +296,15 @@ bool WriteTemplates(CEditPrint* root, XmlDocument& document, XmlNode stylesheet,
     return true;
 }
 
-// The names the placeholder pictures under node keep.
+// The names the placeholder pictures and objects under node keep.
 void CollectPlaceholderNames(CEditNode* node, std::set<std::string>& names)
 {
     if (node == nullptr)
         return;
     if (const auto* picture = NodeAs<const CEditGraphic>(node); picture != nullptr && picture->IsPlaceholder())
         names.insert(picture->GetReference());
+    if (const auto* object = NodeAs<const CEditObject>(node); object != nullptr && object->IsPlaceholder())
+        names.insert(object->GetReference());
     for (int i = 0; i < node->GetChildCount(); ++i)
         CollectPlaceholderNames(node->GetEditChild(i), names);
 }

@@ -58,6 +58,27 @@ TEST(SafeFile, ReplacesTheTargetAndKeepsItsPermissions)
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
 }
 
+// A link standing under the target's name, symbolic or hard, is replaced and the file it leads to
+// stays as it was, whether the new content is flushed to disk first or not.
+TEST(SafeFile, ALinkAtTheTargetIsReplacedNeverWrittenThrough)
+{
+    for (const FileFlush flush : {FileFlush::kToDisk, FileFlush::kNone}) {
+        XmlTempDir dir;
+        const std::string paper = dir.File("paper.xml");
+        WriteBytes(paper, "the paper");
+        std::filesystem::create_symlink(paper, dir.File("soft.png"));
+        std::filesystem::create_hard_link(paper, dir.File("hard.png"));
+        for (const char* name : {"soft.png", "hard.png"}) {
+            EXPECT_FALSE(ReplaceFileSafely(dir.File(name), std::string_view("picture"), flush)) << name;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File(name)))) << name;
+            EXPECT_EQ(ReadBytes(dir.File(name)), "picture") << name;
+        }
+        EXPECT_EQ(ReadBytes(paper), "the paper");
+        EXPECT_EQ(std::filesystem::hard_link_count(paper), 1u);
+        EXPECT_EQ(EntriesIn(dir.Path()), 3u);
+    }
+}
+
 TEST(SafeFile, ReplacesATargetWhoseNameHasTheLongestLengthAllowed)
 {
     XmlTempDir dir;
