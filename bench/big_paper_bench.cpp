@@ -28,7 +28,7 @@
 #include "nodes/edit_node.h"
 #include "nodes/node_pool.h"
 #include "nodes/pagination.h"
-#include "platform/system.h"
+#include "platform/heap.h"
 #include "platform/xml.h"
 
 #include <QElapsedTimer>
