@@ -319,6 +319,8 @@ public:
     // Width and height; a positive height is stored negative.
     void SetFontSize(const SIZE* size, CUndoGroup* group);
     void SetBold(int bold, CUndoGroup* group);
+    // Whether the node's face is the gaiji face.
+    bool HasGaijiFace() const;
     void SetItalic(int italic, CUndoGroup* group);
     // The face from the installed-font list (character set, precisions, quality, pitch and face
     // name); height, width, weight and italic stay. False, and nothing changed or recorded, for a
