@@ -126,6 +126,8 @@ std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell
 
 int CKuntenEditor::GetCellMode() const
 {
+    // Laid out at once, so that a caret shown before the next paint stands where it is drawn.
+    Relayout();
     CEditKan* cell = GetCurrentCell();
     return cell != nullptr ? cell->GetHyphenMode() : 0;
 }
@@ -264,7 +266,7 @@ RECT CKuntenEditor::DrawnBounds() const
     RECT bounds{};
     bool any = false;
     auto add = [&](const CEditNode* node) {
-        RECT r = node->m_rcLayout;
+        RECT r = node->LayoutRect();
         m_surface.DisplayMap().DocToDeviceRect(&r);
         const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                      std::max(r.top, r.bottom)};
@@ -377,7 +379,7 @@ void CKuntenEditor::DrawBoxFrames(CDC* dc)
                                 cell->GetReturnMarkBox(),  cell->GetRightKanaBox(),    cell->GetLeftKanaBox()};
     for (const CEditNode* box : boxes) {
         if (box != nullptr)
-            DrawGreyFrame(dc, m_surface.DisplayMap(), box->m_rcLayout);
+            DrawGreyFrame(dc, m_surface.DisplayMap(), box->LayoutRect());
     }
 }
 

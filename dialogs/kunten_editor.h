@@ -77,8 +77,9 @@ public:
     CEditKan* GetCurrentCell() const;
     // Selects the base character: anchor its first inner node, caret its last.
     void SelectBaseCharacter();
-    // Puts the cell first under the root and gives back the cell taken out (null when the root
-    // did not start with one; an empty root takes nothing in). The caller owns what comes back.
+    // Puts the cell first under the root, lays it out, and gives back the cell taken out (null when
+    // the root did not start with one; an empty root takes nothing in). The caller owns what comes
+    // back.
     std::unique_ptr<CEditKan> SwapCell(std::unique_ptr<CEditKan> cell);
     int GetCellMode() const;
     // Switches the cell's form without an undo step.

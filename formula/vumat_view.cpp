@@ -98,7 +98,7 @@ void CVumatView::OnUpdate(int hint, CEditNode* node)
         break;
     case VumatHint::kNode:
         if (node != nullptr) {
-            RECT r = node->m_rcLayout;
+            RECT r = node->LayoutRect();
             LogicalToDeviceRect(&r);
             r = RECT{r.left - 1, r.top - 1, r.right + 2, r.bottom + 2};
             m_host.Invalidate(&r);

@@ -40,7 +40,7 @@ void CEditSurface::EndClip(CDC* dc, int saved) { dc->RestoreDC(saved); }
 
 void CEditSurface::TakeCaretFrom(const CEditNode& node)
 {
-    const RECT& r = node.m_rcLayout;
+    const RECT& r = node.LayoutRect();
     m_rcCaret = RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
     m_ptCaretOrigin = POINT{r.left, r.top};
     m_caret.m_caretKind = static_cast<DWORD>(node.GetKind());
