@@ -126,11 +126,6 @@ LOGFONTA CompositionFont(const LOGFONTA& typing, const CDisplayMap& map)
     return font;
 }
 
-void DrawContainerFrame(CDC* dc, const CDisplayMap& map, const CEditNode& container)
-{
-    DrawGreyFrame(dc, map, container.m_rcLayout);
-}
-
 void DrawGreyFrame(CDC* dc, const CDisplayMap& map, const RECT& layout)
 {
     const int oldRop = dc->SetROP2(R2_XORPEN);

@@ -113,6 +113,23 @@ void CEditSurface::PlaceComposition(int clientWidth)
     m_imeFont = CompositionFont(m_caret.m_logFont, m_displayMap);
 }
 
+void CEditSurface::ShowCaretAndIme(int clientWidth, bool focused)
+{
+    if (!focused)
+        return;
+    if (m_caret.m_caretNode != nullptr)
+        PlaceSystemCaret(clientWidth);
+    PlaceComposition(clientWidth);
+}
+
+void CEditSurface::DrawContainerFrame(CDC* dc) const
+{
+    const CEditNode* node = m_caret.m_caretNode;
+    const CEditNode* container = node != nullptr ? node->GetEditParent() : nullptr;
+    if (container != nullptr)
+        DrawGreyFrame(dc, m_displayMap, container->LayoutRect());
+}
+
 void CEditSurface::PlaceCaretInWindow(POINT windowOrigin)
 {
     if (m_caret.m_verticalMove == 0)

@@ -213,21 +213,13 @@ void CEditViewController::OnDraw(CDC* dc)
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent != nullptr && !parent->IsKind(EditKind::kSentence))
-        DrawContainerFrame(dc);
+        m_surface.DrawContainerFrame(dc);
 }
 
 void CEditViewController::DrawSelection(CDC* dc)
 {
     if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr)
         Root()->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
-}
-
-void CEditViewController::DrawContainerFrame(CDC* dc)
-{
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
-    if (parent != nullptr)
-        ::DrawContainerFrame(dc, m_surface.DisplayMap(), *parent);
 }
 
 void CEditViewController::DrawTracker(CDC* dc, CEditNode* node)
