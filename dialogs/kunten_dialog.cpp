@@ -152,7 +152,7 @@ bool CKuntenDlg::Create(QWidget* parent)
     if (QWidget* placeholder = FindControl<QWidget>(this, kEditPlaceholder))
         placeholder->hide();
     grid->addWidget(m_editWnd, 0, 0, grid->rowCount(), 1);
-    m_editWnd->Editor().m_surface.DisplayMap().SetVertical(1);
+    m_editWnd->Editor().SetVertical(1);
     m_editWnd->painted = [this] { Notify(); };
 
     // The gaiji palette, a tool window owned by the dialog.
@@ -355,7 +355,7 @@ void CKuntenDlg::OnFontSize()
 {
     try {
         CKuntenEditor& editor = Editor();
-        CEditNode* caret = editor.m_surface.Caret().m_caretNode;
+        CEditNode* caret = editor.CaretNode();
         CEditNode* parent = caret != nullptr ? caret->GetEditParent() : nullptr;
         auto* cell = caret != nullptr && parent != nullptr
                          ? dynamic_cast<CEditKan*>(caret->FindAncestorOfType(static_cast<int>(EditKind::kKan), 1))

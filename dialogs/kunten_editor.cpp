@@ -72,6 +72,12 @@ CKuntenEditor::~CKuntenEditor()
     m_history.ClearUndo();
 }
 
+void CKuntenEditor::SetDisplayMap(const CDisplayMap& map)
+{
+    m_surface.DisplayMap() = map;
+    m_surface.DisplayMap().SetOrigin(0, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The cell
 
@@ -120,14 +126,14 @@ std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell
     m_surface.Caret().ClearSelection();
     m_surface.Caret().m_caretNode = m_root.GetFirstInner();
     m_surface.Caret().m_caretAfter = 0;
+    // Laid out at once, so that a caret shown before the next paint stands where it is drawn.
+    Relayout();
     m_host.Invalidate();
     return old;
 }
 
 int CKuntenEditor::GetCellMode() const
 {
-    // Laid out at once, so that a caret shown before the next paint stands where it is drawn.
-    Relayout();
     CEditKan* cell = GetCurrentCell();
     return cell != nullptr ? cell->GetHyphenMode() : 0;
 }
@@ -434,12 +440,6 @@ constexpr COMMAND_CLOSE kCellPasted{.marks = CloseWhen::Always, .publish = false
                                     .caret = CommandCaret::PlaceTakingFormat};
 
 }  // namespace
-
-void CKuntenEditor::PushUndo(std::unique_ptr<CUndoGroup> group)
-{
-    if (group && group->GetCount() > 0)
-        m_history.PushUndo(std::move(group));
-}
 
 void CKuntenEditor::Replay(bool undo)
 {
