@@ -325,7 +325,8 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         const std::string staged = group.Stage(path, error);
         if (!staged.empty() && WritePrintXml(root, flow.get(), staged, nameField.get())) {
             std::string failedTarget;
-            if (!group.Commit(&failedTarget))
+            const std::error_code commitError = group.Commit(&failedTarget);
+            if (!commitError)
                 return true;
             if (failedTarget != path) {
                 ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(failedTarget.c_str()));
