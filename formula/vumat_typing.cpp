@@ -197,7 +197,7 @@ void CVumatView::DeleteSelection()
     RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         if (!CaretNode()->DeleteForward(&m_surface.Caret(), group))
             return false;
-        UpdateCaret(TRUE);
+        m_surface.TakeTypingFormatAt(CaretNode(), 0);
         return true;
     });
 }
