@@ -168,7 +168,7 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
     // keeps a save of another program from putting files in place while they are read, so that
     // the paper never reads as a mix of two saves.
     const PaperReading reading(path);
-    if (!SettleEarlierSave(path, reading.Result(), SorelDocText::kLoadFailed))
+    if (!SettleEarlierSave(path, reading, SorelDocText::kLoadFailed))
         return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -202,9 +202,9 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
-bool CSorelDoc::SettleEarlierSave(const std::string& path, InterruptedSave found, const char16_t* failure) const
+bool CSorelDoc::SettleEarlierSave(const std::string& path, const PaperReading& found, const char16_t* failure) const
 {
-    switch (found) {
+    switch (found.Result()) {
     case InterruptedSave::kNotThisPapers:
         // A planted file never locks the paper out: the paper's own files were not touched.
         Report(Utf8ToUtf16(JournalPathOf(path)) + SorelDocText::kForeignJournal);
@@ -212,9 +212,15 @@ bool CSorelDoc::SettleEarlierSave(const std::string& path, InterruptedSave found
     case InterruptedSave::kNotCarriedOut:
         Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kUnsettledSave);
         return false;
-    case InterruptedSave::kInUse:
-        Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse);
+    case InterruptedSave::kInUse: {
+        std::u16string text = std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse;
+        // A journal of renames beside a lock file that cannot be used stays until the file goes.
+        if (!found.UnusableLockFile().empty())
+            text += u"\n" + Utf8ToUtf16(found.UnusableLockFile()) + SorelDocText::kNotUsableAsLock + u"\n" +
+                    SorelDocText::kRemoveThatFile;
+        Report(text);
         return false;
+    }
     default:
         return true;
     }
@@ -285,9 +291,14 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
 {
     ShellMessageGroup oneBox;
     WaitCursor wait(m_host);
-    // What a crash left of an earlier save of this file is settled before anything else.
-    if (!SettleEarlierSave(path, FinishInterruptedReplacement(path), SorelDocText::kSaveFailed))
-        return false;
+    // What a crash left of an earlier save of this file is settled before anything else. Whatever
+    // stands at the journal's name the save takes over, or refuses with its own cause.
+    {
+        const PaperReading earlier(path);
+        if (earlier.Result() != InterruptedSave::kNotThisPapers &&
+            !SettleEarlierSave(path, earlier, SorelDocText::kSaveFailed))
+            return false;
+    }
     // A file its owner made read-only is never replaced.
     if (IsReadOnlyFile(path)) {
         Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + SorelDocText::kReadOnlyTarget);
@@ -331,8 +342,9 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
             {SorelDocText::kPlainPrintFileFilter, "*.xml"},
             {SorelDocText::kAllFiles, "*.*"},
         };
-        // The dialog starts on the paper's own format.
-        dialog.filterIndex = m_package ? kSaveAsPackageFilter : kSaveAsPlainFilter;
+        // The dialog starts on the package whatever the paper was opened from: a paper becomes
+        // a plain print file with its side files only when that type is chosen.
+        dialog.filterIndex = kSaveAsPackageFilter;
         if (!ShellFileDialog(dialog))
             return false;
         newName = dialog.file;

@@ -8,6 +8,7 @@
 #include "editor/word_export.h"
 #include "nodes/undo_history.h"
 #include "nodes/undo.h"
+#include "printfile/print_messages.h"
 #include "surface/command_bracket.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ class CWordDispatch;
 class IPrintFileAccess;
 struct XML_BUILD_CONTEXT;
 class QWidget;
-enum class InterruptedSave;
+class PaperReading;
 
 // Texts of the document's messages and prompts.
 namespace SorelDocText {
@@ -61,11 +62,14 @@ inline constexpr char16_t kResetFailed[] = u"フィールドサイズをリセ�
 inline constexpr char16_t kTwoColumnNameField[] =
     u"２段組が設定されたデータを変換する場合、記名欄のデータは損なわれます。";
 // What an earlier save of the paper left: a journal of other files (after its path), one that
-// could not be settled, and a save of another program that held the paper too long.
+// could not be settled, and a save of another program that held the paper too long; the texts a
+// save reports too are the print file's.
 inline constexpr char16_t kForeignJournal[] = u" はこのプリントの保存記録ではないため、そのまま残しました。";
-inline constexpr char16_t kUnsettledSave[] =
-    u"中断された前回の保存を完了することも元に戻すこともできませんでした。フォルダーに書き込めるか確かめてください。";
-inline constexpr char16_t kFileInUse[] = u"ファイルが使用中です。";
+inline constexpr const auto& kUnsettledSave = PrintFileText::kUnsettledSave;
+inline constexpr const auto& kFileInUse = PrintFileText::kFileInUse;
+// A lock file that cannot be used, after its name.
+inline constexpr const auto& kNotUsableAsLock = PrintFileText::kNotUsableAsLock;
+inline constexpr const auto& kRemoveThatFile = PrintFileText::kRemoveThatFile;
 }  // namespace SorelDocText
 
 // The filters of the Save As dialog, from 1: the package, the two exports, the plain print file
@@ -171,7 +175,7 @@ public:
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
     bool IsPackage() const { return m_package; }
 
-    // --- file operations as the Parts name them
+    // --- the file operations: new, open, load, write, save and the ask-to-save prompt
     bool OnNewDocument();
     bool OnOpenDocument(const std::string& path);
     bool LoadFile(const std::string& path, bool package);
@@ -278,7 +282,7 @@ private:
     void Report(const std::u16string& text) const;
     // Tells what an earlier save of the paper at path left, found before it is read or written;
     // false, with failure and the reason told, when the paper's files cannot be used now.
-    bool SettleEarlierSave(const std::string& path, InterruptedSave found, const char16_t* failure) const;
+    bool SettleEarlierSave(const std::string& path, const PaperReading& found, const char16_t* failure) const;
     // Runs change in the command bracket with close; laying out updates the views with hint.
     template <class Change>
     COMMAND_RESULT RunPaperCommand(const COMMAND_CLOSE& close, int hint, Change&& change)

@@ -511,29 +511,71 @@ constexpr off_t kSaveByte = 0;
 constexpr off_t kReadByte = 1;
 constexpr off_t kGateByte = 2;
 
+// What stands at the name of a paper's journal.
+enum class JournalFound { kNone, kStaging, kCommit, kForeign };
+
+JournalFound FindJournal(const std::string& mainFile)
+{
+    const std::string journal = JournalPathOf(mainFile);
+    if (!Exists(journal))
+        return JournalFound::kNone;
+    std::string bytes;
+    const auto parsed = ReadJournal(journal, &bytes) ? ParseJournal(bytes, NameOf(mainFile)) : std::nullopt;
+    if (!parsed)
+        return JournalFound::kForeign;
+    return parsed->first == kCommitPhase ? JournalFound::kCommit : JournalFound::kStaging;
+}
+
+// The permission bits of a new lock file: the paper's own, so that who may read the paper may
+// hold it while reading and who may write it may save, and always its maker's, who may otherwise
+// never save the paper again; nothing when the paper is not there yet (the folder's default).
+std::optional<mode_t> LockFileMode(const std::string& mainFile)
+{
+    struct stat paper {};
+    if (::stat(mainFile.c_str(), &paper) != 0 || !S_ISREG(paper.st_mode))
+        return std::nullopt;
+    return (paper.st_mode & 0666) | S_IRUSR | S_IWUSR;
+}
+
+bool IsRefusalOfTheFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 }  // namespace
 
 // The paper's lock: a hidden file beside it that is never renamed or removed, whose bytes are
 // locked by open-file-description locks, which the kernel drops when their process ends and
-// which two opens in one process hold apart (a process may hold several papers).
+// which two opens in one process hold apart (a process may hold several papers). An open holds
+// it through a read-only descriptor; a save, and an open that settles a crash, read-write.
 class PaperLock {
 public:
-    // Made when create is set; otherwise only a lock file that is there is opened.
-    PaperLock(const std::string& mainFile, bool create)
+    enum class Access { kRead, kSave };
+
+    // For kRead a lock file that is there is opened; for kSave it is made when missing.
+    PaperLock(const std::string& mainFile, Access access) : m_path(LockPathOf(mainFile))
     {
-        const std::string path = LockPathOf(mainFile);
-        if (create) {
-            m_fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL, 0666);
-            if (m_fd >= 0)
-                ::fchmod(m_fd, 0666);  // it holds nothing: every user who saves the paper locks it
+        if (access == Access::kRead) {
+            m_fd = OpenRegularFile(m_path, O_RDONLY);
+            m_error = m_fd < 0 ? errno : 0;
+            return;
         }
-        if (m_fd < 0 && (!create || errno == EEXIST)) {
-            m_fd = OpenRegularFile(path, O_RDWR);
-            m_missing = m_fd < 0 && errno == ENOENT;
+        // A lock file removed between the two calls is made again.
+        const std::optional<mode_t> mode = LockFileMode(mainFile);
+        for (int attempt = 0; attempt < 4 && m_fd < 0; ++attempt) {
+            m_fd = OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, mode.value_or(0666));
+            if (m_fd >= 0) {
+                if (mode)
+                    ::fchmod(m_fd, *mode);
+            } else if (errno == EEXIST) {
+                m_fd = OpenRegularFile(m_path, O_RDWR);
+            }
+            m_error = m_fd < 0 ? errno : 0;
+            if (m_fd < 0 && m_error != ENOENT)
+                break;
         }
+        m_writable = m_fd >= 0;
+        // A lock file this user may not write in a folder the user may not write: the folder refuses.
+        m_folderRefused = m_fd < 0 && (m_error == EROFS || (IsRefusalOfTheFolder(m_error) && !Exists(m_path)) ||
+                                       (m_error == EACCES && ::access(FolderOf(m_path).c_str(), W_OK) != 0));
     }
-    // Whether the paper has no lock file: no save of it ever ran in this folder.
-    bool Missing() const { return m_missing; }
     ~PaperLock()
     {
         if (m_fd >= 0)
@@ -542,7 +584,32 @@ public:
     PaperLock(const PaperLock&) = delete;
     PaperLock& operator=(const PaperLock&) = delete;
 
-    // A lock file that cannot be opened or a folder without working locks guards nothing.
+    const std::string& Path() const { return m_path; }
+    bool Usable() const { return m_fd >= 0; }
+    // Whether the paper has no lock file: no save of it ever ran in this folder.
+    bool Missing() const { return m_fd < 0 && m_error == ENOENT; }
+    // Whether no lock file could be made or opened because the folder takes nothing new.
+    bool FolderRefused() const { return m_folderRefused; }
+    // Whether the lock file is there but is no regular file this user could lock.
+    bool Unusable() const { return m_fd < 0 && !Missing() && !m_folderRefused; }
+    std::error_code Error() const { return std::error_code(m_error, std::generic_category()); }
+    bool Writable() const { return m_writable; }
+
+    // Opens the lock file read-write in place of a read-only descriptor, which holds nothing yet;
+    // false when this user may not write it.
+    bool ReopenForSaving()
+    {
+        const int fd = OpenRegularFile(m_path, O_RDWR);
+        if (fd < 0)
+            return false;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+        m_writable = true;
+        return true;
+    }
+
+    // A folder without working locks guards nothing.
     LockState Try(off_t byte, bool exclusive)
     {
         if (m_fd < 0)
@@ -586,8 +653,11 @@ public:
     }
 
 private:
+    std::string m_path;
     int m_fd = -1;
-    bool m_missing = false;
+    int m_error = 0;
+    bool m_writable = false;
+    bool m_folderRefused = false;
 };
 
 namespace {
@@ -631,6 +701,98 @@ InterruptedSave SettleEarlierSaves(const std::string& mainFile, bool guarded)
     return result;
 }
 
+// Settles mainFile's earlier saves while its save byte is held: a journal of renames is carried
+// out only while no open reads the paper, once they are done (waiting for them when wait is
+// set). Nothing when they went on reading.
+std::optional<InterruptedSave> SettleHeld(PaperLock& lock, const std::string& mainFile, bool wait)
+{
+    if (FindJournal(mainFile) != JournalFound::kCommit)
+        return SettleEarlierSaves(mainFile, true);
+    const auto take = [&](off_t byte) {
+        return (wait ? lock.Wait(byte, true) : lock.Try(byte, true)) != LockState::kBusy;
+    };
+    std::optional<InterruptedSave> result;
+    if (take(kGateByte) && take(kReadByte))
+        result = SettleEarlierSaves(mainFile, true);
+    lock.Release(kReadByte);
+    lock.Release(kGateByte);
+    return result;
+}
+
+// Whether a save of mainFile left anything that only the lock's holder settles: its journal,
+// or temporaries without one.
+bool NeedsHolder(const std::string& mainFile)
+{
+    const JournalFound journal = FindJournal(mainFile);
+    if (journal == JournalFound::kNone)
+        return !LeftoversOf(mainFile).empty();
+    return journal != JournalFound::kForeign;
+}
+
+// An open settling what earlier saves left, as the lock's holder; it then holds the paper for
+// reading. Nothing when this user may not write the lock file, or a save or readers hold it.
+std::optional<InterruptedSave> SettleAsHolder(PaperLock& lock, const std::string& mainFile)
+{
+    if (!lock.Writable() && !lock.ReopenForSaving())
+        return std::nullopt;
+    const LockState save = lock.Try(kSaveByte, true);
+    if (save == LockState::kBusy)
+        return std::nullopt;
+    if (save == LockState::kUnguarded)
+        return SettleEarlierSaves(mainFile, false);
+    const std::optional<InterruptedSave> result = SettleHeld(lock, mainFile, false);
+    if (result)
+        lock.Try(kReadByte, false);  // no save runs: the read hold cannot be refused
+    lock.Release(kSaveByte);
+    return result;
+}
+
+// The open's hold: while it stands no save puts files in place. A save waiting to put its files
+// in place goes first.
+LockState TakeReadHold(PaperLock& lock)
+{
+    if (lock.Try(kGateByte, false) == LockState::kBusy)
+        return LockState::kBusy;
+    const LockState read = lock.Try(kReadByte, false);
+    lock.Release(kGateByte);
+    return read;
+}
+
+// Whether a save of the paper holds its lock; asked through any descriptor.
+bool SaveRuns(PaperLock& lock)
+{
+    if (lock.Try(kSaveByte, false) == LockState::kBusy)
+        return true;
+    lock.Release(kSaveByte);
+    return false;
+}
+
+// What an open reading the files as they stand finds of a journal that is no journal of renames.
+InterruptedSave LeftAsItStands(JournalFound journal)
+{
+    if (journal == JournalFound::kForeign)
+        return InterruptedSave::kNotThisPapers;
+    return journal == JournalFound::kStaging ? InterruptedSave::kSaving : InterruptedSave::kNone;
+}
+
+// What an open finds of a paper whose lock it cannot hold; it settles nothing. A journal of
+// renames beside a lock file that is there may be a save's at work, which the open waits for;
+// beside none (the folder would not take one), no save runs, and it stays unsettled.
+InterruptedSave ReadWithoutLock(const std::string& mainFile, bool lockFileThere)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
+    for (;;) {
+        const JournalFound journal = FindJournal(mainFile);
+        if (journal != JournalFound::kCommit)
+            return LeftAsItStands(journal);
+        if (!lockFileThere)
+            return InterruptedSave::kNotCarriedOut;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return InterruptedSave::kInUse;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 
 // The journal of mainFile's groups: a hidden file beside it named after it (a long name is
@@ -645,38 +807,47 @@ void RemovePrivatePaperLock(const std::string& mainFile) { ::unlink(LockPathOf(m
 
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps) { return std::exchange(Steps(), std::move(steps)); }
 
-PaperReading::PaperReading(const std::string& mainFile) : m_lock(std::make_unique<PaperLock>(mainFile, false))
+PaperReading::PaperReading(const std::string& mainFile)
+    : m_lock(std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead))
 {
-    // A paper that no save ever locked gets no lock file from an open, unless a journal or
-    // temporaries of its own are there to settle.
     if (m_lock->Missing()) {
-        if (!Exists(JournalPathOf(mainFile)) && LeftoversOf(mainFile).empty()) {
+        // No save ever ran here: an open makes the lock file only to settle what a crash left of
+        // a paper that is there.
+        if (!Exists(mainFile) || !NeedsHolder(mainFile)) {
+            m_result = LeftAsItStands(FindJournal(mainFile));
             m_lock.reset();
             return;
         }
-        m_lock = std::make_unique<PaperLock>(mainFile, true);
+        m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kSave);
+    }
+    if (!m_lock->Usable()) {
+        if (m_lock->Unusable())
+            m_unusableLockFile = m_lock->Path();
+        m_result = ReadWithoutLock(mainFile, !m_lock->FolderRefused());
+        m_lock.reset();
+        return;
     }
     const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
     for (;;) {
-        const LockState save = m_lock->Try(kSaveByte, true);
-        if (save == LockState::kUnguarded) {
-            m_result = SettleEarlierSaves(mainFile, false);
-            break;
+        if (NeedsHolder(mainFile)) {
+            if (const std::optional<InterruptedSave> settled = SettleAsHolder(*m_lock, mainFile)) {
+                m_result = *settled;
+                break;
+            }
         }
-        if (save == LockState::kHeld) {
-            m_result = SettleEarlierSaves(mainFile, true);
-            // No save runs: the read hold cannot be refused; saves may stage again meanwhile.
-            m_lock->Try(kReadByte, false);
-            m_lock->Release(kSaveByte);
-            break;
-        }
-        // Another save of the paper runs: until it puts files in place they are as they were,
-        // and the read hold keeps it from starting to.
-        if (m_lock->Try(kGateByte, false) != LockState::kBusy) {
-            const LockState read = m_lock->Try(kReadByte, false);
-            m_lock->Release(kGateByte);
-            if (read != LockState::kBusy) {
-                m_result = InterruptedSave::kSaving;
+        if (TakeReadHold(*m_lock) != LockState::kBusy) {
+            // No save puts files in place now; a save staging leaves the files as they were, and
+            // its journal, which it may be writing, is its own.
+            const JournalFound journal = FindJournal(mainFile);
+            if (journal != JournalFound::kCommit) {
+                m_result = SaveRuns(*m_lock) ? InterruptedSave::kSaving : LeftAsItStands(journal);
+                break;
+            }
+            // A journal of renames that no save is carrying out: a crash's, which only a user
+            // who may write the lock file settles.
+            m_lock->Release(kReadByte);
+            if (!m_lock->Writable()) {
+                m_result = InterruptedSave::kNotCarriedOut;
                 break;
             }
         }
@@ -700,17 +871,49 @@ bool PaperReading::CanRead() const
 InterruptedSave FinishInterruptedReplacement(const std::string& mainFile) { return PaperReading(mainFile).Result(); }
 
 FileReplacementGroup::FileReplacementGroup(std::string mainFile)
-    : m_folder(FolderOf(mainFile)), m_journal(JournalPathOf(mainFile)), m_lock(std::make_unique<PaperLock>(mainFile, true))
+    : m_folder(FolderOf(mainFile)), m_journal(JournalPathOf(mainFile)),
+      m_lock(std::make_unique<PaperLock>(mainFile, PaperLock::Access::kSave))
 {
     // The lock is held from before the first staged file until the journal is gone; what a crash
     // left of an earlier group is settled before this one writes anything.
-    const LockState state = m_lock->Wait(kSaveByte, true);
-    if (state == LockState::kBusy) {
-        m_unusable = std::make_error_code(std::errc::device_or_resource_busy);
+    if (!m_lock->Usable()) {
+        if (m_lock->FolderRefused())
+            Refuse(SaveRefusal::kFolderNotWritable, m_lock->Error());
+        else if (m_lock->Unusable())
+            Refuse(SaveRefusal::kUnusableLockFile, m_lock->Error(), m_lock->Path());
+        else
+            m_unusable = m_lock->Error();  // the folder is gone, or the disk full
         return;
     }
-    if (SettleEarlierSaves(mainFile, state == LockState::kHeld) == InterruptedSave::kNotCarriedOut)
-        m_unusable = std::make_error_code(std::errc::io_error);  // its journal must stay
+    const LockState state = m_lock->Wait(kSaveByte, true);
+    const std::optional<InterruptedSave> settled =
+        state == LockState::kHeld        ? SettleHeld(*m_lock, mainFile, true)
+        : state == LockState::kUnguarded ? std::optional(SettleEarlierSaves(mainFile, false))
+                                         : std::nullopt;
+    if (!settled) {
+        Refuse(SaveRefusal::kInUse, std::make_error_code(std::errc::device_or_resource_busy));
+        return;
+    }
+    if (*settled == InterruptedSave::kNotCarriedOut) {
+        Refuse(SaveRefusal::kUnsettled, std::make_error_code(std::errc::io_error));  // its journal must stay
+        return;
+    }
+    // Something at the journal's name that no save can write was put there by another: it stays.
+    if (Exists(m_journal)) {
+        const int fd = OpenRegularFile(m_journal, O_WRONLY);
+        if (fd < 0) {
+            Refuse(SaveRefusal::kUnusableJournal, LastSystemError(), m_journal);
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+void FileReplacementGroup::Refuse(SaveRefusal refusal, std::error_code error, std::string file)
+{
+    m_refusal = refusal;
+    m_unusable = error;
+    m_refusedFile = std::move(file);
 }
 
 FileReplacementGroup::~FileReplacementGroup() { RemoveStaged(); }
@@ -728,8 +931,11 @@ std::string FileReplacementGroup::Stage(const std::string& target, std::error_co
     }
     std::string staged;
     const int fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), staged, error);
-    if (fd < 0)
+    if (fd < 0) {
+        if (IsRefusalOfTheFolder(error.value()))
+            Refuse(SaveRefusal::kFolderNotWritable, error);
         return std::string();
+    }
     ::close(fd);
     m_targets.push_back(target);
     m_staged.push_back(staged);
@@ -802,8 +1008,10 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
     for (const JOURNAL_ENTRY& entry : entries)
         journal += EncodeEntry(entry);
     // Opens reading the paper finish before any file moves, and later ones wait for the end.
-    if (m_lock->Wait(kGateByte, true) == LockState::kBusy || m_lock->Wait(kReadByte, true) == LockState::kBusy)
-        return fail(std::make_error_code(std::errc::device_or_resource_busy), m_targets.empty() ? m_journal : m_targets.front());
+    if (m_lock->Wait(kGateByte, true) == LockState::kBusy || m_lock->Wait(kReadByte, true) == LockState::kBusy) {
+        Refuse(SaveRefusal::kInUse, std::make_error_code(std::errc::device_or_resource_busy));
+        return fail(m_unusable, m_targets.empty() ? m_journal : m_targets.front());
+    }
     SyncFolderOf(m_journal);
     if ((error = ReplaceFileSafely(m_journal, journal)))
         return fail(error, m_targets.empty() ? m_journal : m_targets.front());

@@ -58,6 +58,16 @@ FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);
 
 class PaperLock;
 
+// Why a group cannot save its paper; the cause the save reports instead of its files' names.
+enum class SaveRefusal {
+    kNone,
+    kInUse,              // another program's save or open held the paper past the wait
+    kFolderNotWritable,  // the paper's folder takes no new file from this user
+    kUnusableLockFile,   // the paper's lock file is no regular file this user can lock for a save
+    kUnusableJournal,    // the journal's name holds something no save can write (a FIFO, a folder)
+    kUnsettled,          // an earlier save of the paper could be neither completed nor undone
+};
+
 // Files replaced together, so that neither a failure, a crash part way nor a second program
 // leaves a mix of former and new files: each new content is first written under a temporary name
 // beside its target (Stage), and Commit then puts them in place in the order staged, first moving
@@ -67,11 +77,16 @@ class PaperLock;
 //   file's extension). Every temporary carries the paper's identity and a part no other takes.
 // - A journal beside the main file lists the temporary files while they are staged and the
 //   planned renames before the first one; it goes once the group is done.
-// - The paper's lock file beside it is locked from before the first staged file until the
-//   journal is gone; only the lock's holder rolls a journal forward or back, or removes the
-//   temporaries of the paper that a crash left. Before the first rename the group waits, for a
-//   bounded time, until the opens reading the paper (PaperReading) are done, and keeps later ones
-//   waiting. A folder without working locks saves unguarded.
+// - The paper's lock file beside it is made by the first save with the paper's own permission
+//   bits and stays for good. A save locks it (read-write) from before the first staged file until
+//   the journal is gone; an open locks it shared through a read-only descriptor while it reads.
+//   Before the first rename the group waits, for a bounded time, until the opens reading the
+//   paper (PaperReading) are done, and keeps later ones waiting.
+// - Only the lock's holder rolls a journal forward or back, or removes the temporaries of the
+//   paper that a crash left, and files move only while no open reads them. A lock file that is
+//   there but is no regular file this user can lock refuses every save (kUnusableLockFile), and
+//   an open beside it settles nothing. A folder whose file system has no working locks at all
+//   saves and settles with the journal alone.
 // - After a crash, FinishInterruptedReplacement completes the renames the journal lists (or,
 //   when that fails and nothing was in place before, undoes them) and removes every temporary
 //   file of the paper. A journal naming anything else is refused whole.
@@ -84,22 +99,29 @@ public:
     FileReplacementGroup& operator=(const FileReplacementGroup&) = delete;
 
     // A new empty file beside target for its content, which the caller writes (by a path
-    // replacement or otherwise); empty with error set when it cannot be made, or when another
-    // save of the paper held its lock too long (device_or_resource_busy) or an earlier one could
-    // not be settled (io_error).
+    // replacement or otherwise); empty with error set when it cannot be made, or when the group
+    // was refused (Refusal).
     std::string Stage(const std::string& target, std::error_code& error);
     // Puts the staged files in place; a target that is a folder, a staged file that is gone, or
     // any failed rename, puts everything back, and failedTarget (when given) names the target it
     // failed at.
     std::error_code Commit(std::string* failedTarget = nullptr);
 
+    // Why the group cannot save at all, found when it was made, at a Stage the folder refused, or
+    // at a Commit the opens held off; and the lock file or journal the refusal is about.
+    SaveRefusal Refusal() const { return m_refusal; }
+    const std::string& RefusedFile() const { return m_refusedFile; }
+
 private:
+    void Refuse(SaveRefusal refusal, std::error_code error, std::string file = std::string());
     std::error_code WriteStagingJournal();
     void RemoveStaged();
     std::string m_folder;
     std::string m_journal;
     std::unique_ptr<PaperLock> m_lock;
     std::error_code m_unusable;
+    SaveRefusal m_refusal = SaveRefusal::kNone;
+    std::string m_refusedFile;
     std::vector<std::string> m_targets;
     std::vector<std::string> m_staged;
 };
@@ -111,12 +133,15 @@ enum class InterruptedSave {
     kNotThisPapers,  // the journal names other files, or is no journal: left as it is, nothing changed
     kNotCarriedOut,  // the paper's journal could be neither completed nor undone: its files may mix
     kSaving,         // another save of the paper is staging: its files are as they were
-    kInUse,          // another save of the paper went on putting files in place past the wait
+    kInUse,          // another save of the paper went on putting files in place past the wait, or a
+                     // journal of renames stood past it beside a lock file that cannot be used
 };
 
 // An open's hold on a paper: settles what earlier saves left (as FinishInterruptedReplacement),
 // then, when the paper's files can be read, keeps any save of the paper from putting files in
-// place until the hold goes, so that the open never reads a mix of two saves.
+// place until the hold goes, so that the open never reads a mix of two saves. Without a usable
+// lock file it settles nothing: it reads the files as they stand, or, while a journal of renames
+// stands, waits and then finds the paper in use.
 class PaperReading {
 public:
     explicit PaperReading(const std::string& mainFile);
@@ -127,10 +152,13 @@ public:
     InterruptedSave Result() const { return m_result; }
     // False when the paper's journal could not be settled or a save held it past the wait.
     bool CanRead() const;
+    // The paper's lock file when it is there but no regular file the open could lock.
+    const std::string& UnusableLockFile() const { return m_unusableLockFile; }
 
 private:
     std::unique_ptr<PaperLock> m_lock;
     InterruptedSave m_result = InterruptedSave::kNone;
+    std::string m_unusableLockFile;
 };
 
 // Completes or undoes a group of mainFile's files that a crash interrupted, and removes the

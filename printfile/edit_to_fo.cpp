@@ -30,6 +30,15 @@
 
 namespace {
 
+// A side file that could not be written fails the save and is named, unless the whole save was
+// refused, whose cause the save reports once.
+void FailSideFile(SIDE_FILE_COUNTERS& counters, const char16_t* text, const std::string& path)
+{
+    counters.failed = true;
+    if (counters.group == nullptr || counters.group->Refusal() == SaveRefusal::kNone)
+        ShowPrintFileMessage(CStringW(text) + CStringW(path.c_str()));
+}
+
 template <class T>
 T* Append(CQNXMLNode* parent, std::unique_ptr<T> element)
 {
@@ -271,12 +280,10 @@ private:
         const std::string path = root != nullptr ? root->m_drive + root->m_directory + name : name;
         std::error_code error;
         const std::string written = counters.group != nullptr ? counters.group->Stage(path, error) : path;
-        if (root != nullptr && !written.empty() && picture->SaveFile(written.c_str())) {
+        if (root != nullptr && !written.empty() && picture->SaveFile(written.c_str()))
             root->AddSideFile(path.c_str());
-        } else {
-            ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(path.c_str()));
-            counters.failed = true;
-        }
+        else
+            FailSideFile(counters, u"イメージの保存に失敗しました。\n\n", path);
         graphic->m_src = name;
     }
 
@@ -311,12 +318,10 @@ private:
         }
         std::error_code error;
         const std::string written = counters.group != nullptr ? counters.group->Stage(path, error) : path;
-        if (root != nullptr && !written.empty() && !bytes.empty() && WriteWholeFileReplacing(written.c_str(), bytes)) {
+        if (root != nullptr && !written.empty() && !bytes.empty() && WriteWholeFileReplacing(written.c_str(), bytes))
             root->AddSideFile(path.c_str());
-        } else {
-            ShowPrintFileMessage(CStringW(u"オブジェクトの保存に失敗しました。\n\n") + CStringW(path.c_str()));
-            counters.failed = true;
-        }
+        else
+            FailSideFile(counters, u"オブジェクトの保存に失敗しました。\n\n", path);
         AppendInstream(std::move(element));
     }
 

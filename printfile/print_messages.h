@@ -10,6 +10,20 @@
 
 using PrintFileMessageSink = std::function<void(const CStringW& text)>;
 
+// The causes a save of a paper that could not begin reports, after the failure to save and the
+// paper's name; a file the cause is about stands before its text.
+namespace PrintFileText {
+inline constexpr char16_t kFileInUse[] = u"ファイルが使用中です。";
+inline constexpr char16_t kFolderNotWritable[] = u"このファイルのフォルダーに書き込めません。";
+inline constexpr char16_t kNotUsableAsLock[] = u" はこのプリントのロックファイルとして使えません。";
+inline constexpr char16_t kNotThePapers[] = u" はこのプリントのファイルではありません。";
+inline constexpr char16_t kRemoveThatFile[] =
+    u"このファイルを削除してください。削除できないときは、フォルダーの管理者に頼んでください。";
+inline constexpr char16_t kSaveUnderAnotherName[] = u"それまでは、別の名前で保存できます。";
+inline constexpr char16_t kUnsettledSave[] =
+    u"中断された前回の保存を完了することも元に戻すこともできませんでした。フォルダーに書き込めるか確かめてください。";
+}  // namespace PrintFileText
+
 // Installs the sink and returns the former one.
 PrintFileMessageSink SetPrintFileMessageSink(PrintFileMessageSink sink);
 void ShowPrintFileMessage(const CStringW& text);

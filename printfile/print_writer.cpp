@@ -11,6 +11,7 @@
 #include "printfile/data_path_finder.h"
 #include "platform/heap.h"
 #include "platform/safe_file.h"
+#include "platform/utf8.h"
 #include "printfile/edit_to_fo.h"
 #include "printfile/print_messages.h"
 #include "printfile/print_reader.h"
@@ -294,6 +295,38 @@ bool WritePrintXml(CEditPrint* root, CQNXMLNode* flow, const std::string& path, 
     }
 }
 
+namespace {
+
+// Tells why the group refused the save, in place of the names of the files it could not write;
+// false when it was not refused.
+bool ReportSaveRefusal(const FileReplacementGroup& group)
+{
+    const CStringW file(Utf8ToUtf16(group.RefusedFile()));
+    const CStringW remedy = CStringW(u"\n") + PrintFileText::kRemoveThatFile + u"\n" + PrintFileText::kSaveUnderAnotherName;
+    switch (group.Refusal()) {
+    case SaveRefusal::kNone:
+        return false;
+    case SaveRefusal::kInUse:
+        ShowPrintFileMessage(PrintFileText::kFileInUse);
+        break;
+    case SaveRefusal::kFolderNotWritable:
+        ShowPrintFileMessage(PrintFileText::kFolderNotWritable);
+        break;
+    case SaveRefusal::kUnusableLockFile:
+        ShowPrintFileMessage(file + PrintFileText::kNotUsableAsLock + remedy);
+        break;
+    case SaveRefusal::kUnusableJournal:
+        ShowPrintFileMessage(file + PrintFileText::kNotThePapers + remedy);
+        break;
+    case SaveRefusal::kUnsettled:
+        ShowPrintFileMessage(PrintFileText::kUnsettledSave);
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool SavePrintFile(CEditPrint* root, const std::string& path)
 {
     if (root == nullptr)
@@ -306,6 +339,8 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         // place together, so a save that fails leaves every earlier file as it was, and one a
         // crash cuts short is completed when the paper is next opened or saved.
         FileReplacementGroup group(path);
+        if (ReportSaveRefusal(group))
+            return false;
         SIDE_FILE_COUNTERS sideFiles;
         sideFiles.root = root;
         sideFiles.group = &group;
@@ -319,15 +354,21 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
             BuildXmlTree(nameFieldTemplate, nameField.get(), &context);
         auto flow = std::make_unique<CFoFlow>();
         BuildXmlTree(root, flow.get(), &context);
-        if (sideFiles.failed)
+        if (sideFiles.failed) {
+            ReportSaveRefusal(group);
             return false;
+        }
         std::error_code error;
         const std::string staged = group.Stage(path, error);
+        if (staged.empty() && ReportSaveRefusal(group))
+            return false;
         if (!staged.empty() && WritePrintXml(root, flow.get(), staged, nameField.get())) {
             std::string failedTarget;
             const std::error_code commitError = group.Commit(&failedTarget);
             if (!commitError)
                 return true;
+            if (ReportSaveRefusal(group))
+                return false;
             if (failedTarget != path) {
                 ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(failedTarget.c_str()));
                 return false;

@@ -643,7 +643,8 @@ public:
     int GetRelayoutCount() const { return m_relayoutCount; }
 
 private:
-    // --- state, as the Parts name it: read by the calls above, set only by the controller itself
+    // --- the view's mode, typing fonts, the fields each mode works on, the window origin and the
+    // input method's open state: read by the calls above, set only by the controller itself
     int m_nViewMode = ViewMode::kText;
     LOGFONTA m_lfDefault{};
     LOGFONTA m_lfMath{};

@@ -36,6 +36,7 @@ TEST_P(HeadlessExport, WritesItsFileAndPrintsNothing)
     const EXPORT_RUN& run = GetParam();
     QTemporaryDir folder;
     QTemporaryDir config;
+    QTemporaryDir home;
     const std::string input = folder.filePath("paper.xml").toStdString();
     const std::string output = folder.filePath(run.output).toStdString();
     fs::copy_file(DataFile("printfile/horizontal_one_column.xml"), input);
@@ -47,7 +48,7 @@ TEST_P(HeadlessExport, WritesItsFileAndPrintsNothing)
     environment.insert("XDG_CONFIG_HOME", config.path());
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(RepositoryFolder()));
+    process.setWorkingDirectory(home.path());
     process.start(QStringLiteral(QN_TARSEL_PROGRAM),
                   {run.option, QString::fromStdString(input), QString::fromStdString(output)});
     ASSERT_TRUE(process.waitForStarted(10000));

@@ -1,6 +1,7 @@
 // Starts the problem editor in the test as its entry point does, the way scripts/run starts it:
-// the program's own start-up class, the repository's folder as the working folder, and settings
-// read and written under a fresh configuration folder instead of the user's. The message boxes it
+// the program's own start-up class, a fresh folder of the test's own as the working folder (where
+// scripts/run starts it in the user's home folder), and settings read and written under a fresh
+// configuration folder instead of the user's. The message boxes it
 // shows are real ones; a watcher reads each as it opens and closes it, as a person would. The
 // process-wide state the program sets from its settings (default fonts, drawing switches) is put
 // back afterwards, so that later tests in the same process see what they saw before.
@@ -29,7 +30,7 @@
 #include <string>
 #include <vector>
 
-// The repository's folder, which scripts/run runs the program in.
+// The repository's folder, which holds the samples and the test data.
 inline std::string RepositoryFolder()
 {
     return std::filesystem::canonical(std::filesystem::path(QN_TEST_DATA_DIR) / ".." / "..").string();
@@ -40,7 +41,7 @@ protected:
     ProgramRun() : m_formerConfig(qgetenv("XDG_CONFIG_HOME")), m_formerFolder(QDir::currentPath())
     {
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        QDir::setCurrent(QString::fromStdString(RepositoryFolder()));
+        QDir::setCurrent(m_home.path());
         CClassRegistry::UseFile("");  // found again under the fresh configuration folder
         QObject::connect(&m_watcher, &QTimer::timeout, [this] { CloseMessageBox(); });
         m_watcher.start(10);
@@ -115,6 +116,7 @@ private:
     const CDefaultFontTable m_formerFonts = CDefaultFontTable::Instance();
     const RENDER_OPTIONS m_formerOptions = ProblemEditorRenderOptions();
     QTemporaryDir m_config;
+    QTemporaryDir m_home;
     QTemporaryDir m_papers;
     QByteArray m_formerConfig;
     QString m_formerFolder;

@@ -54,7 +54,7 @@ class ProgramOpensPaper : public ProgramRun, public ::testing::WithParamInterfac
 TEST_P(ProgramOpensPaper, WithoutAMessage)
 {
     // scripts/run hands the program the paper's absolute path.
-    const std::string paper = fs::absolute(GetParam()).string();
+    const std::string paper = (fs::path(RepositoryFolder()) / GetParam()).string();
     ASSERT_TRUE(Start({paper})) << MessagesShown();
     CSorelDoc* doc = Program().App().GetDocument();
     ASSERT_NE(doc, nullptr);

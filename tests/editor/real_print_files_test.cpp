@@ -6,6 +6,7 @@
 
 #include "tests/editor/fake_print_files.h"
 #include "tests/editor/shell_answers.h"
+#include "tests/support/unprivileged_child.h"
 
 #include "nodes/edit_kind.h"
 #include "nodes/edit_object.h"
@@ -13,6 +14,7 @@
 #include "platform/embedding.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
+#include "printfile/print_messages.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -23,10 +25,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -470,4 +475,110 @@ TEST(RealPrintFiles, APaperNestedDeeperThanADocumentMayIsRefusedAndLeavesNoExtra
         setenv("TMPDIR", former.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+namespace {
+
+// The one box of a save of path that could not begin, with its cause.
+std::u16string SaveRefused(const std::string& path, const std::u16string& cause)
+{
+    return u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(path) + u"\n" + cause;
+}
+
+}  // namespace
+
+// A save that another program holds off past the wait, or that finds the paper's lock file or
+// journal name taken by what is not the paper's, says why instead of naming the side files,
+// changes nothing and leaves the paper modified; a Save As to another name in the same folder
+// saves all the same.
+TEST(RealPrintFiles, ASaveThatCannotBeginSaysWhyAndAnotherNameStillSaves)
+{
+    using Hold = std::function<std::shared_ptr<void>(const std::string& paper, const std::string& file)>;
+    const auto fifo = [](const std::string&, const std::string& file) {
+        fs::remove(file);
+        EXPECT_EQ(::mkfifo(file.c_str(), 0666), 0);
+        return std::shared_ptr<void>();
+    };
+    const std::u16string remedy =
+        std::u16string(u"\n") + PrintFileText::kRemoveThatFile + u"\n" + PrintFileText::kSaveUnderAnotherName;
+    const struct {
+        const char* name;
+        const char* file;  // the file the cause names, after it
+        Hold hold;
+        std::u16string cause;
+    } cases[] = {
+        {"another program saves the paper", "",
+         [](const std::string& paper, const std::string&) { return std::make_shared<FileReplacementGroup>(paper); },
+         PrintFileText::kFileInUse},
+        {"another program reads the paper", "",
+         [](const std::string& paper, const std::string&) { return std::make_shared<PaperReading>(paper); },
+         PrintFileText::kFileInUse},
+        {"the lock file is a FIFO", ".~lock-paper.xml", fifo, PrintFileText::kNotUsableAsLock + remedy},
+        {"the journal's name is a FIFO", ".~journal-paper.xml", fifo, PrintFileText::kNotThePapers + remedy},
+        {"the journal's name is a folder", ".~journal-paper.xml",
+         [](const std::string&, const std::string& file) {
+             fs::create_directory(file);
+             return std::shared_ptr<void>();
+         },
+         PrintFileText::kNotThePapers + remedy},
+    };
+    QTemporaryDir dir;
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(200)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.path().toStdString() + "/" + std::to_string(&c - cases);
+        fs::create_directory(folder);
+        const std::string path = folder + "/paper.xml";
+        PlainPaperWithObjects paper(path);
+        const std::string file = folder + "/" + c.file;
+        const std::shared_ptr<void> held = c.hold(path, file);
+        const std::string before = ReadWholeFile(path);
+        paper.doc.SetModifiedFlag();
+        paper.shell.requests.clear();
+        EXPECT_FALSE(paper.doc.OnFileSave());
+        ASSERT_EQ(paper.shell.Messages().size(), 1u);
+        EXPECT_EQ(paper.shell.Messages()[0], SaveRefused(path, (*c.file ? Utf8ToUtf16(file) : u"") + c.cause))
+            << Utf16ToUtf8(paper.shell.Messages()[0]);
+        EXPECT_EQ(ReadWholeFile(path), before);
+        EXPECT_TRUE(paper.doc.IsModified());
+
+        paper.shell.ChooseFile(folder + "/copy.xml", kSaveAsPlainFilter);
+        EXPECT_TRUE(paper.doc.OnFileSaveAs());
+        EXPECT_EQ(paper.StoragesAt(folder + "/copy.xml"), "ABC");
+    }
+    SetFileReplacementSteps(former);
+}
+
+// A save into a folder the user may not write says so, whether the paper's lock file is there
+// (made by a user who may) or not, instead of naming the side files it could not write.
+TEST(RealPrintFiles, ASaveIntoAFolderTheUserCannotWriteSaysSo)
+{
+    for (const bool lockFileThere : {true, false}) {
+        SCOPED_TRACE(lockFileThere ? "with its lock file" : "without a lock file");
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string path = folder + "/paper.xml";
+        { PlainPaperWithObjects paper(path); }
+        if (!lockFileThere)
+            fs::remove(folder + "/.~lock-paper.xml");
+        for (const auto& entry : fs::directory_iterator(folder))
+            ASSERT_EQ(::chmod(entry.path().c_str(), 0666), 0);  // a paper the user may write
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        const std::string before = ReadWholeFile(path);
+        UnprivilegedChild child([&] {
+            std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
+            CSorelDocHost host;
+            ShellAnswers shell;
+            CSorelDoc doc(*files, host);
+            ASSERT_TRUE(doc.OpenDocumentFile(path));
+            doc.SetModifiedFlag();
+            EXPECT_FALSE(doc.OnFileSave());
+            ASSERT_EQ(shell.Messages().size(), 1u);
+            EXPECT_EQ(shell.Messages()[0], SaveRefused(path, PrintFileText::kFolderNotWritable))
+                << Utf16ToUtf8(shell.Messages()[0]);
+        });
+        EXPECT_TRUE(child.Passed());
+        EXPECT_EQ(ReadWholeFile(path), before);
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    }
 }

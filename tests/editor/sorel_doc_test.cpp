@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -97,20 +100,21 @@ TEST_F(SorelDocTest, ThePaperKindIsToldByItsFirstBytes)
     EXPECT_EQ(ReadWholeFile(plain).substr(0, 8), "QNPRINT\n");
     EXPECT_FALSE(m_doc.IsModified());
 
-    // Save As starts on the plain print file, the paper's own format, and keeps it when chosen.
+    // Save As starts on the package, also for a paper opened from a plain print file; the plain
+    // print file stays a choice and is written when chosen.
     const std::string plainCopy = Path("copy.xml");
     m_shell.ChooseFile(plainCopy, kSaveAsPlainFilter);
     ASSERT_TRUE(m_doc.OnFileSaveAs());
-    EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPlainFilter);
+    EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPackageFilter);
     EXPECT_EQ(ReadWholeFile(plainCopy).substr(0, 8), "QNPRINT\n");
     EXPECT_FALSE(m_doc.IsPackage());
     EXPECT_EQ(m_doc.GetPathName(), plainCopy);
 
     // The package filter writes a package, whatever the extension, and reopens as one.
     const std::string package = Path("copy.txt");
-    m_shell.ChooseFile(package, 1);
+    m_shell.ChooseFile(package, kSaveAsPackageFilter);
     ASSERT_TRUE(m_doc.OnFileSaveAs());
-    EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPlainFilter);
+    EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPackageFilter);
     EXPECT_EQ(ReadWholeFile(package).substr(0, 4), "MSCF");
     EXPECT_TRUE(m_doc.IsPackage());
     EXPECT_EQ(m_doc.GetPathName(), package);
@@ -353,4 +357,32 @@ TEST_F(SorelDocTest, AnEarlierSaveThatCannotBeSettledRefusesTheOpenAndAForeignJo
     EXPECT_EQ(PaperText(), "two");
     EXPECT_EQ(ReadWholeFile(journal), foreign);
     EXPECT_EQ(ReadWholeFile(Path("notes.txt")), "notes");
+}
+
+TEST_F(SorelDocTest, AnOpenBesideALockFileThatCannotBeUsedWaitsOutAJournalOfRenamesAndNamesTheFile)
+{
+    const std::string paper = PlainPaper("p.xml", "one");
+    const std::string lock = Path(".~lock-p.xml");
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+    const std::string staged = ".~tmp-p.xml.0000000000000001";
+    WriteWholeFile(Path(staged), "QNPRINT\ntwo\n");
+    const std::string journal = Path(".~journal-p.xml");
+    WriteWholeFile(journal, CommitJournal({{"p.xml", staged, ".~tmp-p.xml.0000000000000002"}}));
+
+    // Whose save the journal is, no open can tell without the lock: it is neither carried out
+    // nor read over, and the file that keeps the lock from working is named.
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(100)});
+    EXPECT_FALSE(m_doc.OpenDocumentFile(paper));
+    SetFileReplacementSteps(former);
+    EXPECT_EQ(m_shell.Messages().back(), SorelDocText::kLoadFailed + (u"\n" + Utf8ToUtf16(paper)) + u"\n" +
+                                             SorelDocText::kFileInUse + u"\n" + Utf8ToUtf16(lock) +
+                                             SorelDocText::kNotUsableAsLock + u"\n" + SorelDocText::kRemoveThatFile);
+    EXPECT_TRUE(m_files.loaded.empty());
+    EXPECT_EQ(ReadWholeFile(paper).substr(0, 11), "QNPRINT\none");
+    EXPECT_TRUE(fs::exists(journal));
+
+    // Once the journal is gone, the paper reads as it stands.
+    fs::remove(journal);
+    ASSERT_TRUE(m_doc.OpenDocumentFile(paper));
+    EXPECT_EQ(PaperText(), "one");
 }

@@ -61,7 +61,8 @@ std::string Points(int hmm)
     return text;
 }
 
-// The character format of a node, as the Part's steps set it on Selection.Font.
+// The character format of a node, as the writer sets it on Selection.Font, one property after
+// another.
 struct FORMAT {
     std::string face = "ＭＳ Ｐ明朝";
     int height = 371;

@@ -1,6 +1,7 @@
 #include "platform/safe_file.h"
 
 #include "tests/platform/xml_test_support.h"
+#include "tests/support/unprivileged_child.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,19 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -177,6 +183,17 @@ int SystemRename(const std::string& from, const std::string& to)
 
 // Renames as in a folder the user cannot write.
 int RefusedRename(const std::string&, const std::string&) { return EACCES; }
+
+// A save of the paper of WriteFormer is refused for the file named, and stages nothing.
+void ExpectSaveRefused(const XmlTempDir& dir, SaveRefusal refusal, const std::string& file)
+{
+    FileReplacementGroup group(dir.File("paper.xml"));
+    EXPECT_EQ(group.Refusal(), refusal);
+    EXPECT_EQ(group.RefusedFile(), file);
+    std::error_code error;
+    EXPECT_EQ(group.Stage(dir.File("paper-01.bin"), error), "");
+    EXPECT_TRUE(error);
+}
 
 }  // namespace
 
@@ -358,22 +375,34 @@ TEST(FileReplacementGroup, AJournalNamingAnotherSavesTemporaryLeavesThatSaveWhol
     EXPECT_EQ(ReadBytes(dir.File("other.xml")), "other new");
 }
 
-TEST(FileReplacementGroup, AJournalThatIsNoRegularFileNeitherBlocksNorTakesASave)
+TEST(FileReplacementGroup, AJournalNameTakenByWhatNoSaveCanWriteRefusesTheSaveNamingIt)
 {
-    for (const bool fifo : {true, false}) {
-        SCOPED_TRACE(fifo ? "FIFO" : "link");
+    const struct {
+        const char* name;
+        std::function<void(const std::string& journal, const XmlTempDir& dir)> plant;
+    } cases[] = {
+        {"a FIFO", [](const std::string& journal, const XmlTempDir&) { ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0); }},
+        {"a folder", [](const std::string& journal, const XmlTempDir&) { std::filesystem::create_directory(journal); }},
+        {"a link to a file of the paper",
+         [](const std::string& journal, const XmlTempDir& dir) {
+             std::filesystem::create_symlink(dir.File("paper-02.bin"), journal);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         XmlTempDir dir;
         WriteFormer(dir);
         const std::string journal = dir.File(".~journal-paper.xml");
-        if (fifo)
-            ASSERT_EQ(::mkfifo(journal.c_str(), 0666), 0);
-        else
-            std::filesystem::create_symlink(dir.File("paper-02.bin"), journal);
-        FileReplacementGroup group(dir.File("paper.xml"));
+        c.plant(journal, dir);
+        const FolderState before = StateOf(dir.Path());
+        ExpectSaveRefused(dir, SaveRefusal::kUnusableJournal, journal);
+        EXPECT_EQ(StateOf(dir.Path()), before);
+        // Another name in the same folder saves as ever.
+        FileReplacementGroup other(dir.File("copy.xml"));
         std::error_code error;
-        EXPECT_EQ(group.Stage(dir.File("paper-01.bin"), error), "");
-        EXPECT_TRUE(error);
-        EXPECT_EQ(ReadBytes(dir.File("paper-02.bin")), "old-2");
+        ASSERT_FALSE(ReplaceFileSafely(other.Stage(dir.File("copy.xml"), error), std::string_view("copy")));
+        EXPECT_FALSE(other.Commit());
+        EXPECT_EQ(ReadBytes(dir.File("copy.xml")), "copy");
     }
 }
 
@@ -397,6 +426,29 @@ TEST(FileReplacementGroup, TheUndoNeverRemovesAFileItDidNotPutInPlace)
     EXPECT_EQ(ReadBytes(dir.File("paper-01.bin")), "old-1");
     EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "old");
     EXPECT_EQ(ReadBytes(dir.File(staged)), "new");
+}
+
+TEST(FileReplacementGroup, ACrashedSaveIsCarriedOutOnlyOnceNoOpenReadsThePaper)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    { FileReplacementGroup made(dir.File("paper.xml")); }  // the paper's lock file
+    std::optional<PaperReading> reading(std::in_place, dir.File("paper.xml"));
+    ASSERT_TRUE(reading->CanRead());
+    // While it reads, what a crashed save left appears beside the paper.
+    const std::string staged = Temporary("paper.xml", 7);
+    const std::string aside = Temporary("paper.xml", 8);
+    WriteBytes(dir.File(staged), "new");
+    WriteBytes(dir.File(aside), "");
+    WriteBytes(dir.File(".~journal-paper.xml"), Journal('C', {{"paper.xml", staged, aside}}));
+    {
+        StepsScope steps({nullptr, std::chrono::milliseconds(100)});
+        EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kInUse);
+        EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "old");
+    }
+    reading.reset();
+    EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut);
+    EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "new");
 }
 
 TEST(FileReplacementGroup, ASaverWhoseStagedFileIsGoneFailsAndPutsNothingInPlace)
@@ -534,6 +586,214 @@ TEST(FileReplacementGroup, AnOpenInAnotherProcessNeverMixesNorBreaksARunningSave
             expected[name] = landed;
         EXPECT_EQ(StateOf(dir.Path()), expected);
     }
+}
+
+namespace {
+
+// Whether the running thread is the one HeldSave saves in.
+thread_local bool t_savingThread = false;
+
+// A save of the paper of WriteFormer in a thread of its own, held before its rename numbered
+// holdAt until Finish; the renames of other threads (an open beside it) run as ever, and a lock
+// waits a fifth of a second.
+class HeldSave {
+public:
+    HeldSave(const XmlTempDir& dir, int holdAt)
+        : m_steps({[this, holdAt](const std::string& from, const std::string& to) {
+                       if (t_savingThread && ++m_renames == holdAt) {
+                           std::unique_lock<std::mutex> lock(m_mutex);
+                           m_held = true;
+                           m_changed.notify_all();
+                           m_changed.wait(lock, [this] { return m_released; });
+                       }
+                       return SystemRename(from, to);
+                   },
+                   std::chrono::milliseconds(200)}),
+          m_thread([this, &dir] {
+              t_savingThread = true;
+              m_result = SaveGroup(dir);
+              std::lock_guard<std::mutex> lock(m_mutex);
+              m_held = true;  // a save that never reached the rename holds nothing
+              m_changed.notify_all();
+          })
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    ~HeldSave() { Finish(); }
+
+    // Lets the save go on and says what it reported.
+    std::error_code Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_result;
+    }
+
+private:
+    StepsScope m_steps;
+    int m_renames = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    std::error_code m_result;
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// A lock file that is there but is no regular file the user can lock: the save refuses naming it
+// and changes nothing; an open beside it settles no journal, so that a save already putting its
+// files in place, when the lock file is swapped under it, lands whole and says so.
+TEST(FileReplacementGroup, ALockFileThatCannotBeUsedRefusesTheSaveAndNoOpenSettlesWithoutIt)
+{
+    using Plant = std::function<void(const std::string& lock, const XmlTempDir& elsewhere)>;
+    const auto file = [](mode_t mode) -> Plant {
+        return [mode](const std::string& lock, const XmlTempDir&) {
+            WriteBytes(lock, "");
+            ASSERT_EQ(::chmod(lock.c_str(), mode), 0);
+        };
+    };
+    const struct {
+        const char* name;
+        Plant plant;
+        bool openCanLock;  // a file the user may read serves an open's shared lock
+    } cases[] = {
+        {"a folder", [](const std::string& lock, const XmlTempDir&) { std::filesystem::create_directory(lock); }, false},
+        {"a FIFO", [](const std::string& lock, const XmlTempDir&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0); }, false},
+        {"a link to /dev/zero",
+         [](const std::string& lock, const XmlTempDir&) { std::filesystem::create_symlink("/dev/zero", lock); }, false},
+        {"a link to a file of another folder",
+         [](const std::string& lock, const XmlTempDir& elsewhere) {
+             WriteBytes(elsewhere.File("notes.txt"), "notes");
+             std::filesystem::create_symlink(elsewhere.File("notes.txt"), lock);
+         },
+         false},
+        {"a file the user cannot write", file(0444), true},
+        {"a file the user cannot open", file(0000), false},
+    };
+    UnprivilegedChild child([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            {
+                XmlTempDir dir;
+                XmlTempDir elsewhere;
+                WriteFormer(dir);
+                const std::string lock = dir.File(".~lock-paper.xml");
+                c.plant(lock, elsewhere);
+                const FolderState elsewhereBefore = StateOf(elsewhere.Path());
+                ExpectSaveRefused(dir, SaveRefusal::kUnusableLockFile, lock);
+                const PaperReading reading(dir.File("paper.xml"));
+                EXPECT_TRUE(reading.CanRead());
+                EXPECT_EQ(reading.UnusableLockFile(), c.openCanLock ? "" : lock);
+                EXPECT_EQ(StateOf(dir.Path()), kFormer);
+                EXPECT_EQ(StateOf(elsewhere.Path()), elsewhereBefore);
+            }
+            {
+                XmlTempDir dir;
+                XmlTempDir elsewhere;
+                WriteFormer(dir);
+                const std::string lock = dir.File(".~lock-paper.xml");
+                HeldSave save(dir, 4);  // the first side file new, the second moved aside
+                ASSERT_TRUE(std::filesystem::remove(lock));
+                c.plant(lock, elsewhere);
+                const FolderState mixed = StateOf(dir.Path());
+                {
+                    const PaperReading reading(dir.File("paper.xml"));
+                    EXPECT_FALSE(reading.CanRead());
+                    EXPECT_EQ(StateOf(dir.Path()), mixed);
+                }
+                EXPECT_FALSE(save.Finish());
+                EXPECT_EQ(StateOf(dir.Path()), kSaved);
+                EXPECT_TRUE(PaperReading(dir.File("paper.xml")).CanRead());
+            }
+        }
+    });
+    EXPECT_TRUE(child.Passed());
+}
+
+TEST(FileReplacementGroup, AnOpenMakesNoLockFileBesideAPaperThatIsNotThere)
+{
+    XmlTempDir dir;
+    const std::string staged = Temporary("paper.xml", 1);
+    WriteBytes(dir.File(staged), "new");
+    WriteBytes(dir.File(".~journal-paper.xml"), Journal('C', {{"paper.xml", staged, ""}}));
+    const FolderState before = StateOf(dir.Path());
+    const PaperReading reading(dir.File("paper.xml"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(".~lock-paper.xml"))));
+    EXPECT_EQ(StateOf(dir.Path()), before);
+}
+
+TEST(FileReplacementGroup, ALockFileIsMadeWithThePapersPermissionBits)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const struct {
+        const char* name;
+        std::optional<mode_t> paper;
+        mode_t lock;
+    } cases[] = {
+        {"rw-r-----", 0640, 0640},
+        {"rw-rw-r--", 0664, 0664},
+        {"a paper its owner made read-only, who may still save once it is writable again", 0444, 0644},
+        {"a new paper, as the paper itself is made", std::nullopt, 0666 & ~mask},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        const std::string paper = dir.File("paper.xml");
+        if (c.paper) {
+            WriteBytes(paper, "old");
+            ASSERT_EQ(::chmod(paper.c_str(), *c.paper), 0);
+        }
+        { FileReplacementGroup group(paper); }
+        struct stat lock {};
+        ASSERT_EQ(::lstat(dir.File(".~lock-paper.xml").c_str(), &lock), 0);
+        EXPECT_EQ(lock.st_mode & 07777, c.lock);
+    }
+}
+
+TEST(FileReplacementGroup, AUserWhoMayOnlyReadThePaperReadsItUnderTheLock)
+{
+    XmlTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(SaveRacePaper(dir, "old"));
+    const std::string lock = dir.File(".~lock-paper.xml");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        ASSERT_EQ(::chmod(entry.path().c_str(), 0444), 0);
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    UnprivilegedChild reader([&] {
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_TRUE(reading.CanRead());
+        char byte = 'r';
+        EXPECT_EQ(::write(toParent[1], &byte, 1), 1);
+        EXPECT_EQ(::read(toChild[0], &byte, 1), 1);  // held until the parent's save was tried
+    });
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);  // so that a test not run as root may save
+    {
+        StepsScope steps({nullptr, std::chrono::milliseconds(200)});
+        EXPECT_FALSE(SaveRacePaper(dir, "new")) << "a save puts no file in place under the reader";
+        for (const std::string& name : RacePaperFiles())
+            EXPECT_EQ(ReadBytes(dir.File(name)), "old");
+    }
+    EXPECT_EQ(::write(toChild[1], &byte, 1), 1);
+    EXPECT_TRUE(reader.Passed());
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+    EXPECT_TRUE(SaveRacePaper(dir, "new"));
 }
 
 TEST(SafeFile, AFileIsReadOnlyByItsModeBitsWhoeverAsks)

@@ -4,7 +4,8 @@
 // by "（　）変換", a new major question with a kanbun passage copied from another paper and pasted,
 // and the paper saved by the program's own writer. The shipped sample opens as scripts/run opens
 // it: vertical, with ruby, a table, a formula, an in-text answer and a kanbun passage. Set
-// QN_WRITE_VERTICAL_SAMPLE to a path to write the sample the program made there, and
+// QN_WRITE_VERTICAL_SAMPLE to a path (from the repository's folder, unless absolute) to write the
+// sample the program made there, and
 // QN_TEST_OUTPUT_DIR to keep a picture of its first page.
 #include "tests/editor/program_fixture.h"
 
@@ -205,8 +206,9 @@ TEST_F(VerticalSample, TheProgramWritesItFromTheHorizontalSample)
     ExpectSampleContent();
     const QByteArray target = qgetenv("QN_WRITE_VERTICAL_SAMPLE");
     if (!target.isEmpty()) {
-        QFile::remove(QString::fromLocal8Bit(target));
-        EXPECT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromLocal8Bit(target)));
+        const QString written = QDir(QString::fromStdString(RepositoryFolder())).filePath(QString::fromLocal8Bit(target));
+        QFile::remove(written);
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(path), written));
     }
 }
 
