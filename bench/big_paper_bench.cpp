@@ -32,6 +32,7 @@
 #include "nodes/pagination.h"
 #include "platform/pdf_deflate.h"
 #include "platform/system.h"
+#include "platform/heap.h"
 #include "platform/xml.h"
 
 #include <QElapsedTimer>

@@ -242,8 +242,7 @@ void CWordDocumentWriter::WriteWordRuby(CEditRuby* ruby, EXPORT_NODE_CONTEXT con
         if (context.maskText == 0) {
             for (int i = 0; i < baseCount; ++i) {
                 const CEditNode* character = base->GetEditChild(i);
-                if (IsCharacter(character) &&
-                    std::string(FaceNameView(character->m_lf->lfFaceName)).find("Orvellan") != std::string::npos)
+                if (IsCharacter(character) && character->HasGaijiFace())
                     return;
             }
         }

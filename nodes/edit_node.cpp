@@ -443,6 +443,18 @@ CEditNode* CEditNode::GetRoot()
     return FromNode(CQNXMLNode::GetRoot());
 }
 
+bool CEditNode::IsPlacedSinceChange() const
+{
+    for (const CEditNode* node = this; node->GetParent() != nullptr;) {
+        if (node->m_dirty != 0)
+            return false;
+        node = FromNode(node->GetParent());
+        if (node == nullptr)
+            return true;
+    }
+    return true;
+}
+
 void CEditNode::MarkPartModified(int value)
 {
     CEditNode* part = FromNode(FindAncestorOfType(EditKind::Code(EditKind::kSentence), 1));

@@ -36,6 +36,16 @@ public:
     const std::string& GetReference() const { return m_reference; }
     static constexpr int kPlaceholderSide = 1000;
 
+    // The object's extent (1/100 mm) is the size of its layout rectangle, which measuring reads and
+    // layout moves: the rectangle it stands in until laid out, and a new extent where it stands.
+    void SetObjectRect(const RECT& rect) { m_rcLayout = rect; }
+    void SetObjectExtent(SIZE extent)
+    {
+        m_rcLayout.right = m_rcLayout.left + extent.cx;
+        m_rcLayout.bottom = m_rcLayout.top + extent.cy;
+    }
+    SIZE ObjectExtent() const { return SIZE{m_rcLayout.right - m_rcLayout.left, m_rcLayout.bottom - m_rcLayout.top}; }
+
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;

@@ -412,14 +412,16 @@ std::string_view BaseFaceName(std::string_view face, bool* vertical)
     return at ? face.substr(1) : face;
 }
 
-bool IsGaijiFaceName(std::string_view face) { return BaseFaceName(face) == kGaijiFace; }
+bool IsGaijiFaceName(std::string_view face) { return face.find(kGaijiFace) != std::string_view::npos; }
+
+bool IsGaijiFaceName(std::u16string_view face) { return face.find(u"Orvellan Gaiji") != std::u16string_view::npos; }
 
 bool ResolveFont(const LOGFONTA& font, ResolvedFont* resolved)
 {
     const std::string_view face(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
     bool vertical = false;
     const std::string_view base = BaseFaceName(face, &vertical);
-    const bool gaiji = base == kGaijiFace;
+    const bool gaiji = IsGaijiFaceName(base);
     const bool bold = font.lfWeight >= 600;
     const bool italic = font.lfItalic != 0;
     const bool japanese = font.lfCharSet == SHIFTJIS_CHARSET;

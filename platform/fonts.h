@@ -67,8 +67,10 @@ int EnumFontFamiliesExA(CDC* dc, const LOGFONTA* filter, FONTENUMPROCA callback,
 
 // A face name without its leading "@" (the vertical form), and whether it had one.
 std::string_view BaseFaceName(std::string_view face, bool* vertical = nullptr);
-// True for the gaiji face, with or without "@".
+// True for a name of the gaiji face: one that holds "Orvellan Gaiji", its "@" form too. Every
+// test of whether a face, a font family or a LOGFONT is the gaiji face goes through it.
 bool IsGaijiFaceName(std::string_view face);
+bool IsGaijiFaceName(std::u16string_view face);
 
 // What a LOGFONTA draws with: a font file and face index, and what the file lacks of the
 // requested style. `gaiji` is set for the gaiji face, whose text goes through GaijiShownChar.

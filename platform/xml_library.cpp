@@ -2,7 +2,7 @@
 // documents use, and the capture of the errors that the libraries report.
 #include "platform/xml_internal.h"
 
-#include "platform/system.h"
+#include "platform/heap.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

@@ -187,7 +187,7 @@ void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
     node->m_strFile = path;
     node->m_width = object->m_width;
     node->m_height = object->m_height;
-    node->m_rcLayout = RECT{0, 0, object->m_width, object->m_height};
+    node->SetObjectRect(RECT{0, 0, object->m_width, object->m_height});
     Append(target, std::move(node));
 }
 

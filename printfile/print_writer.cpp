@@ -10,8 +10,8 @@
 #include "nodes/picture_node.h"
 #include "nodes/question_parts.h"
 #include "printfile/data_path_finder.h"
+#include "platform/heap.h"
 #include "platform/safe_file.h"
-#include "platform/system.h"
 #include "platform/utf8.h"
 #include "printfile/edit_to_fo.h"
 #include "printfile/print_messages.h"
@@ -420,7 +420,8 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
             return false;
         if (!staged.empty() && WritePrintXml(root, flow.get(), staged, nameField.get())) {
             std::string failedTarget;
-            if (!group.Commit(&failedTarget))
+            const std::error_code commitError = group.Commit(&failedTarget);
+            if (!commitError)
                 return true;
             if (ReportSaveRefusal(group))
                 return false;

@@ -43,15 +43,8 @@ int CEditViewController::UpdateCaret(BOOL takeFormat)
 
 void CEditViewController::ShowCaretAndIme()
 {
-    CreateSystemCaret();
-    PlaceImeWindow();
+    m_surface.ShowCaretAndIme(ClientSize().cx, m_host.HasFocus());
     m_host.CaretChanged();
-}
-
-void CEditViewController::CreateSystemCaret()
-{
-    if (m_host.HasFocus())
-        m_surface.PlaceSystemCaret(ClientSize().cx);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -80,7 +80,7 @@ RECT ContentBounds(CEditNode* paragraph)
         const CEditNode* child = paragraph->GetEditChild(i);
         if (child == nullptr || !child->IsVisible() || child->HasKindFlags(EditKind::kLineBreak))
             continue;
-        const RECT r = Normalised(child->m_rcLayout);
+        const RECT r = Normalised(child->LayoutRect());
         bounds = any ? RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
                             std::max(bounds.bottom, r.bottom)}
                      : r;
@@ -219,7 +219,7 @@ WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::str
         const CEditNode* node = FindFormula(&paragraph);
         if (node == nullptr)
             Refuse(u"数式がありません。");
-        bounds = Normalised(node->m_rcLayout);
+        bounds = Normalised(node->LayoutRect());
         extent = SIZE{node->m_width + kExtentMargin, node->m_height + kExtentMargin};
     } else {
         bounds = ContentBounds(&paragraph);

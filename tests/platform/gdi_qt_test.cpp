@@ -383,6 +383,7 @@ TEST(QtDC, DocumentFacesDrawWithTheirSubstitutes)
         {u"ＭＳ ゴシック", "IPAGothic", false, false},
         {u"ＭＳ Ｐゴシック", "IPAPGothic", false, false},
         {u"Times New Roman", "Liberation Serif", false, false},
+        {u"Orvellan Gaiji", "IPAMincho", false, true},
         {u"@Orvellan Gaiji", "IPAMincho", true, true},
     };
     for (const Case& c : cases) {
