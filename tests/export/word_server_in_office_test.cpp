@@ -256,6 +256,7 @@ std::vector<PAPER_CASE> PaperCases()
         {"OneColumn", "tests/data/printfile/horizontal_one_column.xml"},
         {"Object", "tests/data/printfile/horizontal_object.xml"},
         {"OneColumnUtf16", "tests/data/printfile/horizontal_one_column_utf16.xml"},
+        {"LatinLetters", "tests/data/printfile/horizontal_latin_letters.xml"},
         {"Kanbun", "tests/data/printfile/vertical_kanbun.xml"},
         {"TwoColumns", "tests/data/printfile/vertical_two_columns.xml"},
     };
