@@ -217,7 +217,7 @@ void CEditViewController::DeleteAtCaret()
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         if (!node->DeleteForward(&m_surface.Caret(), group))
             return false;
-        UpdateCaret(TRUE);
+        m_surface.TakeTypingFormatAt(CaretNode(), m_surface.DisplayMap().IsVertical());
         return true;
     });
 }

@@ -82,6 +82,7 @@ TEST_F(ClipboardTest, CopyInOneViewPastesTheTreeAndItsFormatsInAnother)
     TestHost otherHost;
     VIEW_SETTINGS otherSettings;
     CEditViewController second(other, otherHost, otherSettings);
+    other.view = &second;
     auto* part = new CEditSentence();
     AddChars(part, u"xy");
     AddCR(part);

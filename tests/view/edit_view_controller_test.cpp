@@ -179,6 +179,7 @@ TEST_F(ViewTest, CaretKeysByWritingDirection)
     Build({u"ab"});
     auto* recorder = new MoveRecorder();
     document.root->GetEditChild(0)->InsertChildAt(1, recorder);
+    view.Relayout();
     for (const Case& c : cases) {
         ChangeDisplayMap([&c](CDisplayMap& map) { map.SetVertical(c.vertical); });
         for (int lockBefore : {0, 1}) {
@@ -813,6 +814,7 @@ TEST_F(ViewTest, TypingFormatComesFromTheTextBeforeTheCaret)
     named(At(0, 3), "FaceC");
     named(At(0, 5), "FaceD");
     named(secondBox, "FaceBox2");
+    view.Relayout();
     LOGFONTA wide{};
     CDefaultFontTable::Instance().GetDefaultFont(&wide, 0);
     struct Case {
