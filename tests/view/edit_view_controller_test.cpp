@@ -387,9 +387,18 @@ TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
     const int pagesBefore = document.root->Pagination().PageCount();
     runIdle();
 
-    // Each break stands before the first part, then before the second.
+    // Each break stands before the first part, then before the second; the caret goes where a
+    // person can put it, in the first part shown from there on (the answer and explanation parts
+    // are hidden, and a hidden part is never laid out).
+    const auto firstShownFrom = [&](int index) {
+        while (index < document.root->GetChildCount() && !document.root->GetEditChild(index)->IsVisible())
+            ++index;
+        return document.root->GetEditChild(index);
+    };
     for (int i = 0; i < 3; ++i) {
-        view.SetCaretNode(document.root->GetEditChild(i == 0 ? 0 : 2 * i)->GetFirstInner());
+        CEditNode* caretNode = firstShownFrom(2 * i)->GetFirstInner();
+        ASSERT_TRUE(caretNode != nullptr && caretNode->IsCaretStop());
+        view.SetCaretNode(caretNode);
         ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
         expectRangeOfPages("page break " + std::to_string(i + 1));
     }
