@@ -3,6 +3,7 @@
 #include "base/element_classes.h"
 #include "base/length_units.h"
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 #include "platform/wide_runtime.h"
 
 #include <climits>
@@ -316,13 +317,13 @@ void ApplyMathML(CMathMLNode& node, Text name, const CStringW& value)
 void ApplyImg(CMondaiImg& img, Text name, const CStringW& value)
 {
     if (name == u"src")
-        img.m_src = WideToCp932(value.View());
+        img.m_src = Utf16ToUtf8(value.View());
 }
 
 void ApplyObject(CMondaiObject& object, Text name, const CStringW& value)
 {
     if (name == u"data")
-        object.m_dataPath = WideToCp932(value.View());
+        object.m_dataPath = Utf16ToUtf8(value.View());
     else if (name == u"width")
         object.m_width = Length(value);
     else if (name == u"height")
@@ -455,7 +456,7 @@ void ApplyInitialPropertySet(CFoInitialPropertySet& set, Text name, const CStrin
 void ApplyExternalGraphic(CFoExternalGraphic& graphic, Text name, const CStringW& value)
 {
     if (name == u"src")
-        graphic.m_src = WideToCp932(value.View());
+        graphic.m_src = Utf16ToUtf8(value.View());
     else if (name == u"width")
         graphic.m_areaWidth = Length(value);
     else if (name == u"height")

@@ -101,7 +101,7 @@ public:
 class CMondaiImg : public CMondaiNode {
 public:
     CMondaiImg() : CMondaiNode(XEC_IMG) {}
-    std::string m_src;  // code page 932
+    std::string m_src;  // the side file's name as the file system holds it (UTF-8)
     int32_t m_imgReserved1 = 0;
     int32_t m_imgReserved2 = 0;
 };
@@ -109,7 +109,7 @@ public:
 class CMondaiObject : public CQNXMLNode {
 public:
     CMondaiObject() : CQNXMLNode(XEC_OBJECT) {}
-    std::string m_dataPath;  // code page 932
+    std::string m_dataPath;  // the side file's name as the file system holds it (UTF-8)
     int32_t m_width = 0;
     int32_t m_height = 0;
 };
@@ -285,7 +285,7 @@ class CFoExternalGraphic : public CFoNode, public CAreaDimensionProperties {
 public:
     CFoExternalGraphic() : CFoNode(XEC_FO_EXTERNAL_GRAPHIC) {}
     int32_t m_graphicReserved[2] = {-1, -1};
-    std::string m_src;  // code page 932
+    std::string m_src;  // the side file's name as the file system holds it (UTF-8)
 };
 
 // Line spacing and letter spacing.

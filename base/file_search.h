@@ -1,5 +1,5 @@
 // Existence tests for files and directories by a path whose last part may hold the wildcards
-// * and ? (code page 932 text).
+// * and ? (the file system's bytes, UTF-8).
 #pragma once
 
 #include "platform/win_types.h"

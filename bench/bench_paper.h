@@ -29,6 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 #include <memory>
@@ -55,41 +56,54 @@ struct PROCESS_COST {
 };
 
 // Runs the program with the arguments and the variables added to this process's environment,
-// its output thrown away, and waits for it.
+// its output thrown away, and waits for it. It is started by the small child_cost program, so
+// that its peak is its own and not this process's (a child's maximum resident size counts the
+// memory of the process it was forked from).
 inline PROCESS_COST RunMeasured(const std::vector<std::string>& arguments, const std::vector<std::string>& variables = {})
 {
     std::vector<std::string> environment(variables);
     for (char** entry = environ; *entry != nullptr; ++entry)
         environment.emplace_back(*entry);
-    std::vector<char*> argv, envp;
+    std::vector<char*> argv{const_cast<char*>(QN_CHILD_COST_PROGRAM)}, envp;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     for (const std::string& variable : environment)
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
+    PROCESS_COST cost;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return cost;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, report[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     timespec start{}, end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    PROCESS_COST cost;
-    if (spawned != 0)
-        return cost;
+    close(report[1]);
+    std::string line;
+    char buffer[256];
+    for (ssize_t got; spawned == 0 && (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, static_cast<size_t>(got));
+    close(report[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
+    if (spawned != 0 || waitpid(child, &status, 0) != child)
         return cost;
     clock_gettime(CLOCK_MONOTONIC, &end);
-    cost.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int exitStatus = -1;
+    double cpuMs = 0;
+    long peakKib = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(line.c_str(), "%d %lf %ld", &exitStatus, &cpuMs, &peakKib) != 3)
+        return cost;
+    cost.succeeded = exitStatus == 0;
     cost.ms = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
-    cost.cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    cost.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    cost.cpuMs = cpuMs;
+    cost.peakMiB = static_cast<double>(peakKib) / 1024.0;
     return cost;
 }
 

@@ -13,7 +13,12 @@
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
+
+#include <fontconfig/fontconfig.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,14 +142,52 @@ inline bool WriteBenchPaperApart(int pages, int vertical, const std::string& pat
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// --- LibreOffice's side: a flat document of the same characters
+// --- LibreOffice's side: a flat document of the same characters on as many pages
+
+// The family fontconfig draws the paper's Mincho face ("ＭＳ 明朝") with, once the programs' alias
+// rules are loaded: the face LibreOffice is given, so that it sets the text as the paper does.
+inline std::string InstalledMinchoFamily()
+{
+    std::string family = "IPAMincho";
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("ＭＳ 明朝"));
+    if (pattern == nullptr)
+        return family;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name != nullptr)
+            family = reinterpret_cast<const char*>(name);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return family;
+}
 
 // A flat OpenDocument text (one XML file, as LibreOffice reads it without unpacking) of about
 // `characters` characters of test text in paragraphs of a question text's length, in the paper's
-// face and size on A4, with its lines across or down the page.
-inline std::string FlatOfficeDocument(int characters, int vertical)
+// face, size, page and margins, with its lines across or down the page. The paper's pages hold
+// numbers, tables and formulas beside their text, so the line pitch is the one at which the
+// document's lines fill `pages` pages, and LibreOffice lays out and prints as many as the paper.
+inline std::string FlatOfficeDocument(int characters, int pages, int vertical)
 {
     constexpr int kParagraphLength = 120;
+    // In 1/100 mm: A4 and the sample paper's margins, and the em of 10.5 pt.
+    constexpr int kPageWidth = 21000, kPageHeight = 29700;
+    constexpr int kMarginTop = 2000, kMarginBottom = 2500, kMarginLeft = 1500, kMarginRight = 1000;
+    constexpr int kEm = 370;
+    const int across = kPageWidth - kMarginLeft - kMarginRight;
+    const int down = kPageHeight - kMarginTop - kMarginBottom;
+    const int lineLength = vertical ? down : across;
+    const int blockDepth = vertical ? across : down;
+    const int charactersPerLine = lineLength / kEm;
+    const int linesPerParagraph = (kParagraphLength + charactersPerLine - 1) / charactersPerLine;
+    const int paragraphs = (characters + kParagraphLength - 1) / kParagraphLength;
+    const int paperPages = std::max(1, pages);
+    const int linesPerPage = std::max(1, (paragraphs * linesPerParagraph + paperPages / 2) / paperPages);
+    const int pitch = std::max(kEm, blockDepth / linesPerPage);
+
     const QString sample = QString::fromUtf16(u"次の文章を読んで、後の問いに答えなさい。日本の気候は地域によって大きく異なり、"
                                               u"北海道では冬の寒さが厳しく、沖縄では一年を通して温暖である。");
     std::string body;
@@ -155,7 +198,13 @@ inline std::string FlatOfficeDocument(int characters, int vertical)
             paragraph += sample;
         body += "<text:p text:style-name=\"P\">" + paragraph.left(length).toStdString() + "</text:p>\n";
     }
+    auto mm = [](int hundredths) {
+        const int fraction = hundredths % 100;
+        return std::to_string(hundredths / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction) + "mm";
+    };
     const std::string mode = vertical ? "tb-rl" : "lr-tb";
+    const std::string face = "<style:font-face style:name=\"M\" svg:font-family=\"&apos;" + InstalledMinchoFamily() +
+                             "&apos;\" style:font-family-generic=\"roman\" style:font-pitch=\"fixed\"/>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
@@ -163,16 +212,33 @@ inline std::string FlatOfficeDocument(int characters, int vertical)
            "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
            "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
            "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
-           "<office:font-face-decls><style:font-face style:name=\"M\" svg:font-family=\"&apos;ＭＳ 明朝&apos;\"/>"
-           "</office:font-face-decls>\n"
+           "<office:font-face-decls>" + face + "</office:font-face-decls>\n"
            "<office:automatic-styles><style:page-layout style:name=\"L\"><style:page-layout-properties "
-           "fo:page-width=\"210mm\" fo:page-height=\"297mm\" fo:margin=\"20mm\" style:writing-mode=\"" + mode +
+           "fo:page-width=\"" + mm(kPageWidth) + "\" fo:page-height=\"" + mm(kPageHeight) + "\" fo:margin-top=\"" +
+           mm(kMarginTop) + "\" fo:margin-bottom=\"" + mm(kMarginBottom) + "\" fo:margin-left=\"" + mm(kMarginLeft) +
+           "\" fo:margin-right=\"" + mm(kMarginRight) + "\" style:writing-mode=\"" + mode +
            "\"/></style:page-layout><style:style style:name=\"P\" style:family=\"paragraph\">"
+           "<style:paragraph-properties fo:line-height=\"" + mm(pitch) + "\" fo:orphans=\"0\" fo:widows=\"0\"/>"
            "<style:text-properties style:font-name-asian=\"M\" style:font-size-asian=\"10.5pt\" "
            "style:font-name=\"M\" fo:font-size=\"10.5pt\"/></style:style></office:automatic-styles>\n"
            "<office:master-styles><style:master-page style:name=\"Standard\" style:page-layout-name=\"L\"/>"
            "</office:master-styles>\n<office:body><office:text>\n" + body +
            "</office:text></office:body></office:document>\n";
+}
+
+// The page count pdfinfo gives for a PDF file; 0 when it cannot tell.
+inline int PdfPages(const QString& pdf)
+{
+    const QString pdfInfo = QStandardPaths::findExecutable("pdfinfo");
+    if (pdfInfo.isEmpty())
+        return 0;
+    QProcess info;
+    info.start(pdfInfo, {pdf});
+    if (!info.waitForFinished(60000))
+        return 0;
+    const QRegularExpressionMatch found =
+        QRegularExpression(R"(Pages:\s+(\d+))").match(QString::fromUtf8(info.readAllStandardOutput()));
+    return found.hasMatch() ? found.captured(1).toInt() : 0;
 }
 
 // --- the node kinds the sample's questions lack

@@ -17,9 +17,11 @@
 // file, "transform_ms" applies its own stylesheet, and "build_ms" is the rest of the open (the FO
 // tree and the editing nodes built from it).
 // Beside the job, where LibreOffice is installed: "soffice --headless --convert-to pdf" of a flat
-// document of the paper's character count in the same direction, as a whole process ("office_ms",
-// "office_cpu_ms", "office_peak_MiB"), and "office_over_job" (LibreOffice's time over the job's)
-// and "peak_over_office" (the job's peak over LibreOffice's). QN_BENCH_NO_OFFICE=1 leaves it out.
+// document of the paper's character count in the same direction, in the face the paper prints
+// with, set to fill as many pages as the paper, as a whole process ("office_ms", "office_cpu_ms",
+// "office_peak_MiB", LibreOffice's own peak, and "office_pages", the pages of its PDF), and
+// "office_over_job" (LibreOffice's time over the job's) and "peak_over_office" (the job's peak over
+// LibreOffice's). QN_BENCH_NO_OFFICE=1 leaves it out.
 // A second benchmark times a save of the opened paper (BigPaperSave). LibreOffice's time for the
 // same paper exported as a .docx is measured by bench_office_big_paper_bench.
 #include "bench/bench_paper.h"
@@ -28,7 +30,9 @@
 #include "nodes/edit_node.h"
 #include "nodes/node_pool.h"
 #include "nodes/pagination.h"
+#include "platform/pdf_deflate.h"
 #include "platform/system.h"
+#include "platform/heap.h"
 #include "platform/xml.h"
 
 #include <QElapsedTimer>
@@ -103,6 +107,7 @@ void CountNodes(CEditNode* node, NODE_COUNTS* counts)
 // Every page of the paper into a PDF file at the printer's resolution, as the print command does.
 void PrintAllPages(CEditPrint* root, const QString& file)
 {
+    const PdfDeflateScope deflateLevel;  // as the print command's job holds it
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
@@ -183,13 +188,13 @@ void TimeOpenPhasesApart(const std::string& paperFile, double* parseMs, double* 
 }
 
 // LibreOffice converting a flat document of the characters to PDF, as a whole process.
-PROCESS_COST OfficeJob(const QTemporaryDir& folder, int characters, int vertical)
+PROCESS_COST OfficeJob(const QTemporaryDir& folder, int characters, int pages, int vertical)
 {
     const QString office = QStandardPaths::findExecutable("soffice");
     if (office.isEmpty() || !qgetenv("QN_BENCH_NO_OFFICE").isEmpty())
         return PROCESS_COST{};
     const std::string document = folder.filePath("flat.fodt").toStdString();
-    std::ofstream(document, std::ios::binary) << FlatOfficeDocument(characters, vertical);
+    std::ofstream(document, std::ios::binary) << FlatOfficeDocument(characters, pages, vertical);
     const std::vector<std::string> convert = {office.toStdString(),
                                               "-env:UserInstallation=file://" + folder.filePath("profile").toStdString(),
                                               "--headless", "--convert-to", "pdf", "--outdir",
@@ -260,8 +265,9 @@ void BigPaper(benchmark::State& state)
     state.counters["parse_ms"] = parseMs;
     state.counters["transform_ms"] = transformMs;
     state.counters["build_ms"] = std::max(0.0, openMs - parseMs - transformMs);
-    const PROCESS_COST office = OfficeJob(folder, characterCount, vertical);
+    const PROCESS_COST office = OfficeJob(folder, characterCount, pageCount, vertical);
     if (office.succeeded) {
+        state.counters["office_pages"] = PdfPages(folder.filePath("office/flat.pdf"));
         state.counters["office_ms"] = office.ms;
         state.counters["office_cpu_ms"] = office.cpuMs;
         state.counters["office_peak_MiB"] = office.peakMiB;

@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -76,17 +75,6 @@ bool Convert(const QString& office, const QTemporaryDir& folder, const QString& 
            convert.exitCode() == 0;
 }
 
-int PdfPages(const QString& pdfInfo, const QString& pdf)
-{
-    QProcess info;
-    info.start(pdfInfo, {pdf});
-    if (!info.waitForFinished(60000))
-        return 0;
-    const QRegularExpressionMatch pages =
-        QRegularExpression(R"(Pages:\s+(\d+))").match(QString::fromUtf8(info.readAllStandardOutput()));
-    return pages.hasMatch() ? pages.captured(1).toInt() : 0;
-}
-
 void OfficeBigPaper(benchmark::State& state)
 {
     const QString office = QStandardPaths::findExecutable("soffice");
@@ -120,7 +108,7 @@ void OfficeBigPaper(benchmark::State& state)
             return;
         }
     }
-    state.counters["pages"] = PdfPages(pdfInfo, folder.filePath("docx/paper.pdf"));
+    state.counters["pages"] = PdfPages(folder.filePath("docx/paper.pdf"));
     state.counters["docx_ms"] = docxMs;
     state.counters["docx_cpu_ms"] = docxCpu;
     state.counters["odt_ms"] = odtMs;

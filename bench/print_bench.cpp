@@ -3,6 +3,7 @@
 // 40 pages into one file; both writing directions.
 #include "bench/bench_paper.h"
 #include "nodes/pagination.h"
+#include "platform/pdf_deflate.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -17,6 +18,8 @@ namespace {
 constexpr int kPrinterDpi = 300;
 
 struct PRINT_JOB {
+    // The pages are deflated at the level the print command's job gives them.
+    PdfDeflateScope deflateLevel;
     QPrinter printer{QPrinter::HighResolution};
     std::unique_ptr<CQtDC> dc;
     CDisplayMap map;

@@ -5,6 +5,7 @@
 #include "base/property_records.h"
 #include "dialogs/point_text.h"
 #include "dialogs/spin_edit.h"
+#include "platform/fonts.h"
 #include "platform/gdi_qt.h"
 
 #include <QAbstractItemDelegate>
@@ -105,7 +106,7 @@ int CKuntenCombo::FindMark(const std::u16string& text, bool gaiji) const
     for (int i = 0; i < MarkCount(); ++i) {
         if (m_texts[static_cast<size_t>(i)] != text)
             continue;
-        if (!gaiji || m_faces[static_cast<size_t>(i)].find("Orvellan Gaiji") != std::string::npos)
+        if (!gaiji || IsGaijiFaceName(m_faces[static_cast<size_t>(i)]))
             return i;
     }
     return -1;
@@ -130,7 +131,7 @@ void CKuntenCombo::DrawItem(CDC* dc, const KUNTEN_DRAW_ITEM& item) const
     if (item.index < 0 || item.index >= MarkCount())
         return;
     const std::u16string& text = m_texts[static_cast<size_t>(item.index)];
-    const bool gaiji = m_faces[static_cast<size_t>(item.index)] == kKuntenGaijiFace;
+    const bool gaiji = IsGaijiFaceName(m_faces[static_cast<size_t>(item.index)]);
     for (size_t i = 0; i < text.size(); ++i) {
         HFONT previous = dc->SelectObject(gaiji ? &m_gaiji : &m_mincho);
         dc->TextOutW(r.right - kRightInset, r.top + kCharacterStep * static_cast<int>(i), &text[i], 1);

@@ -5,6 +5,7 @@
 #include "dialogs/dialog_template.h"
 #include "nodes/edit_kind.h"
 #include "nodes/kunten_box.h"
+#include "platform/fonts.h"
 #include "ui/char_palette.h"
 
 #include <new>
@@ -113,11 +114,6 @@ std::string FaceOf(const CEditNode* node)
     return node != nullptr ? std::string(node->m_lf->lfFaceName, strnlen(node->m_lf->lfFaceName, LF_FACESIZE)) : std::string();
 }
 
-bool IsGaijiFace(const std::string& face)
-{
-    return face.find("Orvellan") != std::string::npos;
-}
-
 // The face of a box's first inner node, or of the box itself when it holds none.
 std::string BoxFace(CEditNode* box)
 {
@@ -156,7 +152,7 @@ bool CKuntenDlg::Create(QWidget* parent)
     if (QWidget* placeholder = FindControl<QWidget>(this, kEditPlaceholder))
         placeholder->hide();
     grid->addWidget(m_editWnd, 0, 0, grid->rowCount(), 1);
-    m_editWnd->Editor().m_surface.DisplayMap().SetVertical(1);
+    m_editWnd->Editor().SetVertical(1);
     m_editWnd->painted = [this] { Notify(); };
 
     // The gaiji palette, a tool window owned by the dialog.
@@ -316,18 +312,18 @@ void CKuntenDlg::OnSelectMark(int listId)
         if (!combo->GetMark(index, text, face))
             return;
         const KuntenMarkBox box = TargetBox(listId);
-        if (!IsGaijiFace(face)) {
+        if (!IsGaijiFaceName(face)) {
             // A Mincho mark takes the base character's face; a base in the gaiji face gives way to
             // the target box's own face, unless that too is the gaiji face.
             CEditKan* cell = Editor().GetCurrentCell();
             CEditNode* base = cell != nullptr ? cell->GetBaseBox() : nullptr;
             if (base != nullptr) {
                 const std::string baseFace = BoxFace(base);
-                if (!IsGaijiFace(baseFace)) {
+                if (!IsGaijiFaceName(baseFace)) {
                     face = baseFace;
                 } else {
                     const std::string boxFace = BoxFace(Editor().GetMarkBox(box));
-                    if (!boxFace.empty() && !IsGaijiFace(boxFace))
+                    if (!boxFace.empty() && !IsGaijiFaceName(boxFace))
                         face = boxFace;
                 }
             }
@@ -359,7 +355,7 @@ void CKuntenDlg::OnFontSize()
 {
     try {
         CKuntenEditor& editor = Editor();
-        CEditNode* caret = editor.m_surface.Caret().m_caretNode;
+        CEditNode* caret = editor.CaretNode();
         CEditNode* parent = caret != nullptr ? caret->GetEditParent() : nullptr;
         auto* cell = caret != nullptr && parent != nullptr
                          ? dynamic_cast<CEditKan*>(caret->FindAncestorOfType(static_cast<int>(EditKind::kKan), 1))

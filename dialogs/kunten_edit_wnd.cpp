@@ -62,12 +62,12 @@ void CKuntenEditWnd::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(0, 0, image);
     const std::u16string& preedit = m_editor.GetPreeditText();
-    const RECT& caret = m_editor.m_surface.SystemCaret();
+    const RECT& caret = m_editor.SystemCaret();
     if (!preedit.empty()) {
         // The composition under way, at the caret: down from its right end in vertical writing.
-        const bool vertical = m_editor.m_surface.DisplayMap().IsVertical() != 0;
+        const bool vertical = m_editor.IsVertical() != 0;
         const POINT at{vertical ? caret.right : caret.left, caret.top};
-        DrawPreedit(painter, QtFontOfImeFont(m_editor.m_surface.ImeFont(), true), at, preedit, vertical);
+        DrawPreedit(painter, QtFontOfImeFont(m_editor.ImeFont(), true), at, preedit, vertical);
     } else if (hasFocus() && caret.right > caret.left) {
         DrawInvertingCaret(painter, caret);
     }
@@ -133,13 +133,13 @@ void CKuntenEditWnd::inputMethodEvent(QInputMethodEvent* event) { ForwardInputMe
 
 QVariant CKuntenEditWnd::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const RECT& caret = m_editor.m_surface.SystemCaret();
+    const RECT& caret = m_editor.SystemCaret();
     switch (query) {
     case Qt::ImEnabled: return true;
     case Qt::ImCursorRectangle:
         return QRect(caret.left, caret.top, std::max(1, static_cast<int>(caret.right - caret.left)),
                      std::max(1, static_cast<int>(caret.bottom - caret.top)));
-    case Qt::ImFont: return QtFontOfImeFont(m_editor.m_surface.ImeFont(), true);
+    case Qt::ImFont: return QtFontOfImeFont(m_editor.ImeFont(), true);
     default: return QWidget::inputMethodQuery(query);
     }
 }

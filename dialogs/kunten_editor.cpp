@@ -72,6 +72,12 @@ CKuntenEditor::~CKuntenEditor()
     m_history.ClearUndo();
 }
 
+void CKuntenEditor::SetDisplayMap(const CDisplayMap& map)
+{
+    m_surface.DisplayMap() = map;
+    m_surface.DisplayMap().SetOrigin(0, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The cell
 
@@ -120,6 +126,8 @@ std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell
     m_surface.Caret().ClearSelection();
     m_surface.Caret().m_caretNode = m_root.GetFirstInner();
     m_surface.Caret().m_caretAfter = 0;
+    // Laid out at once, so that a caret shown before the next paint stands where it is drawn.
+    Relayout();
     m_host.Invalidate();
     return old;
 }
@@ -264,7 +272,7 @@ RECT CKuntenEditor::DrawnBounds() const
     RECT bounds{};
     bool any = false;
     auto add = [&](const CEditNode* node) {
-        RECT r = node->m_rcLayout;
+        RECT r = node->LayoutRect();
         m_surface.DisplayMap().DocToDeviceRect(&r);
         const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                      std::max(r.top, r.bottom)};
@@ -377,7 +385,7 @@ void CKuntenEditor::DrawBoxFrames(CDC* dc)
                                 cell->GetReturnMarkBox(),  cell->GetRightKanaBox(),    cell->GetLeftKanaBox()};
     for (const CEditNode* box : boxes) {
         if (box != nullptr)
-            DrawGreyFrame(dc, m_surface.DisplayMap(), box->m_rcLayout);
+            DrawGreyFrame(dc, m_surface.DisplayMap(), box->LayoutRect());
     }
 }
 
@@ -432,12 +440,6 @@ constexpr COMMAND_CLOSE kCellPasted{.marks = CloseWhen::Always, .publish = false
                                     .caret = CommandCaret::PlaceTakingFormat};
 
 }  // namespace
-
-void CKuntenEditor::PushUndo(std::unique_ptr<CUndoGroup> group)
-{
-    if (group && group->GetCount() > 0)
-        m_history.PushUndo(std::move(group));
-}
 
 void CKuntenEditor::Replay(bool undo)
 {

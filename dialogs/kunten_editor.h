@@ -77,8 +77,9 @@ public:
     CEditKan* GetCurrentCell() const;
     // Selects the base character: anchor its first inner node, caret its last.
     void SelectBaseCharacter();
-    // Puts the cell first under the root and gives back the cell taken out (null when the root
-    // did not start with one; an empty root takes nothing in). The caller owns what comes back.
+    // Puts the cell first under the root, lays it out, and gives back the cell taken out (null when
+    // the root did not start with one; an empty root takes nothing in). The caller owns what comes
+    // back.
     std::unique_ptr<CEditKan> SwapCell(std::unique_ptr<CEditKan> cell);
     int GetCellMode() const;
     // Switches the cell's form without an undo step.
@@ -90,6 +91,18 @@ public:
     void MoveCaretToBox(KuntenMarkBox box);
     // The box in the current cell; null when the cell or its form has none.
     CEditNode* GetMarkBox(KuntenMarkBox box) const;
+
+    // --- the caret and the display map
+    CCaret& Caret() { return m_surface.Caret(); }
+    CEditNode* CaretNode() const { return m_surface.Caret().m_caretNode; }
+    const CDisplayMap& GetDisplayMap() const { return m_surface.DisplayMap(); }
+    // The map of the paper the cell comes from, its origin at the window's own.
+    void SetDisplayMap(const CDisplayMap& map);
+    void SetVertical(int vertical) { m_surface.DisplayMap().SetVertical(vertical); }
+    int IsVertical() const { return m_surface.DisplayMap().IsVertical(); }
+    // The system caret (client pixels, empty while hidden) and the composition font.
+    const RECT& SystemCaret() const { return m_surface.SystemCaret(); }
+    const LOGFONTA& ImeFont() const { return m_surface.ImeFont(); }
 
     // --- layout, caret and painting (client pixels)
     void Relayout(CDC* dc = nullptr);
@@ -104,7 +117,6 @@ public:
     void DocToClient(POINT* point) const;
 
     // --- undo
-    void PushUndo(std::unique_ptr<CUndoGroup> group);
     CUndoGroup* GetUndoRecord() { return m_history.GetUndoRecord(); }
     CUndoGroup* GetRedoRecord() { return m_history.GetRedoRecord(); }
     void Undo();
@@ -135,9 +147,6 @@ public:
     CEditEditKan m_root;
     int m_defaultExtent1 = 300;
     int m_defaultExtent2 = 100;
-    // The caret, the display map, the caret rectangle and composition point (document units),
-    // the system caret (client pixels, empty while hidden), the composition font and text.
-    CEditSurface m_surface;
     // How the cell is measured and drawn: the options of the window it came from.
     RENDER_OPTIONS m_renderOptions;
     // The context's window origin while drawing: client point = device point − origin. Each
@@ -148,6 +157,12 @@ public:
     LOGFONTA m_lfTextDefault{};
 
 private:
+    friend class KuntenEditorTestPeer;
+
+    // The caret, the display map, the caret rectangle and composition point (document units),
+    // the system caret (client pixels, empty while hidden), the composition font and text.
+    CEditSurface m_surface;
+
     using NodeOperation = BOOL (*)(CEditNode* node, CCaret* caret, CUndoGroup* group, void* data);
     // One editing step: a new group; for inserted text the selection goes first; the operation
     // on the caret node; relayout, caret and repaint when it changed something; the group kept.

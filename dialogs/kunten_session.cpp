@@ -77,9 +77,8 @@ bool CKuntenSession::Begin(QWidget* parent)
         return false;
     }
     CKuntenEditor& editor = m_dialog->Editor();
-    editor.m_surface.DisplayMap() = m_map;
+    editor.SetDisplayMap(m_map);
     editor.m_renderOptions = renderOptions;
-    editor.m_surface.DisplayMap().SetOrigin(0, 0);
     editor.SetScaleFromSize(m_baseHeight);
     try {
         m_dialog->LoadNode(EditableCopy(*m_current));

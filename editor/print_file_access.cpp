@@ -2,8 +2,8 @@
 
 #include "export/export_commands.h"
 #include "nodes/edit_print.h"
+#include "platform/heap.h"
 #include "platform/shell.h"
-#include "platform/system.h"
 #include "printfile/print_messages.h"
 #include "printfile/print_package.h"
 #include "printfile/print_reader.h"

@@ -60,14 +60,14 @@ void CSorelCntrItem::OnChange(int notification, DWORD param)
             const CEditNode* root = node->GetRoot();
             if (root != nullptr && root->m_vertical != 0)
                 std::swap(extent.cx, extent.cy);
-            RECT& rect = node->m_rcLayout;
-            if (rect.right - rect.left == extent.cx && rect.bottom - rect.top == extent.cy)
+            const SIZE current = node->ObjectExtent();
+            if (current.cx == extent.cx && current.cy == extent.cy)
                 return;
             document->UpdateAllViews(kHintObject, node);
-            rect.right = rect.left + extent.cx;
-            rect.bottom = rect.top + extent.cy;
-            node->MarkDirty();
+            // The new extent is shown where the object stands, before it is measured again.
+            node->SetObjectExtent(extent);
             document->UpdateAllViews(kHintObject, node);
+            node->MarkDirty();
             document->SetModifiedFlag(true);
             node->MarkPartModified(TRUE);
             // The new size moves what follows: the paper is laid out again.
@@ -105,7 +105,7 @@ BOOL CSorelCntrItem::OnChangeItemPosition(const RECT& position)
         bool vertical = false;
         if (document->DeviceToDocRect(&rect, &vertical) && vertical)
             rect = RECT{rect.top, rect.right, rect.bottom, rect.left};
-        node->m_rcLayout = rect;
+        node->SetObjectRect(rect);
         document->UpdateAllViews(kHintObject, node);
         document->SetModifiedFlag(true);
         node->MarkPartModified(TRUE);
@@ -123,7 +123,7 @@ void CSorelCntrItem::OnGetItemPosition(RECT* position)
         CEditObject* node = GetNode();
         if (position == nullptr || node == nullptr)
             return;
-        *position = node->m_rcLayout;
+        *position = node->LayoutRect();
         if (CContainerDocument* document = GetContainer())
             document->DocToDeviceRect(position);
     } catch (const CEditError&) {

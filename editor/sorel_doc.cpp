@@ -10,6 +10,7 @@
 #include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "printfile/side_file_names.h"
 
 #include <cctype>
 #include <cstdio>
@@ -65,6 +66,13 @@ public:
 private:
     std::string m_path;
 };
+
+// The folder a path lies in: "." for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
 
 std::u16string FileNameOf(const std::string& path)
 {
@@ -202,6 +210,19 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
+bool CSorelDoc::RefusesName(const std::string& path, PaperWrite write) const
+{
+    if (CanNamePaperFiles(m_root.get(), path, write))
+        return false;
+    const std::u16string text =
+        std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + SorelDocText::kNameCannotBeStored;
+    if (write == PaperWrite::WordProcessor)
+        ExportMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    else
+        Report(text);
+    return true;
+}
+
 bool CSorelDoc::SettleEarlierSave(const std::string& path, const PaperReading& found, const char16_t* failure) const
 {
     switch (found.Result()) {
@@ -278,8 +299,7 @@ bool CSorelDoc::SavePackage(const std::string& path)
         for (const std::string& side : m_root->m_sideFiles)
             if (!side.empty())
                 files.push_back(side);
-        const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-        saved = m_files.PackFilesToCabinet(files, folder + "/", target.filename().string());
+        saved = m_files.PackFilesToCabinet(files, FolderOf(path) + "/", target.filename().string());
     }
     m_root->DeleteSideFiles();
     std::error_code error;
@@ -291,6 +311,8 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
 {
     ShellMessageGroup oneBox;
     WaitCursor wait(m_host);
+    if (RefusesName(path, m_package ? PaperWrite::Package : PaperWrite::PrintFile))
+        return false;
     // What a crash left of an earlier save of this file is settled before anything else. Whatever
     // stands at the journal's name the save takes over, or refuses with its own cause.
     {
@@ -355,6 +377,17 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
         kindChosen = dialog.filterIndex == kSaveAsPlainFilter ? SaveKind::Plain : SaveKind::Package;
     }
 
+    // A save onto another of the paper's files would destroy it (the object its side file holds,
+    // the lock that keeps other programs out while the paper is saved); onto the paper's own
+    // name it is a Save.
+    if (!IsSameFile(newName, m_pathName)) {
+        const bool plain = kindChosen == SaveKind::Plain || (kindChosen == SaveKind::Unchanged && !m_package);
+        if (const std::u16string refusal = SaveAsRefusal(newName, plain); !refusal.empty()) {
+            Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal);
+            return false;
+        }
+    }
+
     // Save As writes the kind chosen (a package unless the plain print file was chosen); the
     // kind the paper had comes back if the save fails.
     const bool formerPackage = m_package;
@@ -416,11 +449,48 @@ std::vector<std::string> CSorelDoc::PaperFiles() const
     return files;
 }
 
-std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
+bool CSorelDoc::IsPaperFile(const std::string& path) const
 {
     for (const std::string& file : PaperFiles())
         if (IsSameFile(path, file))
-            return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+            return true;
+    return IsSaveBookkeepingFile(path);
+}
+
+bool CSorelDoc::IsSaveBookkeepingFile(const std::string& path) const
+{
+    for (const std::string& printFile : {m_pathName, m_root ? m_root->m_pathName : std::string()})
+        if (IsSaveBookkeepingOf(path, printFile))
+            return true;
+    return false;
+}
+
+std::u16string CSorelDoc::PaperFileRefusal(const std::string& path) const
+{
+    if (IsPaperFile(path))
+        return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+    return {};
+}
+
+std::u16string CSorelDoc::SaveAsRefusal(const std::string& path, bool plain) const
+{
+    if (std::u16string refusal = PaperFileRefusal(path); !refusal.empty())
+        return refusal;
+    if (!plain)
+        return {};
+    // A print file writes its side files beside it under its own name: where the paper's files
+    // bear those names (another extension of the same name), they would be replaced.
+    const std::string name = fs::path(path).filename().string();
+    for (const std::string& file : PaperFiles())
+        if (IsSideFileNameOf(fs::path(file).filename().string(), name) && IsSameFile(FolderOf(file), FolderOf(path)))
+            return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
+    return {};
+}
+
+std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
+{
+    if (std::u16string refusal = PaperFileRefusal(path); !refusal.empty())
+        return refusal;
     if (IsReadOnlyFile(path))
         return Utf8ToUtf16(path) + SorelDocText::kReadOnlyTarget;
     return {};
@@ -429,10 +499,23 @@ std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
 std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
 {
     const std::string folder = HtmlImagesFolder(page);
-    for (const std::string& file : PaperFiles()) {
-        const fs::path parent = fs::path(file).parent_path();
-        if (IsSameFile(parent.empty() ? std::string(".") : parent.string(), folder))
+    if (std::u16string refusal = PaperFileRefusal(folder); !refusal.empty())
+        return refusal;
+    for (const std::string& file : PaperFiles())
+        if (IsSameFile(FolderOf(file), folder))
             return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
+    // A picture replaces the name it is written under; a name there that is one of the paper's
+    // files (a link to one) is refused before anything is written. The folder may hold many
+    // pictures and the paper many files: each name is looked up among the paper's files at once.
+    const FileIdentitySet paperFiles(PaperFiles());
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string path = entry->path().string();
+        std::error_code missing;
+        const bool paperFile = fs::exists(path, missing) ? paperFiles.Contains(path) || IsSaveBookkeepingFile(path)
+                                                         : IsPaperFile(path);
+        if (paperFile)
+            return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
     }
     return {};
 }
@@ -440,6 +523,8 @@ std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
 bool CSorelDoc::ExportPage(const std::string& path, bool html)
 {
     WaitCursor wait(m_host);
+    if (RefusesName(path, html ? PaperWrite::HtmlPage : PaperWrite::TextFile))
+        return false;
     std::u16string refusal = ExportTargetRefusal(path);
     if (refusal.empty() && html)
         refusal = PictureFolderRefusal(path);

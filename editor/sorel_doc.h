@@ -23,6 +23,7 @@ class IPrintFileAccess;
 struct XML_BUILD_CONTEXT;
 class QWidget;
 class PaperReading;
+enum class PaperWrite;
 
 // Texts of the document's messages and prompts.
 namespace SorelDocText {
@@ -32,6 +33,8 @@ inline constexpr char16_t kSaveFailed[] = u"ファイルの保存に失敗しま
 // The reasons a target is refused, after its path.
 inline constexpr char16_t kReadOnlyTarget[] = u" は読み取り専用のファイルです。";
 inline constexpr char16_t kTargetIsThePaper[] = u" はこのプリントのファイルです。";
+inline constexpr char16_t kNameCannotBeStored[] =
+    u" は保存できない名前です。名前が長すぎるか、ファイル名に使えない文字を含んでいます。";
 inline constexpr char16_t kOpenFailed[] = u"ドキュメントを開くことができませんでした。";
 inline constexpr char16_t kExtractFailed[] = u"パッケージの展開に失敗しました。";
 inline constexpr char16_t kAskToSave[] = u"%1 への変更を保存しますか?";
@@ -254,9 +257,9 @@ public:
     void ClearUndo() { m_history.ClearUndo(); }
     CUndoHistory& History() { return m_history; }
 
-    // Why an export may not write path: a read-only file, or a file the paper reads (its print
-    // file, side files or the files its open read, however the path is spelt), which the export
-    // would destroy; empty when it may.
+    // Why an export may not write path: a read-only file, or a file of the paper (its print
+    // file, side files, the files its open read, its lock file, journal and temporaries, however
+    // the path is spelt), which the export would destroy; empty when it may.
     std::u16string ExportTargetRefusal(const std::string& path) const;
 
 private:
@@ -276,10 +279,24 @@ private:
     // The files the paper reads: the print file, the side files of its latest save and the files
     // its open read.
     std::vector<std::string> PaperFiles() const;
-    // Why the HTML export of page may not write its pictures folder: a file the paper reads lies
-    // in it, which a picture of the same name would replace; empty when it may.
+    // Whether path, however it is spelt, is a file of the paper: one it reads, or the lock file,
+    // journal or a temporary of the saves of its print file.
+    bool IsPaperFile(const std::string& path) const;
+    // Whether path is the lock file, journal or a temporary of the saves of the paper's print file.
+    bool IsSaveBookkeepingFile(const std::string& path) const;
+    // "<path> はこのプリントのファイルです。" when path is a file of the paper; empty otherwise.
+    std::u16string PaperFileRefusal(const std::string& path) const;
+    // Why the paper may not be saved as path (not its own name): path is a file of the paper, or
+    // a plain print file there would write its side files over the paper's; empty when it may.
+    std::u16string SaveAsRefusal(const std::string& path, bool plain) const;
+    // Why the HTML export of page may not write its pictures folder: the folder is a file of the
+    // paper, a file the paper reads lies in it, or a name in it is a file of the paper (a link to
+    // one); empty when it may.
     std::u16string PictureFolderRefusal(const std::string& page) const;
     void Report(const std::u16string& text) const;
+    // Tells why nothing is written under path when the files that the write makes under its name
+    // could not all be named: checked before anything is written, a lock file included.
+    bool RefusesName(const std::string& path, PaperWrite write) const;
     // Tells what an earlier save of the paper at path left, found before it is read or written;
     // false, with failure and the reason told, when the paper's files cannot be used now.
     bool SettleEarlierSave(const std::string& path, const PaperReading& found, const char16_t* failure) const;

@@ -11,6 +11,7 @@
 #include "nodes/edit_print.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "printfile/side_file_names.h"
 #include "view/render_settings.h"
 
 #include <fcntl.h>
@@ -382,7 +383,7 @@ bool CSorelDoc::ExportToWordProcessor(const std::string& path, bool word, IWordP
 {
     const EXPORT_WORDS& words = word ? kWordWords : kIchitaroWords;
     ExportScope scope(m_host, words);
-    if (!m_root || RefusesExportTarget(path))
+    if (!m_root || RefusesName(path, PaperWrite::WordProcessor) || RefusesExportTarget(path))
         return false;
     // A command-line run calls the driver without the command's warning, and shows no box: the
     // warning goes to the error stream.

@@ -5,6 +5,8 @@
 #include "export/export_labels.h"
 #include "export/png_pictures.h"
 #include "math/formula.h"
+#include "platform/image_files.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 
 #include <filesystem>
@@ -21,6 +23,10 @@ constexpr char16_t kVerticalSkeleton[] =
     u"<html style='writing-mode:vertical-rl;'><div style='writing-mode:vertical-rl;'/></html>";
 constexpr char16_t kHorizontalSkeleton[] = u"<?xml version='1.0' encoding='UTF-16'?><html/>";
 constexpr char16_t kVerticalLabelStyle[] = u"font-family:@ＭＳ 明朝; font-size:10.5pt;";
+// The frame that stands where a picture could not be written, with the name of its file inside.
+constexpr char16_t kMissingPictureStyle[] =
+    u"display:inline-block; box-sizing:border-box; border:1px solid black; overflow:hidden; "
+    u"font-size:8pt; vertical-align:middle; ";
 // The blank of a half-width character in a hidden answer: a space that the browser keeps.
 constexpr char16_t kHalfWidthAnswerBlank = u'\u00A0';
 
@@ -301,8 +307,8 @@ BOOL CHtmlExporter::ConvertInstream(const XmlNode& element, XmlNode& parent)
 
 BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* endInstream)
 {
-    XmlNode image = Append(parent, u"img");
     std::u16string style;
+    std::u16string reference;
     std::string sideFile;
     std::string pictureName;
     SIZE size{0, 0};
@@ -310,14 +316,11 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
         const std::u16string name = attribute.nodeName();
         const std::u16string value = attribute.nodeValue();
         if (name == u"data") {
+            reference = value;
             // Only a bare file name beside the print file is read.
             sideFile = SideFilePath(value);
-            if (sideFile.empty())
-                continue;
-            if (!MakeImagesFolder())
-                return FALSE;
-            pictureName = SplitFilePath(Utf16ToUtf8(value)).name + "o.png";
-            image.setAttribute(u"src", ImageSource(pictureName));
+            if (!sideFile.empty())
+                pictureName = SplitFilePath(Utf16ToUtf8(value)).name + "o.png";
         } else {
             AppendStyle(style, name, value);
             if (name == u"width")
@@ -326,38 +329,38 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
                 size.cy = ParseLength(CStringW(value));
         }
     }
-    if (!style.empty())
-        image.setAttribute(u"style", style);
-    if (pictureName.empty())
+    if (pictureName.empty()) {
+        AppendMissingPicture(parent, style, reference);
         return TRUE;
-
+    }
     const OBJECT_SIDE_FILE read = ReadObjectSideFile(sideFile);
-    const OBJECT_SIDE_FILE_STATE state = read.state;
-    if (state == OBJECT_SIDE_FILE_STATE::Unopenable) {
+    if (read.state == OBJECT_SIDE_FILE_STATE::Unopenable) {
         ShowMessage(u"ファイル " + Utf8ToUtf16(fs::path(sideFile).filename().string()) + u" を開けません。");
+        AppendMissingPicture(parent, style, reference);
         *endInstream = true;
         return TRUE;
     }
-    if (state != OBJECT_SIDE_FILE_STATE::Readable)
-        return FALSE;
     // The object's cached picture; a record or picture that cannot be read leaves its frame.
-    const bool written = WriteObjectPicturePng(ImagePath(pictureName), size, read.item.get());
-    if (m_deleteSource) {
+    const bool written = read.state == OBJECT_SIDE_FILE_STATE::Readable && MakeImagesFolder() &&
+                         WriteObjectPicturePng(ImagePath(pictureName), size, read.item.get());
+    if (read.state == OBJECT_SIDE_FILE_STATE::Readable && m_deleteSource) {
         std::error_code error;
         fs::remove(sideFile, error);
     }
-    return written ? TRUE : FALSE;
+    if (!written) {
+        AppendMissingPicture(parent, style, reference);
+        return FALSE;
+    }
+    AppendImage(parent, pictureName, style);
+    return TRUE;
 }
 
 BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
 {
-    XmlNode image = Append(parent, u"img");
-    if (!MakeImagesFolder())
-        return FALSE;
     char name[32];
     std::snprintf(name, sizeof name, "%02dm.png", m_formulaImageCounter++);
-    image.setAttribute(u"src", ImageSource(name));
-    image.setAttribute(u"style", u"vertical-align:middle;");
+    if (!MakeImagesFolder())
+        return FALSE;
     CEditEditMath formula;
     if (m_maskingAnswer) {
         // A formula inside a hidden answer is drawn as a hidden formula answer: blank, in its size.
@@ -372,35 +375,29 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
     } else {
         formula.LoadMathML(math);
     }
+    // A formula that gives no picture is left out of the page.
     const HBITMAP bitmap = formula.CreateBitmap(m_renderOptions);
     if (!bitmap)
         return TRUE;
-    WriteBitmapPng(ImagePath(name), bitmap);
+    const bool written = WriteBitmapPng(ImagePath(name), bitmap);
     DeleteObject(bitmap);
+    if (written)
+        AppendImage(parent, name, u"vertical-align:middle;");
     return TRUE;
 }
 
 BOOL CHtmlExporter::ConvertPicture(const XmlNode& graphic, XmlNode& parent)
 {
-    XmlNode image = Append(parent, u"img");
     std::u16string style;
+    std::u16string reference;
+    std::string source;
     for (const XmlNode& attribute : graphic.attributes()) {
         const std::u16string name = attribute.nodeName();
         const std::u16string value = attribute.nodeValue();
         if (name == u"src") {
+            reference = value;
             // Only a bare file name beside the print file is read, copied or deleted.
-            const std::string source = SideFilePath(value);
-            if (source.empty())
-                continue;
-            const std::string fileName = Utf16ToUtf8(value);
-            image.setAttribute(u"src", ImageSource(fileName));
-            if (!MakeImagesFolder())
-                return FALSE;
-            const std::string destination = ImagePath(fileName);
-            std::error_code error;
-            if (source != destination &&
-                fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error) && m_deleteSource)
-                fs::remove(source, error);
+            source = SideFilePath(value);
         } else if (!m_vertical) {
             AppendStyle(style, name, value);
         } else if (name == u"width") {
@@ -409,7 +406,52 @@ BOOL CHtmlExporter::ConvertPicture(const XmlNode& graphic, XmlNode& parent)
             AppendStyle(style, u"width", value);
         }
     }
+    if (source.empty()) {
+        AppendMissingPicture(parent, style, reference);
+        return TRUE;
+    }
+    if (!MakeImagesFolder()) {
+        AppendMissingPicture(parent, style, reference);
+        return FALSE;
+    }
+    const std::string fileName = Utf16ToUtf8(reference);
+    const std::string destination = ImagePath(fileName);
+    bool copied = false;
+    if (source == destination) {
+        std::error_code error;
+        copied = fs::is_regular_file(destination, error);
+    } else {
+        // The copy replaces whatever stands under its name, a link included, never writing
+        // through it.
+        std::vector<uint8_t> bytes;
+        copied = ReadWholeFile(source.c_str(), &bytes) &&
+                 !ReplaceFileSafely(destination,
+                                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    FileFlush::kNone);
+        if (copied && m_deleteSource) {
+            std::error_code error;
+            fs::remove(source, error);
+        }
+    }
+    if (copied)
+        AppendImage(parent, fileName, style);
+    else
+        AppendMissingPicture(parent, style, reference);
+    return TRUE;
+}
+
+void CHtmlExporter::AppendImage(XmlNode& parent, const std::string& fileName, const std::u16string& style)
+{
+    XmlNode image = Append(parent, u"img");
+    image.setAttribute(u"src", ImageSource(fileName));
     if (!style.empty())
         image.setAttribute(u"style", style);
-    return TRUE;
+}
+
+void CHtmlExporter::AppendMissingPicture(XmlNode& parent, const std::u16string& style, const std::u16string& name)
+{
+    XmlNode frame = Append(parent, u"span");
+    frame.setAttribute(u"style", kMissingPictureStyle + style);
+    if (!name.empty())
+        frame.appendChild(m_html->createTextNode(name));
 }

@@ -34,6 +34,10 @@ private:
     BOOL ConvertFormula(const XmlNode& math, XmlNode& parent);
     BOOL ConvertPicture(const XmlNode& graphic, XmlNode& parent);
     XmlNode Append(XmlNode& parent, const char16_t* name);
+    // An "img" of a file written into the images folder. A page never links a file that was not
+    // written: where a picture could not be, a frame of its size with its file's name stands.
+    void AppendImage(XmlNode& parent, const std::string& fileName, const std::u16string& style);
+    void AppendMissingPicture(XmlNode& parent, const std::u16string& style, const std::u16string& name);
     // A text of the paper as the page shows it: blanks inside a hidden in-text answer.
     std::u16string PageText(const std::u16string& text) const;
     // Makes the images folder when it is missing; false when it cannot be made.

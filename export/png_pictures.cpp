@@ -2,11 +2,13 @@
 
 #include "platform/gdi.h"
 #include "platform/memory_file.h"
+#include "platform/safe_file.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QString>
 
 #include <cstring>
 #include <fstream>
@@ -37,7 +39,13 @@ bool SaveIndexedPng(const QImage& picture, const std::string& path)
             indexed.setColor(255, qRgb(qRed(last), qGreen(last), qBlue(last) ^ 1));
         }
     }
-    return indexed.save(QString::fromStdString(path), "PNG");
+    // The file replaces whatever stands under its name, a link included, never writing through it.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !indexed.save(&buffer, "PNG"))
+        return false;
+    return !ReplaceFileSafely(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                              FileFlush::kNone);
 }
 
 bool IsPictureSide(int pixels) { return pixels > 0 && pixels <= kMaxPictureSide; }

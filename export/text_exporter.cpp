@@ -3,6 +3,7 @@
 #include "base/element_vocabulary.h"
 #include "export/export_labels.h"
 #include "platform/codepage.h"
+#include "platform/fonts.h"
 #include "platform/safe_file.h"
 
 #include <array>
@@ -31,7 +32,7 @@ bool HasAttributeValue(const XmlNode& element, std::u16string_view name, std::u1
 bool IsGaijiFont(const XmlNode& element)
 {
     const std::optional<std::u16string> family = element.getAttribute(u"font-family");
-    return family && family->find(u"Orvellan") != std::u16string::npos;
+    return family && IsGaijiFaceName(*family);
 }
 
 std::vector<XmlNode> ElementChildren(const XmlNode& node)

@@ -197,17 +197,21 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
     });
 }
 
+bool IsWrittenAsWordTable(const CEditTable* table)
+{
+    if (table->m_rows > 1 || table->m_columns > 1)
+        return true;
+    const CEditNode* cell = table->GetEditChild(0);
+    return cell != nullptr && cell->IsKind(EditKind::kCell) && LineCount(cell) > 1;
+}
+
 void CWordDocumentWriter::WriteWordBox(CEditTable* table, EXPORT_NODE_CONTEXT context)
 {
-    if (table->m_rows > 1 || table->m_columns > 1) {
+    if (IsWrittenAsWordTable(table)) {
         WriteWordTable(table, context);
         return;
     }
     CEditNode* cell = table->GetEditChild(0);
-    if (cell != nullptr && cell->IsKind(EditKind::kCell) && LineCount(cell) > 1) {
-        WriteWordTable(table, context);
-        return;
-    }
     if (cell == nullptr)
         return;
     WordStep([&] {
@@ -238,8 +242,7 @@ void CWordDocumentWriter::WriteWordRuby(CEditRuby* ruby, EXPORT_NODE_CONTEXT con
         if (context.maskText == 0) {
             for (int i = 0; i < baseCount; ++i) {
                 const CEditNode* character = base->GetEditChild(i);
-                if (IsCharacter(character) &&
-                    std::string(FaceNameView(character->m_lf->lfFaceName)).find("Orvellan") != std::string::npos)
+                if (IsCharacter(character) && character->HasGaijiFace())
                     return;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "base/dib_helpers.h"
 #include "base/element_classes.h"
+#include "base/length_units.h"
 #include "base/number_labels.h"
 #include "base/property_records.h"
 #include "export/convert_progress.h"
@@ -37,7 +38,8 @@ namespace {
 
 // Word's values the export sends.
 constexpr LONG kAlignJustify = 3;
-constexpr LONG kLineSpacingMultiple = 3;
+constexpr LONG kLineSpacingAtLeast = 3;
+constexpr LONG kLineSpacingExactly = 4;
 constexpr float kLineSpacing = 0.5f;
 constexpr LONG kBaseLineCenter = 1;
 constexpr LONG kSectionNewPage = 2;
@@ -76,6 +78,24 @@ bool LineBreakTypesParagraph(const CEditNode* container, const EXPORT_NODE_CONTE
     default:
         return false;
     }
+}
+
+// Whether the line of the container from first to its line break holds tables and nothing
+// else that is shown.
+bool HoldsTablesOnly(const CEditNode* container, int first)
+{
+    bool table = false;
+    for (int i = first; i < container->GetChildCount(); ++i) {
+        const CEditNode* child = container->GetEditChild(i);
+        if (child == nullptr || IsLineBreak(child))
+            break;
+        if (!child->IsVisible())
+            continue;
+        if (!child->IsKind(EditKind::kTable))
+            return false;
+        table = true;
+    }
+    return table;
 }
 
 std::string FaceOf(const LOGFONTA& font) { return std::string(FaceNameView(font.lfFaceName)); }
@@ -154,7 +174,8 @@ CWordDocumentWriter::CWordDocumentWriter(CEditPrint& root, CWordDispatch& docume
       m_document(document),
       m_vertical(root.m_vertical != 0),
       m_answersVisible(options.inTextAnswers),
-      m_pageCount(root.Pagination().PageCount())
+      m_pageCount(root.Pagination().PageCount()),
+      m_narrowLines(root.m_lineSpacing < PointsToHmm(2, 0))
 {
 }
 
@@ -209,13 +230,12 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
         CWordDispatch format(whole.GetParagraphFormat());
         format.SetLeftIndent(0.0f);
         format.SetRightIndent(0.0f);
-        format.SetLineSpacingRule(kLineSpacingMultiple);
+        format.SetLineSpacingRule(kLineSpacingAtLeast);
         format.SetLineSpacing(kLineSpacing);
         format.SetBaseLineAlignment(kBaseLineCenter);
     });
 
-    if (m_root.m_geometry.columnCount <= 1)
-        FindPageStarts();
+    FindPageStarts();
     ForEachVisibleBlock(m_root, progress, [&](CEditNode* block) {
         if (block->IsKind(EditKind::kSentence)) {
             auto* part = static_cast<CEditSentence*>(block);
@@ -293,6 +313,19 @@ void CWordDocumentWriter::FindPageStarts()
             lastPage = box->m_page;
         }
     }
+}
+
+void CWordDocumentWriter::SetLineRoom(const CEditNode* container, int first, const CWordDispatch& selection)
+{
+    if (!m_narrowLines || container->IsKind(EditKind::kKimeiran))
+        return;
+    const bool tablesOnly = HoldsTablesOnly(container, first);
+    const int spacing = std::max(m_root.m_lineSpacing, PointsToHmm(0, 5));
+    WordStep([&] {
+        CWordDispatch format(selection.GetParagraphFormat());
+        format.SetLineSpacingRule(tablesOnly ? kLineSpacingExactly : kLineSpacingAtLeast);
+        format.SetLineSpacing(tablesOnly ? HmmToWordPoints(spacing) : kLineSpacing);
+    });
 }
 
 void CWordDocumentWriter::MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection)
@@ -375,6 +408,11 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
     RUN run;
     int labelType = 0;
     const int count = container->GetChildCount();
+    const bool typesParagraphs = LineBreakTypesParagraph(container, context);
+    if (typesParagraphs)
+        SetLineRoom(container, 0, selection);
+    // The last child written was a Word table, which ends with a paragraph of its own.
+    bool afterTable = false;
     for (int i = 0; i < count;) {
         CEditNode* child = container->GetEditChild(i);
         if (child == nullptr)
@@ -387,6 +425,8 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
             ++i;
             continue;
         }
+        if (!IsLineBreak(child))
+            afterTable = false;
         const EXPORT_NODE_CONTEXT nested{indent, context.maskText, context.breakAtLineEnd, context.noCharBorder};
         if (IsFloatingFrame(child)) {
             // Written where it stands, before the characters gathered so far.
@@ -402,11 +442,21 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
         if (IsLineBreak(child)) {
             FlushRun(run, selection, context);
             // A cell's closing line break ends the cell, whose end is a paragraph's already: a
-            // paragraph more would add an empty line to every row.
+            // paragraph more would add an empty line to every row. A name field's cell keeps it
+            // as the room its frame is drawn around, which a vertical paper of narrow line
+            // spacing does not give it.
+            const bool inNameField =
+                container->FindAncestorOfType(EditKind::Code(EditKind::kKimeiran), 0) != nullptr;
             const bool closesCell = container->IsKind(EditKind::kCell) && i == count - 1 &&
-                                    container->FindAncestorOfType(EditKind::Code(EditKind::kKimeiran), 0) == nullptr;
-            if (LineBreakTypesParagraph(container, context) && !closesCell)
+                                    (!inNameField || (m_narrowLines && m_vertical));
+            // On a paper of narrow line spacing, the paragraph a table ends with is the next line
+            // already: one more would add an empty line below the table.
+            const bool endsTableLine = m_narrowLines && afterTable;
+            if (typesParagraphs && !closesCell && !endsTableLine)
                 selection.TypeParagraph();
+            if (typesParagraphs && !closesCell && i + 1 < count)
+                SetLineRoom(container, i + 1, selection);
+            afterTable = false;
             SetLeftIndent(selection, indent);
             labelType = 0;
             ++i;
@@ -450,6 +500,7 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
             WriteWordRuby(static_cast<CEditRuby*>(child), same);
         } else if (child->IsKind(EditKind::kTable)) {
             WriteWordBox(static_cast<CEditTable*>(child), same);
+            afterTable = IsWrittenAsWordTable(static_cast<CEditTable*>(child));
         } else if (child->IsKind(EditKind::kKan)) {
             const int consumed = WriteKanbun(container, i, selection, context, indent);
             i += consumed;

@@ -44,6 +44,10 @@ float HmmToWordPoints(int length);
 void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, const EXPORT_NODE_CONTEXT& context,
                        int forceBlack);
 
+// Whether the box writer sets the table as a Word table: more than one cell, or one cell of
+// several lines; any other is bordered text.
+bool IsWrittenAsWordTable(const CEditTable* table);
+
 // One export's writing into one Word document.
 class CWordDocumentWriter {
 public:
@@ -94,6 +98,11 @@ private:
     void WriteNameFields(const CWordDispatch& selection);
     // Where each page of the paper's layout starts: a top-level block and its child.
     void FindPageStarts();
+    // On a paper of narrow line spacing, the paragraph at the selection, which begins the
+    // container's line from first: a line of tables alone leaves the paragraph marks around them
+    // the room of the line's spacing, as the paper gives a table's line no more; any other line
+    // keeps the paragraph format of the whole document.
+    void SetLineRoom(const CEditNode* container, int first, const CWordDispatch& selection);
     // Tells the server the page that starts at this child of the block, if one does.
     void MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection);
 
@@ -104,6 +113,8 @@ private:
     // The paper's page count, taken with every block paginated: the writer reads the pages, boxes
     // and lines of every block.
     int m_pageCount;
+    // The paper's line spacing is below its default of 2 pt.
+    bool m_narrowLines;
     CExportTempFolder m_temp;
     CClipboardContents m_clipboard;
     std::map<std::pair<const CEditNode*, int>, int> m_pageStarts;

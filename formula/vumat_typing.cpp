@@ -41,20 +41,17 @@ void CVumatView::UpdateCaret(BOOL takeFormat)
 
 void CVumatView::ShowCaretAndIme()
 {
-    CreateSystemCaret();
-    PlaceImeWindow();
+    if (m_host.HasFocus())
+        StepCaretIntoFormula();
+    m_surface.ShowCaretAndIme(0, m_host.HasFocus());
     m_host.CaretChanged();
 }
 
-void CVumatView::CreateSystemCaret()
+void CVumatView::StepCaretIntoFormula()
 {
-    if (!m_host.HasFocus())
-        return;
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return;
-    // A caret outside the formula (at the root's line end) goes into it: to its end, or to its
-    // start when the caret stood before it.
     CEditMathSentence* root = Root();
     CEditNode* first = root != nullptr ? root->GetEditChild(0) : nullptr;
     if (node->GetEditParent() == root && first != nullptr && first->IsKind(EditKind::kMath)) {
@@ -65,7 +62,6 @@ void CVumatView::CreateSystemCaret()
             m_surface.TakeCaretFrom(*inner);
         }
     }
-    m_surface.PlaceSystemCaret(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,7 +197,7 @@ void CVumatView::DeleteSelection()
     RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         if (!CaretNode()->DeleteForward(&m_surface.Caret(), group))
             return false;
-        UpdateCaret(TRUE);
+        m_surface.TakeTypingFormatAt(CaretNode(), 0);
         return true;
     });
 }
@@ -270,12 +266,6 @@ void CVumatView::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool kee
 
 // ---------------------------------------------------------------------------------------------
 // The input method and the palette
-
-void CVumatView::PlaceImeWindow()
-{
-    if (m_host.HasFocus())
-        m_surface.PlaceComposition(0);
-}
 
 long CVumatView::OnImeNotify(bool openStatusChanged)
 {

@@ -98,7 +98,7 @@ void CVumatView::OnUpdate(int hint, CEditNode* node)
         break;
     case VumatHint::kNode:
         if (node != nullptr) {
-            RECT r = node->m_rcLayout;
+            RECT r = node->LayoutRect();
             LogicalToDeviceRect(&r);
             r = RECT{r.left - 1, r.top - 1, r.right + 2, r.bottom + 2};
             m_host.Invalidate(&r);
@@ -181,7 +181,7 @@ void CVumatView::OnDraw(CDC* dc)
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent != nullptr && parent != root)
-        DrawContainerFrame(dc);
+        m_surface.DrawContainerFrame(dc);
 }
 
 void CVumatView::DrawSelection(CDC* dc)
@@ -195,14 +195,6 @@ void CVumatView::RedrawSelection()
 {
     // The window paints from the off-screen bitmap, so the selection is drawn with the rest.
     InvalidateAll();
-}
-
-void CVumatView::DrawContainerFrame(CDC* dc)
-{
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
-    if (parent != nullptr)
-        ::DrawContainerFrame(dc, m_surface.DisplayMap(), *parent);
 }
 
 void CVumatView::LayoutRoot(CDC* dc)

@@ -191,7 +191,6 @@ public:
     void LayoutChanged();
     void DrawSelection(CDC* dc);
     void RedrawSelection();
-    void DrawContainerFrame(CDC* dc);
     void DeviceToLogicalPoint(POINT* point) const;
     void LogicalToDevicePoint(POINT* point) const;
     void LogicalToDeviceRect(RECT* rect) const;
@@ -205,8 +204,9 @@ public:
     // --- caret
     // Rectangle of the node after the caret, typing format from the text before it when asked.
     void UpdateCaret(BOOL takeFormat);
+    // The system caret and the composition window at the caret (a caret at the root's line end
+    // stepping into the formula first), while the window has the focus.
     void ShowCaretAndIme();
-    void CreateSystemCaret();
 
     // --- typing and caret keys
     void OnChar(char16_t ch);
@@ -226,7 +226,6 @@ public:
     long OnImeComposition(const std::u16string& result);
     // The input method opened or closed: the composition window goes to the caret.
     long OnImeNotify(bool openStatusChanged);
-    void PlaceImeWindow();
     void SetPreeditText(const std::u16string& text) { m_surface.SetPreedit(text); }
     const std::u16string& GetPreeditText() const { return m_surface.Preedit(); }
     long OnPaletteChar(char16_t ch, const LOGFONTA* font);
@@ -342,6 +341,9 @@ private:
     CEditMathSentence* m_knownRoot = nullptr;
     bool m_bitmapFailureShown = false;
 
+    // A caret outside the formula (at the root's line end) goes into it: to its end, or to its
+    // start when the caret stood before it.
+    void StepCaretIntoFormula();
     // Starts over on the document's formula when the document has replaced the one the caret
     // pointed into, so that no handler follows a deleted node.
     void FollowDocument();

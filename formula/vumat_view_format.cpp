@@ -14,6 +14,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/undo.h"
+#include "platform/fonts.h"
 #include "platform/shell.h"
 #include "surface/format_bar.h"
 #include "surface/format_commands.h"
@@ -231,7 +232,7 @@ void CVumatView::ApplyFontSize()
         return;
     // The whole formula selected at the root's level makes the typing font the text default.
     const bool whole = parent == Root() && first == 0 && last + 2 >= parent->GetChildCount() &&
-                       std::strstr(typing.lfFaceName, "Orvellan") == nullptr;
+                       !IsGaijiFaceName(FaceNameView(typing.lfFaceName));
     if (whole)
         CDefaultFontTable::Instance().SetDefaultFont(&typing, 0);
     const SIZE newSize{0, s};

@@ -1,6 +1,8 @@
 // Helpers of the fuzz targets: the input as the forms our readers take it.
 #pragma once
 
+#include "platform/xml_bounds.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -92,4 +94,17 @@ inline std::string ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Bounds for targets that run stylesheets: a fiftieth of the program's work and a sixteenth of its
+// memory. An input's stylesheet is a few kilobytes, and one whose work or memory grows as a power
+// of its size then ends in a second or so, well within the fuzzer's time for one input.
+inline void LowerTransformBoundsForFuzzing()
+{
+    static const bool lowered = [] {
+        XML_TRANSFORM_BOUNDS& bounds = XmlTransformBounds();
+        bounds = {bounds.instructions / 50, bounds.xpathSteps / 50, bounds.nodes / 50, bounds.bytes / 16};
+        return true;
+    }();
+    (void)lowered;
 }

@@ -29,6 +29,7 @@ void StartOnce()
         CreateGdiResources();
         SetPrintFileMessageSink([](const CStringW&) {});
         SetShellHandler([](SHELL_REQUEST& request) { return ShellDefaultAnswer(request); });
+        LowerTransformBoundsForFuzzing();
         return true;
     }();
     (void)started;

@@ -31,6 +31,7 @@ void StartOnce()
         CreateGdiResources();
         SetPrintFileMessageSink([](const CStringW&) {});
         SetShellHandler([](SHELL_REQUEST& request) { return ShellDefaultAnswer(request); });
+        LowerTransformBoundsForFuzzing();
         return true;
     }();
     (void)started;

@@ -16,6 +16,7 @@ constexpr char kFixedDocument[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    LowerTransformBoundsForFuzzing();
     const auto [stylesheetBytes, documentBytes] = SplitAtZero(data, size);
     const MemoryFile stylesheetFile(reinterpret_cast<const uint8_t*>(stylesheetBytes.data()), stylesheetBytes.size());
     XmlDocument stylesheet;

@@ -2,20 +2,18 @@
 
 #include "nodes/kanbun_cell.h"
 #include "nodes/kunten_box.h"
+#include "platform/fonts.h"
 #include "platform/shell.h"
-
-#include <cstring>
 
 namespace {
 
 constexpr char16_t kGaijiFaceMessage[] = u"外字を入力する際は、外字パレットを使用して下さい。";
-constexpr char kGaijiFace[] = "Orvellan Gaiji";
 
 }  // namespace
 
 bool RefuseGaijiFace(const char* face, const char16_t* caption)
 {
-    if (std::strstr(face, kGaijiFace) == nullptr)
+    if (!IsGaijiFaceName(face))
         return false;
     ShellMessageBox(kGaijiFaceMessage, caption, MB_OK | MB_ICONINFORMATION);
     return true;

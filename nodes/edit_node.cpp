@@ -4,9 +4,12 @@
 #include "base/element_classes.h"
 #include "nodes/node_pool.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <atomic>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -21,7 +24,10 @@ namespace {
 
 // The metrics records met so far, record 0 of zeros first, in blocks that never move. Reading a
 // record takes no lock: a block is published before any number in it is handed out, and a
-// record is written before its number is.
+// record is written before its number is. Records come from measuring with the fonts alone, and
+// the table's end is one that layout lives with: once it is full, or memory for a block runs
+// out, a record met anew is stood in for by the record held whose height is nearest, so that
+// text is still placed about its baseline.
 class CMetricsTable {
 public:
     using KEY = std::array<char, 53>;
@@ -40,7 +46,7 @@ public:
         return block != nullptr ? block[index & (kBlockSize - 1)] : m_blocks[0].load(std::memory_order_acquire)[0];
     }
 
-    uint32_t Intern(const TEXTMETRICA& metrics)
+    uint32_t Intern(const TEXTMETRICA& metrics) noexcept
     {
         const KEY key = KeyOf(metrics);
         const std::lock_guard<std::mutex> hold(m_lock);
@@ -51,25 +57,68 @@ public:
             m_lastIndex = found->second;
             return found->second;
         }
-        const uint32_t number = m_count;
-        const uint32_t blockIndex = number >> kBlockBits;
-        if (blockIndex >= kBlockCount)
-            throw std::bad_alloc();
-        TEXTMETRICA* block = m_blocks[blockIndex].load(std::memory_order_relaxed);
-        if (block == nullptr) {
-            block = new TEXTMETRICA[kBlockSize]();
-            m_blocks[blockIndex].store(block, std::memory_order_release);
-        }
-        // Stored from its fields, so that the bytes between them are zero.
-        FromKey(key, &block[number & (kBlockSize - 1)]);
-        const auto it = m_numbers.emplace(key, number).first;
-        ++m_count;
-        m_lastKey = key;
-        m_lastIndex = it->second;
-        return it->second;
+        const uint32_t number = m_count < m_capacity ? Add(key, metrics.tmHeight) : 0;
+        return number != 0 ? number : NearestInHeight(metrics.tmHeight);
+    }
+
+    uint32_t Size()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_count;
+    }
+    uint32_t Capacity()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_capacity;
+    }
+    void SetCapacity(uint32_t capacity)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_capacity = std::min(capacity, kMostRecords);
     }
 
 private:
+    // The number of the record added for key; 0 when there was no memory for it.
+    uint32_t Add(const KEY& key, LONG height)
+    {
+        const uint32_t number = m_count;
+        try {
+            TEXTMETRICA* block = m_blocks[number >> kBlockBits].load(std::memory_order_relaxed);
+            if (block == nullptr) {
+                block = new TEXTMETRICA[kBlockSize]();
+                m_blocks[number >> kBlockBits].store(block, std::memory_order_release);
+            }
+            // Stored from its fields, so that the bytes between them are zero.
+            FromKey(key, &block[number & (kBlockSize - 1)]);
+            m_numbers.emplace(key, number);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        ++m_count;
+        m_lastKey = key;
+        m_lastIndex = number;
+        try {
+            m_byHeight.emplace(height, number);
+        } catch (const std::bad_alloc&) {
+            // the record only stands in for no other
+        }
+        return number;
+    }
+
+    // The first record held of the height nearest to `height`; record 0 when none is held.
+    uint32_t NearestInHeight(LONG height) const
+    {
+        if (m_byHeight.empty())
+            return 0;
+        auto above = m_byHeight.lower_bound(height);
+        if (above == m_byHeight.end())
+            return std::prev(above)->second;
+        if (above == m_byHeight.begin() || above->first == height)
+            return above->second;
+        const auto below = std::prev(above);
+        return int64_t{above->first} - height < int64_t{height} - below->first ? above->second : below->second;
+    }
+
     struct KEY_HASH {
         size_t operator()(const KEY& key) const { return std::hash<std::string_view>()(std::string_view(key.data(), key.size())); }
     };
@@ -112,11 +161,14 @@ private:
     static constexpr uint32_t kBlockSize = 1u << kBlockBits;
     // Room for a million records, far more than any paper's fonts and sizes make.
     static constexpr uint32_t kBlockCount = 4096;
+    static constexpr uint32_t kMostRecords = kBlockCount * kBlockSize;
 
     std::mutex m_lock;
     std::atomic<TEXTMETRICA*> m_blocks[kBlockCount] = {};
     uint32_t m_count = 0;
+    uint32_t m_capacity = kMostRecords;
     std::unordered_map<KEY, uint32_t, KEY_HASH> m_numbers;
+    std::map<LONG, uint32_t> m_byHeight;  // the first record of each height
     KEY m_lastKey{};
     uint32_t m_lastIndex = 0;
 };
@@ -139,6 +191,12 @@ CSharedMetrics& CSharedMetrics::operator=(const TEXTMETRICA& metrics)
     m_index = MetricsTable().Intern(metrics);
     return *this;
 }
+
+uint32_t CSharedMetrics::TableSize() { return MetricsTable().Size(); }
+
+uint32_t CSharedMetrics::TableCapacity() { return MetricsTable().Capacity(); }
+
+void CSharedMetrics::SetTableCapacity(uint32_t records) { MetricsTable().SetCapacity(records); }
 
 // ---------------------------------------------------------------------------------------------
 // CEditProperties
@@ -383,6 +441,18 @@ bool CEditNode::IsVisible() const
 CEditNode* CEditNode::GetRoot()
 {
     return FromNode(CQNXMLNode::GetRoot());
+}
+
+bool CEditNode::IsPlacedSinceChange() const
+{
+    for (const CEditNode* node = this; node->GetParent() != nullptr;) {
+        if (node->m_dirty != 0)
+            return false;
+        node = FromNode(node->GetParent());
+        if (node == nullptr)
+            return true;
+    }
+    return true;
 }
 
 void CEditNode::MarkPartModified(int value)

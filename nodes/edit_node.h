@@ -29,13 +29,20 @@ class CUndoGroup;
 
 // Text metrics as nodes hold them: nodes measured with one font share one record. A node holds
 // the number of its record in the process's table of the metrics met so far; number 0 is the
-// record of zeros, so a zero-filled holder holds that record.
+// record of zeros, so a zero-filled holder holds that record. Only measuring fills the table
+// (never a stream's bytes), and its end throws nothing: a full table stands the record of the
+// nearest height in for a record met anew.
 class CSharedMetrics {
 public:
     const TEXTMETRICA& Get() const;
     const TEXTMETRICA* operator->() const { return &Get(); }
     CSharedMetrics& operator=(const TEXTMETRICA& metrics);
     bool operator==(const CSharedMetrics& other) const = default;
+
+    // The records the table holds, and the most it may hold: a million, which tests lower.
+    static uint32_t TableSize();
+    static uint32_t TableCapacity();
+    static void SetTableCapacity(uint32_t records);
 
 private:
     uint32_t m_index = 0;
@@ -273,6 +280,19 @@ public:
     bool IsVisible() const;
     bool IsCaretStop() const { return m_caretStop != 0 && IsVisible(); }
     CEditNode* GetRoot();
+    // Where the last layout placed the node, for code outside the node classes, which reads it once
+    // the tree is laid out again after a change. A debug or sanitizer build stops at a read of a node
+    // that is not placed since it changed (IsPlacedSinceChange).
+    const RECT& LayoutRect() const
+    {
+        assert(IsPlacedSinceChange() && "a node's position is read before it is laid out again after a change");
+        return m_rcLayout;
+    }
+    // False when this node, or a container above it under the topmost node, is marked for
+    // measuring: a change since then may move it. What the lazy pagination leaves where it stood
+    // (the children of a question part that only moved) did not change, and stands where it was
+    // last placed until the walk reaches it. The topmost node is placed by whoever holds the tree.
+    bool IsPlacedSinceChange() const;
     // Question number, sub number and part kind of the enclosing question part (the nearest
     // plain paragraph, this node included); -1 outside one. Their bodies stand with the paragraph.
     int GetQuestionNumber();
@@ -306,6 +326,8 @@ public:
     // Equal font, decoration, script position and text colour: characters for which it holds share
     // one created font while a row is measured or drawn.
     bool SameRunStyle(const CEditNode* other) const;
+    // Whether the node's face is the gaiji face.
+    bool HasGaijiFace() const;
     // The font record into the LOGFONT and back.
     void FontPropertiesToLogFont();
     void LogFontToFontProperties();

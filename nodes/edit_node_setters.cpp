@@ -11,19 +11,13 @@
 #include "nodes/edit_families.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
+#include "platform/fonts.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
 namespace {
-
-constexpr std::string_view kGaijiFace = "Orvellan Gaiji";
-
-bool HasGaijiFace(const CEditNode* node)
-{
-    return FaceNameView(node->m_lf->lfFaceName).find(kGaijiFace) != std::string_view::npos;
-}
 
 void ApplyFormulaSize(CEditNode* node, CUndoGroup* group)
 {
@@ -182,6 +176,11 @@ void CEditNode::SetBangoString(const CStringW& text, CUndoGroup* group)
     SetNodeProperty(*this, UndoCode::kBangoString, value, group);
 }
 
+bool CEditNode::HasGaijiFace() const
+{
+    return IsGaijiFaceName(FaceNameView(m_lf->lfFaceName));
+}
+
 BOOL CEditNode::SetFaceName(const char* face, CUndoGroup* group)
 {
     LOGFONTA installed{};
@@ -209,7 +208,7 @@ void CEditNode::SetFontSizeRecursive(const SIZE* size, int setSelf, CUndoGroup* 
 
 void CEditNode::SetFaceNameRecursive(const char* face, int setSelf, int keepGaiji, CUndoGroup* group)
 {
-    if (setSelf && !(keepGaiji && HasGaijiFace(this)))
+    if (setSelf && !(keepGaiji && HasGaijiFace()))
         SetFaceName(face, group);
     for (int i = 0; i < GetChildCount(); ++i) {
         CEditNode* child = GetEditChild(i);
@@ -270,7 +269,7 @@ void CEditNode::ApplyDefaultFonts(CDefaultFontTable* table, CUndoGroup* group)
     } else {
         entry = CDefaultFontTable::Hankaku;
     }
-    if (HasGaijiFace(this))
+    if (HasGaijiFace())
         return;
     const DEFAULT_FONT& font = table->GetEntry(entry);
     const std::string face(FaceNameView(font.font.lfFaceName));

@@ -2,6 +2,7 @@
 
 #include "nodes/display_map.h"
 #include "nodes/edit_kind.h"
+#include "nodes/missing_file_frame.h"
 #include "nodes/node_archive.h"
 #include "platform/embedding.h"
 #include "platform/gdi.h"
@@ -16,8 +17,10 @@ void CEditObject::SetClientItem(std::unique_ptr<COleClientItem> item)
 {
     DeleteClientItem();
     m_pItem = std::move(item);
-    if (m_pItem)
+    if (m_pItem) {
         m_pItem->SetOwner(this);
+        m_reference.clear();
+    }
 }
 
 void CEditObject::DeleteClientItem()
@@ -29,9 +32,20 @@ void CEditObject::DeleteClientItem()
     m_pItem.reset();
 }
 
+void CEditObject::MakePlaceholder(const std::string& reference, int width, int height)
+{
+    DeleteClientItem();
+    m_reference = reference;
+    m_strFile = reference;
+    m_width = width > 0 ? width : kPlaceholderSide;
+    m_height = height > 0 ? height : kPlaceholderSide;
+    m_rcLayout = RECT{0, 0, m_width, m_height};
+    MarkDirty();
+}
+
 void CEditObject::Measure(CDC*, CDisplayMap*, LAYOUT_CONTEXT*)
 {
-    if (!m_pItem)
+    if (!m_pItem && !IsPlaceholder())
         return;
     m_width = m_rcLayout.right - m_rcLayout.left;
     m_height = m_rcLayout.bottom - m_rcLayout.top;
@@ -53,6 +67,10 @@ void CEditObject::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
 {
     if (dc == nullptr || map == nullptr)
         return;
+    if (IsPlaceholder()) {
+        DrawMissingFileFrame(dc, *map, m_rcLayout, m_reference);
+        return;
+    }
     const UINT previousAlign = dc->SetTextAlign(TA_LEFT | TA_TOP);
     if (m_pItem) {
         CDisplayMap copy = *map;
@@ -85,9 +103,14 @@ void CEditObject::Serialize(CArchive& ar)
     item->Serialize(ar);
     CEditNode::Serialize(ar);
     m_strFile = std::move(path);
-    // The empty foreign object of a node without one stands for no object.
-    if (item->IsForeign() && item->GetStorage().empty())
+    // The empty foreign object of a node without one stands for no object; with a bare name
+    // beside it, for an object whose side file is missing.
+    m_reference.clear();
+    if (item->IsForeign() && item->GetStorage().empty()) {
         item.reset();
+        if (!m_strFile.empty() && m_strFile.find_first_of("/\\") == std::string::npos)
+            m_reference = m_strFile;
+    }
     SetClientItem(std::move(item));
 }
 

@@ -1,7 +1,7 @@
 // In-text answers: an answer written into the question text at the place where it belongs,
-// shown in red. A global switch hides all of them at once; hidden answers keep their size and
-// place and only their drawing is left out. An answer is laid out as one line centred on the axis
-// of the row it stands in.
+// shown in red. The drawing options a paper is drawn with (RENDER_OPTIONS::inTextAnswers) hide
+// all of them at once; hidden answers keep their size and place and only their drawing is left
+// out. An answer is laid out as one line centred on the axis of the row it stands in.
 #pragma once
 
 #include "nodes/edit_container.h"

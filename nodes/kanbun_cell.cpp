@@ -6,12 +6,10 @@
 #include "nodes/undo.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr char kGaijiFaceMark[] = "Orvellan Gaiji";
 constexpr char kVerticalGaijiFace[] = "@Orvellan Gaiji";
 constexpr char16_t kReturnMarkRe = u'\u30EC';  // レ
 constexpr char16_t kCircleMark = u'\u25CB';    // ○
@@ -22,13 +20,6 @@ LOGFONTA VerticalDefaultFont()
     LOGFONTA font;
     CDefaultFontTable::Instance().GetDefaultFont(&font, 1);
     return font;
-}
-
-bool HasGaijiFace(const CEditNode* node)
-{
-    char face[LF_FACESIZE + 1]{};
-    std::memcpy(face, node->m_lf->lfFaceName, LF_FACESIZE);
-    return std::strstr(face, kGaijiFaceMark) != nullptr;
 }
 
 // A line break of a sub-box in the vertical default font, full size or at half its height.
@@ -65,7 +56,7 @@ int BoxText(const CEditNode* box, CStringW& out)
         if (IsLineBreak(child))
             break;
         text += child->GetText();
-        if (HasGaijiFace(child))
+        if (child->HasGaijiFace())
             gaiji = 1;
     }
     out = text;

@@ -12,6 +12,7 @@
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
 #include "platform/memory_file.h"
+#include "platform/utf8.h"
 #include "platform/xml.h"
 
 #include <algorithm>
@@ -181,12 +182,13 @@ bool ReadProperties(ImageReader& r, CEditProperties& p, LAYOUT_SPARE_FIELDS& spa
     spare.extra[1] = r.Int();
     p.m_rcHit = r.Rect();
     ok = ReadLogFont(r, *p.m_lf.Edit()) && ok;
+    // Both metrics are read past and never kept: a read node is measured with its fonts before it
+    // is laid out, and the bytes, from any program, could hold as many records as they have nodes.
     TEXTMETRICA metrics{};
     ReadTextMetrics(r, metrics);
-    p.m_tm = metrics;
-    metrics = TEXTMETRICA{};
     ReadTextMetrics(r, metrics);
-    spare.tm2 = metrics;
+    p.m_tm = CSharedMetrics();
+    spare.tm2 = CSharedMetrics();
     for (int32_t* v : {&p.m_lineIndex, &p.m_indexInLine, &p.m_boxIndex, &p.m_page})
         *v = r.Int();
     return ok;
@@ -339,6 +341,7 @@ void ReadNodeFields(CArchive& ar, NODE_FIELDS& f)
     const EditPropertiesImage layout = ReadImageBlock<kEditPropertiesImageSize>(ar);
     if (!EditPropertiesFromImage(layout, f.layout, f.spare))
         ar.ThrowException(CArchiveException::genericException);
+    f.layout.m_dirty = 1;  // measured before it is laid out, as it holds no metrics
     ReadFontRecord(ar, f.font);
     ReadColorRecord(ar, f.color);
     ReadBorderRecord(ar, f.border);
@@ -394,7 +397,8 @@ bool OwnTextsAreXmlText(const CEditNode& node)
         !IsXmlText(node.Numbering().m_renbanString.View()))
         return false;
     const auto* picture = dynamic_cast<const CEditGraphic*>(&node);
-    return picture == nullptr || IsXmlText(Cp932ToWide(picture->GetReference()));
+    return picture == nullptr ||
+           (IsUtf8Text(picture->GetReference()) && IsXmlText(Utf8ToUtf16(picture->GetReference())));
 }
 
 bool HoldsOnlyXmlText(const CQNXMLNode* node)

@@ -41,7 +41,8 @@ EditPropertiesImage EditPropertiesToImage(const CEditProperties& record, const L
 EditLineImage EditLineToImage(const EDIT_LINE& line);
 LogFontImage LogFontToImage(const LOGFONTA& font);
 // Records from images; false when a face name in it has no terminating zero or one of the layout
-// record's flags does not fit a byte.
+// record's flags does not fit a byte. The image's text metrics are read past: the record holds
+// none (record 0) until it is measured.
 bool EditPropertiesFromImage(std::span<const BYTE, kEditPropertiesImageSize> image, CEditProperties& record,
                              LAYOUT_SPARE_FIELDS& spare);
 bool EditLineFromImage(std::span<const BYTE, kEditLineImageSize> image, EDIT_LINE& line);

@@ -1,6 +1,6 @@
 #include "nodes/node_pool.h"
 
-#include "platform/system.h"
+#include "platform/heap.h"
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,7 @@
 
 #include "base/dib_helpers.h"
 #include "nodes/display_map.h"
+#include "nodes/missing_file_frame.h"
 #include "nodes/node_archive.h"
 #include "platform/image_files.h"
 #include "platform/packed_dib.h"
@@ -301,24 +302,18 @@ void CEditGraphic::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT*)
 {
     if (dc == nullptr || map == nullptr)
         return;
-    CDisplayMap copy = *map;
-    RECT destination = m_rcLayout;
-    copy.DocToDeviceRect(&destination);
     if (m_dib != nullptr) {
+        CDisplayMap copy = *map;
+        RECT destination = m_rcLayout;
+        copy.DocToDeviceRect(&destination);
         const RECT source{0, 0, m_pixelWidth, m_pixelHeight};
         PaintDib(dc, &destination, m_dib, &source, m_palette);
         return;
     }
-    if (m_fileBytes.empty() && !IsPlaceholder())
-        return;
-    // A picture kept but not decoded, or whose file is missing, shows as a frame of its size.
-    CPen pen;
-    pen.CreatePen(PS_SOLID, 1, 0x000000);
-    const HPEN previousPen = dc->SelectObject(HPEN(pen));
-    const HGDIOBJ previousBrush = dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(&destination);
-    dc->SelectObject(static_cast<HBRUSH>(previousBrush));
-    dc->SelectObject(previousPen);
+    // A picture kept but not decoded shows as a frame of its size; one whose file is missing
+    // names that file in its frame.
+    if (!m_fileBytes.empty() || IsPlaceholder())
+        DrawMissingFileFrame(dc, *map, m_rcLayout, m_reference);
 }
 
 void CEditGraphic::Serialize(CArchive& ar)

@@ -106,10 +106,8 @@ struct CabinetLayout {
 // are not valid in their encoding make the name invalid (empty).
 std::string DecodeEntryName(std::string_view raw, bool utf8)
 {
-    if (utf8) {
-        std::string again = Utf16ToUtf8(Utf8ToUtf16(raw));
-        return again == raw ? again : std::string();
-    }
+    if (utf8)
+        return IsUtf8Text(raw) ? std::string(raw) : std::string();
     const std::u16string wide = Cp932ToWide(raw);
     return WideToCp932(wide) == raw ? Utf16ToUtf8(wide) : std::string();
 }
@@ -620,7 +618,7 @@ bool IsBareFileName(std::string_view name)
 {
     if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..")
         return false;
-    if (Utf16ToUtf8(Utf8ToUtf16(name)) != name)
+    if (!IsUtf8Text(name))
         return false;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);

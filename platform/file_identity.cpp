@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -31,19 +32,39 @@ fs::path WrittenPath(const fs::path& path)
     return error ? at.lexically_normal() : resolved;
 }
 
+// The device and inode of the file path leads to; nothing when it leads to none.
+std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(const std::string& path)
+{
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair<uint64_t, uint64_t>(static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino));
+}
+
 }  // namespace
 
 bool IsSameFile(const std::string& first, const std::string& second)
 {
     if (first.empty() || second.empty())
         return false;
-    struct stat a {};
-    struct stat b {};
-    const bool firstExists = ::stat(first.c_str(), &a) == 0;
-    const bool secondExists = ::stat(second.c_str(), &b) == 0;
-    if (firstExists && secondExists)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    if (firstExists != secondExists)
+    const auto a = IdentityOf(first);
+    const auto b = IdentityOf(second);
+    if (a && b)
+        return *a == *b;
+    if (a.has_value() != b.has_value())
         return false;
     return WrittenPath(first) == WrittenPath(second);
+}
+
+FileIdentitySet::FileIdentitySet(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        if (const auto identity = IdentityOf(path))
+            m_files.insert(*identity);
+}
+
+bool FileIdentitySet::Contains(const std::string& path) const
+{
+    const auto identity = IdentityOf(path);
+    return identity && m_files.count(*identity) != 0;
 }

@@ -378,6 +378,13 @@ constexpr uint32_t Tag(const char (&name)[5])
 
 } // namespace
 
+uint16_t MappedGlyph(std::span<const CharacterGlyph> map, char32_t c)
+{
+    const auto it = std::lower_bound(map.begin(), map.end(), c,
+                                     [](const CharacterGlyph& entry, char32_t wanted) { return entry.character < wanted; });
+    return it != map.end() && it->character == c ? it->glyph : 0;
+}
+
 std::string CharacterMapTable(std::span<const CharacterGlyph> map)
 {
     const std::optional<std::string> bmp = Format4(map);

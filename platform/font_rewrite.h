@@ -15,6 +15,9 @@ struct CharacterGlyph {
     uint16_t glyph = 0;
 };
 
+// The glyph a map sorted by character gives the character; 0 when it gives none.
+uint16_t MappedGlyph(std::span<const CharacterGlyph> map, char32_t c);
+
 // The 'cmap' table of the map (sorted by character, each character once, glyphs not 0): a format 4
 // subtable for the Basic Multilingual Plane under (3, 1) when it fits in one, and a format 12
 // subtable of every character under (3, 10).

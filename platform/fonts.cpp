@@ -412,14 +412,16 @@ std::string_view BaseFaceName(std::string_view face, bool* vertical)
     return at ? face.substr(1) : face;
 }
 
-bool IsGaijiFaceName(std::string_view face) { return BaseFaceName(face) == kGaijiFace; }
+bool IsGaijiFaceName(std::string_view face) { return face.find(kGaijiFace) != std::string_view::npos; }
+
+bool IsGaijiFaceName(std::u16string_view face) { return face.find(u"Orvellan Gaiji") != std::u16string_view::npos; }
 
 bool ResolveFont(const LOGFONTA& font, ResolvedFont* resolved)
 {
     const std::string_view face(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
     bool vertical = false;
     const std::string_view base = BaseFaceName(face, &vertical);
-    const bool gaiji = base == kGaijiFace;
+    const bool gaiji = IsGaijiFaceName(base);
     const bool bold = font.lfWeight >= 600;
     const bool italic = font.lfItalic != 0;
     const bool japanese = font.lfCharSet == SHIFTJIS_CHARSET;
@@ -447,19 +449,23 @@ bool ResolveFont(const LOGFONTA& font, ResolvedFont* resolved)
     return true;
 }
 
-std::span<const std::string> FallbackFontFiles()
+std::span<const ResolvedFont> FallbackFonts()
 {
-    static const std::vector<std::string>* files = [] {
-        auto* list = new std::vector<std::string>;
-        for (const char* family : {"IPAMincho", "IPAGothic", "Liberation Serif", "DejaVu Serif", "DejaVu Sans"}) {
+    static const std::vector<ResolvedFont>* fonts = [] {
+        auto* list = new std::vector<ResolvedFont>;
+        // IPAexMincho last: it draws what none of the others has, the circled ideographs ㊀ to ㊈
+        // of vertical labels among them.
+        for (const char* family :
+             {"IPAMincho", "IPAGothic", "Liberation Serif", "DejaVu Serif", "DejaVu Sans", "IPAexMincho"}) {
             ResolvedFont r;
+            const auto sameFile = [&r](const ResolvedFont& known) { return known.file == r.file; };
             if (MatchFamily(family, 400, false, false, &r) && r.family == family && r.index == 0 &&
-                std::find(list->begin(), list->end(), r.file) == list->end())
-                list->push_back(r.file);
+                std::none_of(list->begin(), list->end(), sameFile))
+                list->push_back(r);
         }
         return list;
     }();
-    return *files;
+    return *fonts;
 }
 
 char16_t GaijiShownChar(char16_t drawn)

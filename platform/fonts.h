@@ -67,8 +67,10 @@ int EnumFontFamiliesExA(CDC* dc, const LOGFONTA* filter, FONTENUMPROCA callback,
 
 // A face name without its leading "@" (the vertical form), and whether it had one.
 std::string_view BaseFaceName(std::string_view face, bool* vertical = nullptr);
-// True for the gaiji face, with or without "@".
+// True for a name of the gaiji face: one that holds "Orvellan Gaiji", its "@" form too. Every
+// test of whether a face, a font family or a LOGFONT is the gaiji face goes through it.
 bool IsGaijiFaceName(std::string_view face);
+bool IsGaijiFaceName(std::u16string_view face);
 
 // What a LOGFONTA draws with: a font file and face index, and what the file lacks of the
 // requested style. `gaiji` is set for the gaiji face, whose text goes through GaijiShownChar.
@@ -86,8 +88,8 @@ bool ResolveFont(const LOGFONTA& font, ResolvedFont* resolved);
 // The bytes of one table ("head", "maxp", …) of the face at index of a font file, read without the
 // rest of the file; empty when the file, the face or the table is missing.
 std::string ReadFontFileTable(const std::string& path, int index, std::string_view tag);
-// Fonts that hold characters the chosen one lacks, in the order to try them.
-std::span<const std::string> FallbackFontFiles();
+// Fonts that hold characters the chosen one lacks, in the order to try them, with their families.
+std::span<const ResolvedFont> FallbackFonts();
 
 // The glyphs of the gaiji font: each pair is a character and the Shift-JIS code at which the
 // gaiji font holds its shape, in the font's own order. The font's data is not available here:

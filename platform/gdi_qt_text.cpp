@@ -102,9 +102,16 @@ struct Face {
     std::map<int, QRawFont> sized;
     // The vertical face a PDF draws vertical forms in (see vertical_face.h), made when first asked
     // for; null when it cannot be made.
-    std::unique_ptr<VerticalFace> vertical;
+    std::unique_ptr<RemappedFace> vertical;
     bool verticalTried = false;
     std::map<int, QRawFont> verticalSized;
+    // The characters whose glyph an earlier character shares, read when first asked for, and the
+    // shared-glyph face a PDF draws them in (see vertical_face.h), made when first drawn.
+    std::vector<CharacterGlyph> sharedGlyphs;
+    bool sharedGlyphsRead = false;
+    std::unique_ptr<RemappedFace> shared;
+    bool sharedTried = false;
+    std::map<int, QRawFont> sharedSized;
 
     ~Face()
     {
@@ -156,7 +163,7 @@ struct Face {
 
     // The vertical face, only for a face that a PDF gets as text (one the font database knows by
     // its file); null when there is none.
-    const VerticalFace* Vertical()
+    const RemappedFace* Vertical()
     {
         if (!verticalTried) {
             verticalTried = true;
@@ -166,6 +173,28 @@ struct Face {
         return vertical.get();
     }
     QRawFont VerticalAtSize(double pixelSize) { return SizedFont(verticalSized, vertical->font, pixelSize); }
+
+    // Whether an earlier character maps to the character's glyph too, so that a PDF would give the
+    // glyph that character.
+    bool SharesGlyph(char32_t c)
+    {
+        if (!sharedGlyphsRead) {
+            sharedGlyphsRead = true;
+            sharedGlyphs = SharedGlyphMap(hbFace);
+        }
+        return MappedGlyph(sharedGlyphs, c) != 0;
+    }
+    // The font a PDF draws those characters' glyphs in at the pixel size: the shared-glyph face, or
+    // the face itself when that cannot be made.
+    QRawFont SharedGlyphsAtSize(double pixelSize)
+    {
+        if (!sharedTried) {
+            sharedTried = true;
+            if (drawing.isValid() && hbFace)
+                shared = MakeSharedGlyphFace(hbFace, file, index, drawing.familyName());
+        }
+        return shared ? SizedFont(sharedSized, shared->font, pixelSize) : AtSize(pixelSize);
+    }
 
     // Whether the font has a vertical form of the character (its 'vert' feature changes it).
     bool HasVerticalForm(char32_t c)
@@ -260,64 +289,95 @@ Cache& TheCache()
     return *cache;
 }
 
-// The font of the family as Qt's font database gives it, when it is the very font loaded from the
-// file (the same header and glyph count); an invalid font otherwise. A font loaded from bytes has
-// no file name, and a PDF then gets each glyph as an outline instead of text.
-QRawFont DatabaseFont(const std::string& family, const QByteArray& head, const QByteArray& maxp)
+// The tables that tell a face of a font file from any other: its header and glyph count, and the
+// weight, width and slant it declares.
+struct FaceTables {
+    QByteArray head;
+    QByteArray maxp;
+    QByteArray os2;
+
+    bool BelongTo(const QRawFont& font) const
+    {
+        return font.isValid() && font.fontTable("head") == head && font.fontTable("maxp") == maxp;
+    }
+};
+
+QByteArray FileTable(const std::string& file, int index, const char* tag)
 {
-    if (family.empty() || head.isEmpty())
-        return QRawFont();
+    const std::string bytes = ReadFontFileTable(file, index, tag);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+FaceTables FileFaceTables(const std::string& file, int index)
+{
+    return FaceTables{FileTable(file, index, "head"), FileTable(file, index, "maxp"), FileTable(file, index, "OS/2")};
+}
+
+// The description that picks the face out of its family in Qt's font database: the family with
+// the face's own weight, width and slant, from its OS/2 table, or from its header's style bits
+// when it has none. The family alone names its regular member, never a bold or italic file.
+QFont FaceDescription(const std::string& family, const FaceTables& tables)
+{
     QFont font(QString::fromStdString(family));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::NoFontMerging);
-    QRawFont known = QRawFont::fromFont(font);
-    if (!known.isValid() || known.fontTable("head") != head || known.fontTable("maxp") != maxp)
+    const QByteArray& os2 = tables.os2;
+    if (os2.size() >= 64) {
+        // Qt's stretches of the width classes 1 (ultra-condensed) to 9 (ultra-expanded).
+        static constexpr int kStretches[] = {50, 62, 75, 87, 100, 112, 125, 150, 200};
+        font.setWeight(QFont::Weight(std::clamp<int>(Be16(os2, 4), 1, 1000)));
+        font.setStretch(kStretches[std::clamp<int>(Be16(os2, 6), 1, 9) - 1]);
+        // fsSelection: italic (bit 0) or oblique (bit 9).
+        const uint16_t selection = Be16(os2, 62);
+        font.setStyle((selection & 0x0001)   ? QFont::StyleItalic
+                      : (selection & 0x0200) ? QFont::StyleOblique
+                                             : QFont::StyleNormal);
+    } else {
+        const uint16_t macStyle = Be16(tables.head, 44);
+        font.setWeight((macStyle & 0x0001) ? QFont::Bold : QFont::Normal);
+        font.setItalic((macStyle & 0x0002) != 0);
+    }
+    return font;
+}
+
+// The face as Qt's font database gives it, when it is the very face of the file; an invalid font
+// otherwise. A font loaded from bytes has no file name, and a PDF then gets each glyph as an
+// outline instead of text.
+QRawFont DatabaseFont(const std::string& family, const FaceTables& tables)
+{
+    if (family.empty() || tables.head.isEmpty())
+        return QRawFont();
+    QRawFont known = QRawFont::fromFont(FaceDescription(family, tables));
+    if (!tables.BelongTo(known))
         return QRawFont();
     known.setPixelSize(kReferenceSize);
     return known;
-}
-
-QByteArray FileTable(const std::string& file, const char* tag)
-{
-    const std::string bytes = ReadFontFileTable(file, 0, tag);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 std::shared_ptr<Face> LoadFace(const std::string& file, int index, const std::string& family)
 {
     const std::string key = file + '#' + std::to_string(index);
     Cache& cache = TheCache();
-    auto it = cache.faces.find(key);
-    if (it != cache.faces.end()) {
-        // A face first loaded as a fallback, without its family, draws with the database's font
-        // once a family names it, so that a PDF gets its glyphs as text.
-        const std::shared_ptr<Face>& known = it->second;
-        if (known && index == 0 && !family.empty() && !known->drawing.isValid()) {
-            known->drawing = DatabaseFont(family, FileTable(file, "head"), FileTable(file, "maxp"));
-            known->sized.clear();
-        }
-        return known;
-    }
+    if (const auto it = cache.faces.find(key); it != cache.faces.end())
+        return it->second;
     auto face = std::make_shared<Face>();
     face->key = key;
     face->file = file;
     face->index = index;
-    if (index == 0) {
-        // The database's font reads the file as it needs it, where a font made from the path
-        // holds a copy of the whole file: it serves for both when it is the very font of the file.
-        face->drawing = DatabaseFont(family, FileTable(file, "head"), FileTable(file, "maxp"));
-        if (face->drawing.isValid())
-            face->reference = face->drawing;
-        else
-            face->reference = QRawFont(QString::fromStdString(file), kReferenceSize, QFont::PreferNoHinting);
+    // The database's font reads the file as it needs it, where a font made from the path holds a
+    // copy of the whole file: it serves for both when it is the very face of the file.
+    face->drawing = DatabaseFont(family, FileFaceTables(file, index));
+    if (face->drawing.isValid()) {
+        face->reference = face->drawing;
+    } else if (index == 0) {
+        face->reference = QRawFont(QString::fromStdString(file), kReferenceSize, QFont::PreferNoHinting);
     } else {
-        // A face inside a collection: Qt's own font matching picks it by family.
+        // A face inside a collection that the database does not give: Qt's own font matching
+        // picks one by family.
         QFont font(QString::fromStdString(family));
         font.setHintingPreference(QFont::PreferNoHinting);
         face->reference = QRawFont::fromFont(font);
         face->reference.setPixelSize(kReferenceSize);
-        if (face->reference.isValid())
-            face->drawing = DatabaseFont(family, face->reference.fontTable("head"), face->reference.fontTable("maxp"));
     }
     if (!face->reference.isValid()) {
         cache.faces.emplace(key, nullptr);
@@ -360,8 +420,8 @@ const std::vector<std::shared_ptr<Face>>& Fallbacks()
     Cache& cache = TheCache();
     if (!cache.fallbacksLoaded) {
         cache.fallbacksLoaded = true;
-        for (const std::string& file : FallbackFontFiles())
-            if (auto face = LoadFace(file, 0, std::string()))
+        for (const ResolvedFont& font : FallbackFonts())
+            if (auto face = LoadFace(font.file, font.index, font.family))
                 cache.fallbacks.push_back(face);
     }
     return cache.fallbacks;
@@ -504,15 +564,20 @@ void SetTextPen(QPainter& painter, const QColor& color)
 struct LaidRun {
     Face* face = nullptr;
     bool upright = false;
-    // Along the line: the glyphs at their places in the line's glyph space, ready to draw.
+    // Along the line: the glyphs at their places in the line's glyph space, ready to draw, and
+    // whether their characters share their glyphs with earlier ones (a PDF draws them in the
+    // face's shared-glyph face; a run holds only such characters or none).
     QGlyphRun glyphs;
+    bool sharedGlyphs = false;
     // Upright: each glyph shaped (index 0 draws nothing), its point in the text's frame and the
     // offset across added once mapped, and the character's own glyph that follows it unseen in a
-    // PDF (0: none).
+    // PDF (0: none); and whether the glyph that gives a PDF the character (the unseen one, or else
+    // the glyph itself when it is the character's own) is one an earlier character shares.
     std::vector<quint32> indexes;
     std::vector<QPointF> points;
     std::vector<double> shifts;
     std::vector<quint32> unseen;
+    std::vector<bool> sharedCarrier;
     // When each of the run's characters gives one glyph: the character of each glyph, for drawing
     // the run in the face's vertical face; empty otherwise.
     std::vector<char32_t> chars;
@@ -587,16 +652,27 @@ LaidText LayOut(const FontSetup& setup, std::u16string_view text, const std::vec
             a += advances[items[k].unit + u];
         return a;
     };
+    // A run holds characters of one face, all upright or all along the line; along the line, those
+    // whose glyph an earlier character shares go apart, since a PDF draws them in another font.
+    enum class RunKind { kAlong, kAlongShared, kUpright };
+    const auto kindOf = [&items, uprightMode](size_t k) {
+        Face* face = items[k].face;
+        if (uprightMode && face->IsUpright(items[k].c))
+            return RunKind::kUpright;
+        return face->SharesGlyph(items[k].c) ? RunKind::kAlongShared : RunKind::kAlong;
+    };
     size_t i = 0;
     while (i < items.size()) {
         Face* face = items[i].face;
-        const bool upright = uprightMode && face->IsUpright(items[i].c);
+        const RunKind kind = kindOf(i);
+        const bool upright = kind == RunKind::kUpright;
         size_t end = i + 1;
-        while (end < items.size() && items[end].face == face && (uprightMode && face->IsUpright(items[end].c)) == upright)
+        while (end < items.size() && items[end].face == face && kindOf(end) == kind)
             ++end;
         LaidRun run;
         run.face = face;
         run.upright = upright;
+        run.sharedGlyphs = kind == RunKind::kAlongShared;
         if (!upright) {
             std::vector<quint32> glyphs;
             std::vector<QPointF> positions;
@@ -647,13 +723,15 @@ LaidText LayOut(const FontSetup& setup, std::u16string_view text, const std::vec
             run.indexes.push_back(info[g].index);
             run.points.emplace_back(along, across);
             run.shifts.push_back(info[g].xOffset * s);
+            const bool own = info[g].index == items[k].glyph.index;
             if (info[g].index != 0)
-                substituted = substituted || info[g].index != items[k].glyph.index;
+                substituted = substituted || !own;
             penY += info[g].yAdvance;
             // A vertical form maps back to no character in a PDF: the character's own glyph
             // follows the cluster unseen there, so that search and copy find the character.
             const bool clusterEnds = g + 1 == count || info[g + 1].cluster != currentCluster;
             run.unseen.push_back(clusterEnds && substituted && items[k].glyph.index != 0 ? items[k].glyph.index : 0);
+            run.sharedCarrier.push_back((run.unseen.back() != 0 || own) && face->SharesGlyph(items[k].c));
         }
         const bool oneGlyphEach = count == end - i && std::all_of(info, info + count, [info](const VerticalGlyph& glyph) {
             return glyph.cluster == static_cast<unsigned>(&glyph - info);
@@ -814,7 +892,7 @@ static bool InVerticalFace(const LaidRun& run)
     if (run.inVerticalFace < 0) {
         if (!run.hasVerticalForms && !run.face->verticalTried)
             return false;
-        const VerticalFace* vertical = run.face->Vertical();
+        const RemappedFace* vertical = run.face->Vertical();
         bool fits = vertical != nullptr;
         for (size_t g = 0; fits && g < run.indexes.size(); ++g)
             fits = run.indexes[g] == 0 || vertical->GlyphOf(run.chars[g]) == run.indexes[g];
@@ -889,11 +967,18 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
                             std::abs(lineTransform.dx()) < kFixedReach && std::abs(lineTransform.dy()) < kFixedReach;
     for (const LaidRun& run : laid.runs) {
         if (!run.upright) {
+            // In a PDF, glyphs that earlier characters share go out in the shared-glyph face.
+            QGlyphRun inSharedFace;
+            if (textLayer && run.sharedGlyphs) {
+                inSharedFace = run.glyphs;
+                inSharedFace.setRawFont(run.face->SharedGlyphsAtSize(setup.em));
+            }
+            const QGlyphRun& glyphs = textLayer && run.sharedGlyphs ? inSharedFace : run.glyphs;
             if (placedOnly) {
                 SetTransform(painter, QTransform());
-                painter.drawGlyphRun(QPointF(lineTransform.dx(), lineTransform.dy()), run.glyphs);
+                painter.drawGlyphRun(QPointF(lineTransform.dx(), lineTransform.dy()), glyphs);
             } else {
-                DrawGlyphs(painter, run.glyphs, lineTransform, bold, boldShift / setup.stretch, textLayer);
+                DrawGlyphs(painter, glyphs, lineTransform, bold, boldShift / setup.stretch, textLayer);
             }
             continue;
         }
@@ -913,29 +998,41 @@ bool DrawText(QPainter& painter, const FontSetup& setup, std::u16string_view tex
             continue;
         }
         // Otherwise the glyphs go out in stretches, each character's own glyph unseen after its
-        // vertical form, from arrays made once for the run.
+        // vertical form, from arrays made once for the run; a glyph that an earlier character
+        // shares, where it gives the character, goes out alone in the shared-glyph face.
         QGlyphRun drawn;
         drawn.setRawFont(run.face->AtSize(setup.em));
+        QGlyphRun inSharedFace;
+        const auto sharedFace = [&]() -> QGlyphRun& {
+            if (!inSharedFace.rawFont().isValid())
+                inSharedFace.setRawFont(run.face->SharedGlyphsAtSize(setup.em));
+            return inSharedFace;
+        };
         std::vector<quint32> glyphs;
         std::vector<QPointF> positions(run.points.size());
         glyphs.reserve(run.points.size());
         size_t start = 0;
+        const auto drawStretch = [&] {
+            if (glyphs.size() > start)
+                DrawRawGlyphs(painter, drawn, glyphs.data() + start, positions.data() + start, glyphs.size() - start,
+                              bold, boldShift, textLayer);
+            start = glyphs.size();
+        };
         for (size_t g = 0; g < run.points.size(); ++g) {
             const QPointF point = UprightPoint(run, frame, g);
-            if (run.indexes[g] != 0) {
+            if (run.indexes[g] != 0 && run.sharedCarrier[g] && run.unseen[g] == 0) {
+                drawStretch();
+                DrawRawGlyphs(painter, sharedFace(), &run.indexes[g], &point, 1, bold, boldShift, textLayer);
+            } else if (run.indexes[g] != 0) {
                 positions[glyphs.size()] = point;
                 glyphs.push_back(run.indexes[g]);
             }
             if (run.unseen[g] != 0) {
-                DrawRawGlyphs(painter, drawn, glyphs.data() + start, positions.data() + start, glyphs.size() - start,
-                              bold, boldShift, textLayer);
-                start = glyphs.size();
-                DrawUnseenGlyph(painter, drawn, run.unseen[g], point);
+                drawStretch();
+                DrawUnseenGlyph(painter, run.sharedCarrier[g] ? sharedFace() : drawn, run.unseen[g], point);
             }
         }
-        if (glyphs.size() > start)
-            DrawRawGlyphs(painter, drawn, glyphs.data() + start, positions.data() + start, glyphs.size() - start, bold,
-                          boldShift, textLayer);
+        drawStretch();
     }
 
     if (setup.font.lfUnderline || setup.font.lfStrikeOut) {

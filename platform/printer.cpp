@@ -1,6 +1,7 @@
 #include "platform/printer.h"
 
 #include "platform/gdi_qt.h"
+#include "platform/pdf_deflate.h"
 #include "platform/shell.h"
 
 #include <QMarginsF>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -52,6 +54,8 @@ bool PaperCodeSize(int paperCode, SIZE* size)
 }
 
 struct CPrintJob::Impl {
+    // Qt's engine deflates the pages it writes, for a file or a printer, at the job's level.
+    std::optional<PdfDeflateScope> deflateLevel{std::in_place};
     QPrinter printer{QPrinter::HighResolution};
     std::unique_ptr<CQtDC> dc;
 };
@@ -103,6 +107,7 @@ bool CPrintJob::End()
         return false;
     m_impl->dc->End();
     m_impl->dc.reset();
+    m_impl->deflateLevel.reset();
     return m_impl->printer.printerState() != QPrinter::Error && m_impl->printer.printerState() != QPrinter::Aborted;
 }
 

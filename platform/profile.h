@@ -31,7 +31,8 @@ public:
     // The stored bytes; false (and bytes emptied) when the value is absent or not a byte block.
     bool GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>* bytes) const;
     BOOL WriteProfileBinary(const char* section, const char* entry, const void* data, size_t size);
-    // Strings are kept as code page 932 bytes, as the programs hand them over.
+    // Strings are kept as the bytes the programs hand over: code page 932 text, or a path as the
+    // file system holds it (UTF-8).
     std::string GetProfileString(const char* section, const char* entry, const char* fallback) const;
     BOOL WriteProfileString(const char* section, const char* entry, const char* value);
     // Whether anything is stored under section (and its sub-sections).

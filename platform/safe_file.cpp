@@ -1,5 +1,7 @@
 #include "platform/safe_file.h"
 
+#include "platform/file_identity.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -36,12 +38,16 @@ constexpr size_t kUniqueDigits = 16;
 std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // A name as the hidden files beside it carry it: the name itself, or when it would not leave the
-// room given, its first part and a hash of the whole.
+// room given, its first part and a hash of the whole. The first part ends before a UTF-8
+// character that it could only hold in part.
 std::string ShortenedName(const std::string& name, size_t room)
 {
     if (name.size() <= room)
         return name;
-    return name.substr(0, 160) + "-" + std::to_string(std::hash<std::string>()(name));
+    size_t kept = 160;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+        --kept;
+    return name.substr(0, kept) + "-" + std::to_string(std::hash<std::string>()(name));
 }
 
 // The identity a file's temporaries and lock carry; the same for a paper and for its journal's
@@ -174,7 +180,8 @@ bool SafeFileSink::Write(std::string_view bytes)
     return !m_error;
 }
 
-std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer)
+std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer,
+                                  FileFlush flush)
 {
     std::string temp;
     std::error_code error;
@@ -189,7 +196,7 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
         if (!error && !finished)
             error = std::make_error_code(std::errc::operation_canceled);
     }
-    if (!error && ::fsync(fd) != 0)
+    if (!error && flush == FileFlush::kToDisk && ::fsync(fd) != 0)
         error = LastSystemError();
     if (::close(fd) != 0 && !error)
         error = LastSystemError();
@@ -199,13 +206,14 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
         ::unlink(temp.c_str());
         return error;
     }
-    SyncFolderOf(path);
+    if (flush == FileFlush::kToDisk)
+        SyncFolderOf(path);
     return {};
 }
 
-std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes)
+std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush)
 {
-    return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); });
+    return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); }, flush);
 }
 
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes)
@@ -1048,4 +1056,19 @@ void FileReplacementGroup::RemoveStaged()
         ::unlink(m_journal.c_str());
     m_targets.clear();
     m_staged.clear();
+}
+
+bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile)
+{
+    if (path.empty() || mainFile.empty())
+        return false;
+    if (IsSameFile(path, LockPathOf(mainFile)) || IsSameFile(path, JournalPathOf(mainFile)))
+        return true;
+    // A temporary lives only while its save runs: its name in the paper's folder tells it.
+    return IsTemporaryOf(NameOf(path), IdentityOf(NameOf(mainFile))) && IsSameFile(FolderOf(path), FolderOf(mainFile));
+}
+
+bool IsSideFileNameOf(const std::string& name, const std::string& paperName)
+{
+    return name != paperName && IsFileOfPaper(name, paperName);
 }

@@ -11,6 +11,11 @@
 #include <system_error>
 #include <vector>
 
+// Whether a replacement flushes the new content to disk before renaming it into place: always
+// for a user's own files; the pictures of an export, which a crash may lose without harm to
+// anything else, skip it, as a flush costs milliseconds per file.
+enum class FileFlush { kToDisk, kNone };
+
 // Where a writer callback puts the new content. Write returns false once a write has failed;
 // later writes are ignored, and the replacement then fails with the system's reason.
 class SafeFileSink {
@@ -19,7 +24,7 @@ public:
     const std::error_code& Error() const { return m_error; }
 
 private:
-    friend std::error_code ReplaceFileSafely(const std::string&, const std::function<bool(SafeFileSink&)>&);
+    friend std::error_code ReplaceFileSafely(const std::string&, const std::function<bool(SafeFileSink&)>&, FileFlush);
     friend std::error_code WriteTemporaryFile(const std::string&, std::string_view);
     friend class FileReplacementGroup;
     explicit SafeFileSink(int fd) : m_fd(fd) {}
@@ -37,9 +42,11 @@ bool IsReadOnlyFile(const std::string& path);
 void SyncFolderOf(const std::string& path);
 
 // Writes the content that writer produces; a writer that returns false abandons the
-// replacement (operation_canceled). Returns no error when the target holds the new content.
-std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer);
-std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes);
+// replacement (operation_canceled). Returns no error when the target holds the new content. A
+// link standing at path is replaced, never written through.
+std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer,
+                                  FileFlush flush = FileFlush::kToDisk);
+std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush = FileFlush::kToDisk);
 
 // Writes a file that lives only for the rest of one operation (a temporary file of the program's
 // own): straight to path, with no flush to disk, as losing it in a crash loses nothing. A file
@@ -173,3 +180,12 @@ std::string JournalPathOf(const std::string& mainFile);
 // Removes the lock file of a paper of the program's own that no other program knows of (a
 // temporary paper in a private place), once the paper itself is gone.
 void RemovePrivatePaperLock(const std::string& mainFile);
+
+// Whether path, however it is spelt, is one of the files the saves of mainFile keep beside it:
+// its lock file, its journal or a temporary of one of its saves. A command that writes a file
+// must never take one of these for its target.
+bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile);
+
+// Whether name is one that a save of the paper named paperName writes a side file under: the
+// paper's name without its extension, a hyphen, two or more digits and a side file's extension.
+bool IsSideFileNameOf(const std::string& name, const std::string& paperName);

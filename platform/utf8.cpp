@@ -217,3 +217,5 @@ std::u16string Utf8ToUtf16(std::string_view text)
     out.resize(static_cast<size_t>(put - out.data()));
     return out;
 }
+
+bool IsUtf8Text(std::string_view bytes) { return Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes; }

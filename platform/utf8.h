@@ -15,3 +15,6 @@ size_t AppendUtf16BytesAsUtf8(std::string_view bytes, bool bigEndian, bool more,
 // continuation bytes, an overlong form, an encoded surrogate, a code point past U+10FFFF)
 // becomes one U+FFFD, and decoding goes on at the first byte that does not belong to it.
 std::u16string Utf8ToUtf16(std::string_view text);
+// Whether the bytes are well-formed UTF-8: no sequence of them decodes to U+FFFD in its place. A
+// file name is stored as Unicode text only when it is.
+bool IsUtf8Text(std::string_view bytes);

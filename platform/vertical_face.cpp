@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qttext {
 
@@ -80,30 +81,31 @@ const QTemporaryDir* FontFolder()
     return folder.isValid() ? &folder : nullptr;
 }
 
-// The family name of a family's vertical face.
-QString VerticalFamilyOf(const QString& family) { return family + QStringLiteral(" Vertical"); }
+// The family name of a remapped face: the family's, then the kind of face ("Vertical").
+QString RemappedFamilyOf(const QString& family, const char* kind) { return family + ' ' + QLatin1String(kind); }
 
-// The PostScript name of a family's vertical face: its ASCII letters and digits, then "-Vertical".
-std::string PostScriptNameOf(const QString& family)
+// The PostScript name of a remapped face: the family's ASCII letters and digits, then "-" and the
+// kind of face.
+std::string PostScriptNameOf(const QString& family, const char* kind)
 {
     std::string name;
     for (QChar c : family)
         if (c.unicode() < 0x80 && c.isLetterOrNumber() && name.size() < 48)
             name.push_back(static_cast<char>(c.unicode()));
-    return name + "-Vertical";
+    return name + '-' + kind;
 }
 
-// The vertical font written as a new file of the private folder, streamed from the original font
+// The remapped font written as a new file of the private folder, streamed from the original font
 // file; empty when it cannot be written.
-QString WriteVerticalFont(const QString& original, unsigned index, const std::vector<CharacterGlyph>& map,
-                          const QString& family)
+QString WriteRemappedFont(const QString& original, unsigned index, const std::vector<CharacterGlyph>& map,
+                          const QString& family, const char* kind)
 {
     static int written = 0;
     const QTemporaryDir* folder = FontFolder();
     QFile in(original);
     if (!folder || !in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
-    const QString path = folder->filePath(QStringLiteral("vertical-%1.ttf").arg(++written));
+    const QString path = folder->filePath(QStringLiteral("remapped-%1.ttf").arg(++written));
     QFile out(path);
     // A new file only: nothing found in the folder is ever taken for the font.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -113,8 +115,8 @@ QString WriteVerticalFont(const QString& original, unsigned index, const std::ve
     source.read = [&in](uint64_t offset, size_t length, char* into) {
         return in.seek(static_cast<qint64>(offset)) && in.read(into, static_cast<qint64>(length)) == static_cast<qint64>(length);
     };
-    const bool complete = RewriteFontFace(source, index, map, VerticalFamilyOf(family).toStdU16String(),
-                                          PostScriptNameOf(family),
+    const bool complete = RewriteFontFace(source, index, map, RemappedFamilyOf(family, kind).toStdU16String(),
+                                          PostScriptNameOf(family, kind),
                                           [&out](std::string_view bytes) {
                                               return out.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                                                      static_cast<qint64>(bytes.size());
@@ -126,6 +128,40 @@ QString WriteVerticalFont(const QString& original, unsigned index, const std::ve
         return QString();
     }
     return path;
+}
+
+// The face at `index` of the font file written again with the map and loaded, named after `family`
+// and its kind; null when the map is empty or the font cannot be written or loaded.
+std::unique_ptr<RemappedFace> MakeRemappedFace(std::vector<CharacterGlyph> map, const std::string& file, int index,
+                                               const QString& family, const char* kind)
+{
+    if (map.empty() || family.isEmpty() || index < 0)
+        return nullptr;
+    auto remapped = std::make_unique<RemappedFace>();
+    remapped->map = std::move(map);
+    const QString path = WriteRemappedFont(QString::fromStdString(file), static_cast<unsigned>(index), remapped->map,
+                                           family, kind);
+    if (path.isEmpty())
+        return nullptr;
+    // Installed only while Qt loads it: the font stays loaded, and neither Qt's nor fontconfig's
+    // matching ever sees it again.
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0)
+        return nullptr;
+    const QString name = RemappedFamilyOf(family, kind);
+    if (QFontDatabase::applicationFontFamilies(id).contains(name)) {
+        QFont font(name);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        remapped->font = QRawFont::fromFont(font);
+    }
+    QFontDatabase::removeApplicationFont(id);
+    // Only the very font written here serves: another font of the same name has another map.
+    const std::string cmap = CharacterMapTable(remapped->map);
+    if (!remapped->font.isValid() ||
+        remapped->font.fontTable("cmap") != QByteArray::fromRawData(cmap.data(), static_cast<qsizetype>(cmap.size())))
+        return nullptr;
+    return remapped;
 }
 
 } // namespace
@@ -162,12 +198,13 @@ std::vector<CharacterGlyph> VerticalCharacterMap(hb_face_t* face)
     std::vector<CharacterGlyph> map;
     map.reserve(mapped.size());
     bool changed = false;
+    std::unordered_set<hb_codepoint_t> kept;
     for (const Mapped& m : mapped) {
         const auto owner = formOwner.find(m.vertical);
         if (m.vertical != m.own && owner->second == m.character) {
             map.push_back({m.character, static_cast<uint16_t>(m.vertical)});
             changed = true;
-        } else if (!formOwner.contains(m.own)) {
+        } else if (!formOwner.contains(m.own) && kept.insert(m.own).second) {
             map.push_back({m.character, static_cast<uint16_t>(m.own)});
         }
     }
@@ -176,43 +213,37 @@ std::vector<CharacterGlyph> VerticalCharacterMap(hb_face_t* face)
     return map;
 }
 
-quint32 VerticalFace::GlyphOf(char32_t c) const
+std::vector<CharacterGlyph> SharedGlyphMap(hb_face_t* face)
 {
-    const auto it = std::lower_bound(map.begin(), map.end(), c,
-                                     [](const CharacterGlyph& entry, char32_t wanted) { return entry.character < wanted; });
-    return it != map.end() && it->character == c ? it->glyph : 0;
+    std::vector<CharacterGlyph> map;
+    if (!face)
+        return map;
+    hb_set_t* characters = hb_set_create();
+    hb_face_collect_unicodes(face, characters);
+    hb_font_t* font = hb_font_create(face);
+    // How many characters before have mapped to each glyph.
+    std::unordered_map<hb_codepoint_t, int> users;
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c) && c <= 0xFFFF;) {
+        hb_codepoint_t glyph = 0;
+        if (!hb_font_get_nominal_glyph(font, c, &glyph) || glyph == 0 || glyph > 0xFFFF)
+            continue;
+        if (++users[glyph] == 2)
+            map.push_back({static_cast<char32_t>(c), static_cast<uint16_t>(glyph)});
+    }
+    hb_font_destroy(font);
+    hb_set_destroy(characters);
+    return map;
 }
 
-std::unique_ptr<VerticalFace> MakeVerticalFace(hb_face_t* face, const std::string& file, int index, const QString& family)
+std::unique_ptr<RemappedFace> MakeVerticalFace(hb_face_t* face, const std::string& file, int index, const QString& family)
 {
-    if (!face || family.isEmpty() || index < 0)
-        return nullptr;
-    auto vertical = std::make_unique<VerticalFace>();
-    vertical->map = VerticalCharacterMap(face);
-    if (vertical->map.empty())
-        return nullptr;
-    const QString path = WriteVerticalFont(QString::fromStdString(file), static_cast<unsigned>(index), vertical->map, family);
-    if (path.isEmpty())
-        return nullptr;
-    // Installed only while Qt loads it: the font stays loaded, and neither Qt's nor fontconfig's
-    // matching ever sees it again.
-    const int id = QFontDatabase::addApplicationFont(path);
-    if (id < 0)
-        return nullptr;
-    const QString name = VerticalFamilyOf(family);
-    if (QFontDatabase::applicationFontFamilies(id).contains(name)) {
-        QFont font(name);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        font.setStyleStrategy(QFont::NoFontMerging);
-        vertical->font = QRawFont::fromFont(font);
-    }
-    QFontDatabase::removeApplicationFont(id);
-    // Only the very font written here serves: another font of the same name has another map.
-    const std::string cmap = CharacterMapTable(vertical->map);
-    if (!vertical->font.isValid() ||
-        vertical->font.fontTable("cmap") != QByteArray::fromRawData(cmap.data(), static_cast<qsizetype>(cmap.size())))
-        return nullptr;
-    return vertical;
+    return face ? MakeRemappedFace(VerticalCharacterMap(face), file, index, family, "Vertical") : nullptr;
+}
+
+std::unique_ptr<RemappedFace> MakeSharedGlyphFace(hb_face_t* face, const std::string& file, int index,
+                                                  const QString& family)
+{
+    return face ? MakeRemappedFace(SharedGlyphMap(face), file, index, family, "Shared") : nullptr;
 }
 
 } // namespace qttext

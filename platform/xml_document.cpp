@@ -4,8 +4,8 @@
 #include "platform/xml_internal.h"
 
 #include "platform/codepage.h"
+#include "platform/heap.h"
 #include "platform/safe_file.h"
-#include "platform/system.h"
 #include "platform/utf8.h"
 
 #include <memory>

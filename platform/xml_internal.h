@@ -92,6 +92,41 @@ private:
 // The innermost capture alive on this thread; null when none.
 ErrorCapture* CurrentCapture();
 
+// Counts, while an instance lives, the bytes that libxml2 and libxslt hold on this thread through
+// their allocation hooks: blocks taken less blocks given back. A block that would take the count
+// past the bound is refused, as is one the system cannot give; either is noted and `stop` is
+// called, so that the work that asked ends, and its caller fails it (the libraries often go on
+// without a block they were refused, leaving a result with a piece missing).
+class LibraryMemoryBudget {
+public:
+    LibraryMemoryBudget(size_t bound, void (*stop)(void*), void* stopData);
+    ~LibraryMemoryBudget();
+    LibraryMemoryBudget(const LibraryMemoryBudget&) = delete;
+    LibraryMemoryBudget& operator=(const LibraryMemoryBudget&) = delete;
+
+    bool PassedBound() const { return m_passedBound; }
+    bool AllocationFailed() const { return m_allocationFailed; }
+
+    // Used by the hooks on the budget of their thread: whether `more` bytes may be taken as a
+    // block holding `replaced` goes (noting a refusal), then the block taken (null when the
+    // system gave none) with the bytes it holds, and a block given back.
+    bool Allows(size_t more, size_t replaced);
+    void Taken(const void* block, size_t held, size_t replaced);
+    void GivenBack(size_t held);
+
+private:
+    void Stop();
+
+    size_t m_bound;
+    void (*m_stop)(void*);
+    void* m_stopData;
+    LibraryMemoryBudget* m_outer;
+    // Blocks given back may have been taken before the budget began, so the count may go below 0.
+    long long m_held = 0;
+    bool m_passedBound = false;
+    bool m_allocationFailed = false;
+};
+
 // A printf-style error handler of libxml2 and libxslt that adds the message to the
 // ErrorCapture given as its context.
 void CaptureGenericError(void* capture, const char* format, ...);

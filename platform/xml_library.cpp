@@ -2,11 +2,12 @@
 // documents use, and the capture of the errors that the libraries report.
 #include "platform/xml_internal.h"
 
-#include "platform/system.h"
+#include "platform/heap.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxslt/xsltutils.h>
+#include <malloc.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -89,6 +90,58 @@ char* StrdupNotingGrowth(const char* text)
     return copy;
 }
 
+thread_local xmlutil::LibraryMemoryBudget* t_memoryBudget = nullptr;
+
+// The bytes the heap gave a block, which it gives back when the block is freed. Counted so rather
+// than by a header in front of each block, which would move the block off the alignment malloc
+// gives; AddressSanitizer answers malloc_usable_size for its own blocks as glibc does.
+size_t HeldBy(void* block) { return block != nullptr ? malloc_usable_size(block) : 0; }
+
+// The hooks the libraries allocate through: each block counted on the budget of its thread.
+void* CountedMalloc(size_t size)
+{
+    xmlutil::LibraryMemoryBudget* budget = t_memoryBudget;
+    if (budget == nullptr)
+        return MallocNotingGrowth(size);
+    if (!budget->Allows(size, 0))
+        return nullptr;
+    void* block = MallocNotingGrowth(size);
+    budget->Taken(block, HeldBy(block), 0);
+    return block;
+}
+
+void* CountedRealloc(void* block, size_t size)
+{
+    xmlutil::LibraryMemoryBudget* budget = t_memoryBudget;
+    if (budget == nullptr)
+        return ReallocNotingGrowth(block, size);
+    const size_t former = HeldBy(block);
+    if (!budget->Allows(size, former))
+        return nullptr;
+    void* moved = ReallocNotingGrowth(block, size);
+    budget->Taken(moved, HeldBy(moved), former);
+    return moved;
+}
+
+char* CountedStrdup(const char* text)
+{
+    xmlutil::LibraryMemoryBudget* budget = t_memoryBudget;
+    if (budget == nullptr)
+        return StrdupNotingGrowth(text);
+    if (!budget->Allows(std::strlen(text) + 1, 0))
+        return nullptr;
+    char* copy = StrdupNotingGrowth(text);
+    budget->Taken(copy, HeldBy(copy), 0);
+    return copy;
+}
+
+void CountedFree(void* block)
+{
+    if (xmlutil::LibraryMemoryBudget* budget = t_memoryBudget)
+        budget->GivenBack(HeldBy(block));
+    std::free(block);
+}
+
 std::string TrimMessage(std::string text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
@@ -104,7 +157,7 @@ void EnsureInitialised()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        xmlMemSetup(std::free, MallocNotingGrowth, ReallocNotingGrowth, StrdupNotingGrowth);
+        xmlMemSetup(CountedFree, CountedMalloc, CountedRealloc, CountedStrdup);
         xmlInitParser();
         for (const char* name : kCp932Names)
             if (!EqualsNoCase(name, "CP932"))
@@ -178,6 +231,42 @@ bool IsQualifiedName(std::string_view utf8)
 }
 
 ErrorCapture* CurrentCapture() { return t_currentCapture; }
+
+LibraryMemoryBudget::LibraryMemoryBudget(size_t bound, void (*stop)(void*), void* stopData)
+    : m_bound(bound), m_stop(stop), m_stopData(stopData), m_outer(t_memoryBudget)
+{
+    t_memoryBudget = this;
+}
+
+LibraryMemoryBudget::~LibraryMemoryBudget() { t_memoryBudget = m_outer; }
+
+bool LibraryMemoryBudget::Allows(size_t more, size_t replaced)
+{
+    const long long after = m_held - static_cast<long long>(replaced);
+    if (more <= m_bound && after + static_cast<long long>(more) <= static_cast<long long>(m_bound))
+        return true;
+    m_passedBound = true;
+    Stop();
+    return false;
+}
+
+void LibraryMemoryBudget::Taken(const void* block, size_t held, size_t replaced)
+{
+    if (block == nullptr) {
+        m_allocationFailed = true;
+        Stop();
+        return;
+    }
+    m_held += static_cast<long long>(held) - static_cast<long long>(replaced);
+}
+
+void LibraryMemoryBudget::GivenBack(size_t held) { m_held -= static_cast<long long>(held); }
+
+void LibraryMemoryBudget::Stop()
+{
+    if (m_stop != nullptr)
+        m_stop(m_stopData);
+}
 
 void CaptureGenericError(void* capture, const char* format, ...)
 {

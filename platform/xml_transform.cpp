@@ -384,6 +384,9 @@ private:
 
 thread_local TransformNodeBudget* TransformNodeBudget::t_budget = nullptr;
 
+// Ends a transformation at its next instruction.
+void StopTransform(void* context) { static_cast<xsltTransformContextPtr>(context)->state = XSLT_STATE_STOPPED; }
+
 // Runs the stylesheet over input within the transformation bounds: the result, or null with the
 // failure recorded in the document of failureDoc, naming the bound that ended it.
 xmlDocPtr ApplyWithinBounds(xsltStylesheetPtr compiled, xmlDocPtr input, xsltTransformContextPtr context,
@@ -395,13 +398,21 @@ xmlDocPtr ApplyWithinBounds(xsltStylesheetPtr compiled, xmlDocPtr input, xsltTra
     context->xpathCtxt->opCount = 0;
     OwnedDoc result;
     bool tooManyNodes = false;
+    bool tooMuchMemory = false;
+    bool outOfMemory = false;
     {
         const TransformNodeBudget nodes(context, bounds.nodes);
+        const LibraryMemoryBudget memory(bounds.bytes, StopTransform, context);
         result.p = xsltApplyStylesheetUser(compiled, input, nullptr, nullptr, nullptr, context);
         tooManyNodes = nodes.Exceeded();
+        tooMuchMemory = memory.PassedBound();
+        outOfMemory = memory.AllocationFailed();
     }
-    // An exhausted XPath budget fails only the expression at hand; the transformation fails with it.
-    const char* exceeded = tooManyNodes ? "The transformation made more nodes than a paper needs"
+    // An exhausted XPath budget fails only the expression at hand, and a refused block often only
+    // the value at hand; the transformation fails with either.
+    const char* exceeded = tooManyNodes    ? "The transformation made more nodes than a paper needs"
+                           : tooMuchMemory ? "The transformation took more memory than a paper needs"
+                           : outOfMemory   ? "The transformation ran out of memory"
                            : context->opCount >= bounds.instructions
                                ? "The transformation carried out more instructions than a paper needs"
                            : context->xpathCtxt->opCount >= bounds.xpathSteps
@@ -422,7 +433,7 @@ xmlDocPtr ApplyWithinBounds(xsltStylesheetPtr compiled, xmlDocPtr input, xsltTra
 
 XML_TRANSFORM_BOUNDS& XmlTransformBounds()
 {
-    static XML_TRANSFORM_BOUNDS bounds{5'000'000, 25'000'000, 5'000'000};
+    static XML_TRANSFORM_BOUNDS bounds{5'000'000, 25'000'000, 5'000'000, size_t{1} << 30};
     return bounds;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/image_files.h"
 #include "platform/memory_file.h"
 #include "platform/safe_file.h"
+#include "platform/utf8.h"
 #include "nodes/ruby.h"
 #include "printfile/print_messages.h"
 #include "printfile/template_emitters.h"
@@ -36,7 +37,7 @@ void FailSideFile(SIDE_FILE_COUNTERS& counters, const char16_t* text, const std:
 {
     counters.failed = true;
     if (counters.group == nullptr || counters.group->Refusal() == SaveRefusal::kNone)
-        ShowPrintFileMessage(CStringW(text) + CStringW(path.c_str()));
+        ShowPrintFileMessage(CStringW(text) + CStringW(Utf8ToUtf16(path)));
 }
 
 template <class T>
@@ -288,22 +289,32 @@ private:
     }
 
     // The object goes beside the print file as a numbered ".bin" side file, which its item
-    // writes (an object from another system as it came); the element names it.
+    // writes (an object from another system as it came); the element names it. A placeholder
+    // keeps the name it was read with and writes no file; no numbered name takes a name that a
+    // placeholder keeps.
     void ConvertEmbeddedObject(CEditObject* node)
     {
         COleClientItem* item = node->GetClientItem();
-        if (item == nullptr)
+        if (item == nullptr && !node->IsPlaceholder())
             return;
         auto element = std::make_unique<CMondaiObject>();
         element->m_width = node->m_width;
         element->m_height = node->m_height;
+        if (node->IsPlaceholder()) {
+            element->m_dataPath = node->GetReference();
+            AppendInstream(std::move(element));
+            return;
+        }
         SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
         auto* root = NodeAs<CEditPrint>(node->GetRoot());
         if (root == nullptr)
             root = counters.root;
-        char number[24];  // room for any int
-        std::snprintf(number, sizeof number, "-%02d.bin", ++counters.objects);
-        const std::string name = (root != nullptr ? root->m_fileName : std::string()) + number;
+        std::string name;
+        do {
+            char number[24];  // room for any int
+            std::snprintf(number, sizeof number, "-%02d.bin", ++counters.objects);
+            name = (root != nullptr ? root->m_fileName : std::string()) + number;
+        } while (counters.keptReferences.count(name) != 0);
         const std::string path = root != nullptr ? root->m_drive + root->m_directory + name : name;
         element->m_dataPath = name;
         std::vector<uint8_t> bytes;

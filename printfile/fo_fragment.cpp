@@ -6,6 +6,7 @@
 #include "base/element_vocabulary.h"
 #include "base/length_units.h"
 #include "platform/safe_file.h"
+#include "platform/utf8.h"
 #include "printfile/fo_keywords.h"
 #include "printfile/template_emitters.h"
 
@@ -150,7 +151,8 @@ void CFoFragmentWriter::WriteBlockChild(CQNXMLNode* child, XmlNode element, cons
 void CFoFragmentWriter::WriteInitialPropertySet(const CFoInitialPropertySet* set, XmlNode element)
 {
     try {
-        if (set->m_lineSpacing > 0)
+        // 0 is written too: without it the fragment would read as the default of 2 pt.
+        if (set->m_lineSpacing >= 0)
             SetAttr(element, u"line-height.optimum", TenthPoints(set->m_lineSpacing));
         if (set->m_letterSpacing > 0)
             SetAttr(element, u"letter-spacing.optimum", TenthPoints(set->m_letterSpacing));
@@ -402,7 +404,7 @@ void CFoFragmentWriter::WriteImage(const CFoExternalGraphic* picture, XmlNode el
     try {
         const int number = ++context.counters[kCountImg];
         XmlNode img = element.appendChild(m_document.createElement(u"img"));
-        SetAttr(img, u"src", CStringW(picture->m_src.c_str()));
+        SetAttr(img, u"src", CStringW(Utf8ToUtf16(picture->m_src)));
         SetAttr(element, u"src", u"{" + JoinPath(prefix, FormatPathStep(u"img", number)) + u"/@src}");
         SetAttr(element, u"width", FormatMillimetres(picture->m_areaWidth));
         SetAttr(element, u"height", FormatMillimetres(picture->m_areaHeight));

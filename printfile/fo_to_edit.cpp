@@ -76,18 +76,6 @@ void AppendCharacters(CQNXMLNode* inlineElement, CEditNode* target, int vertical
 
 }  // namespace
 
-bool ResolveSideFilePath(const CEditPrint* root, const std::string& name, std::string& path, CStringW& error)
-{
-    const bool hasFolderPart = name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-                               name.find(':') != std::string::npos;
-    if (name.empty() || hasFolderPart || name == "." || name == ".." || name.find('\0') != std::string::npos) {
-        error = CStringW(u"印刷ファイルが参照するファイル名が正しくありません: ") + CStringW(name.c_str());
-        return false;
-    }
-    path = root->m_drive + root->m_directory + name;
-    return true;
-}
-
 int CFoToEditBuilder::Vertical() const { return m_root != nullptr ? m_root->m_vertical : m_fragmentVertical; }
 
 void CFoToEditBuilder::BuildFromFo(CQNXMLNode* element, CEditNode* target)
@@ -160,7 +148,7 @@ void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
     CStringW error;
     std::vector<uint8_t> bytes;
     std::unique_ptr<COleClientItem> item;
-    if (!ResolveSideFilePath(m_root, object->m_dataPath, path, error)) {
+    if (!m_sideFiles.Find(m_root, object->m_dataPath, path, error)) {
         // error names the refused file already
     } else if (!ReadWholeFileNotFollowingLinks(path.c_str(), &bytes, Embedding::kMaxForeignStorage)) {
         error = CStringW(std::u16string_view(Utf8ToUtf16(path))) + CStringW(u" を開けませんでした。");
@@ -183,7 +171,11 @@ void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
                     CStringW(u" は埋め込みオブジェクトのファイルとして読めません。");
     }
     if (!item) {
-        Append(target, std::make_unique<CEditCR>(Vertical()));
+        // The object stays in the paper with its name and size, so the next save keeps it.
+        auto placeholder = std::make_unique<CEditObject>();
+        placeholder->MakePlaceholder(object->m_dataPath, BoundedObjectSide(object->m_width),
+                                     BoundedObjectSide(object->m_height));
+        Append(target, std::move(placeholder));
         ShowPrintFileMessage(error.Left(256));
         return;
     }
@@ -195,7 +187,7 @@ void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
     node->m_strFile = path;
     node->m_width = object->m_width;
     node->m_height = object->m_height;
-    node->m_rcLayout = RECT{0, 0, object->m_width, object->m_height};
+    node->SetObjectRect(RECT{0, 0, object->m_width, object->m_height});
     Append(target, std::move(node));
 }
 
@@ -546,7 +538,7 @@ void CFoToEditBuilder::BuildPicture(CQNXMLNode* graphic, CEditNode* target)
     auto picture = std::make_unique<CEditGraphic>();
     std::string path;
     CStringW error;
-    if (!ResolveSideFilePath(m_root, element->m_src, path, error)) {
+    if (!m_sideFiles.Find(m_root, element->m_src, path, error)) {
         m_missingPictures.push_back(error);
     } else {
         CDisplayMap map;

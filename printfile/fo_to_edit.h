@@ -6,6 +6,7 @@
 
 #include "base/wide_string.h"
 #include "printfile/edit_to_fo.h"
+#include "printfile/side_file_names.h"
 
 #include <string>
 #include <vector>
@@ -74,7 +75,8 @@ private:
     void BuildInstreamObject(CQNXMLNode* object, CEditNode* target);
     void BuildInlineContainer(CQNXMLNode* container, CEditNode* target);
     void BuildPicture(CQNXMLNode* graphic, CEditNode* target);
-    // An embedded object from its side file; a missing or bad file leaves a line break instead.
+    // An embedded object from its side file; a missing or bad file leaves a placeholder that keeps
+    // the file's name.
     void BuildObject(CQNXMLNode* element, CEditNode* target);
 
     bool ForFormula() const { return m_variant == FoTreeVariant::FormulaObject; }
@@ -87,11 +89,7 @@ private:
     int m_fragmentVertical = 0;
     CStringW m_geometryError;
     std::vector<CStringW> m_missingPictures;
+    CSideFileFinder m_sideFiles;
     CFoFlowParts* m_flowParts = nullptr;
     bool m_flowPartRefused = false;
 };
-
-// The full path of a side file named in a print file, in the folder of the paper; false (and
-// the reason in error) for a name that is empty, absolute, has a folder part or is "." or "..",
-// so that nothing outside that folder is ever read, listed or deleted.
-bool ResolveSideFilePath(const CEditPrint* root, const std::string& name, std::string& path, CStringW& error);

@@ -4,7 +4,7 @@
 #include "base/element_classes.h"
 #include "base/element_vocabulary.h"
 #include "base/xml_node.h"
-#include "platform/system.h"
+#include "platform/heap.h"
 
 #include <memory>
 #include <string>

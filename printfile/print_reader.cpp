@@ -12,7 +12,7 @@
 #include "printfile/mondai_id_parsers.h"
 #include "printfile/print_messages.h"
 #include "printfile/print_resources.h"
-#include "platform/system.h"
+#include "platform/heap.h"
 
 #include <memory>
 

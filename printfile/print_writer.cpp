@@ -2,6 +2,7 @@
 
 #include "base/element_classes.h"
 #include "base/element_vocabulary.h"
+#include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
 #include "nodes/pagination.h"
 #include "nodes/edit_sentence.h"
@@ -9,8 +10,8 @@
 #include "nodes/picture_node.h"
 #include "nodes/question_parts.h"
 #include "printfile/data_path_finder.h"
+#include "platform/heap.h"
 #include "platform/safe_file.h"
-#include "platform/system.h"
 #include "platform/utf8.h"
 #include "printfile/edit_to_fo.h"
 #include "printfile/print_messages.h"
@@ -19,9 +20,11 @@
 #include "printfile/template_emitters.h"
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -121,6 +124,55 @@ bool AddRepeatedPartElement(XmlDocument& document, const CDataPathFinder& finder
     return static_cast<bool>(finder.Find(path.View()));
 }
 
+// The element children of a parent with the name, in document order.
+std::vector<XmlNode> NamedChildren(XmlNode parent, std::u16string_view name)
+{
+    std::vector<XmlNode> children;
+    for (XmlNode child = parent.firstChild(); child; child = child.nextSibling())
+        if (child.nodeType() == XmlNodeType::Element && child.nodeName() == name)
+            children.push_back(child);
+    return children;
+}
+
+// A paper read from a file may hold parts of a question or sub-question whose elements before
+// it were empty (no part of theirs reached the paper), or a sub-question without its question
+// text: each part's question and sub-question get their elements, empty ones filling the places
+// before them, as many as a paper may name.
+bool AddQuestionsWithoutText(XmlDocument& document, XmlNode print, XmlNode stylesheet, const CFoFlow* references)
+{
+    constexpr int kMaxAddedQuestions = 65536;
+    int added = 0;
+    std::vector<XmlNode> questions = NamedChildren(print, u"dmon");
+    std::map<int, int> subQuestions;  // by major number, counted when first needed
+    for (int i = 0; i < references->GetChildCount(); ++i) {
+        const auto* entry = NodeAs<const CXslApplyTemplates>(references->GetChildAt(i));
+        if (entry == nullptr || entry->m_applyReserved[3] == kTextBoxPartKind)
+            continue;
+        const int major = entry->m_applyReserved[1];
+        const int sub = entry->m_applyReserved[2];
+        if (major < 1 || sub < 0)
+            continue;  // a path no element can have: its look-up fails the write
+        while (static_cast<int>(questions.size()) < major) {
+            if (++added > kMaxAddedQuestions)
+                return false;
+            questions.push_back(print.insertBefore(document.createElement(u"dmon"), stylesheet));
+            AppendQuestionParts(document, AppendNamed(document, questions.back(), u"mon"));
+        }
+        if (sub == 0)
+            continue;
+        XmlNode question = questions[static_cast<size_t>(major - 1)];
+        const auto [counted, first] = subQuestions.try_emplace(major, 0);
+        if (first)
+            counted->second = static_cast<int>(NamedChildren(question, u"smon").size());
+        for (; counted->second < sub; ++counted->second) {
+            if (++added > kMaxAddedQuestions)
+                return false;
+            AppendQuestionParts(document, AppendNamed(document, question, u"smon"));
+        }
+    }
+    return true;
+}
+
 // The data part: "kim", then "gai" and "dmon" in the order of the parts.
 bool BuildDataPart(CEditPrint* root, XmlDocument& document, XmlNode stylesheet, bool nameField)
 {
@@ -149,6 +201,8 @@ bool BuildDataPart(CEditPrint* root, XmlDocument& document, XmlNode stylesheet, 
             return false;
         }
     }
+    if (!AddQuestionsWithoutText(document, print, stylesheet, references))
+        return false;
     // The document element's children are all there now.
     const CDataPathFinder finder(document);
     for (int i = 0; i < references->GetChildCount(); ++i) {
@@ -242,13 +296,15 @@ bool WriteTemplates(CEditPrint* root, XmlDocument& document, XmlNode stylesheet,
     return true;
 }
 
-// The names the placeholder pictures under node keep.
+// The names the placeholder pictures and objects under node keep.
 void CollectPlaceholderNames(CEditNode* node, std::set<std::string>& names)
 {
     if (node == nullptr)
         return;
     if (const auto* picture = NodeAs<const CEditGraphic>(node); picture != nullptr && picture->IsPlaceholder())
         names.insert(picture->GetReference());
+    if (const auto* object = NodeAs<const CEditObject>(node); object != nullptr && object->IsPlaceholder())
+        names.insert(object->GetReference());
     for (int i = 0; i < node->GetChildCount(); ++i)
         CollectPlaceholderNames(node->GetEditChild(i), names);
 }
@@ -364,18 +420,19 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
             return false;
         if (!staged.empty() && WritePrintXml(root, flow.get(), staged, nameField.get())) {
             std::string failedTarget;
-            if (!group.Commit(&failedTarget))
+            const std::error_code commitError = group.Commit(&failedTarget);
+            if (!commitError)
                 return true;
             if (ReportSaveRefusal(group))
                 return false;
             if (failedTarget != path) {
-                ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(failedTarget.c_str()));
+                ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(Utf8ToUtf16(failedTarget)));
                 return false;
             }
         }
     } catch (const std::exception&) {
         // A paper converted only in part is never written: the file on disk stays as it was.
     }
-    ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(path.c_str()));
+    ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(Utf8ToUtf16(path)));
     return false;
 }

@@ -6,8 +6,9 @@
 #include "base/element_vocabulary.h"
 #include "base/length_units.h"
 #include "printfile/fo_keywords.h"
-#include "platform/codepage.h"
+#include "platform/utf8.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -74,22 +75,28 @@ CStringW FormatTenthPoints(int units)
 
 std::vector<POINTS_VALUE> WrittenPointsValues(const HAITEN_INFO& info)
 {
+    std::vector<POINTS_VALUE> values;
     switch (info.style) {
-    case 2: return {{u"p1", info.p1}, {u"p2", info.p2}, {u"p3", info.p3}};
-    case 3: return {{u"p1", info.p1}, {u"p3", info.p3}};
+    case 2: values = {{u"p1", info.p1}, {u"p2", info.p2}, {u"p3", info.p3}}; break;
+    case 3: values = {{u"p1", info.p1}, {u"p3", info.p3}}; break;
     case 1:
-    case 4: return {{u"p3", info.p3}};
-    default: return {};
+    case 4: values = {{u"p3", info.p3}}; break;
+    default: break;
     }
+    if (std::any_of(values.begin(), values.end(), [](const POINTS_VALUE& value) { return value.value > 0; }))
+        return values;
+    // Written for a value its style leaves out (the first of styles 1 and 4, either of the
+    // others): that value goes along, so that the label reads back as it was written.
+    std::vector<POINTS_VALUE> kept;
+    if (info.p1 > 0)
+        kept.push_back({u"p1", info.p1});
+    kept.insert(kept.end(), values.begin(), values.end());
+    if (info.p3 > 0 && values.empty())
+        kept.push_back({u"p3", info.p3});
+    return kept;
 }
 
-bool IsPointsLabelWritten(const HAITEN_INFO& info)
-{
-    for (const POINTS_VALUE& value : WrittenPointsValues(info))
-        if (value.value > 0)
-            return true;
-    return false;
-}
+bool IsPointsLabelWritten(const HAITEN_INFO& info) { return info.p1 > 0 || info.p3 > 0; }
 
 CStringW JoinPath(const CStringW& prefix, const CStringW& step)
 {
@@ -174,7 +181,9 @@ void CTemplateEmitter::WritePrintInitialPropertySet(CQNXMLNode* fo, XmlNode dom)
     const auto* set = NodeAs<const CFoInitialPropertySet>(fo);
     if (set == nullptr)
         return;
-    if (set->m_lineSpacing > 0)
+    // A line spacing of 0 is the paper's own choice and is written too: a file without one reads
+    // as the default of 2 pt.
+    if (set->m_lineSpacing >= 0)
         Set(dom, u"line-height.optimum", FormatTenthPoints(set->m_lineSpacing));
     if (set->m_letterSpacing > 0)
         Set(dom, u"letter-spacing.optimum", FormatTenthPoints(set->m_letterSpacing));
@@ -364,7 +373,7 @@ void CTemplateEmitter::WritePrintImage(CQNXMLNode* fo, XmlNode data, XmlNode dom
         return;
     const int n = ++context->counters[kCountImg];
     XmlNode img = data.appendChild(m_document.createElement(u"img"));
-    img.setAttribute(u"src", Cp932ToWide(graphic->m_src));
+    img.setAttribute(u"src", Utf8ToUtf16(graphic->m_src));
     Set(dom, u"src", u"{" + JoinPath(prefix, FormatPathStep(u"img", n)) + u"/@src}");
     Set(dom, u"width", FormatMillimetres(graphic->m_areaWidth));
     Set(dom, u"height", FormatMillimetres(graphic->m_areaHeight));
@@ -394,7 +403,7 @@ void CTemplateEmitter::WritePrintInstreamObject(CQNXMLNode* fo, XmlNode data, Xm
             return;
         const int n = ++context->counters[kCountObject];
         XmlNode element = data.appendChild(m_document.createElement(u"object"));
-        element.setAttribute(u"data", Cp932ToWide(object->m_dataPath));
+        element.setAttribute(u"data", Utf8ToUtf16(object->m_dataPath));
         Set(element, u"width", FormatMillimetres(object->m_width));
         Set(element, u"height", FormatMillimetres(object->m_height));
         copyOf(FormatPathStep(u"object", n));

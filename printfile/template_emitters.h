@@ -61,14 +61,14 @@ private:
 };
 
 // The values a points label writes, by attribute name: p1, p2 and p3 for style 2, p1 and p3 for
-// style 3, p3 alone for styles 1 and 4, none for any other style.
+// style 3, p3 alone for styles 1 and 4, none for any other style; and, when none of those is
+// positive, the positive one of p1 and p3 that the style leaves out, so that the label reads back.
 struct POINTS_VALUE {
     const char16_t* name;
     int value;
 };
 std::vector<POINTS_VALUE> WrittenPointsValues(const HAITEN_INFO& info);
-// Whether a points label is written at all: a value it writes is above 0. A label without one
-// would read back as none.
+// Whether a points label is written at all: its first or its third value is above 0.
 bool IsPointsLabelWritten(const HAITEN_INFO& info);
 
 // Value texts of the emitters.

@@ -7,8 +7,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/kanbun_cell.h"
-
-#include <cstring>
+#include "platform/fonts.h"
 
 namespace {
 
@@ -111,7 +110,7 @@ LOGFONTA CompositionFont(const LOGFONTA& typing, const CDisplayMap& map)
         font.lfEscapement = 2700;
         font.lfOrientation = 2700;
     }
-    if (std::strstr(font.lfFaceName, "Orvellan") != nullptr) {
+    if (IsGaijiFaceName(FaceNameView(font.lfFaceName))) {
         LOGFONTA face{};
         CDefaultFontTable::Instance().GetDefaultFont(&face, map.IsVertical());
         face.lfHeight = font.lfHeight;
@@ -125,11 +124,6 @@ LOGFONTA CompositionFont(const LOGFONTA& typing, const CDisplayMap& map)
         font = face;
     }
     return font;
-}
-
-void DrawContainerFrame(CDC* dc, const CDisplayMap& map, const CEditNode& container)
-{
-    DrawGreyFrame(dc, map, container.m_rcLayout);
 }
 
 void DrawGreyFrame(CDC* dc, const CDisplayMap& map, const RECT& layout)

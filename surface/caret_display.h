@@ -32,9 +32,7 @@ void StepToCaretStop(CCaret* caret, CEditNode* (CEditNode::*move)(CCaret*, int))
 // cannot show composed text, so the default face of the direction stands in for it.
 LOGFONTA CompositionFont(const LOGFONTA& typing, const CDisplayMap& map);
 
-// Frames the container's rectangle, widened one pixel left and up and two right and down, with
-// the grey pattern in XOR mode (so that a second frame takes it away), black dots whatever
-// colours the context had.
-void DrawContainerFrame(CDC* dc, const CDisplayMap& map, const CEditNode& container);
-// The same grey frame round a layout rectangle (document units).
+// Frames a layout rectangle (document units), widened one pixel left and up and two right and
+// down, with the grey pattern in XOR mode (so that a second frame takes it away), black dots
+// whatever colours the context had: round the container that holds the caret, or a box.
 void DrawGreyFrame(CDC* dc, const CDisplayMap& map, const RECT& layout);

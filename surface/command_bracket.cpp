@@ -2,8 +2,49 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
+
+// The bracket's own state of an editor whose changes run: how many run one inside the other, and
+// the closing steps that closes inside them left to the outermost close. Kept from the first
+// change until the steps have run; the editors run their commands on one thread.
+struct RUNNING_EDITOR {
+    const ICommandEditor* editor = nullptr;
+    int runningChanges = 0;
+    PENDING_CLOSE_STEPS pendingSteps;
+};
+
+std::vector<RUNNING_EDITOR>& RunningEditors()
+{
+    static std::vector<RUNNING_EDITOR> editors;
+    return editors;
+}
+
+std::vector<RUNNING_EDITOR>::iterator FindRunning(const ICommandEditor& editor)
+{
+    std::vector<RUNNING_EDITOR>& editors = RunningEditors();
+    return std::find_if(editors.begin(), editors.end(),
+                        [&](const RUNNING_EDITOR& running) { return running.editor == &editor; });
+}
+
+RUNNING_EDITOR& Running(const ICommandEditor& editor)
+{
+    const auto found = FindRunning(editor);
+    if (found != RunningEditors().end())
+        return *found;
+    RUNNING_EDITOR added;
+    added.editor = &editor;
+    return RunningEditors().emplace_back(added);
+}
+
+// The editor's state goes once no change runs and no step waits.
+void ForgetWhenIdle(const ICommandEditor& editor)
+{
+    const auto found = FindRunning(editor);
+    if (found != RunningEditors().end() && found->runningChanges == 0 && found->pendingSteps == PENDING_CLOSE_STEPS{})
+        RunningEditors().erase(found);
+}
 
 bool Applies(CloseWhen when, bool changed)
 {
@@ -71,6 +112,24 @@ CommandFailureLog& FailureLog()
 
 }  // namespace
 
+ICommandEditor::~ICommandEditor()
+{
+    const auto found = FindRunning(*this);
+    if (found != RunningEditors().end())
+        RunningEditors().erase(found);
+}
+
+CCommandScope::CCommandScope(ICommandEditor& editor) : m_editor(editor)
+{
+    ++Running(m_editor).runningChanges;
+}
+
+CCommandScope::~CCommandScope()
+{
+    --Running(m_editor).runningChanges;
+    ForgetWhenIdle(m_editor);
+}
+
 CommandFailureLog SetCommandFailureLog(CommandFailureLog log)
 {
     CommandFailureLog former = std::move(FailureLog());
@@ -118,14 +177,19 @@ COMMAND_RESULT CloseCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, 
 void FinishCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, bool changed)
 {
     const PENDING_CLOSE_STEPS steps = StepsOf(close, changed);
-    if (editor.m_runningChanges > 0) {
-        // The change goes on: the typed text takes the format now, the rest waits for the
-        // outermost close.
+    const auto running = FindRunning(editor);
+    if (running != RunningEditors().end() && running->runningChanges > 0) {
+        // The change goes on: the rest waits for the outermost close, and the typed text takes
+        // the format now.
+        running->pendingSteps = Join(running->pendingSteps, steps);
         if (steps.caret == CommandCaret::PlaceTakingFormat)
             editor.TakeTypingFormat();
-        editor.m_pendingSteps = Join(editor.m_pendingSteps, steps);
         return;
     }
-    const PENDING_CLOSE_STEPS pending = std::exchange(editor.m_pendingSteps, PENDING_CLOSE_STEPS{});
+    PENDING_CLOSE_STEPS pending;
+    if (running != RunningEditors().end()) {
+        pending = running->pendingSteps;
+        RunningEditors().erase(running);
+    }
     RunSteps(editor, Join(pending, steps));
 }

@@ -44,14 +44,14 @@ struct PENDING_CLOSE_STEPS {
     CommandLayout layout = CommandLayout::None;
     CommandCaret caret = CommandCaret::Keep;
     CommandRepaint repaint = CommandRepaint::WhatChanged;
+    bool operator==(const PENDING_CLOSE_STEPS&) const = default;
 };
-
-struct COMMAND_CLOSE;
 
 // What the bracket needs of an editor; each editor implements it over its own document and window.
 class ICommandEditor {
 public:
-    virtual ~ICommandEditor() = default;
+    // The bracket forgets what it kept of the editor's running changes.
+    virtual ~ICommandEditor();
 
     // The group recorded at least one action: it goes to the document's undo history.
     virtual void PushUndo(std::unique_ptr<CUndoGroup> group) = 0;
@@ -69,13 +69,6 @@ public:
     // The typing format becomes that of the node before the caret, the caret staying where it is
     // drawn: a close inside a running change does this at once and places the caret later.
     virtual void TakeTypingFormat() {}
-
-private:
-    friend class CCommandScope;
-    friend void FinishCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, bool changed);
-    // How many changes of this editor's brackets are running, one inside the other.
-    int m_runningChanges = 0;
-    PENDING_CLOSE_STEPS m_pendingSteps;
 };
 
 // What a failure inside the change leaves.
@@ -177,11 +170,12 @@ COMMAND_RESULT CloseCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, 
 // outermost close.
 void FinishCommand(ICommandEditor& editor, const COMMAND_CLOSE& close, bool changed);
 
-// Counts a running change of an editor's bracket while it lives.
+// Counts a running change of an editor's bracket while it lives. The bracket keeps the count, and
+// the steps that closes inside the change leave to the outermost, for each editor whose change runs.
 class CCommandScope {
 public:
-    explicit CCommandScope(ICommandEditor& editor) : m_editor(editor) { ++m_editor.m_runningChanges; }
-    ~CCommandScope() { --m_editor.m_runningChanges; }
+    explicit CCommandScope(ICommandEditor& editor);
+    ~CCommandScope();
     CCommandScope(const CCommandScope&) = delete;
     CCommandScope& operator=(const CCommandScope&) = delete;
 

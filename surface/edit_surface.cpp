@@ -40,7 +40,7 @@ void CEditSurface::EndClip(CDC* dc, int saved) { dc->RestoreDC(saved); }
 
 void CEditSurface::TakeCaretFrom(const CEditNode& node)
 {
-    const RECT& r = node.m_rcLayout;
+    const RECT& r = node.LayoutRect();
     m_rcCaret = RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
     m_ptCaretOrigin = POINT{r.left, r.top};
     m_caret.m_caretKind = static_cast<DWORD>(node.GetKind());
@@ -111,6 +111,23 @@ void CEditSurface::PlaceComposition(int clientWidth)
     DocToClient(&point, clientWidth);
     m_imePoint = point;
     m_imeFont = CompositionFont(m_caret.m_logFont, m_displayMap);
+}
+
+void CEditSurface::ShowCaretAndIme(int clientWidth, bool focused)
+{
+    if (!focused)
+        return;
+    if (m_caret.m_caretNode != nullptr)
+        PlaceSystemCaret(clientWidth);
+    PlaceComposition(clientWidth);
+}
+
+void CEditSurface::DrawContainerFrame(CDC* dc) const
+{
+    const CEditNode* node = m_caret.m_caretNode;
+    const CEditNode* container = node != nullptr ? node->GetEditParent() : nullptr;
+    if (container != nullptr)
+        DrawGreyFrame(dc, m_displayMap, container->LayoutRect());
 }
 
 void CEditSurface::PlaceCaretInWindow(POINT windowOrigin)

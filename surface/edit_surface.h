@@ -131,11 +131,17 @@ public:
     void PlaceSystemCaret(int clientWidth);
     // The composition window at the composition point, in the typing font at the map's pixel size.
     void PlaceComposition(int clientWidth);
+    // Both while the window has the focus, the system caret only with a caret node: how the
+    // problem editor's view and the formula editor's show their caret after it moved.
+    void ShowCaretAndIme(int clientWidth, bool focused);
     // Both for a window whose client point is the device point less its origin (the reading-mark
     // editor's, whose cell hangs inside a border): the caret at its node's near edge, at the far
     // edge when it stands after the node, and the composition font turned by the direction alone,
     // as its typing face is the vertical one in either direction.
     void PlaceCaretInWindow(POINT windowOrigin);
+    // The grey frame round the container that holds the caret node (DrawContainerFrame), when it
+    // has one.
+    void DrawContainerFrame(CDC* dc) const;
     // A double click: the character at the caret becomes the selection, anchored at its neighbour
     // on the caret's far side; false when there is none.
     bool SelectCharacterAtCaret();

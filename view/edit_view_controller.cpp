@@ -115,7 +115,7 @@ void CEditViewController::OnUpdate(int hint, CEditNode* node)
     case UpdateHint::kObject:
     case UpdateHint::kNode:
         if (node != nullptr) {
-            RECT r = node->m_rcLayout;
+            RECT r = node->LayoutRect();
             LogicalToDeviceRect(&r);
             if (hint == UpdateHint::kNode)
                 r = RECT{r.left - 1, r.top - 1, r.right + 2, r.bottom + 2};
@@ -213,21 +213,13 @@ void CEditViewController::OnDraw(CDC* dc)
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
     if (parent != nullptr && !parent->IsKind(EditKind::kSentence))
-        DrawContainerFrame(dc);
+        m_surface.DrawContainerFrame(dc);
 }
 
 void CEditViewController::DrawSelection(CDC* dc)
 {
     if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr)
         Root()->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
-}
-
-void CEditViewController::DrawContainerFrame(CDC* dc)
-{
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
-    if (parent != nullptr)
-        ::DrawContainerFrame(dc, m_surface.DisplayMap(), *parent);
 }
 
 void CEditViewController::DrawTracker(CDC* dc, CEditNode* node)
@@ -262,7 +254,7 @@ void CEditViewController::DrawTrackers(CDC* dc)
         for (CEditNode* field : m_selectedFields) {
             if (field == m_pCurrentField)
                 continue;
-            RECT r = field->m_rcLayout;
+            RECT r = field->LayoutRect();
             LogicalToDeviceRect(&r);
             const int midX = r.left + (r.right - r.left) / 2;
             const int midY = r.top + (r.bottom - r.top) / 2;

@@ -269,8 +269,8 @@ public:
     // The blocks of the caret, of the selection's fixed end and their neighbours at their places,
     // as the caret's showing and moving read them.
     void PlaceAroundCaret();
+    // The system caret and the composition window at the caret, while the window has the focus.
     void ShowCaretAndIme();
-    void CreateSystemCaret();
     void OnChar(char16_t ch);
     void OnPaletteChar(char16_t ch, const LOGFONTA* font);
     void OnKeyDown(int key, bool shift);
@@ -676,7 +676,6 @@ private:
     // The last page that the client area shows, part of it at least.
     int LastShownPage(const IPagination& pagination) const;
     void InvalidateAll();
-    void DrawContainerFrame(CDC* dc);
     // The tracker of the current mode, in client pixels.
     void DrawTrackers(CDC* dc);
     void DrawTracker(CDC* dc, CEditNode* node);

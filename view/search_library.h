@@ -15,8 +15,9 @@
  *
  * Who allocates what:
  * - Every string and node of the request belongs to the editor and is valid during the call
- *   only. Strings are in code page 932 and end with a zero byte. The question list is one array
- *   whose nodes are linked in order through next; the last next is null.
+ *   only. Texts are in code page 932, paths as the file system holds them (UTF-8); each string
+ *   ends with a zero byte. The question list is one array whose nodes are linked in order
+ *   through next; the last next is null.
  * - The library allocates the returned path and every node of the result list with malloc, and
  *   the editor frees each with free. (The 32-bit interface had the editor free result nodes with
  *   C++ operator delete, which cannot match the allocator of a shared object built elsewhere.)

@@ -7,12 +7,12 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
+#include "platform/fonts.h"
 #include "view/render_settings.h"
 #include "nodes/undo.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -235,7 +235,8 @@ void CEditViewController::OnFormatFont()
         return;
     // A selection over the whole paragraph (its final line break aside) also changes the defaults.
     const bool wholeParagraph = parent->IsKind(EditKind::kSentence) && first == 0 &&
-                                last + 2 >= parent->GetChildCount() && std::strstr(typing.lfFaceName, "Orvellan") == nullptr;
+                                last + 2 >= parent->GetChildCount() &&
+                                !IsGaijiFaceName(FaceNameView(typing.lfFaceName));
     RunCommand(m_commandEditor, CommandCloses::kFormatting, [&](CUndoGroup* group) {
         for (int i = first; i <= last; ++i) {
             if (CEditNode* child = parent->GetEditChild(i)) {

@@ -15,6 +15,7 @@
 #include "nodes/kanbun_cell.h"
 #include "nodes/kunten_box.h"
 #include "nodes/undo.h"
+#include "platform/fonts.h"
 #include "surface/format_commands.h"
 #include "view/caret_context.h"
 
@@ -205,7 +206,7 @@ void CEditViewController::ApplyFontSize()
     // A selection of a whole question part, its closing line break aside, makes the typing font
     // at the new size the default text font.
     const bool wholePart = parent->IsKind(EditKind::kSentence) && first == 0 && last + 2 >= parent->GetChildCount() &&
-                           std::strstr(typing.lfFaceName, "Orvellan") == nullptr;
+                           !IsGaijiFaceName(FaceNameView(typing.lfFaceName));
     if (wholePart) {
         CDefaultFontTable& defaults = CDefaultFontTable::Instance();
         defaults.SetDefaultFont(&typing, m_surface.DisplayMap().IsVertical());

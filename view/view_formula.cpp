@@ -147,6 +147,8 @@ void CEditViewController::OnMathMode()
             if (CUndoAction* action = group->RecordNode(UndoCode::kRemoveBackward, parent, next, 0, 0))
                 action->TakeOut();
         });
+        // The caret is read below from the paper without the empty formula.
+        Relayout();
     }
     if (InFormula(CaretNode())) {
         CEditNode* outer = OutermostFormula(CaretNode());

@@ -7,6 +7,7 @@
 #include "nodes/edit_char.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
+#include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
 #include "nodes/node_archive.h"
 #include "nodes/undo.h"
@@ -40,7 +41,7 @@ void CEditViewController::DeviceToLogicalRect(RECT* rect) const { m_surface.Clie
 
 RECT CEditViewController::NodeDeviceRect(CEditNode* node) const
 {
-    RECT r = node->m_rcLayout;
+    RECT r = node->LayoutRect();
     LogicalToDeviceRect(&r);
     return NormalizedRect(r);
 }
@@ -264,10 +265,8 @@ void CEditViewController::ResizeByTracker(CEditNode* node, const RECT& deviceRec
     const int height = std::abs(r.bottom - r.top);
     node->m_width = vertical ? height : width;
     node->m_height = vertical ? width : height;
-    if (node->IsKind(EditKind::kObject)) {
-        node->m_rcLayout.right = node->m_rcLayout.left + node->m_width;
-        node->m_rcLayout.bottom = node->m_rcLayout.top + node->m_height;
-    }
+    if (node->IsKind(EditKind::kObject))
+        static_cast<CEditObject*>(node)->SetObjectExtent(SIZE{node->m_width, node->m_height});
     node->MarkDirty();
 }
 

@@ -108,7 +108,7 @@ int CEditViewController::InsertObjectOfClass(const std::string& className, bool 
     if (caretNode == nullptr)
         return 0;
     // A 50 mm square at the caret, unless the object has a size of its own.
-    const RECT& at = caretNode->m_rcLayout;
+    const RECT& at = caretNode->LayoutRect();
     RECT rect{at.left, at.top, at.left + kDefaultSide, at.top + kDefaultSide};
 
     std::unique_ptr<COleClientItem> item = COleClientItem::Create(m_pOleDocument);
@@ -127,7 +127,7 @@ int CEditViewController::InsertObjectOfClass(const std::string& className, bool 
         rect.bottom = rect.top + extent.cy;
     }
     auto node = std::make_unique<CEditObject>();
-    node->m_rcLayout = rect;
+    node->SetObjectRect(rect);
     node->m_width = rect.right - rect.left;
     node->m_height = rect.bottom - rect.top;
     CEditObject* placed = node.get();
@@ -208,7 +208,7 @@ void CEditViewController::SetupTracker(CEditNode* node, CRectTracker* tracker)
 {
     if (node == nullptr || tracker == nullptr || !node->IsKind(EditKind::kObject))
         return;
-    RECT r = node->m_rcLayout;
+    RECT r = node->LayoutRect();
     LogicalToDeviceRect(&r);
     tracker->m_rect = r;
 }

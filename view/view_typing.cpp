@@ -43,15 +43,8 @@ int CEditViewController::UpdateCaret(BOOL takeFormat)
 
 void CEditViewController::ShowCaretAndIme()
 {
-    CreateSystemCaret();
-    PlaceImeWindow();
+    m_surface.ShowCaretAndIme(ClientSize().cx, m_host.HasFocus());
     m_host.CaretChanged();
-}
-
-void CEditViewController::CreateSystemCaret()
-{
-    if (m_host.HasFocus())
-        m_surface.PlaceSystemCaret(ClientSize().cx);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,7 +217,7 @@ void CEditViewController::DeleteAtCaret()
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         if (!node->DeleteForward(&m_surface.Caret(), group))
             return false;
-        UpdateCaret(TRUE);
+        m_surface.TakeTypingFormatAt(CaretNode(), m_surface.DisplayMap().IsVertical());
         return true;
     });
 }

@@ -22,6 +22,9 @@ constexpr char kMainNamespaces[] =
     " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
 // The border every line of a table and a character border get: a single line of half a point.
 constexpr char kSingleLine[] = " w:sz=\"4\" w:space=\"0\" w:color=\"auto\"";
+// A paragraph a point high that keeps two tables apart.
+constexpr char kTableSeparator[] =
+    "<w:p><w:pPr><w:spacing w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"2\"/></w:rPr></w:pPr></w:p>";
 // The space between text columns, in twips (7.5 mm).
 constexpr int kColumnSpace = 425;
 // DrawingML's unit: 12700 to the point.
@@ -257,23 +260,34 @@ private:
     {
         for (size_t i = 0; i < story.size(); ++i) {
             const WORD_BLOCK& block = story[i];
+            const bool tableNext = i + 1 < story.size() && story[i + 1].table;
             if (block.table) {
                 WriteTable(*block.table);
-            } else if (BreaksBeforeTableOnly(block.paragraph) && i + 1 < story.size() && story[i + 1].table) {
+            } else if (BreaksBeforeTableOnly(block.paragraph) && tableNext) {
                 // An empty paragraph that only begins a page gives its break to the table after
-                // it, which then begins the page without an empty line above it.
+                // it, which then begins the page without an empty line above it. After a table
+                // a paragraph a point high stays, as readers join tables that touch.
+                if (i > 0 && story[i - 1].table)
+                    m_out += kTableSeparator;
                 m_breakBeforeNext = true;
+            } else if (&story == &m_model.Body() && i == 0 && IsEmpty(block.paragraph) && tableNext) {
+                // Nor does the body begin with an empty line above its first table.
             } else {
                 WriteParagraph(block.paragraph);
             }
         }
     }
 
+    // Whether the paragraph shows nothing: it holds page-start marks at most.
+    static bool IsEmpty(const WORD_PARAGRAPH& paragraph)
+    {
+        return std::all_of(paragraph.items.begin(), paragraph.items.end(),
+                           [](const WORD_ITEM& item) { return item.kind == WordItemKind::PageStart; });
+    }
+
     static bool BreaksBeforeTableOnly(const WORD_PARAGRAPH& paragraph)
     {
-        return paragraph.pageBreakBefore &&
-               std::all_of(paragraph.items.begin(), paragraph.items.end(),
-                           [](const WORD_ITEM& item) { return item.kind == WordItemKind::PageStart; });
+        return paragraph.pageBreakBefore && IsEmpty(paragraph);
     }
 
     void WriteParagraph(const WORD_PARAGRAPH& paragraph)

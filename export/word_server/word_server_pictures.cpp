@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ RECT ContentBounds(CEditNode* paragraph)
         const CEditNode* child = paragraph->GetEditChild(i);
         if (child == nullptr || !child->IsVisible() || child->HasKindFlags(EditKind::kLineBreak))
             continue;
-        const RECT r = Normalised(child->m_rcLayout);
+        const RECT r = Normalised(child->LayoutRect());
         bounds = any ? RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
                             std::max(bounds.bottom, r.bottom)}
                      : r;
@@ -218,7 +219,7 @@ WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::str
         const CEditNode* node = FindFormula(&paragraph);
         if (node == nullptr)
             Refuse(u"数式がありません。");
-        bounds = Normalised(node->m_rcLayout);
+        bounds = Normalised(node->LayoutRect());
         extent = SIZE{node->m_width + kExtentMargin, node->m_height + kExtentMargin};
     } else {
         bounds = ContentBounds(&paragraph);
@@ -250,13 +251,19 @@ WORD_PICTURE PictureFromFragment(const std::u16string& classType, const std::str
         paragraph.Draw(page.get(), &map, &context);
         page->End();
     }
+    // A formula in a section written vertically stands turned with the page, its top to the
+    // right, as the paper prints it: across the columns it takes its height, not its length.
+    const bool turned = formula && verticalSection;
+    if (turned)
+        image = image.transformed(QTransform().rotate(90));
     WORD_PICTURE picture;
     picture.png = PngOf(image);
     if (picture.png.empty())
         Refuse(u"図を描けません。");
     // Shown at the extent, across and down the page as drawn.
-    const float across = static_cast<float>(vertical ? extent.cy : extent.cx) * 72.0f / kHmmPerInch;
-    const float down = static_cast<float>(vertical ? extent.cx : extent.cy) * 72.0f / kHmmPerInch;
+    const bool swapped = vertical || turned;
+    const float across = static_cast<float>(swapped ? extent.cy : extent.cx) * 72.0f / kHmmPerInch;
+    const float down = static_cast<float>(swapped ? extent.cx : extent.cy) * 72.0f / kHmmPerInch;
     picture.width = across;
     picture.height = down;
     return picture;

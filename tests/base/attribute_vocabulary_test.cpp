@@ -111,8 +111,9 @@ TEST(AttributeVocabulary, ProblemDocumentAndPageAttributes)
         EXPECT_EQ(c.field(*node), c.expected) << std::hex << c.code << " " << Narrow(c.attributes.back().first);
     }
 
-    const auto img = Read(0x10B, {{u"src", u"図1.png"}});
-    EXPECT_EQ(As<CMondaiImg>(img).m_src, "\x90\x7D" "1.png");
+    // A side file's name is kept as the file system holds it, also without a code page 932 form.
+    const auto img = Read(0x10B, {{u"src", u"図𠮷1.png"}});
+    EXPECT_EQ(As<CMondaiImg>(img).m_src, "図𠮷1.png");
     const auto hai = Read(0x111, {{u"fence", u"［"}});
     EXPECT_EQ(As<CMondaiHai>(hai).fence, u"［");
     const auto apply = Read(0x403, {{u"select", u"/print/dmon[1]/mon/dai"}});

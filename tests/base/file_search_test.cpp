@@ -1,5 +1,6 @@
 #include "base/file_search.h"
 #include "base/swap_ints.h"
+#include "platform/system.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 TEST(FileSearch, PatternsTellFilesFromDirectories)
 {
@@ -25,6 +27,27 @@ TEST(FileSearch, PatternsTellFilesFromDirectories)
     EXPECT_TRUE(FileExists((base + "?.txt").c_str()));
     EXPECT_FALSE(FileExists((base + "none*").c_str()));
     EXPECT_FALSE(DirectoryExists((base + "none*").c_str()));
+    fs::remove_all(root);
+}
+
+TEST(FileSearch, NamesInAnyScriptAreMatchedAndGivenAsTheFileSystemHoldsThem)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("qn-find-names-" + std::to_string(::getpid()));
+    fs::create_directories(root / "問題集");
+    for (const char* name : {"テスト.xml", "ソ表能.txt", "𠮷😀.txt"})
+        std::ofstream(root / "問題集" / name) << "x";
+    const std::string base = root.string() + "/問題集/";
+    struct Case { const char* pattern; std::vector<std::string> found; };
+    const Case cases[] = {{"テスト*", {"テスト.xml"}}, {"*表能.txt", {"ソ表能.txt"}}, {"*😀.txt", {"𠮷😀.txt"}},
+                          {"ソ表能.txt", {"ソ表能.txt"}}, {"テ?ト.xml", {"テスト.xml"}}, {"*.csv", {}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (const FoundFile& entry : FindFiles((base + c.pattern).c_str()))
+            names.push_back(entry.name);
+        EXPECT_EQ(names, c.found) << c.pattern;
+    }
+    EXPECT_TRUE(DirectoryExists((root.string() + "/問題*").c_str()));
     fs::remove_all(root);
 }
 

@@ -194,7 +194,7 @@ TEST_F(KuntenDialogTest, AMinchoMarkTakesTheBaseFaceAndAGaijiMarkKeepsItsOwn)
         ASSERT_FALSE(IsLineBreak(mark));
         EXPECT_EQ(std::string(mark->m_lf->lfFaceName), c.expected) << c.item;
         // The caret goes to the box.
-        EXPECT_EQ(dialog.Editor().m_surface.Caret().m_caretNode, box->GetFirstInner());
+        EXPECT_EQ(dialog.Editor().Caret().m_caretNode, box->GetFirstInner());
         // The empty item empties the box again.
         Choose(dialog, CKuntenDlg::kReturnMarkList, 0);
         EXPECT_TRUE(IsLineBreak(box->GetEditChild(0)));
@@ -243,7 +243,7 @@ TEST_F(KuntenDialogTest, ManualSizesGoToTheBoxesWithoutAnUndoStep)
     auto session = Open(0);
     CKuntenDlg& dialog = *session->Dialog();
     CEditKan* cell = dialog.Editor().GetCurrentCell();
-    dialog.Editor().m_surface.Caret().m_caretNode = cell->GetRightKanaBox()->GetEditChild(0);
+    dialog.Editor().Caret().m_caretNode = cell->GetRightKanaBox()->GetEditChild(0);
     int focus = -1;
     dialog.runSizeDialog = [&focus](CFontSizeDlg& sizes) {
         focus = sizes.m_focusField;
@@ -257,7 +257,7 @@ TEST_F(KuntenDialogTest, ManualSizesGoToTheBoxesWithoutAnUndoStep)
     EXPECT_EQ(std::abs(cell->GetBaseBox()->GetEditChild(0)->m_lf->lfHeight), 742);
     EXPECT_EQ(std::abs(cell->GetLeftKanaBox()->GetEditChild(0)->m_lf->lfHeight), 212);
     EXPECT_EQ(std::abs(cell->GetRightKanaBox()->GetEditChild(0)->m_lf->lfHeight), 194);
-    EXPECT_EQ(dialog.Editor().m_surface.DisplayMap().m_zoom, 250);
+    EXPECT_EQ(dialog.Editor().GetDisplayMap().m_zoom, 250);
     EXPECT_EQ(dialog.Editor().History().GetCount(), 0);
 }
 
@@ -286,7 +286,7 @@ TEST_F(KuntenDialogTest, ALargerBaseSizeShowsTheCellAtItsNewSizeAfterTheNextStep
     };
     dialog.OnFontSize();
     EXPECT_TRUE(session->Step());
-    EXPECT_EQ(dialog.Editor().m_surface.DisplayMap().m_zoom, 73);
+    EXPECT_EQ(dialog.Editor().GetDisplayMap().m_zoom, 73);
     EXPECT_GT(ink(), before / 2);
     // The paper's cell keeps its size until the cell is written back.
     EXPECT_EQ(Cell(0)->GetBaseBox()->GetEditChild(0)->m_lf->lfHeight, paperSize);

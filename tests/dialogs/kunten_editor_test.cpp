@@ -17,8 +17,19 @@
 #include <QFont>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+// Hands groups to the editor's history as its commands do, so that a test fills the history past
+// its bound without running as many commands.
+class KuntenEditorTestPeer {
+public:
+    static void PushUndo(CKuntenEditor& editor, std::unique_ptr<CUndoGroup> group)
+    {
+        editor.m_commandEditor.PushUndo(std::move(group));
+    }
+};
 
 namespace {
 
@@ -57,7 +68,7 @@ protected:
     KuntenEditorTest()
     {
         window.resize(246, 280);
-        editor().m_surface.DisplayMap().SetVertical(1);
+        editor().SetVertical(1);
         editor().SetScaleFromSize(370);
         editor().SwapCell(EditableCell(u'学'));
         window.show();
@@ -69,9 +80,9 @@ protected:
     CEditKan* cell() { return editor().GetCurrentCell(); }
     void CaretInto(CEditNode* box, int index = 0)
     {
-        editor().m_surface.Caret().ClearSelection();
-        editor().m_surface.Caret().m_caretNode = box->GetEditChild(index);
-        editor().m_surface.Caret().m_caretAfter = 0;
+        editor().Caret().ClearSelection();
+        editor().Caret().m_caretNode = box->GetEditChild(index);
+        editor().Caret().m_caretAfter = 0;
         editor().Relayout();
     }
 
@@ -83,13 +94,13 @@ protected:
 TEST_F(KuntenEditorTest, ScaleShowsTheBaseCharacterAtOneSizeAndIgnoresZero)
 {
     EXPECT_EQ(editor().SetScaleFromSize(370), 100);
-    EXPECT_EQ(editor().m_surface.DisplayMap().m_zoom, 501);
+    EXPECT_EQ(editor().GetDisplayMap().m_zoom, 501);
     EXPECT_EQ(editor().m_defaultExtent1, 299);
     EXPECT_EQ(editor().SetScaleFromSize(-742), 200);
-    EXPECT_EQ(editor().m_surface.DisplayMap().m_zoom, 250);
+    EXPECT_EQ(editor().GetDisplayMap().m_zoom, 250);
     // A size of 0 keeps the former zoom: it would divide by it.
     EXPECT_EQ(editor().SetScaleFromSize(0), 200);
-    EXPECT_EQ(editor().m_surface.DisplayMap().m_zoom, 250);
+    EXPECT_EQ(editor().GetDisplayMap().m_zoom, 250);
 }
 
 TEST_F(KuntenEditorTest, EscIsIgnoredAndEnterBreaksTheLineInTheBox)
@@ -126,31 +137,31 @@ TEST_F(KuntenEditorTest, ArrowsFollowTheWritingDirectionAndStayInTheCell)
     CaretInto(kana);
     QTest::keyClicks(&window, "ab");
     CaretInto(kana, 1);
-    ASSERT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(1));
+    ASSERT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(1));
     // Vertical writing: Up goes to the previous character, Down to the next.
     QTest::keyClick(&window, Qt::Key_Up);
-    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(0));
+    EXPECT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(0));
     QTest::keyClick(&window, Qt::Key_Down);
-    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(1));
+    EXPECT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(1));
     // Shift+Tab moves as Up and extends the selection; Tab as Down without extending.
     QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(0));
-    EXPECT_NE(editor().m_surface.Caret().m_anchorNode, nullptr);
+    EXPECT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(0));
+    EXPECT_NE(editor().Caret().m_anchorNode, nullptr);
     QTest::keyClick(&window, Qt::Key_Tab);
-    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, kana->GetEditChild(1));
+    EXPECT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(1));
 
     // From the cell's first and last positions the caret goes nowhere.
     CEditNode* first = editor().m_root.GetFirstInner();
-    editor().m_surface.Caret().ClearSelection();
-    editor().m_surface.Caret().m_caretNode = first;
+    editor().Caret().ClearSelection();
+    editor().Caret().m_caretNode = first;
     QTest::keyClick(&window, Qt::Key_Up);
-    EXPECT_EQ(editor().m_surface.Caret().m_caretNode, first);
+    EXPECT_EQ(editor().Caret().m_caretNode, first);
     CEditNode* box = cell()->GetTrailBracketBox();
     CEditNode* last = box->GetEditChild(box->GetChildCount() - 1);
-    editor().m_surface.Caret().m_caretNode = last;
+    editor().Caret().m_caretNode = last;
     QTest::keyClick(&window, Qt::Key_Down);
-    EXPECT_TRUE(editor().m_surface.Caret().m_caretNode == last || cell()->IsAncestorOf(editor().m_surface.Caret().m_caretNode));
-    EXPECT_NE(editor().m_surface.Caret().m_caretNode->GetParent(), &editor().m_root);
+    EXPECT_TRUE(editor().Caret().m_caretNode == last || cell()->IsAncestorOf(editor().Caret().m_caretNode));
+    EXPECT_NE(editor().Caret().m_caretNode->GetParent(), &editor().m_root);
 }
 
 TEST_F(KuntenEditorTest, PasteFromThePaperGivesKanbunCharactersAndAtTheRootNewCells)
@@ -172,8 +183,8 @@ TEST_F(KuntenEditorTest, PasteFromThePaperGivesKanbunCharactersAndAtTheRootNewCe
     EXPECT_EQ(BoxText(kana), "|");
 
     // Between the cell and the final line break: one new cell per character.
-    editor().m_surface.Caret().ClearSelection();
-    editor().m_surface.Caret().m_caretNode = editor().m_root.GetEditChild(1);
+    editor().Caret().ClearSelection();
+    editor().Caret().m_caretNode = editor().m_root.GetEditChild(1);
     QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(editor().m_root.GetChildCount(), 4);
     for (int i : {1, 2}) {
@@ -269,7 +280,7 @@ TEST_F(KuntenEditorTest, AFullHistoryDropsItsOldestGroup)
     for (int i = 0; i < CUndoHistory::kMaxKeptGroups + 2; ++i) {
         auto group = std::make_unique<CUndoGroup>();
         group->RecordInt(UndoCode::kBold, nullptr, i, i + 1);
-        editor().PushUndo(std::move(group));
+        KuntenEditorTestPeer::PushUndo(editor(), std::move(group));
     }
     EXPECT_EQ(editor().History().GetCount(), CUndoHistory::kMaxKeptGroups + 1);
     EXPECT_EQ(editor().History().GetAt(editor().History().GetCount() - 1)->GetAt(0)->m_oldValue, 1);
@@ -283,7 +294,7 @@ TEST_F(KuntenEditorTest, PaletteCharactersTakeThePaletteFaceAtTheTypingSize)
     CEditNode* kana = cell()->GetRightKanaBox();
     CaretInto(kana);
     QTest::keyClicks(&window, "a");
-    const LOGFONTA before = editor().m_surface.Caret().m_logFont;
+    const LOGFONTA before = editor().Caret().m_logFont;
     LOGFONTA palette{};
     ASSERT_TRUE(FindInstalledFont("@Orvellan Gaiji", &palette));
     palette.lfHeight = -999;
@@ -294,7 +305,7 @@ TEST_F(KuntenEditorTest, PaletteCharactersTakeThePaletteFaceAtTheTypingSize)
     EXPECT_STREQ(inserted->m_lf->lfFaceName, "@Orvellan Gaiji");
     EXPECT_EQ(inserted->m_lf->lfHeight, before.lfHeight);
     EXPECT_EQ(inserted->m_lf->lfItalic, 0);
-    EXPECT_STREQ(editor().m_surface.Caret().m_logFont.lfFaceName, before.lfFaceName);
+    EXPECT_STREQ(editor().Caret().m_logFont.lfFaceName, before.lfFaceName);
 }
 
 // The composition window is given the typing font at the window's scale (the base character
@@ -303,14 +314,14 @@ TEST_F(KuntenEditorTest, TheCompositionTakesTheTypingFontAtTheWindowsScale)
 {
     for (const int vertical : {1, 0}) {
         SCOPED_TRACE(vertical);
-        editor().m_surface.DisplayMap().SetVertical(vertical);
+        editor().SetVertical(vertical);
         CaretInto(cell()->GetRightKanaBox());
         editor().UpdateCursor(TRUE);
-        const LOGFONTA& typing = editor().m_surface.Caret().m_logFont;
-        const int zoom = editor().m_surface.DisplayMap().m_zoom;
+        const LOGFONTA& typing = editor().Caret().m_logFont;
+        const int zoom = editor().GetDisplayMap().m_zoom;
         const int expected = MulDiv(std::abs(typing.lfHeight) * zoom / 100, 96, 2540);
         ASSERT_GT(expected, 20);
-        const LOGFONTA& composition = editor().m_surface.ImeFont();
+        const LOGFONTA& composition = editor().ImeFont();
         EXPECT_NEAR(std::abs(composition.lfHeight), expected, 1);
         EXPECT_EQ(composition.lfEscapement, vertical ? 2700 : 0);
         const QFont font = window.inputMethodQuery(Qt::ImFont).value<QFont>();
@@ -384,7 +395,7 @@ TEST(KuntenEditorDrawing, TheCellAndItsFramesLieInsideTheBorderInBothDirections)
         if (vertical == 0)
             host.client = SIZE{host.client.cy, host.client.cx};
         CKuntenEditor editor(host);
-        editor.m_surface.DisplayMap().SetVertical(vertical);
+        editor.SetVertical(vertical);
         editor.SetScaleFromSize(370);
         auto cell = EditableCell(u'学');
         cell->SetLeadBracketText(u"「", nullptr);
@@ -406,7 +417,7 @@ TEST(KuntenEditorDrawing, TheCellAndItsFramesLieInsideTheBorderInBothDirections)
             EXPECT_LE(r.bottom, inside.bottom) << what;
         };
         RECT box = shown->m_rcLayout;
-        editor.m_surface.DisplayMap().DocToDeviceRect(&box);
+        editor.GetDisplayMap().DocToDeviceRect(&box);
         const RECT cellBox = ToClient(box, editor.m_windowOrigin);
         expectInside(cellBox, "the cell");
         EXPECT_GT(cellBox.right - cellBox.left, 40);
@@ -421,7 +432,7 @@ TEST(KuntenEditorDrawing, TheCellAndItsFramesLieInsideTheBorderInBothDirections)
         }
         // A click on the middle of the cell's base character finds it again.
         RECT base = shown->GetBaseBox()->m_rcLayout;
-        editor.m_surface.DisplayMap().DocToDeviceRect(&base);
+        editor.GetDisplayMap().DocToDeviceRect(&base);
         const RECT baseBox = ToClient(base, editor.m_windowOrigin);
         POINT middle{(baseBox.left + baseBox.right) / 2, (baseBox.top + baseBox.bottom) / 2};
         editor.ClientToDoc(&middle);

@@ -5,6 +5,7 @@
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,20 @@ std::string ReadWholeFile(const std::string& path)
 void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> FolderState(const std::string& folder)
+{
+    std::vector<std::string> state;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        state.push_back(entry.path().filename().string() + ": " +
+                        (entry.is_symlink()     ? "-> " + fs::read_symlink(path).string()
+                         : entry.is_directory() ? std::string("folder")
+                                                : ReadWholeFile(path)));
+    }
+    std::sort(state.begin(), state.end());
+    return state;
 }
 
 bool FakePrintFiles::LoadNewTemplate(CEditPrint* root, bool)

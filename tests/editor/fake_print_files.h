@@ -32,3 +32,6 @@ private:
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+// Every entry of a folder, hidden ones included, sorted, each as its name, ": " and its bytes
+// (a link: "-> " and where it leads; a folder: "folder"), to tell whether anything changed.
+std::vector<std::string> FolderState(const std::string& folder);

@@ -2,12 +2,10 @@
 // script over SSH or a scheduled job would: with no display and no Qt platform named. Each run
 // writes its export, ends with exit code 0 and prints nothing, so a script reads only the
 // program's own messages.
-#include "tests/editor/program_fixture.h"
+#include "tests/editor/export_process.h"
 
 #include "tests/editor/fake_print_files.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,34 +33,16 @@ TEST_P(HeadlessExport, WritesItsFileAndPrintsNothing)
 {
     const EXPORT_RUN& run = GetParam();
     QTemporaryDir folder;
-    QTemporaryDir config;
-    QTemporaryDir home;
     const std::string input = folder.filePath("paper.xml").toStdString();
     const std::string output = folder.filePath(run.output).toStdString();
     fs::copy_file(DataFile("printfile/horizontal_one_column.xml"), input);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
-        environment.remove(unset);
-    // Settings under a folder of the test's own, not the user's.
-    environment.insert("XDG_CONFIG_HOME", config.path());
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(home.path());
-    process.start(QStringLiteral(QN_TARSEL_PROGRAM),
-                  {run.option, QString::fromStdString(input), QString::fromStdString(output)});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        FAIL() << "the export did not end";
-    }
-    const QByteArray errors = process.readAllStandardError();
-    const QByteArray printed = process.readAllStandardOutput();
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-    EXPECT_TRUE(printed.isEmpty()) << printed.toStdString();
+    const EXPORT_PROCESS process = RunExportProcess(run.option, input, output);
+    ASSERT_TRUE(process.ended) << "the export did not end";
+    EXPECT_EQ(process.status, QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode, 0) << process.errors.toStdString();
+    EXPECT_TRUE(process.errors.isEmpty()) << process.errors.toStdString();
+    EXPECT_TRUE(process.printed.isEmpty()) << process.printed.toStdString();
     ASSERT_TRUE(fs::exists(output));
     EXPECT_GT(fs::file_size(output), 0u);
     if (std::string(run.option) == "-text") {

@@ -1,19 +1,22 @@
 // The running program, started as scripts/run starts it, refuses what would destroy a paper or
-// never end: an export onto one of the paper's own side files ends with the export's failure
-// code and leaves the file as it was, and a paper whose stylesheet calls itself twice per level
-// ends as an unreadable file does, at once.
+// never end: an export onto one of the paper's own files (a side file however reached, its lock
+// file, its journal, or a link in the HTML pictures folder) ends with the export's failure code
+// and changes nothing on disk, and a paper whose stylesheet calls itself twice per level or
+// doubles a string at each level ends as an unreadable file does, at once.
 #include "tests/editor/program_fixture.h"
 
 #include "editor/sorel_app.h"
 #include "editor/sorel_doc.h"
 
 #include "tests/editor/fake_print_files.h"
+#include "platform/xml_bounds.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,59 +33,134 @@ protected:
         return (fs::path(RepositoryFolder()) / "tests/data/printfile" / name).string();
     }
 
-    QTemporaryDir m_dir;
-};
-
-TEST_F(ProgramRefuses, AnExportOntoASideFileOfThePaper)
-{
-    struct Case {
-        const char* option;
-        int exitCode;
-    } const cases[] = {{"-html", kExitHtmlFailed}, {"-text", kExitTextFailed}, {"/wq", kExitWordFailed}};
-    const std::string paper = Path("p.xml");
-    const std::string side = Path("p-01.bin");
-    std::string text = ReadWholeFile(DataFile("horizontal_object.xml"));
-    for (size_t at = text.find("horizontal_object-01.bin"); at != std::string::npos; at = text.find("horizontal_object-01.bin"))
-        text.replace(at, 24, "p-01.bin");
-    WriteWholeFile(paper, text);
-    fs::copy_file(DataFile("horizontal_object-01.bin"), side);
-    const std::string sideBytes = ReadWholeFile(side);
-    // The target spelt through the folder's own name, as a user might.
-    const std::string target = Path("../" + fs::path(m_dir.path().toStdString()).filename().string() + "/p-01.bin");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.option);
+    // p.xml with one object, whose side file p-01.bin lies beside it.
+    std::string WritePaperWithObject()
+    {
+        const std::string paper = Path("p.xml");
+        std::string text = ReadWholeFile(DataFile("horizontal_object.xml"));
+        for (size_t at = text.find("horizontal_object-01.bin"); at != std::string::npos;
+             at = text.find("horizontal_object-01.bin"))
+            text.replace(at, 24, "p-01.bin");
+        WriteWholeFile(paper, text);
+        fs::copy_file(DataFile("horizontal_object-01.bin"), Path("p-01.bin"));
+        return paper;
+    }
+    // The entries of a folder of the test's (the test's own by default) and what they hold.
+    std::vector<std::string> FolderState(const std::string& folder = ".") const { return ::FolderState(Path(folder)); }
+    // Runs the program on the parameters and expects it to end with the export's failure code,
+    // telling that target is a file of the paper.
+    void RunRefused(const std::vector<std::string>& parameters, int exitCode, const std::string& target)
+    {
         messages.clear();
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(Start({c.option, paper, target})) << MessagesShown();
+        ASSERT_TRUE(Start(parameters)) << MessagesShown();
         // The run happens in the event loop; a refused one sets its failure code.
         EXPECT_TRUE(QTest::qWaitFor([this] { return Program().App().GetExitCode() != 0; }, 20000));
         const int code = Program().Finish();
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(code, c.exitCode);
+        EXPECT_EQ(code, exitCode);
         const std::string refusal = target + " はこのプリントのファイルです。";
         bool said = errors.find(refusal) != std::string::npos;
         for (const std::u16string& message : messages)
             said = said || QString::fromStdU16String(message).toStdString().find(refusal) != std::string::npos;
         EXPECT_TRUE(said) << errors << MessagesShown();
-        EXPECT_TRUE(ReadWholeFile(side) == sideBytes) << "the side file was written over";
-        EXPECT_TRUE(fs::exists(paper));
+    }
+
+    // A text export of the paper ends as one of an unreadable file does, saying why, and writes
+    // nothing.
+    void ExpectOpenRefused(const std::string& data, const std::string& reason)
+    {
+        const std::string paper = Path("paper.xml");
+        fs::copy_file(DataFile(data), paper);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Start({"-text", paper, Path("out.txt")}));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Program().Finish(), kExitStartFailed);
+        // A run without a window says it on the error stream.
+        const std::string said = errors + MessagesShown();
+        EXPECT_NE(said.find("ファイルの読込に失敗しました。\n" + paper), std::string::npos) << said;
+        EXPECT_NE(said.find(reason), std::string::npos) << said;
+        EXPECT_NE(said.find("could not be opened"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(Path("out.txt")));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ProgramRefuses, AnExportOntoAFileOfThePaper)
+{
+    struct Option {
+        const char* option;
+        int exitCode;
+    } const options[] = {{"-html", kExitHtmlFailed}, {"-text", kExitTextFailed}, {"/wq", kExitWordFailed}};
+    const std::string paper = WritePaperWithObject();
+    const std::string side = Path("p-01.bin");
+    fs::create_hard_link(side, Path("hard.bin"));
+    fs::create_symlink(side, Path("soft.bin"));
+    // The side file spelt through the folder's own name, as a user might; links to it; and the
+    // files the saves of the paper keep beside it.
+    const std::string targets[] = {
+        Path("../" + fs::path(m_dir.path().toStdString()).filename().string() + "/p-01.bin"),
+        Path("hard.bin"),
+        Path("soft.bin"),
+        Path(".~lock-p.xml"),
+        Path(".~journal-p.xml"),
+    };
+    for (const Option& o : options) {
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(std::string(o.option) + " " + target);
+            const std::vector<std::string> before = FolderState();
+            RunRefused({o.option, paper, target}, o.exitCode, target);
+            EXPECT_EQ(FolderState(), before) << "nothing on disk changes";
+        }
+    }
+}
+
+// A picture of the HTML export replaces the name it is written under, so a link in the pictures
+// folder onto one of the paper's files is refused before anything is written.
+TEST_F(ProgramRefuses, AnHtmlExportWhosePicturesFolderLinksToThePaper)
+{
+    const std::string paper = WritePaperWithObject();
+    fs::create_directory(Path("out"));
+    fs::create_directory(Path("out/x.files"));
+    struct Link {
+        std::string picture;
+        std::string target;
+        bool hard;
+    } const links[] = {{Path("out/x.files/01m.png"), paper, false}, {Path("out/x.files/x-01o.png"), Path("p-01.bin"), true}};
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.picture);
+        if (link.hard)
+            fs::create_hard_link(link.target, link.picture);
+        else
+            fs::create_symlink(link.target, link.picture);
+        const std::vector<std::string> before = FolderState();
+        const std::vector<std::string> beforeOut = FolderState("out/x.files");
+        RunRefused({"-html", paper, Path("out/x.htm")}, kExitHtmlFailed, link.picture);
+        EXPECT_EQ(FolderState(), before);
+        EXPECT_EQ(FolderState("out/x.files"), beforeOut);
+        EXPECT_FALSE(fs::exists(Path("out/x.htm")));
+        fs::remove(link.picture);
     }
 }
 
 TEST_F(ProgramRefuses, APaperWhoseStylesheetCallsItselfTwicePerLevel)
 {
-    const std::string paper = Path("twice.xml");
-    fs::copy_file(DataFile("crafted/calls_itself_twice.xml"), paper);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(Start({"-text", paper, Path("out.txt")}));
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Program().Finish(), kExitStartFailed);
-    // A run without a window says it on the error stream.
-    const std::string said = errors + MessagesShown();
-    EXPECT_NE(said.find("ファイルの読込に失敗しました。\n" + paper), std::string::npos) << said;
-    EXPECT_NE(said.find("than a paper needs"), std::string::npos) << said;
-    EXPECT_NE(said.find("could not be opened"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(Path("out.txt")));
+    ExpectOpenRefused("crafted/calls_itself_twice.xml", "than a paper needs");
+}
+
+TEST_F(ProgramRefuses, APaperWhoseStylesheetDoublesAStringAtEachLevel)
+{
+    // The program's bound on the memory a transformation may hold, a gigabyte, ends it at the 27th
+    // of its 40 levels; lowered here, at the 23rd, so that the test stays quick and small. Without
+    // the bound it ran for minutes until the memory was gone, and libxslt, going on without the
+    // block it was refused, wrote the paper without the question's text.
+    struct LoweredMemoryBound {
+        const size_t former = XmlTransformBounds().bytes;
+        LoweredMemoryBound() { XmlTransformBounds().bytes = size_t{64} << 20; }
+        ~LoweredMemoryBound() { XmlTransformBounds().bytes = former; }
+    } const lowered;
+    ExpectOpenRefused("crafted/doubles_a_string.xml", "took more memory than a paper needs");
 }
 
 }  // namespace

@@ -477,6 +477,119 @@ TEST(RealPrintFiles, APaperNestedDeeperThanADocumentMayIsRefusedAndLeavesNoExtra
         unsetenv("TMPDIR");
 }
 
+// A Save As onto another of the paper's files would destroy it: its side file (however spelt or
+// linked to), or the lock file, journal or a temporary of its saves, or, for a print file, the
+// paper's side files its own would replace. Each is refused with the exports' reason and nothing
+// on disk changes; a Save As onto the paper's own name is a Save.
+TEST(RealPrintFiles, ASaveAsOntoAFileOfThePaperIsRefusedAndOntoItsOwnNameSaves)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/d";
+    fs::create_directory(folder);
+    const std::string paperPath = folder + "/paper.xml";
+    PlainPaperWithObjects paper(paperPath);
+    CSorelDoc& doc = paper.doc;
+    ASSERT_TRUE(doc.OpenDocumentFile(paperPath));
+    fs::create_hard_link(folder + "/paper-02.bin", dir.path().toStdString() + "/hard.bin");
+    fs::create_symlink(folder + "/paper-03.bin", dir.path().toStdString() + "/soft.bin");
+    const std::string outside = dir.path().toStdString();
+
+    const char* const refused[] = {
+        "/d/paper-01.bin",
+        "/d/../d/./paper-01.bin",
+        "/hard.bin",
+        "/soft.bin",
+        "/d/.~lock-paper.xml",
+        "/d/.~journal-paper.xml",
+        "/d/.~tmp-paper.xml.0123456789abcdef",
+    };
+    for (const int filter : {kSaveAsPlainFilter, kSaveAsPackageFilter}) {
+        for (const char* name : refused) {
+            SCOPED_TRACE(std::string(name) + " filter " + std::to_string(filter));
+            const std::string target = outside + name;
+            const auto before = FolderState(folder);
+            const auto beside = FolderState(outside);
+            doc.SetModifiedFlag();
+            paper.shell.requests.clear();
+            paper.shell.ChooseFile(target, filter);
+            EXPECT_FALSE(doc.OnFileSaveAs());
+            ASSERT_EQ(paper.shell.Messages().size(), 1u);
+            EXPECT_EQ(paper.shell.Messages()[0],
+                      u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(target) + u" はこのプリントのファイルです。");
+            EXPECT_EQ(FolderState(folder), before);
+            EXPECT_EQ(FolderState(outside), beside);
+            EXPECT_TRUE(doc.IsModified());
+            EXPECT_EQ(doc.GetPathName(), paperPath);
+            EXPECT_FALSE(doc.IsPackage());
+        }
+    }
+    EXPECT_EQ(paper.StoragesAt(paperPath), "ABC");
+
+    // The paper's own name, spelt another way, saves the paper.
+    paper.shell.requests.clear();
+    paper.shell.ChooseFile(folder + "/../d/paper.xml", kSaveAsPlainFilter);
+    EXPECT_TRUE(doc.OnFileSaveAs());
+    EXPECT_TRUE(paper.shell.Messages().empty());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(paper.StoragesAt(paperPath), "ABC");
+
+    // A print file under the paper's name with another extension would write its side files over
+    // the paper's: refused; a package there keeps its side files inside and is saved.
+    const auto before = FolderState(folder);
+    doc.SetModifiedFlag();
+    paper.shell.requests.clear();
+    paper.shell.ChooseFile(folder + "/paper.qnp", kSaveAsPlainFilter);
+    EXPECT_FALSE(doc.OnFileSaveAs());
+    ASSERT_EQ(paper.shell.Messages().size(), 1u);
+    // The paper's side file, named as the paper now spells its folder.
+    const std::u16string told = paper.shell.Messages()[0];
+    EXPECT_EQ(told.rfind(u"ファイルの保存に失敗しました。\n", 0), 0u) << Utf16ToUtf8(told);
+    EXPECT_TRUE(told.ends_with(u"/paper-01.bin はこのプリントのファイルです。")) << Utf16ToUtf8(told);
+    EXPECT_EQ(FolderState(folder), before);
+    paper.shell.ChooseFile(folder + "/paper.qnp", kSaveAsPackageFilter);
+    EXPECT_TRUE(doc.OnFileSaveAs());
+    EXPECT_EQ(paper.StoragesAt(paperPath), "ABC");
+    EXPECT_EQ(paper.StoragesAt(folder + "/paper.qnp"), "ABC");
+}
+
+// An object whose side file is missing stays in the paper: a Save in place, a Save As as a
+// package and a Save As elsewhere keep its name, and it reads again once its file is back.
+TEST(RealPrintFiles, AnObjectWhoseSideFileIsMissingSurvivesEverySave)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string paperPath = folder + "/paper.xml";
+    PlainPaperWithObjects paper(paperPath);
+    const std::string kept = folder + "/kept-02.bin";
+    fs::rename(folder + "/paper-02.bin", kept);  // moved away for a moment
+
+    CSorelDoc& doc = paper.doc;
+    ASSERT_TRUE(doc.OpenDocumentFile(paperPath));
+    ASSERT_EQ(paper.shell.Messages().size(), 1u);
+    EXPECT_NE(paper.shell.Messages()[0].find(u"paper-02.bin"), std::u16string::npos);
+    std::vector<CEditObject*> objects = ObjectsOf(doc.GetRoot());
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_TRUE(objects[1]->IsPlaceholder());
+    doc.SetModifiedFlag();
+    ASSERT_TRUE(doc.OnFileSave());
+
+    const std::string package = folder + "/elsewhere/paper.qns";
+    fs::create_directory(folder + "/elsewhere");
+    paper.shell.ChooseFile(package, kSaveAsPackageFilter);
+    ASSERT_TRUE(doc.OnFileSaveAs());
+    CSorelDoc reopened(*paper.files, paper.host);
+    ASSERT_TRUE(reopened.OpenDocumentFile(package));
+    objects = ObjectsOf(reopened.GetRoot());
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_TRUE(objects[1]->IsPlaceholder());
+    EXPECT_EQ(objects[1]->GetReference(), "paper-02.bin");
+    EXPECT_EQ(objects[2]->GetClientItem()->GetStorage(), std::vector<uint8_t>{'C'});
+
+    // Its file back beside the print file, the object reads again, in its place.
+    fs::rename(kept, folder + "/paper-02.bin");
+    EXPECT_EQ(paper.StoragesAt(paperPath), "ABC");
+}
+
 namespace {
 
 // The one box of a save of path that could not begin, with its cause.

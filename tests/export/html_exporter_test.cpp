@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const EXPORT_PART kMajor3 = {3, 0, ExportPartKind::kDai};
+// The style of the frame that stands for a picture that could not be written.
+constexpr char16_t kFrame[] = u"display:inline-block; box-sizing:border-box; border:1px solid black; overflow:hidden; "
+                              u"font-size:8pt; vertical-align:middle; ";
 const EXPORT_PART kMinor2 = {3, 2, ExportPartKind::kDai};
 
 class HtmlTest : public ::testing::Test {
@@ -169,9 +172,9 @@ TEST_F(HtmlTest, ElementsConvertToTheirHtml)
          u"<html><div><span>[3]</span></div></html>", {kMajor3}},
         {"labels past the part list are empty", Instream(u"<dno/>") + Instream(u"<dno/><hai type=\"1\" p3=\"1\"/>"),
          u"<html><div><span>[3]</span></div><div><span/><span/></div></html>", {kMajor3}},
-        {"picture styles swap in vertical writing", u"<fo:external-graphic width=\"10mm\" height=\"5mm\" content-type=\"png\"/>",
+        {"picture styles swap in vertical writing (the frame of one without its file)", u"<fo:external-graphic width=\"10mm\" height=\"5mm\" content-type=\"png\"/>",
          u"<html style=\"writing-mode:vertical-rl;\"><div style=\"writing-mode:vertical-rl;\">"
-         u"<img style=\"height:10mm; width:5mm; \"/></div></html>", {}, true},
+         u"<span style=\"" + std::u16string(kFrame) + u"height:10mm; width:5mm; \"/></div></html>", {}, true},
         {"kanbun passage", u"<fo:inline-container id=\"kan1\"><fo:inline>a</fo:inline><fo:inline-container>"
                            u"<fo:inline>b</fo:inline><fo:inline>漢</fo:inline><fo:inline>c</fo:inline></fo:inline-container>"
                            u"<fo:inline>d</fo:inline></fo:inline-container>",
@@ -373,19 +376,27 @@ TEST_F(HtmlTest, BadSideFilesAndNamesAreReportedOrLeftAlone)
         std::u16string html;
         std::vector<std::u16string> messages;
     };
+    // Where a picture could not be written, the page shows a frame with its file's name: it never
+    // links a file that is not there.
+    const auto frame = [](const std::u16string& style, const std::u16string& name) {
+        return u"<span style=\"" + std::u16string(kFrame) + style + u"\">" + name + u"</span>";
+    };
     const Case cases[] = {
         {"a missing side file is reported and ends its foreign object",
          u"<fo:instream-foreign-object><object data=\"gone.bin\"/><dno/></fo:instream-foreign-object>",
-         u"<html><img src=\"page.files\\goneo.png\"/></html>", {u"ファイル gone.bin を開けません。"}},
-        {"a corrupt side file draws nothing", u"<fo:instream-foreign-object><object data=\"corrupt.bin\" width=\"1mm\"/></fo:instream-foreign-object>",
-         u"<html><img src=\"page.files\\corrupto.png\" style=\"width:1mm; \"/></html>", {}},
-        {"an oversized side file draws nothing", u"<fo:instream-foreign-object><object data=\"huge.bin\"/></fo:instream-foreign-object>",
-         u"<html><img src=\"page.files\\hugeo.png\"/></html>", {}},
+         u"<html>" + frame(u"", u"gone.bin") + u"</html>", {u"ファイル gone.bin を開けません。"}},
+        {"a corrupt side file draws its frame", u"<fo:instream-foreign-object><object data=\"corrupt.bin\" width=\"1mm\"/></fo:instream-foreign-object>",
+         u"<html>" + frame(u"width:1mm; ", u"corrupt.bin") + u"</html>", {}},
+        {"an oversized side file draws its frame", u"<fo:instream-foreign-object><object data=\"huge.bin\"/></fo:instream-foreign-object>",
+         u"<html>" + frame(u"", u"huge.bin") + u"</html>", {}},
         {"names with folders are not read", u"<fo:instream-foreign-object><object data=\"../outside/x.bin\"/></fo:instream-foreign-object>"
                                             u"<fo:external-graphic src=\"../outside/x.png\"/><fo:external-graphic src=\"" +
                                                 Utf8ToUtf16(outside) + u"/x.png\"/>",
-         u"<html><img/><img/><img/></html>", {}},
-        {"a missing picture is not copied", u"<fo:external-graphic src=\"none.png\"/>", u"<html><img src=\"page.files\\none.png\"/></html>", {}},
+         u"<html>" + frame(u"", u"../outside/x.bin") + frame(u"", u"../outside/x.png") +
+             frame(u"", Utf8ToUtf16(outside) + u"/x.png") + u"</html>",
+         {}},
+        {"a missing picture is not copied", u"<fo:external-graphic src=\"none.png\" width=\"5mm\"/>",
+         u"<html>" + frame(u"width:5mm; ", u"none.png") + u"</html>", {}},
     };
     for (const Case& c : cases) {
         shell.requests.clear();
@@ -397,6 +408,52 @@ TEST_F(HtmlTest, BadSideFilesAndNamesAreReportedOrLeftAlone)
     }
     EXPECT_EQ(FolderEntries(outside), (std::vector<std::string>{"x.bin", "x.png"}));
     EXPECT_EQ(FolderEntries(Folder() + "/page.files"), std::vector<std::string>{});
+}
+
+// Every file the export writes replaces the name it is written under: a link standing there
+// (symbolic or hard, onto a file of the paper) is replaced, and the file it leads to stays as it was.
+TEST_F(HtmlTest, FilesReplaceTheNamesTheyAreWrittenUnderNeverWritingThroughLinks)
+{
+    const std::string paper = Folder() + "/paper";
+    fs::create_directory(paper);
+    WriteText(paper + "/p.xml", "the teacher's paper");
+    WriteText(paper + "/p-01.bin", "the teacher's object");
+    WriteSideFile(Folder() + "/x-01.bin", Embedding::kPngPicture, RedBluePng(), SIZE{1000, 500});
+    WriteText(Folder() + "/x-01.png", "picture bytes");
+    fs::create_directory(Folder() + "/page.files");
+    struct Link {
+        const char* name;
+        std::string target;
+        bool hard;
+    } const links[] = {
+        {"page.htm", paper + "/p.xml", false},
+        {"page.files/01m.png", paper + "/p.xml", false},
+        {"page.files/x-01o.png", paper + "/p-01.bin", true},
+        {"page.files/x-01.png", paper + "/p-01.bin", false},
+    };
+    for (const Link& link : links) {
+        if (link.hard)
+            fs::create_hard_link(link.target, Folder() + "/" + link.name);
+        else
+            fs::create_symlink(link.target, Folder() + "/" + link.name);
+    }
+    Prepared<CHtmlExporter> exporter;
+    exporter.SetFo(Fo(u"<fo:block><fo:instream-foreign-object><math><mi>a</mi></math></fo:instream-foreign-object>"
+                      u"<fo:instream-foreign-object><object data=\"x-01.bin\" width=\"10mm\" height=\"5mm\"/>"
+                      u"</fo:instream-foreign-object><fo:external-graphic src=\"x-01.png\"/></fo:block>"));
+    exporter.SetSource(Folder() + "/x.tmp");
+    const std::u16string page = Page(exporter);
+    EXPECT_NE(page.find(u"page.files\\01m.png"), std::u16string::npos);
+    EXPECT_EQ(ReadText(paper + "/p.xml"), "the teacher's paper");
+    EXPECT_EQ(ReadText(paper + "/p-01.bin"), "the teacher's object");
+    for (const Link& link : links) {
+        const std::string written = Folder() + "/" + link.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << link.name;
+        EXPECT_EQ(fs::hard_link_count(written), 1u) << link.name;
+    }
+    EXPECT_EQ(PngColourType(Folder() + "/page.files/01m.png"), 3);
+    EXPECT_EQ(PngColourType(Folder() + "/page.files/x-01o.png"), 3);
+    EXPECT_EQ(ReadText(Folder() + "/page.files/x-01.png"), "picture bytes");
 }
 
 TEST_F(HtmlTest, NoDocumentOrNoPathSavesNothing)

@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -415,4 +416,73 @@ TEST_F(HtmlInBrowser, AVerticalPageOpensAtItsFirstQuestion)
     EXPECT_EQ(numbers.first()[0].toString(), QStringLiteral("一"));
     EXPECT_TRUE(numbers.first()[1].toBool()) << found.toStdString();
     EXPECT_FALSE(numbers.last()[1].toBool()) << found.toStdString();
+}
+
+TEST_F(HtmlInBrowser, APageOfAJapaneseNameShowsEveryPictureFromItsFolder)
+{
+    // The page, its pictures folder and its pictures take names of kana and kanji, with a space
+    // and characters whose code page 932 forms end in the byte of a backslash.
+    CHtmlExporter exporter;
+    ASSERT_TRUE(exporter.Load(QN_TEST_DATA_DIR "/printfile/names/テスト.xml"));
+    const std::string page = dir.path().toStdString() + "/期末 テスト ソ表.htm";
+    ASSERT_TRUE(exporter.SaveHtml(page, FALSE));
+    EXPECT_TRUE(std::filesystem::exists(dir.path().toStdString() + "/期末 テスト ソ表.files/テスト-01o.png"));
+
+    CBrowserPipe browser;
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page));
+    ASSERT_TRUE(browser.Open(chromium, url.toString(QUrl::FullyEncoded), 800, 600));
+    // The two pictures at their own widths, and the object's picture.
+    const QJsonArray widths = QJsonDocument::fromJson(
+        browser.Evaluate("JSON.stringify([...document.images].map(i => i.naturalWidth))").toString().toUtf8()).array();
+    ASSERT_EQ(widths.size(), 3);
+    EXPECT_EQ(widths[0].toInt(), 8);
+    EXPECT_EQ(widths[1].toInt(), 16);
+    EXPECT_GT(widths[2].toInt(), 0);
+    EXPECT_TRUE(shell.requests.empty());
+}
+
+namespace {
+
+// Every image of the page, as [its source, whether the browser drew it], and every frame that
+// stands for a picture, as [its text, its width and height in pixels].
+constexpr char kImagesAndFrames[] = R"(JSON.stringify({
+    images: [...document.images].map(i => [i.getAttribute('src'), i.complete && i.naturalWidth > 0]),
+    frames: [...document.querySelectorAll('span')].filter(s => s.style.border !== '')
+        .map(s => { const r = s.getBoundingClientRect(); return [s.textContent, r.width, r.height]; })}))";
+
+}  // namespace
+
+// Papers whose object and picture files are missing (placeholders the editor keeps): the page
+// links no missing file, and where each picture would be, the browser shows a frame of its size
+// with the file's name.
+TEST_F(HtmlInBrowser, APaperWhoseFilesAreMissingLinksNoMissingPicture)
+{
+    const std::string data = QN_TEST_DATA_DIR;
+    const std::string folder = dir.path().toStdString();
+    // Each paper copied without its side files.
+    for (const char* name : {"horizontal_object.xml", "horizontal_inline_nodes.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string paper = folder + "/" + name;
+        std::filesystem::copy_file(data + "/printfile/" + name, paper);
+        CHtmlExporter exporter;
+        ASSERT_TRUE(exporter.Load(paper));
+        const std::string page = folder + "/" + std::filesystem::path(name).stem().string() + ".htm";
+        ASSERT_TRUE(exporter.SaveHtml(page, FALSE));
+
+        CBrowserPipe browser;
+        ASSERT_TRUE(browser.Open(chromium, PageUrl(page), 1000, 700));
+        const QString found = browser.Evaluate(QString::fromUtf8(kImagesAndFrames)).toString();
+        const QJsonObject shown = QJsonDocument::fromJson(found.toUtf8()).object();
+        for (const QJsonValue& image : shown["images"].toArray())
+            EXPECT_TRUE(image[1].toBool()) << "a broken image: " << found.toStdString();
+        const QJsonArray frames = shown["frames"].toArray();
+        ASSERT_FALSE(frames.isEmpty()) << found.toStdString();
+        for (const QJsonValue& frame : frames) {
+            EXPECT_TRUE(frame[0].toString().endsWith(".bin") || frame[0].toString().endsWith(".png")) << found.toStdString();
+            EXPECT_GT(frame[1].toDouble(), 10) << found.toStdString();
+            EXPECT_GT(frame[2].toDouble(), 5) << found.toStdString();
+        }
+    }
+    // The object's file was reported once.
+    EXPECT_EQ(shell.Messages().size(), 1u);
 }

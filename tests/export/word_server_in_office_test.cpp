@@ -1,13 +1,17 @@
 // The .docx of our Word server as an office program reads it: LibreOffice converts it to PDF
 // headless and pdftotext finds its text, the ruby's base and reading, the table's cells and the
 // text after a page break. Then every paper of the repository, in its own direction and turned
-// to the other, with name fields on some pages or all, is exported and LibreOffice's PDF of it
-// is set beside the PDF the paper prints to: as many sheets as pages, each sheet beginning as its
-// page does (with the name field where one was ticked), the text in reading order, no column of
-// a vertical sheet set over another and the pictures' shapes. Skipped where LibreOffice or
-// poppler's tools are missing.
+// to the other, with name fields on some pages or all, the samples at line spacings from none to
+// wide, papers of pictures, formulas and rubies at a narrow one and papers of two and three
+// columns, is exported and LibreOffice's PDF of it is set beside the PDF the paper prints to: as
+// many sheets as pages (a paper of three columns, set in two, beginning a sheet at each page),
+// each sheet beginning as its page does (with the name field where one was ticked), the text in
+// reading order, no column of a vertical sheet set over another, the pictures' shapes and the
+// painted pictures, formulas and rubies whole. Skipped where LibreOffice or poppler's tools are
+// missing.
 #include "export/word_server/word_server.h"
 
+#include "base/length_units.h"
 #include "export/automation_wrappers.h"
 #include "export/convert_progress.h"
 #include "export/word_writer.h"
@@ -21,6 +25,7 @@
 #include "nodes/page_furniture.h"
 #include "nodes/pagination.h"
 #include "platform/clipboard.h"
+#include "platform/fonts.h"
 #include "platform/gdi_qt.h"
 #include "platform/packed_dib.h"
 #include "platform/printer.h"
@@ -30,7 +35,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QStandardPaths>
@@ -46,6 +53,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -71,11 +79,33 @@ QString Run(const QString& program, const QStringList& arguments, int timeout = 
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// LibreOffice as a reader that has the faces the documents name: the program's own font aliases
+// (ＭＳ 明朝 set in IPAMincho, and so on) added to the system's font configuration, as Word has
+// the faces themselves. Without them LibreOffice sets every face in whatever font holds the
+// characters, of other widths and heights than any paper was laid out with.
+QProcessEnvironment OfficeEnvironment(const QString& folder)
+{
+    QFile aliases(folder + "/aliases.conf");
+    if (aliases.open(QIODevice::WriteOnly))
+        aliases.write(FontAliasRules());
+    aliases.close();
+    QFile config(folder + "/fonts.conf");
+    if (config.open(QIODevice::WriteOnly))
+        config.write(("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                      "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                      "  <include>" + aliases.fileName().toUtf8() + "</include>\n</fontconfig>\n"));
+    config.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FONTCONFIG_FILE", config.fileName());
+    return environment;
+}
+
 // Converts the documents to PDF in one LibreOffice run (its start is the slow part), with a
 // profile of its own, so that parallel runs do not wait for each other's lock.
 bool ConvertToPdf(const QString& office, const QString& folder, const QStringList& documents)
 {
     QProcess convert;
+    convert.setProcessEnvironment(OfficeEnvironment(folder));
     convert.start(office, QStringList{"-env:UserInstallation=file://" + folder + "/profile", "--headless",
                                       "--convert-to", "pdf", "--outdir", folder} + documents);
     return convert.waitForFinished(600000) && convert.exitStatus() == QProcess::NormalExit;
@@ -86,6 +116,7 @@ bool ConvertToPdf(const QString& office, const QString& folder, const QStringLis
 bool ConvertInParallel(const QString& office, const QString& folder, const QStringList& documents, int runs)
 {
     std::vector<std::unique_ptr<QProcess>> processes;
+    const QProcessEnvironment environment = OfficeEnvironment(folder);
     for (int run = 0; run < runs; ++run) {
         QStringList batch;
         for (qsizetype i = run; i < documents.size(); i += runs)
@@ -93,6 +124,7 @@ bool ConvertInParallel(const QString& office, const QString& folder, const QStri
         if (batch.isEmpty())
             continue;
         auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
         process->start(office, QStringList{"-env:UserInstallation=file://" + folder + "/profile" + QString::number(run),
                                            "--headless", "--convert-to", "pdf", "--outdir", folder} +
                                    batch);
@@ -206,6 +238,10 @@ struct PAPER_CASE {
     bool turned;                    // set in the other writing direction
     std::vector<int> breaksBefore;  // page breaks put before these blocks of the root
     std::vector<int> ticked;        // name-field pages; 0 ticks every page, -1 the pages breaks start
+    int spacing = -1;    // the line spacing the 行間 dialog sets, in tenths of a point; -1: as read
+    int columns = 0;     // the columns of the page; 0: as read
+    int paperCode = 0;   // the sheet of a horizontal paper; 0: as read
+    bool painted = false;  // pictures, formulas and rubies painted, to be found whole on the sheets
 };
 
 // Every paper of the repository, each in its own direction and turned to the other, with name
@@ -220,6 +256,7 @@ std::vector<PAPER_CASE> PaperCases()
         {"OneColumn", "tests/data/printfile/horizontal_one_column.xml"},
         {"Object", "tests/data/printfile/horizontal_object.xml"},
         {"OneColumnUtf16", "tests/data/printfile/horizontal_one_column_utf16.xml"},
+        {"LatinLetters", "tests/data/printfile/horizontal_latin_letters.xml"},
         {"Kanbun", "tests/data/printfile/vertical_kanbun.xml"},
         {"TwoColumns", "tests/data/printfile/vertical_two_columns.xml"},
     };
@@ -239,6 +276,47 @@ std::vector<PAPER_CASE> PaperCases()
         cases.push_back({"InlineNodesBreaks" + suffix, "tests/data/printfile/horizontal_inline_nodes.xml", turned,
                          {1, 2}, {1, 3}});
     }
+    // The samples from no line spacing to a wide one, with name fields on pages 1 and 3 and on
+    // every page; the horizontal one turned too at the narrow spacings.
+    const std::pair<const char*, const char*> samples[] = {{"Sample", "samples/sample_paper.xml"},
+                                                           {"VerticalSample", "samples/vertical_sample.xml"}};
+    const std::pair<const char*, int> spacings[] = {{"0", 0}, {"1", 10}, {"1.5", 15}, {"2", 20}, {"8", 80}};
+    for (const auto& [name, file] : samples)
+        for (const auto& [points, spacing] : spacings)
+            for (const auto& [pages, ticked] : {ticks[1], ticks[2]}) {
+                PAPER_CASE paper{std::string(name) + "Spacing" + points + pages, file, false, {}, ticked};
+                paper.spacing = spacing;
+                cases.push_back(paper);
+            }
+    for (const auto& [points, spacing] : {spacings[0], spacings[1], spacings[2]}) {
+        PAPER_CASE paper{std::string("SampleTurnedSpacing") + points + "Pages1And3", "samples/sample_paper.xml", true,
+                         {}, {1, 3}};
+        paper.spacing = spacing;
+        cases.push_back(paper);
+    }
+    // Pictures, a formula, an object and a ruby at 1 pt, in lines that keep their height; the
+    // object's drawing is not painted.
+    const std::tuple<const char*, const char*, bool> tall[] = {
+        {"InlineNodes", "tests/data/printfile/horizontal_inline_nodes.xml", true},
+        {"Formula", "tests/data/printfile/horizontal_formula.xml", true},
+        {"Object", "tests/data/printfile/horizontal_object.xml", false}};
+    for (const auto& [name, file, painted] : tall)
+        for (bool turned : {false, true}) {
+            PAPER_CASE paper{std::string(name) + (turned ? "Turned" : "") + "Spacing1", file, turned, {}, {1}};
+            paper.spacing = 10;
+            paper.painted = painted;
+            cases.push_back(paper);
+        }
+    // Columns: a B5 paper of two keeps its pages on as many sheets; an A4 paper of three, set in
+    // two, begins a sheet where each of its pages begins.
+    PAPER_CASE two{"SampleTwoColumnsB5", "samples/sample_paper.xml", false, {}, {1}};
+    two.columns = 2;
+    two.paperCode = PrinterPaper::kB5;
+    cases.push_back(two);
+    PAPER_CASE three{"SampleThreeColumnsA4", "samples/sample_paper.xml", false, {}, {1}};
+    three.columns = 3;
+    three.paperCode = PrinterPaper::kA4;
+    cases.push_back(three);
     return cases;
 }
 
@@ -363,6 +441,38 @@ void TickNameFields(CEditPrint& root, const std::vector<int>& ticked)
         auto copies = NodeListFromBytes(bytes, &ProblemEditorNodeClasses());
         ASSERT_EQ(copies.size(), 1u);
         root.GetNameFieldLayer()->AppendChild(copies.front().release());
+    }
+}
+
+// The case's line spacing, as the 行間 dialog's command stores it, its columns and its sheet.
+void SetUpPaper(CEditPrint& root, const PAPER_CASE& paper)
+{
+    if (paper.spacing >= 0)
+        root.m_lineSpacing = PointsToHmm(paper.spacing / 10, paper.spacing % 10) / 2;
+    if (paper.columns > 0)
+        root.m_geometry.columnCount = paper.columns;
+    SIZE sheet{};
+    if (paper.paperCode != 0 && PaperCodeSize(paper.paperCode, &sheet)) {
+        root.m_geometry.width = sheet.cx;
+        root.m_geometry.height = sheet.cy;
+    }
+}
+
+// The colour formulas and rubies are painted in, one Word has an index for, which nothing else
+// of the papers has but their pictures.
+constexpr COLORREF kPaint = RGB(0, 128, 0);
+
+// Paints the characters of formulas and rubies, so that their ink can be told on a sheet.
+void PaintTallNodes(CEditNode* node, bool inside = false)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        CEditNode* child = node->GetEditChild(i);
+        if (child == nullptr)
+            continue;
+        const bool tall = inside || child->IsKind(EditKind::kRuby) || child->HasKindFlags(EditKind::kFormula);
+        if (tall)
+            child->m_color = kPaint;
+        PaintTallNodes(child, tall);
     }
 }
 
@@ -618,13 +728,41 @@ std::vector<QString> OverprintedColumns(const QString& pdf)
                 const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
                 const double down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
                 const double apart = std::abs((a.left + a.right) - (b.left + b.right)) / 2;
-                if (std::abs(widthA - widthB) < 0.1 * std::max(widthA, widthB) && across > 1 && down > 1 &&
+                // A box reaching a tenth of its width into the next column's is the font's room
+                // around a letter turned sideways, not text set on text.
+                if (std::abs(widthA - widthB) < 0.1 * std::max(widthA, widthB) &&
+                    across > std::max(1.0, 0.1 * std::max(widthA, widthB)) && down > 1 &&
                     apart > 0.3 * std::max(widthA, widthB))
                     found.push_back(QString("sheet %1: %2 over %3").arg(page).arg(boxes[i].second, boxes[j].second));
             }
         }
     }
     return found;
+}
+
+// The painted ink of a PDF: its sheets' pixels, at 100 dots per inch, of a green or blue far
+// from grey (the painted formulas and rubies, the pictures), leaving out the red of in-text
+// answers. A picture, formula or ruby cut off by its line leaves less of it.
+long PaintedInk(const QString& pdf)
+{
+    const QString stem = pdf + "-ink";
+    QProcess render;
+    render.start(Program({"pdftoppm"}), {"-r", "100", "-png", pdf, stem});
+    if (!render.waitForFinished(120000))
+        return -1;
+    long ink = 0;
+    const QFileInfo base(stem);
+    for (const QString& name : QDir(base.path()).entryList({base.fileName() + "-*.png"})) {
+        const QImage sheet(base.path() + "/" + name);
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x) {
+                const QRgb pixel = sheet.pixel(x, y);
+                const int green = qGreen(pixel) - std::max(qRed(pixel), qBlue(pixel));
+                const int blue = qBlue(pixel) - std::max(qRed(pixel), qGreen(pixel));
+                ink += green > 64 || blue > 64 ? 1 : 0;
+            }
+    }
+    return ink;
 }
 
 }  // namespace
@@ -662,6 +800,9 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         result.root = LoadCase(paper, folder);
         ASSERT_NE(result.root, nullptr) << paper.name;
         CEditPrint& root = *result.root;
+        SetUpPaper(root, paper);
+        if (paper.painted)
+            PaintTallNodes(&root);
         PutPageBreaks(root, paper.breaksBefore);
         Paginate(root);
         TickNameFields(root, paper.ticked);
@@ -700,8 +841,12 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
             printedText += Letters(page);
 
         // As many sheets as the paper prints pages, each on the sheet the paper prints on, turned
-        // as it is.
-        EXPECT_EQ(printed.sheets.size(), tarsel.sheets.size());
+        // as it is; a paper of three columns, set in two, may take more.
+        const bool threeColumns = result.root->m_geometry.columnCount > 2;
+        if (threeColumns)
+            EXPECT_GE(printed.sheets.size(), tarsel.sheets.size());
+        else
+            EXPECT_EQ(printed.sheets.size(), tarsel.sheets.size());
         EXPECT_EQ(static_cast<int>(tarsel.sheets.size()), result.pages);
         for (size_t page = 0; page < printed.sheets.size(); ++page) {
             EXPECT_NEAR(printed.sheets[page].width(), tarsel.sheets.front().width(), 1.5) << "page " << page + 1;
@@ -754,9 +899,20 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
             }
         }
 
+        // A paper of three columns begins a sheet where each of its pages begins, in their order.
+        if (threeColumns) {
+            qsizetype sheet = 0;
+            for (const QString& head : result.heads) {
+                while (sheet < printed.texts.size() && Letters(printed.texts[sheet]).indexOf(head) != 0)
+                    ++sheet;
+                EXPECT_LT(sheet, printed.texts.size()) << "no sheet begins with " << head.toStdString();
+            }
+        }
+
         // Each sheet begins as its page does: with the name field when the page was ticked for
         // one, and no other sheet with a name field; then with the page's first letters.
-        for (size_t sheet = 0; sheet < static_cast<size_t>(printed.texts.size()) && sheet < result.heads.size(); ++sheet) {
+        for (size_t sheet = 0; !threeColumns && sheet < static_cast<size_t>(printed.texts.size()) && sheet < result.heads.size();
+             ++sheet) {
             const int page = static_cast<int>(sheet) + 1;
             const QString letters = Letters(printed.texts[static_cast<qsizetype>(sheet)]);
             const bool named = std::find(result.ticked.begin(), result.ticked.end(), page) != result.ticked.end();
@@ -772,6 +928,13 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         if (result.root->m_vertical != 0)
             for (const QString& overprint : OverprintedColumns(officePdf))
                 ADD_FAILURE() << overprint.toStdString();
+
+        // Lines holding pictures, formulas and rubies are whole: their ink is all on the sheets.
+        if (paper.painted) {
+            const long printInk = PaintedInk(tarselPdf);
+            EXPECT_GT(printInk, 0);
+            EXPECT_GE(PaintedInk(officePdf), printInk * 8 / 10);
+        }
 
         // Pictures and objects keep the shape they print with; the formulas LibreOffice shows as
         // pictures too stand between them.

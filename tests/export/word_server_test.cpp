@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -438,7 +439,8 @@ TEST_F(WordServerTest, AVerticalTwoByThreeTableIsWrittenTransposedWithVerticalCe
         return "<w:tr><w:trPr><w:trHeight w:val=\"" + std::to_string(width) + "\" w:hRule=\"atLeast\"/></w:trPr>" +
                cell(first) + cell("") + cell("") + "</w:tr>";
     };
-    EXPECT_TRUE(Holds(xml, "<w:p></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+    // The empty paragraph the table was added after begins the body and is not written.
+    EXPECT_TRUE(Holds(xml, "<w:body><w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>"
                            "<w:tblInd w:w=\"720\" w:type=\"dxa\"/>"));
     EXPECT_TRUE(Holds(xml, "<w:tblLayout w:type=\"autofit\"/><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/>"
                            "<w:left w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" w:type=\"dxa\"/>"
@@ -522,6 +524,32 @@ TEST_F(WordServerTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
     // Marks belong in the body.
     Object table = AddTable(1, 1);
     EXPECT_THROW(m_selection.MarkPageStart(5), COleDispatchException);
+}
+
+TEST_F(WordServerTest, ABodyBeginsWithItsTableAndTablesAPageApartKeepAParagraphBetween)
+{
+    // An empty paragraph above the body's first table, as a name field leaves on page 1, is
+    // not written.
+    m_selection.TypeParagraph();
+    Object first = AddTable(1, 1);
+    EXPECT_TRUE(Holds(Xml(), "<w:body><w:tbl>"));
+    // Page 2 begins at the paragraph after it, and a name field's table is set there: the page's
+    // break goes to the second table, and a paragraph a point high keeps the two apart.
+    Object(Object(first.Cell(1, 1)).GetRange()).Select();
+    VARIANT unit = VARIANT::Long(1);
+    VARIANT two = VARIANT::Long(2);
+    VARIANT extend = VARIANT::Long(0);
+    m_selection.MoveRight(&unit, &two, &extend);
+    m_selection.MarkPageStart(2);
+    Type(u"二");
+    GoToPage(2);
+    m_selection.TypeParagraph();
+    AddTable(1, 1);
+    const std::string xml = Xml();
+    EXPECT_TRUE(Holds(xml, "</w:tbl><w:p><w:pPr><w:spacing w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:sz "
+                           "w:val=\"2\"/></w:rPr></w:pPr></w:p><w:tbl>"));
+    EXPECT_TRUE(Holds(xml, "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:tc>"));
+    EXPECT_EQ(xml.find("<w:pageBreakBefore/>"), xml.rfind("<w:pageBreakBefore/>")) << xml;
 }
 
 TEST_F(WordServerTest, APastedPictureIsSizedThroughTheLastInlineShapeOfTheDocument)
@@ -618,7 +646,7 @@ TEST_F(WordServerTest, APastedObjectShowsItsPictureAt300DotsPerInchAtItsExtentAn
               QSize(4, 2));
 }
 
-TEST_F(WordServerTest, AFormulaFragmentBecomesAPictureAt300DotsPerInchSizedAsItsExtent)
+TEST_F(WordServerTest, AFormulaFragmentBecomesAPictureAt300DotsPerInchSizedAsItsExtentTurnedInVerticalWriting)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("QNI1.QNI");
@@ -650,6 +678,21 @@ TEST_F(WordServerTest, AFormulaFragmentBecomesAPictureAt300DotsPerInchSizedAsIts
             ink = qGray(picture.pixel(x, y)) < 100;
     EXPECT_TRUE(ink);
     EXPECT_EQ(qGray(picture.pixel(0, 0)), 255) << "no frame of the editing screen";
+
+    // In a section written vertically the formula stands turned with the page, its top to the
+    // right, as the paper prints it: across the columns it is as wide as it is high upright.
+    m_selection.SetTextOrientation(1);
+    Object(Object(m_selection.GetInlineShapes())
+               .AddOLEObject({&type, &file, &no, &no, &missing[0], &missing[1], &missing[2], &missing[3]}));
+    pictures.clear();
+    CWordDocumentModel::CollectPictures(Model().Body(), &pictures);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_FLOAT_EQ(pictures[1]->width, pictures[0]->height);
+    EXPECT_FLOAT_EQ(pictures[1]->height, pictures[0]->width);
+    QImage turned;
+    ASSERT_TRUE(turned.loadFromData(reinterpret_cast<const uchar*>(pictures[1]->png.data()),
+                                    static_cast<int>(pictures[1]->png.size()), "PNG"));
+    EXPECT_EQ(turned, picture.transformed(QTransform().rotate(90)));
 }
 
 // --- bad input

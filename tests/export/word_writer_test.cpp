@@ -4,6 +4,7 @@
 // or a node without layout ends.
 #include "export/word_writer.h"
 
+#include "base/length_units.h"
 #include "export/convert_progress.h"
 #include "math/formula.h"
 #include "math/math_char.h"
@@ -152,6 +153,38 @@ protected:
         auto* part = Add(&m_root, new CEditSentence());
         return part;
     }
+    // A part of lines of one 10 mm character each, characters from first on.
+    CEditSentence* PartOfLines(int lines, char16_t first)
+    {
+        auto* part = Part();
+        for (int line = 0; line < lines; ++line) {
+            const char16_t text[] = {static_cast<char16_t>(first + line), 0};
+            Char(part, text)->m_lf.Edit()->lfHeight = -1000;
+            LineEnd(part)->m_lf.Edit()->lfHeight = -1000;
+        }
+        return part;
+    }
+    // The paper measured on a screen and laid out, as the editor shows it.
+    void LayOut()
+    {
+        std::unique_ptr<CDC> screen = CQtDC::WithImage(16, 16);
+        screen->SetMapMode(MM_ANISOTROPIC);
+        screen->SetWindowExt(2540, 2540);
+        screen->SetViewportExt(96, 96);
+        CDisplayMap map;
+        LAYOUT_CONTEXT measure;
+        m_root.Measure(screen.get(), &map, &measure);
+        LAYOUT_CONTEXT layout;
+        m_root.Layout(&layout, 0);
+    }
+    // The server's page-start marks and GoTo calls of a transcript.
+    static Lines Calls(const Lines& transcript, const std::string& member)
+    {
+        Lines calls;
+        std::copy_if(transcript.begin(), transcript.end(), std::back_inserter(calls),
+                     [&](const std::string& line) { return line.rfind(member, 0) == 0; });
+        return calls;
+    }
 
     std::shared_ptr<CRecordingServer> m_server = std::make_shared<CRecordingServer>();
     CWordDispatch m_document{m_server->NewObject("Document")};
@@ -298,24 +331,11 @@ TEST_F(WordWriterTest, EachPageStartIsMarkedAndAPageWordCannotFindIsNamedWhileTh
     for (int i = 0; i < 3; ++i) {
         if (i == 2)
             Add(&m_root, new CEditKaiPage())->Fill();
-        auto* part = Part();
-        for (int line = 0; line < lines[i]; ++line) {
-            const char16_t text[] = {static_cast<char16_t>(u'\u4e00' + 50 * i + line), 0};
-            Char(part, text)->m_lf.Edit()->lfHeight = -1000;
-            LineEnd(part)->m_lf.Edit()->lfHeight = -1000;
-        }
+        PartOfLines(lines[i], static_cast<char16_t>(u'\u4e00' + 50 * i));
     }
     m_root.SetPaperSize(21000, 29700);
     m_root.SetMargins(2000, 2000, 2000, 2000);
-    std::unique_ptr<CDC> screen = CQtDC::WithImage(16, 16);
-    screen->SetMapMode(MM_ANISOTROPIC);
-    screen->SetWindowExt(2540, 2540);
-    screen->SetViewportExt(96, 96);
-    CDisplayMap map;
-    LAYOUT_CONTEXT measure;
-    m_root.Measure(screen.get(), &map, &measure);
-    LAYOUT_CONTEXT layout;
-    m_root.Layout(&layout, 0);
+    LayOut();
     ASSERT_EQ(m_root.Pagination().PageCount(), 3);
     const auto* second = static_cast<const CEditContainer*>(m_root.GetEditChild(1));
     ASSERT_EQ(second->GetBoxCount(), 2) << "the second part runs onto page 2";
@@ -363,6 +383,32 @@ TEST_F(WordWriterTest, EachPageStartIsMarkedAndAPageWordCannotFindIsNamedWhileTh
     EXPECT_EQ(gotos, (Lines{"Selection.GoTo call(&1, &2, &missing, &1)", "Selection.GoTo call(&1, &2, &missing, &2)",
                             "Selection.GoTo call(&1, &2, &missing, &3)"}));
     EXPECT_EQ(written, 2);
+}
+
+TEST_F(WordWriterTest, APaperOfColumnsMarksItsPageStartsAndLeavesItsNameFieldOut)
+{
+    // Two columns of 10 mm lines on each page: 60 lines fill a page and a half.
+    PartOfLines(60, u'\u4e00');
+    m_root.SetPaperSize(21000, 29700);
+    m_root.SetMargins(2000, 2000, 2000, 2000);
+    m_root.m_geometry.columnCount = 2;
+    LayOut();
+    ASSERT_EQ(m_root.Pagination().PageCount(), 2);
+    auto* nameField = new CEditKimeiran();
+    Char(nameField, u"名");
+    LineEnd(nameField);
+    m_root.SetNameFieldTemplate(std::unique_ptr<CEditNode>(nameField));
+    ASSERT_TRUE(m_root.SetPageFlagged(1, true));
+    RecordingProgress progress;
+    m_server->ClearTranscript();
+    {
+        CWordDocumentWriter writer(m_root, m_document, m_options);
+        writer.WriteWordDocument(progress);
+    }
+    const Lines transcript = m_server->Transcript();
+    EXPECT_EQ(Calls(transcript, "Selection.TarselPageStart"), Lines{"Selection.TarselPageStart call(2)"});
+    EXPECT_TRUE(Calls(transcript, "Selection.GoTo").empty());
+    EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "Selection.TypeText call(\"名\")"), 0);
 }
 
 TEST_F(WordWriterTest, ARefusedLayoutCallEndsTheLayoutOnlyAndARefusedBlockCallEndsTheWriter)
@@ -763,6 +809,61 @@ TEST_F(WordTableTest, AOneLineCellIsABorderedBoxAndATableWithAMissingCellEndsThe
     broken->GetEditChild(1)->DetachAndDelete();
     const Lines transcript = NodeTranscript(broken);
     EXPECT_EQ(transcript.back(), "Add.AutoFitBehavior call(1)");
+}
+
+TEST_F(WordTableTest, BelowTwoPointsOfLineSpacingATablesLineTakesNoEmptyLinesAndOtherLinesKeepTheDocumentsFormat)
+{
+    // A line, a line holding a table alone, a line; and a name field of one cell, vertical.
+    auto* part = Part();
+    Char(part, u"前");
+    LineEnd(part);
+    Table(part, 2, 2);
+    LineEnd(part);
+    Char(part, u"後");
+    LineEnd(part);
+    auto* nameField = Add(&m_root, new CEditKimeiran());
+    Table(nameField, 1, 2);
+    LineEnd(nameField);
+    const Lines tableLine = {"Selection.ParagraphFormat get()", "ParagraphFormat.LineSpacingRule put(4)",
+                             "ParagraphFormat.LineSpacing put(" + Points(PointsToHmm(0, 5)) + ")"};
+    const Lines textLine = {"Selection.ParagraphFormat get()", "ParagraphFormat.LineSpacingRule put(3)",
+                            "ParagraphFormat.LineSpacing put(0.5f)"};
+    struct Case {
+        const char* what;
+        int spacing;   // the root's, 1/100 mm
+        int vertical;
+        long marks;    // paragraph marks the part types
+        bool roomed;   // the table's line gets the room of its spacing
+        long nameFieldMarks;
+    };
+    const Case cases[] = {
+        // The 行間 dialog's 1 pt: the line break after a table types no mark, and in vertical
+        // writing the name field's cells none for their closing line breaks.
+        {"narrow horizontal", PointsToHmm(1, 0) / 2, 0, 3, true, 3},
+        {"narrow vertical", PointsToHmm(1, 0) / 2, 1, 3, true, 1},
+        // The print file's default of 2 pt: the calls the writer always made.
+        {"default", PointsToHmm(2, 0), 0, 4, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_root.m_lineSpacing = c.spacing;
+        m_root.m_vertical = c.vertical;
+        m_server->Returns("Information", VARIANT::Long(0));
+        const Lines transcript = NodeTranscript(part);
+        EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "Selection.TypeParagraph call()"), c.marks);
+        const auto roomed = std::search(transcript.begin(), transcript.end(), tableLine.begin(), tableLine.end());
+        EXPECT_EQ(roomed != transcript.end(), c.roomed);
+        if (c.roomed) {
+            // The room goes to the mark typed before the table; the line after it is set again.
+            const auto first = std::find(transcript.begin(), transcript.end(), "Selection.TypeParagraph call()");
+            EXPECT_LT(first, roomed);
+            EXPECT_NE(std::search(roomed, transcript.end(), textLine.begin(), textLine.end()), transcript.end());
+        }
+        const Lines named = NodeTranscript(nameField);
+        EXPECT_EQ(std::count(named.begin(), named.end(), "Selection.TypeParagraph call()"), c.nameFieldMarks);
+        EXPECT_EQ(std::search(named.begin(), named.end(), tableLine.begin(), tableLine.end()), named.end())
+            << "the name field stands in the paragraph of its page's text";
+    }
 }
 
 TEST_F(WordWriterTest, RubyAttachesItsReadingUnlessTheBaseIsInTheGaijiFont)

@@ -1,10 +1,12 @@
 // The embedded-object node: its stream (path, item, node part) in the node archive and on the
-// clipboard, and its size rules.
+// clipboard, its size rules, and the placeholder of an object whose file could not be read.
 #include "nodes/edit_object.h"
 
+#include "nodes/display_map.h"
 #include "nodes/edit_kind.h"
 #include "nodes/node_archive.h"
 #include "platform/embedding.h"
+#include "platform/gdi_recording.h"
 #include "tests/support/stream_bytes.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +123,62 @@ TEST(EditObject, MeasureTakesTheRectanglesSizeAndLayoutPlacesIt)
     empty.m_width = 99;
     empty.Measure(nullptr, nullptr, nullptr);
     EXPECT_EQ(empty.m_width, 99) << "without an item nothing is measured";
+}
+
+// An object whose side file could not be read keeps its name and size, is measured, draws as a
+// frame with its name inside, and stays a placeholder through the node archive (undo, clipboard);
+// taking an item makes it an object again.
+TEST(EditObject, APlaceholderDrawsAFrameWithItsNameAndKeepsItThroughStreams)
+{
+    CEditObject node;
+    node.MakePlaceholder("paper-02.bin", 3000, 0);
+    EXPECT_TRUE(node.IsPlaceholder());
+    EXPECT_EQ(node.GetClientItem(), nullptr);
+    node.Measure(nullptr, nullptr, nullptr);
+    EXPECT_EQ(node.m_width, 3000);
+    EXPECT_EQ(node.m_height, CEditObject::kPlaceholderSide);
+    LAYOUT_CONTEXT context{};
+    context.originX = 100;
+    node.Layout(&context, 0);
+
+    for (const int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical);
+        CDisplayMap map;
+        map.SetResolution(2540, 2540, 100);  // one pixel per 1/100 mm
+        map.SetVertical(vertical);
+        CRecordingDC dc;
+        LAYOUT_CONTEXT draw{};
+        node.Draw(&dc, &map, &draw);
+        RECT frame{100, 0, 3100, 1000};
+        map.DocToDeviceRect(&frame);
+        const std::vector<GdiCall> frames = dc.CallsOf(GdiOp::Rectangle);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].rect.left, frame.left);
+        EXPECT_EQ(frames[0].rect.bottom, frame.bottom);
+        const std::vector<GdiCall> names = dc.CallsOf(GdiOp::ExtTextOutW);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0].text, u"paper-02.bin");
+        EXPECT_TRUE(names[0].hasRect && names[0].options & ETO_CLIPPED) << "the name stays inside its frame";
+        EXPECT_EQ(names[0].font.lfEscapement, vertical ? 2700 : 0);
+        EXPECT_TRUE(names[0].points[0].x >= frame.left && names[0].points[0].x <= frame.right);
+        EXPECT_TRUE(names[0].points[0].y >= frame.top && names[0].points[0].y <= frame.bottom);
+    }
+
+    CEditNode* list[] = {&node};
+    auto read = NodeListFromBytes(NodeListToBytes(list), &Classes());
+    ASSERT_EQ(read.size(), 1u);
+    auto* again = dynamic_cast<CEditObject*>(read[0].get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->IsPlaceholder());
+    EXPECT_EQ(again->GetReference(), "paper-02.bin");
+    EXPECT_EQ(again->m_rcLayout.right - again->m_rcLayout.left, 3000);
+
+    // A node without an item whose path names a folder is none; taking an item ends one.
+    CEditObject empty;
+    empty.m_strFile = "/papers/p-01.bin";
+    CEditNode* emptyList[] = {&empty};
+    auto readEmpty = NodeListFromBytes(NodeListToBytes(emptyList), &Classes());
+    EXPECT_FALSE(dynamic_cast<CEditObject*>(readEmpty[0].get())->IsPlaceholder());
+    again->SetClientItem(std::make_unique<COleClientItem>());
+    EXPECT_FALSE(again->IsPlaceholder());
 }

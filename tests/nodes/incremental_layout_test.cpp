@@ -469,6 +469,43 @@ TEST_P(IncrementalLayoutTest, LazyLayoutSettlesAsAWholeLayoutLaysOut)
     EXPECT_GT(pendingSeen, 0);
 }
 
+// Positions are read of nodes placed since they changed: a debug or sanitizer build stops at a
+// read of a node an edit changed, or of one in a part whose children it changed, before the
+// relayout; the children of the parts that only moved read where they stood, while the walk
+// leaves them there (placed later, or waiting past the pages shown).
+TEST_P(IncrementalLayoutTest, PositionsAreReadOfNodesPlacedSinceTheyChanged)
+{
+    const auto [columns, vertical] = GetParam();
+    map.SetVertical(vertical);
+    Paper paper;
+    Paper unused;
+    BuildLongPapers(paper, unused, columns, vertical);
+    std::vector<std::string> placedBefore;
+    for (int i = 0; i < paper.root.GetChildCount(); ++i)
+        placedBefore.push_back(RectText(ChildAt(paper, i, 0)->LayoutRect()));
+
+    // A line break in the first question after the page break moves every later part.
+    CUndoGroup group;
+    LineBreak(9, 60).apply(paper, group);
+#ifndef NDEBUG
+    EXPECT_DEATH(ChildAt(paper, 9, 60)->LayoutRect(), "before it is laid out again");
+    EXPECT_DEATH(ChildAt(paper, 9, 10)->LayoutRect(), "before it is laid out again");
+#endif
+    EXPECT_EQ(RectText(ChildAt(paper, 11, 0)->LayoutRect()), placedBefore[11]);
+
+    RelayoutAfterEdit(paper, 1, 9);
+    ASSERT_TRUE(paper.root.Pagination().HasPendingPagination());
+    EXPECT_TRUE(ChildAt(paper, 9, 60)->IsPlacedSinceChange());
+    const int last = paper.root.GetChildCount() - 1;
+    for (int i = 10; i <= last; ++i) {
+        const auto* part = dynamic_cast<const CEditContainer*>(paper.root.GetEditChild(i));
+        const CEditBox* box = part != nullptr ? part->GetBox(0) : nullptr;
+        if (i < last && (box == nullptr || !box->HasPendingPlacement()))
+            continue;
+        EXPECT_EQ(RectText(ChildAt(paper, i, 0)->LayoutRect()), placedBefore[static_cast<size_t>(i)]) << "part " << i;
+    }
+}
+
 // The text drawn, each run with its reference point, in the order drawn.
 std::string TextDrawn(const CRecordingDC& dc)
 {

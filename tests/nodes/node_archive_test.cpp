@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -245,6 +246,16 @@ Bytes ParagraphListBytes()
                 Int32(1), U16(2), LineBytes(0), LineBytes(1), NodeAndElementBytes(u"", 0x20001002, 1), lineBreak});
 }
 
+// The bytes with the metrics of every layout record written as none (zeros).
+Bytes WithoutMetrics(Bytes bytes)
+{
+    const Bytes metrics = TextMetricsBytes(100, 80, kShiftJis);
+    for (auto at = std::search(bytes.begin(), bytes.end(), metrics.begin(), metrics.end()); at != bytes.end();
+         at = std::search(at, bytes.end(), metrics.begin(), metrics.end()))
+        std::fill_n(at, metrics.size(), 0);
+    return bytes;
+}
+
 class NodeArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterNodeClasses(ProgramClassRegistry(), NODE_PROGRAM::ProblemEditor); }
@@ -343,8 +354,34 @@ TEST_F(NodeArchiveTest, HandWrittenParagraphReadsBackWithBoxLinesAndChild)
     ASSERT_NE(lineBreak, nullptr);
     EXPECT_EQ(lineBreak->GetParent(), paragraph);
     EXPECT_EQ(lineBreak->m_lineSpacing, 71);
-    // Written again, the same bytes.
-    EXPECT_EQ(ListBytes({paragraph}), ParagraphListBytes());
+    // Written again, the same bytes but the metrics, which a node holds once it is measured.
+    EXPECT_EQ(ListBytes({paragraph}), WithoutMetrics(ParagraphListBytes()));
+}
+
+TEST_F(NodeArchiveTest, StoredMetricsAreReadPastAndTheNodeIsMeasuredAgain)
+{
+    // Bytes from another program could carry a record per node: none is taken into the process's
+    // table, and every node, stored as measured or not, is measured before it is laid out.
+    Bytes bytes = ParagraphListBytes();
+    const Bytes layout = LayoutBytes();
+    for (auto at = std::search(bytes.begin(), bytes.end(), layout.begin(), layout.end()); at != bytes.end();
+         at = std::search(at + 1, bytes.end(), layout.begin(), layout.end()))
+        std::copy_n(Ints({0}).begin(), 4, at + 8);  // dirty 0
+    const uint32_t recordsBefore = CSharedMetrics::TableSize();
+    const auto nodes = NodeListFromBytes(bytes, &ProblemEditorClasses());
+    EXPECT_EQ(CSharedMetrics::TableSize(), recordsBefore);
+    ASSERT_EQ(nodes.size(), 1u);
+    const CEditNode* paragraph = nodes[0].get();
+    const CEditNode* lineBreak = paragraph->GetEditChild(0);
+    const EDIT_LINE line = dynamic_cast<const CEditContainer*>(paragraph)->GetBox(0)->GetLine(0);
+    for (const CEditProperties* record : {static_cast<const CEditProperties*>(paragraph),
+                                          static_cast<const CEditProperties*>(lineBreak),
+                                          static_cast<const CEditProperties*>(&line)}) {
+        EXPECT_EQ(record->m_tm, CSharedMetrics());
+        EXPECT_EQ(record->m_width, 1234) << "the rest of the record as stored";
+    }
+    EXPECT_EQ(paragraph->m_dirty, 1);
+    EXPECT_EQ(lineBreak->m_dirty, 1);
 }
 
 TEST_F(NodeArchiveTest, EveryClassComesBackAsItsOwnClassWithItsFields)
@@ -372,7 +409,7 @@ TEST_F(NodeArchiveTest, EveryClassComesBackAsItsOwnClassWithItsFields)
     std::vector<CEditNode*> again;
     for (const auto& node : nodes)
         again.push_back(node.get());
-    EXPECT_EQ(NodeListToBytes(again), bytes);
+    EXPECT_EQ(NodeListToBytes(again), WithoutMetrics(bytes));
 }
 
 // ---------------------------------------------------------------------------------------------

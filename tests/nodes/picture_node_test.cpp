@@ -249,10 +249,11 @@ TEST_F(PictureNodeTest, AFormatReadButNotDecodedIsKeptAndWrittenBackUnchanged)
     const std::vector<GdiCall> frames = dc.CallsOf(GdiOp::Rectangle);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_TRUE(SameRect(frames[0].rect, Rect(0, 0, 3000, 2000)));
+    EXPECT_TRUE(dc.CallsOf(GdiOp::ExtTextOutW).empty()) << "its file is there: no name";
 }
 
-// A picture whose file is missing keeps its name and size, draws as a frame, and stays a
-// placeholder through a stream; a size not given takes the placeholder side.
+// A picture whose file is missing keeps its name and size, draws as a frame with that name, and
+// stays a placeholder through a stream; a size not given takes the placeholder side.
 TEST_F(PictureNodeTest, APlaceholderDrawsAFrameAndKeepsItsNameThroughStreams)
 {
     CEditGraphic node;
@@ -269,6 +270,9 @@ TEST_F(PictureNodeTest, APlaceholderDrawsAFrameAndKeepsItsNameThroughStreams)
     const std::vector<GdiCall> frames = dc.CallsOf(GdiOp::Rectangle);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_TRUE(SameRect(frames[0].rect, Rect(0, 0, 2500, 1000)));
+    const std::vector<GdiCall> names = dc.CallsOf(GdiOp::ExtTextOutW);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].text, u"paper-03.png");
 
     CMemFile file;
     {

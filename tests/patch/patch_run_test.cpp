@@ -79,6 +79,18 @@ TEST_F(PatchRun, AFolderWithOrWithoutItsTrailingSlashNamesTheSameFiles)
     EXPECT_EQ(slashed, plain);
 }
 
+TEST_F(PatchRun, AnInstallFolderOfAJapaneseNameIsFoundAndPatched)
+{
+    m_install = (m_dir.path() + "/教材ソフト 表").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_install)));
+    SetInstallFolder(m_install);
+    InstallCurrent();
+    Install("Vumat", "1.10.0000");
+    EXPECT_EQ(ApplyPatches(), 0);
+    EXPECT_EQ(ReadBytes(PathOf("Vumat")), ReadBytes(QN_PATCH_PAYLOAD_205));
+    EXPECT_EQ(Listing(), QStringList({"Kiran", "Pennic", "Vumat"}));
+}
+
 // A check that fails stops the run before any write, even when other rows need replacing.
 struct CHECK_FAILURE {
     const char* what;

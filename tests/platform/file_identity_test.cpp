@@ -45,3 +45,30 @@ TEST(FileIdentity, APathIsTheSameFileHoweverItIsSpelt)
     for (const Case& c : cases)
         EXPECT_EQ(IsSameFile(c.first, c.second), c.same) << c.first << " " << c.second;
 }
+
+// A set of paths answers for many paths at once as IsSameFile answers against each: through
+// spellings, symbolic and hard links; a path of the set that leads to no file adds nothing.
+TEST(FileIdentity, ASetOfPathsKnowsTheFilesTheyLeadTo)
+{
+    XmlTempDir dir;
+    const std::string file = dir.File("paper.xml");
+    WriteBytes(file, "paper");
+    WriteBytes(dir.File("other.png"), "picture");
+    fs::create_directory(dir.File("sub"));
+    fs::create_symlink(file, dir.File("sub/01m.png"));
+    fs::create_hard_link(file, dir.File("sub/02m.png"));
+    const FileIdentitySet set({dir.File("sub/../paper.xml"), dir.File("gone-01.bin"), ""});
+    struct Case {
+        std::string path;
+        bool contained;
+    } const cases[] = {
+        {file, true},
+        {dir.File("sub/01m.png"), true},
+        {dir.File("sub/02m.png"), true},
+        {dir.File("other.png"), false},
+        {dir.File("gone-01.bin"), false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(set.Contains(c.path), c.contained) << c.path;
+}

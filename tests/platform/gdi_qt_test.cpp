@@ -4,6 +4,7 @@
 #include "platform/gdi_qt.h"
 
 #include "tests/platform/dib_fixture.h"
+#include "tests/platform/pdf_streams.h"
 
 #include <QDir>
 #include <QFile>
@@ -382,6 +383,7 @@ TEST(QtDC, DocumentFacesDrawWithTheirSubstitutes)
         {u"ＭＳ ゴシック", "IPAGothic", false, false},
         {u"ＭＳ Ｐゴシック", "IPAPGothic", false, false},
         {u"Times New Roman", "Liberation Serif", false, false},
+        {u"Orvellan Gaiji", "IPAMincho", false, true},
         {u"@Orvellan Gaiji", "IPAMincho", true, true},
     };
     for (const Case& c : cases) {
@@ -611,6 +613,21 @@ QString PdfText(const QString& file)
     return QString::fromUtf8(tool.readAllStandardOutput()).remove('\n').remove('\f').remove(' ');
 }
 
+// A PDF of one page at 300 dots per inch, holding the text drawn at the point in the font.
+void PrintText(const QString& file, const LOGFONTA& lf, POINT at, std::u16string_view text)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setResolution(300);
+    auto dc = CQtDC::ForPrinter(&printer);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    dc->SelectObject(&font);
+    dc->SetBkMode(TRANSPARENT);
+    EXPECT_TRUE(dc->TextOutW(at.x, at.y, text));
+}
+
 } // namespace
 
 TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
@@ -628,8 +645,7 @@ TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
         auto dc = CQtDC::ForPrinter(&printer);
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextAlign(TA_BASELINE);
-        // A character its face lacks comes from the fallback fonts, which load by their files the
-        // very font the column's face names: the column still goes into the PDF as text.
+        // A character its face lacks comes from the fallback fonts, which a PDF gets as text too.
         CFont latin;
         const LOGFONTA latinFont = Font(u"Times New Roman", -60, 0);
         latin.CreateFontIndirect(&latinFont);
@@ -644,10 +660,45 @@ TEST(QtDC, VerticalTextInAPdfReadsBackWhole)
         for (size_t i = 0; i < column.size(); ++i)
             EXPECT_TRUE(dc->TextOutW(1000, 200 + 60 * static_cast<int>(i), column.substr(i, 1)));
     }
-    // The fallback's character is text or an outline, as the faces loaded before have it.
-    const QString text = PdfText(file).remove(QChar(0x6f22));
-    const QString expected = QString::fromStdU16String(column);
-    EXPECT_EQ(text.toStdString(), (expected + expected).toStdString());
+    const QString expected = QString::fromStdU16String(u"\u6f22" + column + column);
+    EXPECT_EQ(PdfText(file).toStdString(), expected.toStdString());
+}
+
+// Each member of a family goes into a PDF as text, in its own font: a bold, an italic or a bold
+// italic file as well as the regular one, in lines along and across the page.
+TEST(QtDC, EveryMemberOfAFamilyIsTextInAPdf)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed: the PDF's text cannot be read back";
+    const struct {
+        LONG weight;
+        BYTE italic;
+        const char* postScriptName;
+    } members[] = {
+        {FW_NORMAL, 0, "LiberationSerif"},
+        {FW_BOLD, 0, "LiberationSerif-Bold"},
+        {FW_NORMAL, 1, "LiberationSerif-Italic"},
+        {FW_BOLD, 1, "LiberationSerif-BoldItalic"},
+    };
+    for (const auto& member : members) {
+        SCOPED_TRACE(member.postScriptName);
+        for (const std::u16string_view face : {u"Times New Roman", u"@Times New Roman"}) {
+            LOGFONTA lf = Font(face, -60, face.front() == u'@' ? 2700 : 0, ANSI_CHARSET);
+            lf.lfWeight = member.weight;
+            lf.lfItalic = member.italic;
+            ResolvedFont resolved;
+            if (!ResolveFont(lf, &resolved) || resolved.family != "Liberation Serif" || resolved.syntheticBold ||
+                resolved.syntheticItalic)
+                GTEST_SKIP() << "Liberation Serif is not installed with its four members";
+            QTemporaryDir dir;
+            const QString file = dir.filePath("member.pdf");
+            PrintText(file, lf, {600, 600}, u"AWxy");
+            EXPECT_EQ(PdfText(file).toStdString(), "AWxy");
+            QFile pdf(file);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(pdf.readAll().contains(QByteArray("/BaseFont /") + member.postScriptName));
+        }
+    }
 }
 
 namespace {
@@ -656,19 +707,10 @@ namespace {
 std::vector<QByteArray> PdfStreams(const QByteArray& pdf)
 {
     std::vector<QByteArray> streams;
-    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
-        if (at >= 3 && pdf.mid(at - 3, 3) == "end")
-            continue;
-        const qsizetype dictionary = pdf.lastIndexOf("<<", at);
-        if (dictionary < 0 || !pdf.mid(dictionary, at - dictionary).contains("/FlateDecode"))
-            continue;
-        const qsizetype start = at + 7;
-        const qsizetype end = pdf.indexOf("endstream", start);
-        if (end < 0)
-            break;
+    for (const QByteArray& stream : PdfDeflatedStreams(pdf)) {
         // qUncompress wants the inflated size first, as a hint that it grows from.
         QByteArray deflated("\x00\x10\x00\x00", 4);
-        deflated += pdf.mid(start, end - start);
+        deflated += stream;
         streams.push_back(qUncompress(deflated));
     }
     return streams;
@@ -704,24 +746,14 @@ TEST(QtDC, VerticalFormsGoIntoAPdfAsOneRunOfTheVerticalFace)
         {u"ちょっと、ノートー。きゃっ（例）ぁぃ", true},
         {u"一\uFF5E三。", true},
         {u"一\u301C三。", false},
+        {u"一\u301C二\uFF5E三。", false},
     };
     for (const auto& c : cases) {
         const QString expected = QString::fromStdU16String(c.column);
         SCOPED_TRACE(expected.toStdString());
         QTemporaryDir dir;
         const QString file = dir.filePath("forms.pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        printer.setResolution(300);
-        {
-            auto dc = CQtDC::ForPrinter(&printer);
-            CFont vertical;
-            vertical.CreateFontIndirect(&lf);
-            dc->SelectObject(&vertical);
-            dc->SetBkMode(TRANSPARENT);
-            EXPECT_TRUE(dc->TextOutW(1200, 200, c.column));
-        }
+        PrintText(file, lf, {1200, 200}, c.column);
         QFile pdf(file);
         ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
         const QByteArray bytes = pdf.readAll();
@@ -736,6 +768,28 @@ TEST(QtDC, VerticalFormsGoIntoAPdfAsOneRunOfTheVerticalFace)
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             continue;
         EXPECT_EQ(PdfText(file).toStdString(), expected.toStdString());
+    }
+}
+
+// Where a font maps two characters to one glyph, a PDF gives the glyph the character drawn, the
+// later one as well as the earlier: along the line, and upright or turned in vertical lines.
+TEST(QtDC, AGlyphTwoCharactersShareCarriesTheOneDrawnInAPdf)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed: the PDF's text cannot be read back";
+    const LOGFONTA horizontal = Font(u"ＭＳ 明朝", -60);
+    ResolvedFont resolved;
+    if (!ResolveFont(horizontal, &resolved) || resolved.family != "IPAMincho")
+        GTEST_SKIP() << "IPAMincho is not installed";
+    // IPAMincho gives each pair one glyph: 〜 U+301C and ～ U+FF5E, — U+2014 and ― U+2015, ¥ U+00A5
+    // and ￥ U+FFE5, ¢ U+00A2 and ￠ U+FFE0.
+    const std::u16string text = u"1\uFF5E3\u301C5\u2015\u2014\uFFE5\u00A5\uFFE0\u00A2";
+    for (const LOGFONTA& lf : {horizontal, Font(u"@ＭＳ 明朝", -60, 2700)}) {
+        SCOPED_TRACE(lf.lfEscapement);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("shared.pdf");
+        PrintText(file, lf, {1200, 200}, text);
+        EXPECT_EQ(PdfText(file).toStdString(), QString::fromStdU16String(text).toStdString());
     }
 }
 

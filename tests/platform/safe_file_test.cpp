@@ -1,5 +1,6 @@
 #include "platform/safe_file.h"
 
+#include "platform/utf8.h"
 #include "tests/platform/xml_test_support.h"
 #include "tests/support/unprivileged_child.h"
 
@@ -55,6 +56,27 @@ TEST(SafeFile, ReplacesTheTargetAndKeepsItsPermissions)
     EXPECT_FALSE(ReplaceFileSafely(fresh, [](SafeFileSink& sink) { return sink.Write("ab") && sink.Write("cd"); }));
     EXPECT_EQ(ReadBytes(fresh), "abcd");
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+// A link standing under the target's name, symbolic or hard, is replaced and the file it leads to
+// stays as it was, whether the new content is flushed to disk first or not.
+TEST(SafeFile, ALinkAtTheTargetIsReplacedNeverWrittenThrough)
+{
+    for (const FileFlush flush : {FileFlush::kToDisk, FileFlush::kNone}) {
+        XmlTempDir dir;
+        const std::string paper = dir.File("paper.xml");
+        WriteBytes(paper, "the paper");
+        std::filesystem::create_symlink(paper, dir.File("soft.png"));
+        std::filesystem::create_hard_link(paper, dir.File("hard.png"));
+        for (const char* name : {"soft.png", "hard.png"}) {
+            EXPECT_FALSE(ReplaceFileSafely(dir.File(name), std::string_view("picture"), flush)) << name;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File(name)))) << name;
+            EXPECT_EQ(ReadBytes(dir.File(name)), "picture") << name;
+        }
+        EXPECT_EQ(ReadBytes(paper), "the paper");
+        EXPECT_EQ(std::filesystem::hard_link_count(paper), 1u);
+        EXPECT_EQ(EntriesIn(dir.Path()), 3u);
+    }
 }
 
 TEST(SafeFile, ReplacesATargetWhoseNameHasTheLongestLengthAllowed)
@@ -523,6 +545,45 @@ TEST(FileReplacementGroup, APaperWithTheLongestNameSavesAndSettlesItsJournal)
     EXPECT_EQ(ReadBytes(paper), "new");
     EXPECT_EQ(FinishInterruptedReplacement(paper), InterruptedSave::kNone);
     EXPECT_EQ(StateOf(dir.Path()).size(), 1u);
+}
+
+TEST(FileReplacementGroup, TheShortenedNamesBesideALongPaperKeepWholeCharacters)
+{
+    // 80 kana: the lock file and the temporaries carry a shortened name; 82: the journal too.
+    for (const int kana : {80, 82}) {
+        SCOPED_TRACE(kana);
+        XmlTempDir dir;
+        std::string stem;
+        for (int i = 0; i < kana; ++i)
+            stem += "あ";
+        const std::string paper = dir.File(stem + ".xml");
+        // Every name in the folder while the save puts its files in place: the lock file, the
+        // journal and the staged files.
+        std::set<std::string> seen;
+        FILE_REPLACEMENT_STEPS steps;
+        steps.rename = [&](const std::string& from, const std::string& to) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+                seen.insert(entry.path().filename().string());
+            return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        };
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+        {
+            FileReplacementGroup group(paper);
+            std::error_code error;
+            const std::string staged = group.Stage(paper, error);
+            ASSERT_FALSE(error);
+            ASSERT_FALSE(ReplaceFileSafely(staged, std::string_view("new")));
+            EXPECT_FALSE(group.Commit());
+        }
+        SetFileReplacementSteps(former);
+        EXPECT_EQ(ReadBytes(paper), "new");
+        EXPECT_EQ(seen.size(), 3u);
+        EXPECT_TRUE(seen.count(std::filesystem::path(JournalPathOf(paper)).filename().string()));
+        for (const std::string& name : seen) {
+            EXPECT_TRUE(IsUtf8Text(name)) << name;
+            EXPECT_LE(name.size(), 255u);
+        }
+    }
 }
 
 namespace {

@@ -405,16 +405,18 @@ TEST(XmlTransform, AResultNestedDeeperThanTheParserAllowsIsRefusedBeforeAnything
     }
 }
 
-// Stylesheets whose work grows as a power of their size end at the transformation's bounds with
-// a reason that names the bound, whichever way they spend it: calls writing a shallow result or
-// nothing, trees doubled through variables, template rules applied twice per level of the
-// document, or one XPath expression that nests its steps. Each would run for hours. The bounds
-// are lowered here so that reaching them is quick; the paper's own test meets the real ones.
+// Stylesheets whose work or memory grows as a power of their size end at the transformation's
+// bounds with a reason that names the bound, whichever way they spend it: calls writing a shallow
+// result or nothing, trees or a string doubled through variables, template rules applied twice
+// per level of the document, or one XPath expression that nests its steps. Each would run for
+// hours or until the memory is gone; the string's result would miss its text, as libxslt goes on
+// without a block it is refused. The bounds are lowered here so that reaching them is quick; the
+// paper's own test meets the real ones.
 TEST(XmlTransform, AStylesheetThatCallsItselfTwicePerLevelEndsAtTheBounds)
 {
     struct LoweredBounds {
         const XML_TRANSFORM_BOUNDS former = XmlTransformBounds();
-        LoweredBounds() { XmlTransformBounds() = {20'000, 100'000, 5'000}; }
+        LoweredBounds() { XmlTransformBounds() = {20'000, 100'000, 5'000, 16 << 20}; }
         ~LoweredBounds() { XmlTransformBounds() = former; }
     } const lowered;
     const std::u16string twice =
@@ -427,13 +429,25 @@ TEST(XmlTransform, AStylesheetThatCallsItselfTwicePerLevelEndsAtTheBounds)
     const auto replaced = [](std::u16string text, const std::u16string& output) {
         return text.replace(text.find(u"OUTPUT"), 6, output);
     };
-    std::u16string doubledTrees = u"<xsl:variable name='v0'><b>問題</b></xsl:variable>";
-    for (int level = 1; level <= 40; ++level) {
-        const std::u16string former = u"$v" + Utf8ToUtf16(std::to_string(level - 1));
-        doubledTrees += u"<xsl:variable name='v" + Utf8ToUtf16(std::to_string(level)) + u"'><xsl:copy-of select='" +
-                        former + u"'/><xsl:copy-of select='" + former + u"'/></xsl:variable>";
-    }
-    doubledTrees += u"<xsl:template match='/'><r><xsl:copy-of select='$v40'/></r></xsl:template>";
+    // Variables v0 to v40, v0 holding `first` and each further one what `twice` makes of the one
+    // before it ("$v4"), then a template that writes what `write` makes of v40.
+    const auto doubled = [](const std::u16string& first, std::u16string (*twice)(const std::u16string&),
+                            const std::u16string& write) {
+        std::u16string variables = u"<xsl:variable name='v0'>" + first + u"</xsl:variable>";
+        for (int level = 1; level <= 40; ++level)
+            variables += u"<xsl:variable name='v" + Utf8ToUtf16(std::to_string(level)) + u"'>" +
+                         twice(u"$v" + Utf8ToUtf16(std::to_string(level - 1))) + u"</xsl:variable>";
+        return variables + u"<xsl:template match='/'><r>" + write + u"</r></xsl:template>";
+    };
+    const std::u16string doubledTrees = doubled(
+        u"<b>問題</b>",
+        [](const std::u16string& former) {
+            return u"<xsl:copy-of select='" + former + u"'/><xsl:copy-of select='" + former + u"'/>";
+        },
+        u"<xsl:copy-of select='$v40'/>");
+    const std::u16string doubledString = doubled(
+        u"問題", [](const std::u16string& former) { return u"<xsl:value-of select='concat(" + former + u", " + former + u")'/>"; },
+        u"<b><xsl:value-of select='$v40'/></b>");
     std::u16string deepSource = u"<a>";
     for (int level = 0; level < 40; ++level)
         deepSource += u"<a>";
@@ -454,6 +468,7 @@ TEST(XmlTransform, AStylesheetThatCallsItselfTwicePerLevelEndsAtTheBounds)
         {"calls writing a block each", replaced(twice, u"<b>問題<xsl:value-of select='$n'/></b>"), u"<a/>", u"nodes"},
         {"calls writing nothing", replaced(twice, u""), u"<a/>", u"instructions"},
         {"trees doubled through variables", doubledTrees, u"<a/>", u"nodes"},
+        {"a string doubled through variables", doubledString, u"<a/>", u"memory"},
         {"rules applied twice per level",
          u"<xsl:template match='*'><xsl:apply-templates/><xsl:apply-templates/></xsl:template>", deepSource,
          u"instructions"},

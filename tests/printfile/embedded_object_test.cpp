@@ -1,11 +1,14 @@
 // Embedded objects through a print file: the converter writes each object's ".bin" side file
-// beside the print file, and the reader builds the object again from it.
+// beside the print file, and the reader builds the object again from it, or a placeholder that
+// keeps the object's name when the file cannot be read.
 #include "tests/printfile/printfile_fixture.h"
 
 #include "nodes/edit_object.h"
 #include "platform/embedding.h"
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
+#include "platform/utf8.h"
+#include "platform/xml.h"
 
 #include <filesystem>
 #include <fstream>
@@ -137,29 +140,71 @@ TEST_F(EmbeddedObjectFile, ObjectsComeBackWithTheirBytesAndForeignStorageIsKeptW
     EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(EmbeddedObjectFile, ABadOrMissingSideFileLeavesALineBreakAndKeepsTheRest)
+namespace {
+
+// The "data" of each object element of the print file at path, in order.
+std::vector<std::string> ObjectReferences(const std::string& path)
+{
+    XmlDocument document;
+    EXPECT_TRUE(document.load(path));
+    document.setProperty(u"SelectionLanguage", u"XPath");
+    std::vector<std::string> names;
+    for (const XmlNode& data : document.selectNodes(u"//object/@data"))
+        names.push_back(Utf16ToUtf8(data.nodeValue()));
+    return names;
+}
+
+}  // namespace
+
+// An object whose side file is gone or bad may only be misnamed or moved for a moment: it stays
+// as a placeholder with its name and size, every save writes the name back without a file, and
+// no numbered side file takes that name.
+TEST_F(EmbeddedObjectFile, ABadOrMissingSideFileLeavesAPlaceholderThatEverySaveKeeps)
 {
     ASSERT_TRUE(SavePrintFile(&root, folder.File("paper.xml")));
-    const std::string before = DescribePaper(root);
     // The first object's file claims a storage far longer than it holds; the second is gone.
     std::vector<uint8_t> bad = FileBytes(folder.File("paper-01.bin"));
     ASSERT_GT(bad.size(), 40u);
+    bad.resize(30);
     std::ofstream(folder.File("paper-01.bin"), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bad.data()), 30);
     std::filesystem::remove(folder.File("paper-02.bin"));
 
     CEditPrint again;
     ASSERT_TRUE(LoadXmlFile(&again, folder.File("paper.xml")));
-    EXPECT_TRUE(ObjectsOf(&again).empty());
-    CEditNode* part = FirstPart(again);
-    ASSERT_NE(part, nullptr);
-    // Each object's place holds a line break, before the line's own.
-    int lineBreaks = 0;
-    for (int i = 0; i < part->GetChildCount(); ++i)
-        lineBreaks += part->GetEditChild(i)->HasKindFlags(EditKind::kLineBreak) ? 1 : 0;
-    EXPECT_EQ(lineBreaks, 3);
     EXPECT_EQ(messages.messages.size(), 2u);
-    // Everything after the objects is read as before.
+    std::vector<CEditObject*> objects = ObjectsOf(&again);
+    ASSERT_EQ(objects.size(), 2u);
+    for (CEditObject* object : objects) {
+        EXPECT_TRUE(object->IsPlaceholder());
+        EXPECT_EQ(object->GetClientItem(), nullptr);
+    }
+    EXPECT_EQ(objects[0]->GetReference(), "paper-01.bin");
+    EXPECT_EQ(objects[1]->GetReference(), "paper-02.bin");
+    EXPECT_EQ(objects[1]->m_width, 4000);
+    EXPECT_EQ(objects[1]->m_height, 1000);
     EXPECT_EQ(again.GetChildCount(), root.GetChildCount());
-    EXPECT_NE(before, DescribePaper(again));
+
+    // A new object saved beside them takes the first number no placeholder keeps.
+    FirstPart(again)->InsertChildAt(0, NativeObject("new", SIZE{2000, 1000}).release());
+    ASSERT_TRUE(SavePrintFile(&again, folder.File("paper.xml")));
+    EXPECT_EQ(ObjectReferences(folder.File("paper.xml")), (std::vector<std::string>{"paper-03.bin", "paper-01.bin", "paper-02.bin"}));
+    EXPECT_EQ(FileBytes(folder.File("paper-01.bin")), bad) << "the bad file is left for the teacher to mend";
+    EXPECT_FALSE(std::filesystem::exists(folder.File("paper-02.bin")));
+
+    // Saved elsewhere and under another name, the names stay as they are, without files.
+    TempFolder elsewhere;
+    ASSERT_TRUE(SavePrintFile(&again, elsewhere.File("other.xml")));
+    EXPECT_EQ(ObjectReferences(elsewhere.File("other.xml")), (std::vector<std::string>{"other-01.bin", "paper-01.bin", "paper-02.bin"}));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.File("paper-01.bin")));
+
+    // Once its file is back, the object reads again.
+    std::filesystem::copy_file(folder.File("paper-03.bin"), folder.File("paper-02.bin"));
+    CEditPrint mended;
+    ASSERT_TRUE(LoadXmlFile(&mended, folder.File("paper.xml")));
+    objects = ObjectsOf(&mended);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_TRUE(objects[1]->IsPlaceholder());
+    ASSERT_NE(objects[2]->GetClientItem(), nullptr);
+    EXPECT_EQ(std::string(objects[2]->GetClientItem()->GetStorage().begin(), objects[2]->GetClientItem()->GetStorage().end()), "new");
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using cabtest::Bytes;
 using cabtest::BytesOf;
@@ -397,13 +398,16 @@ TEST_F(FoFragmentTest, RubyAndLabelledUnderlinesHaveTheirOwnCounters)
 
 TEST_F(FoFragmentTest, InitialPropertySetsWriteSpacingsInTruncatedTenths)
 {
-    CFoBlockContainer container;
-    auto* set = Add(&container, new CFoInitialPropertySet);
-    set->m_lineSpacing = 370;
-    set->m_letterSpacing = 0;
-    EXPECT_EQ(Export(true, &container, dir),
-              kRootOpen + "<fo:block-container><fo:initial-property-set line-height.optimum=\"10.4pt\"/>"
-                          "</fo:block-container></fo:root>");
+    // A line spacing of 0 is written too: without it the fragment reads as the default of 2 pt.
+    for (const auto& [spacing, written] : {std::pair{370, "10.4pt"}, std::pair{0, "0pt"}}) {
+        CFoBlockContainer container;
+        auto* set = Add(&container, new CFoInitialPropertySet);
+        set->m_lineSpacing = spacing;
+        set->m_letterSpacing = 0;
+        EXPECT_EQ(Export(true, &container, dir),
+                  kRootOpen + "<fo:block-container><fo:initial-property-set line-height.optimum=\"" + written +
+                      "\"/></fo:block-container></fo:root>");
+    }
 }
 
 TEST_F(FoFragmentTest, TheMostNegativeFontSizeIsWrittenAsTheLargest)

@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "<fo:block text-justify=\"distribute\"/>", "<dai/>"},
         EmitterCase{"spacing of whole points and none", Fragment(u"fo:initial-property-set", u"line-height.optimum='7pt' letter-spacing.optimum='0pt'", u""),
                     false, "<fo:initial-property-set line-height.optimum=\"7pt\"/>", "<dai/>"},
+        EmitterCase{"a line spacing of 0 is written", Fragment(u"fo:initial-property-set", u"line-height.optimum='0pt'", u""),
+                    false, "<fo:initial-property-set line-height.optimum=\"0pt\"/>", "<dai/>"},
         EmitterCase{"runs number their sp elements, an ampersand stays text, a less-than sign goes into CDATA",
                     Fragment(u"fo:block", u"text-align='center'",
                              u"<fo:inline font-family='ＭＳ 明朝' font-size='10.5pt'>A&amp;B</fo:inline>"
@@ -192,6 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "<fo:instream-foreign-object><xsl:copy-of select=\"hai[2]\"/></fo:instream-foreign-object></fo:block>",
                     "<dai><hai type=\"2\" visibility=\"visible\" p1=\"5\" p2=\"4\" p3=\"20\"/>"
                     "<hai type=\"3\" fence=\"［\" visibility=\"collapse\" p1=\"2\" p3=\"6\"/></dai>"},
+        EmitterCase{"a points label written for a first value its style leaves out keeps it",
+                    Fragment(u"fo:block", u"",
+                             u"<fo:instream-foreign-object><hai type='1' p1='5' visibility='visible'/></fo:instream-foreign-object>"
+                             u"<fo:instream-foreign-object><hai type='4' p1='3' p3='7' visibility='visible'/></fo:instream-foreign-object>"),
+                    false,
+                    "<fo:block text-align=\"left\"><fo:instream-foreign-object><xsl:copy-of select=\"hai\"/></fo:instream-foreign-object>"
+                    "<fo:instream-foreign-object><xsl:copy-of select=\"hai[2]\"/></fo:instream-foreign-object></fo:block>",
+                    "<dai><hai type=\"1\" visibility=\"visible\" p1=\"5\" p3=\"0\"/>"
+                    "<hai type=\"4\" visibility=\"visible\" p3=\"7\"/></dai>"},
         EmitterCase{"a table: rows and cells, each border style written by the name it is read by",
                     Fragment(u"fo:table-and-caption", u"",
                              u"<fo:table><fo:table-body><fo:table-row><fo:table-cell border-style='solid' border-width='1pt'>"

@@ -181,6 +181,23 @@ TEST_P(NestedBracket, TheOutermostCloseRunsTheStepsOnce)
 
 INSTANTIATE_TEST_SUITE_P(Nesting, NestedBracket, ::testing::ValuesIn(kNestedCases), CaseNameFromWhat());
 
+// The bracket counts the running changes of each editor apart: a command of another editor run
+// inside a change closes at once, and the change closes on its own.
+TEST(CommandBracketEditors, AnotherEditorsCommandInsideAChangeClosesAtOnce)
+{
+    FakeEditor outer;
+    FakeEditor other;
+    constexpr const char* kClosed = "push(2) paper part layout caret(take) invalidate(changed) publish ";
+    RunCommand(outer, CommandCloses::kCaretChange, [&](CUndoGroup* group) {
+        RunCommand(other, CommandCloses::kCaretChange,
+                   [](CUndoGroup* inner) { return RunOutcome(Outcome::Changed, inner); });
+        EXPECT_EQ(other.log, kClosed);
+        EXPECT_EQ(outer.log, "");
+        return RunOutcome(Outcome::Changed, group);
+    });
+    EXPECT_EQ(outer.log, kClosed);
+}
+
 // A change that returns nothing counts as a change when its group recorded something.
 TEST(CommandBracketChange, WithoutAResultIsJudgedByItsGroup)
 {

@@ -3,6 +3,7 @@
 // other programs, and hostile clipboard data.
 #include "tests/view/qt_view_helpers.h"
 #include "tests/view/view_fixture.h"
+#include "tests/support/stream_bytes.h"
 
 #include "math/formula.h"
 #include "math/math_char.h"
@@ -81,6 +82,7 @@ TEST_F(ClipboardTest, CopyInOneViewPastesTheTreeAndItsFormatsInAnother)
     TestHost otherHost;
     VIEW_SETTINGS otherSettings;
     CEditViewController second(other, otherHost, otherSettings);
+    other.view = &second;
     auto* part = new CEditSentence();
     AddChars(part, u"xy");
     AddCR(part);
@@ -396,4 +398,66 @@ TEST_F(ClipboardTest, HostileClipboardDataPastesNothing)
         EXPECT_TRUE(document.groups.empty()) << c.what;
         EXPECT_FALSE(document.modified) << c.what;
     }
+}
+
+// A node list from another program's bytes whose every character claims metrics of its own, more
+// than the process's table of metrics has room left for: the paste takes the characters measured
+// from their fonts, the table gains nothing from the bytes, and once the table is full, typing in
+// a size never met before and painting still lay the text out.
+TEST_F(ClipboardTest, PastedMetricsNeitherFillTheTableNorStopTypingAndPaintingOnceItIsFull)
+{
+    struct RestoredCapacity {
+        const uint32_t former = CSharedMetrics::TableCapacity();
+        ~RestoredCapacity() { CSharedMetrics::SetTableCapacity(former); }
+    } const restored;
+    Build({u"ab"});
+    PlaceCaret(0, 1);
+
+    // Each character in the a's font, stored as measured, so not to be measured again, with a
+    // height of its own.
+    constexpr int kPasted = 200;
+    constexpr int32_t kMarkedHeight = 0x5A5A0000;
+    std::vector<std::unique_ptr<CEditNode>> characters;
+    std::vector<CEditNode*> list;
+    for (int i = 0; i < kPasted; ++i) {
+        characters.push_back(std::make_unique<CEditChar>(u'x'));
+        characters.back()->m_lf = At(0, 0)->m_lf;
+        TEXTMETRICA marked{};
+        marked.tmHeight = kMarkedHeight;
+        marked.tmAscent = 800;
+        characters.back()->m_tm = marked;
+        characters.back()->m_dirty = 0;
+        list.push_back(characters.back().get());
+    }
+    std::vector<BYTE> bytes = NodeListToBytes(list);
+    const Bytes marker = Int32(kMarkedHeight);
+    int claimed = 0;
+    for (auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()); at != bytes.end();
+         at = std::search(at, bytes.end(), marker.begin(), marker.end())) {
+        const Bytes own = Int32(kMarkedHeight + 1 + claimed++);
+        at = std::copy(own.begin(), own.end(), at);
+    }
+    ASSERT_EQ(claimed, kPasted);
+
+    CSharedMetrics::SetTableCapacity(CSharedMetrics::TableSize() + kPasted / 2);
+    PutOnClipboard(QString::fromStdString(ClipboardFormatMimeType(RegisterClipboardFormat(kNodeListClipboardFormatName))),
+                   QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    view.OnEditPaste();
+    ASSERT_EQ(Text(0), u"a" + std::u16string(kPasted, u'x') + u"b|");
+    for (int i = 1; i <= kPasted; ++i)
+        ASSERT_EQ(At(0, i)->m_tm, At(0, 0)->m_tm) << "measured with the font it shares with the a, at " << i;
+
+    // The table full: a size met for the first time takes the record of the nearest height held.
+    CSharedMetrics::SetTableCapacity(CSharedMetrics::TableSize());
+    ChangeCaret([](CCaret& caret) { caret.m_logFont.lfHeight = -1234; });
+    EXPECT_NO_THROW(view.OnChar(u'y'));
+    ASSERT_EQ(Text(0), u"a" + std::u16string(kPasted, u'x') + u"yb|");
+    const CEditNode* typed = At(0, kPasted + 1);
+    EXPECT_EQ(typed->m_height, 1234) << "measured with its own font";
+    EXPECT_GT(typed->m_tm->tmHeight, 0) << "a record stands in for its metrics";
+    CRecordingDC dc;
+    dc.SetDeviceSize(20000, 15000);
+    bool painted = false;
+    EXPECT_NO_THROW(painted = view.PaintInto(&dc, RECT{0, 0, 20000, 15000}));
+    EXPECT_TRUE(painted);
 }

@@ -179,6 +179,7 @@ TEST_F(ViewTest, CaretKeysByWritingDirection)
     Build({u"ab"});
     auto* recorder = new MoveRecorder();
     document.root->GetEditChild(0)->InsertChildAt(1, recorder);
+    view.Relayout();
     for (const Case& c : cases) {
         ChangeDisplayMap([&c](CDisplayMap& map) { map.SetVertical(c.vertical); });
         for (int lockBefore : {0, 1}) {
@@ -386,9 +387,18 @@ TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
     const int pagesBefore = document.root->Pagination().PageCount();
     runIdle();
 
-    // Each break stands before the first part, then before the second.
+    // Each break stands before the first part, then before the second; the caret goes where a
+    // person can put it, in the first part shown from there on (the answer and explanation parts
+    // are hidden, and a hidden part is never laid out).
+    const auto firstShownFrom = [&](int index) {
+        while (index < document.root->GetChildCount() && !document.root->GetEditChild(index)->IsVisible())
+            ++index;
+        return document.root->GetEditChild(index);
+    };
     for (int i = 0; i < 3; ++i) {
-        view.SetCaretNode(document.root->GetEditChild(i == 0 ? 0 : 2 * i)->GetFirstInner());
+        CEditNode* caretNode = firstShownFrom(2 * i)->GetFirstInner();
+        ASSERT_TRUE(caretNode != nullptr && caretNode->IsCaretStop());
+        view.SetCaretNode(caretNode);
         ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
         expectRangeOfPages("page break " + std::to_string(i + 1));
     }
@@ -813,6 +823,7 @@ TEST_F(ViewTest, TypingFormatComesFromTheTextBeforeTheCaret)
     named(At(0, 3), "FaceC");
     named(At(0, 5), "FaceD");
     named(secondBox, "FaceBox2");
+    view.Relayout();
     LOGFONTA wide{};
     CDefaultFontTable::Instance().GetDefaultFont(&wide, 0);
     struct Case {

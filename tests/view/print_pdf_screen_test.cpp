@@ -1,8 +1,10 @@
 // The sample papers printed into PDF files through the view's print command, the pages rendered
 // to PNG by pdftoppm and compared page by page with what the editing view paints of each page at
-// the same resolution; the sheet sizes the PDF declares (pdfinfo); and a bold run, emboldened for a
-// face without bold, in the page's text once and inked heavier than regular. The tools come from
-// poppler; the checks skip without them. Set QN_TEST_OUTPUT_DIR to keep the PDFs and pictures.
+// the same resolution; the sheet sizes the PDF declares (pdfinfo); a bold run, emboldened for a
+// face without bold, in the page's text once and inked heavier than regular; and every paper of
+// tests/data/printfile in both directions, each page's text (pdftotext) holding the characters the
+// page draws. The tools come from poppler; the checks skip without them. Set QN_TEST_OUTPUT_DIR to
+// keep the PDFs and pictures.
 #include "tests/view/qt_view_helpers.h"
 #include "tests/view/view_fixture.h"
 #include "tests/support/case_names.h"
@@ -21,9 +23,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace viewtest;
 
@@ -301,6 +306,19 @@ int ShownGlyphs(const QByteArray& pdf)
     return glyphs;
 }
 
+// The text pdftotext reads from the PDF, in content order: of one page, or of all with page 0.
+QString PdfText(const QString& pdf, int page = 0)
+{
+    QStringList arguments{"-raw", "-enc", "UTF-8"};
+    if (page > 0)
+        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
+    QProcess tool;
+    tool.start("pdftotext", arguments << pdf << "-");
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
 // The dark pixels of an image in a rectangle.
 int DarkPixels(const QImage& source, const QRect& area)
 {
@@ -355,12 +373,8 @@ TEST_P(PrintedBoldTest, ABoldRunIsInThePagesTextOnceAndInkedHeavier)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(ShownGlyphs(file.readAll()), 2 * static_cast<int>(run.size()));
     if (HasTool("pdftotext")) {
-        QProcess text;
-        text.start("pdftotext", {"-raw", "-enc", "UTF-8", pdf, "-"});
-        ASSERT_TRUE(text.waitForFinished(30000));
         const QString expected = QString::fromStdU16String(run + run);
-        EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression("\\s")).toStdString(),
-                  expected.toStdString());
+        EXPECT_EQ(PdfText(pdf).remove(QRegularExpression("\\s")).toStdString(), expected.toStdString());
     }
 
     const QString prefix = folder.filePath(name);
@@ -388,3 +402,145 @@ TEST_P(PrintedBoldTest, ABoldRunIsInThePagesTextOnceAndInkedHeavier)
 
 INSTANTIATE_TEST_SUITE_P(Directions, PrintedBoldTest, ::testing::Values(0, 1),
                          [](const auto& info) { return std::string(info.param ? "Vertical" : "Horizontal"); });
+
+namespace {
+
+// A paper of tests/data/printfile in a writing direction: as it is, or turned to the other one.
+struct PAPER_CASE {
+    std::string file;
+    bool turned = false;
+};
+
+void PrintTo(const PAPER_CASE& paper, std::ostream* out) { *out << paper.file << (paper.turned ? " turned" : ""); }
+
+// Named by the paper's file without its extension, "_turned" added in the other direction.
+std::string PaperCaseName(const PAPER_CASE& paper)
+{
+    return CaseNameFrom(paper.file.substr(0, paper.file.rfind('.'))) + (paper.turned ? "_turned" : "");
+}
+
+std::vector<PAPER_CASE> PaperCases()
+{
+    std::vector<PAPER_CASE> cases;
+    const QDir data(QString::fromStdString(printfiletest::DataPath("")));
+    for (const QString& file : data.entryList({"*.xml"}, QDir::Files, QDir::Name))
+        for (const bool turned : {false, true})
+            cases.push_back({file.toStdString(), turned});
+    return cases;
+}
+
+// The paper's text written in the other direction: page masters top to bottom, right to left, and
+// the faces in their vertical "@" forms, or the other way round.
+QByteArray TurnedPaper(const QByteArray& paper)
+{
+    QStringDecoder decode(QStringDecoder::encodingForData(paper).value_or(QStringConverter::Utf8));
+    QString text = decode(paper);
+    text.replace("encoding=\"UTF-16\"", "encoding=\"UTF-8\"");
+    if (text.contains(" writing-mode=\"tb-rl\"")) {
+        text.remove(" writing-mode=\"tb-rl\"");
+        text.replace("font-family=\"@", "font-family=\"");
+    } else {
+        text.replace("<fo:simple-page-master ", "<fo:simple-page-master writing-mode=\"tb-rl\" ");
+        text.replace(QRegularExpression("font-family=\"(?!@)"), "font-family=\"@");
+    }
+    return text.toUtf8();
+}
+
+// The paper written into the folder, beside the pictures and objects it names.
+struct PAPER_FILE {
+    std::string path;  // empty when it could not be written
+    bool vertical = false;
+};
+
+PAPER_FILE PaperIn(const QDir& folder, const PAPER_CASE& paper)
+{
+    const QDir data(QString::fromStdString(printfiletest::DataPath("")));
+    for (const QString& side : data.entryList({"*.png", "*.bin"}, QDir::Files))
+        QFile::copy(data.filePath(side), folder.filePath(side));
+    QFile source(data.filePath(QString::fromStdString(paper.file)));
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = source.readAll();
+    if (paper.turned)
+        bytes = TurnedPaper(bytes);
+    QFile copy(folder.filePath(QString::fromStdString(paper.file)));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+        return {};
+    QStringDecoder decode(QStringDecoder::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    return {copy.fileName().toStdString(), QString(decode(bytes)).contains(" writing-mode=\"tb-rl\"")};
+}
+
+// The characters of a text without its white space, in order of their code: a page's text and
+// what it draws hold the same characters, in different orders.
+std::u32string SortedCharacters(const QString& text)
+{
+    std::u32string characters;
+    for (const char32_t c : text.toUcs4())
+        if (!QChar::isSpace(c))
+            characters.push_back(c);
+    std::sort(characters.begin(), characters.end());
+    return characters;
+}
+
+// The characters the page draws: each text call's text, as the view prints the page.
+QString DrawnText(CEditViewController& view, int page, int pages)
+{
+    CRecordingDC recording(DeviceKind::Printer);
+    recording.SetResolution(1200, 1200);
+    CPrintInfo info;
+    info.m_nMaxPage = pages;
+    info.m_nCurPage = page;
+    view.OnPrint(&recording, &info);
+    QString drawn;
+    for (const GdiCall& call : recording.Calls())
+        if (call.op == GdiOp::TextOutW || call.op == GdiOp::TextOutA || call.op == GdiOp::ExtTextOutW ||
+            call.op == GdiOp::ExtTextOutA)
+            drawn += QString::fromStdU16String(call.text);
+    return drawn;
+}
+
+class PrintedTextTest : public ::testing::TestWithParam<PAPER_CASE> {
+protected:
+    static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
+};
+
+}  // namespace
+
+// Each test paper printed in either direction: a page's text holds every character the page
+// draws, once, whatever face, style or direction draws it.
+TEST_P(PrintedTextTest, APagesTextHoldsEachCharacterItDrawsOnce)
+{
+    if (!HasTool("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    const PAPER_CASE& paper = GetParam();
+    QTemporaryDir temporary;
+    const QDir folder(OutputFolder(temporary));
+    const PAPER_FILE file = PaperIn(QDir(temporary.path()), paper);
+    ASSERT_FALSE(file.path.empty());
+    TestDocument document;
+    ASSERT_TRUE(LoadXmlFile(document.root.get(), file.path));
+    ASSERT_EQ(document.root->m_vertical != 0, file.vertical);
+    SheetHost host(SIZE{794, 1123});
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    document.view = &view;
+    view.OnInitialUpdate();
+    const int pages = document.root->Pagination().PageCount();
+    ASSERT_GE(pages, 1);
+
+    const QString pdf = folder.filePath(QString("text-%1.pdf").arg(QString::fromStdString(PaperCaseName(paper))));
+    ShellAnswers shell;
+    shell.ChooseFile(pdf.toStdString());
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+    ASSERT_TRUE(shell.Messages().empty());
+    for (int page = 1; page <= pages; ++page) {
+        const QString drawn = DrawnText(view, page, pages);
+        const QString text = PdfText(pdf, page);
+        EXPECT_EQ(QString::fromStdU32String(SortedCharacters(text)).toStdString(),
+                  QString::fromStdU32String(SortedCharacters(drawn)).toStdString())
+            << "page " << page << "\ndrawn: " << drawn.toStdString() << "\ntext:  " << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, PrintedTextTest, ::testing::ValuesIn(PaperCases()),
+                         [](const auto& info) { return PaperCaseName(info.param); });
