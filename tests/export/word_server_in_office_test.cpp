@@ -2,13 +2,13 @@
 // headless and pdftotext finds its text, the ruby's base and reading, the table's cells and the
 // text after a page break. Then every paper of the repository, in its own direction and turned
 // to the other, with name fields on some pages or all, the samples at line spacings from none to
-// wide, papers of pictures, formulas and rubies at a narrow one and papers of two and three
-// columns, is exported and LibreOffice's PDF of it is set beside the PDF the paper prints to: as
-// many sheets as pages (a paper of three columns, set in two, beginning a sheet at each page),
-// each sheet beginning as its page does (with the name field where one was ticked), the text in
-// reading order, no column of a vertical sheet set over another, the pictures' shapes and the
-// painted pictures, formulas and rubies whole. Skipped where LibreOffice or poppler's tools are
-// missing.
+// wide (some of them also read without the faces they name), papers of pictures, formulas and
+// rubies at a narrow one and papers of two and three columns, is exported and LibreOffice's PDF
+// of it is set beside the PDF the paper prints to: as many sheets as pages (a paper of three
+// columns, set in two, beginning a sheet at each page), each sheet beginning as its page does
+// (with the name field where one was ticked), the text in reading order, no column of a vertical
+// sheet set over another, the pictures' shapes and the painted pictures, formulas and rubies
+// whole. Skipped where LibreOffice or poppler's tools are missing.
 #include "export/word_server/word_server.h"
 
 #include "base/length_units.h"
@@ -81,19 +81,24 @@ QString Run(const QString& program, const QStringList& arguments, int timeout = 
 
 // LibreOffice as a reader that has the faces the documents name: the program's own font aliases
 // (ＭＳ 明朝 set in IPAMincho, and so on) added to the system's font configuration, as Word has
-// the faces themselves. Without them LibreOffice sets every face in whatever font holds the
-// characters, of other widths and heights than any paper was laid out with.
-QProcessEnvironment OfficeEnvironment(const QString& folder)
+// the faces themselves. Without them (fallbackFaces) LibreOffice sets every face in whatever font
+// holds the characters, of other widths and heights than any paper was laid out with, as a reader
+// without the faces does.
+QProcessEnvironment OfficeEnvironment(const QString& folder, bool fallbackFaces = false)
 {
-    QFile aliases(folder + "/aliases.conf");
-    if (aliases.open(QIODevice::WriteOnly))
-        aliases.write(FontAliasRules());
-    aliases.close();
-    QFile config(folder + "/fonts.conf");
+    QByteArray include;
+    if (!fallbackFaces) {
+        QFile aliases(folder + "/aliases.conf");
+        if (aliases.open(QIODevice::WriteOnly))
+            aliases.write(FontAliasRules());
+        aliases.close();
+        include = "  <include>" + aliases.fileName().toUtf8() + "</include>\n";
+    }
+    QFile config(folder + (fallbackFaces ? "/fallback-fonts.conf" : "/fonts.conf"));
     if (config.open(QIODevice::WriteOnly))
-        config.write(("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                      "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                      "  <include>" + aliases.fileName().toUtf8() + "</include>\n</fontconfig>\n"));
+        config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                     "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n" +
+                     include + "</fontconfig>\n");
     config.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("FONTCONFIG_FILE", config.fileName());
@@ -112,24 +117,29 @@ bool ConvertToPdf(const QString& office, const QString& folder, const QStringLis
 }
 
 // Converts many documents in a few LibreOffice runs side by side, each with its own profile: a
-// run's start is slow, and one run converts its documents one after the other.
-bool ConvertInParallel(const QString& office, const QString& folder, const QStringList& documents, int runs)
+// run's start is slow, and one run converts its documents one after the other. The documents to
+// be read without the faces they name go to one run more, of the fallback font configuration.
+bool ConvertInParallel(const QString& office, const QString& folder, const QStringList& documents, int runs,
+                       const QStringList& fallbackDocuments = {})
 {
     std::vector<std::unique_ptr<QProcess>> processes;
-    const QProcessEnvironment environment = OfficeEnvironment(folder);
+    const auto start = [&](const QStringList& batch, const QString& profile, bool fallbackFaces) {
+        if (batch.isEmpty())
+            return;
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(OfficeEnvironment(folder, fallbackFaces));
+        process->start(office, QStringList{"-env:UserInstallation=file://" + folder + "/" + profile, "--headless",
+                                           "--convert-to", "pdf", "--outdir", folder} +
+                                   batch);
+        processes.push_back(std::move(process));
+    };
     for (int run = 0; run < runs; ++run) {
         QStringList batch;
         for (qsizetype i = run; i < documents.size(); i += runs)
             batch << documents[i];
-        if (batch.isEmpty())
-            continue;
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->start(office, QStringList{"-env:UserInstallation=file://" + folder + "/profile" + QString::number(run),
-                                           "--headless", "--convert-to", "pdf", "--outdir", folder} +
-                                   batch);
-        processes.push_back(std::move(process));
+        start(batch, "profile" + QString::number(run), false);
     }
+    start(fallbackDocuments, "profile-fallback", true);
     bool converted = true;
     for (auto& process : processes)
         converted = process->waitForFinished(600000) && process->exitStatus() == QProcess::NormalExit && converted;
@@ -242,6 +252,7 @@ struct PAPER_CASE {
     int columns = 0;     // the columns of the page; 0: as read
     int paperCode = 0;   // the sheet of a horizontal paper; 0: as read
     bool painted = false;  // pictures, formulas and rubies painted, to be found whole on the sheets
+    bool fallbackFaces = false;  // read by LibreOffice without the faces the document names
 };
 
 // Every paper of the repository, each in its own direction and turned to the other, with name
@@ -294,6 +305,22 @@ std::vector<PAPER_CASE> PaperCases()
         paper.spacing = spacing;
         cases.push_back(paper);
     }
+    // Read without the faces the documents name, in LibreOffice's own fallback faces: the vertical
+    // sample below 2 pt and the horizontal one at 1 pt, with name fields on pages 1 and 3 and on
+    // every page, still keep each page on its sheet. The horizontal one below 1 pt does not: the
+    // fallback for ＭＳ Ｐ明朝 is a face of full-width letters, wider than the proportional one the
+    // paper is set in, so its paragraphs take a line more than the page has room for.
+    const std::tuple<const char*, const char*, const char*, int> fallbacks[] = {
+        {"VerticalSample", "samples/vertical_sample.xml", "0", 0},
+        {"VerticalSample", "samples/vertical_sample.xml", "1", 10},
+        {"Sample", "samples/sample_paper.xml", "1", 10}};
+    for (const auto& [name, file, points, spacing] : fallbacks)
+        for (const auto& [pages, ticked] : {ticks[1], ticks[2]}) {
+            PAPER_CASE paper{std::string(name) + "Spacing" + points + pages + "FallbackFaces", file, false, {}, ticked};
+            paper.spacing = spacing;
+            paper.fallbackFaces = true;
+            cases.push_back(paper);
+        }
     // Pictures, a formula, an object and a ruby at 1 pt, in lines that keep their height; the
     // object's drawing is not painted.
     const std::tuple<const char*, const char*, bool> tall[] = {
@@ -794,6 +821,7 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
             return QFileInfo(paper.file).fileName() == file;
         })) << file.toStdString() << " has no case";
     QStringList documents;
+    QStringList fallbackDocuments;
     for (const PAPER_CASE& paper : cases) {
         const QString name = QString::fromStdString(paper.name);
         RESULT result;
@@ -814,12 +842,13 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints)
         result.heads = PageHeads(root);
         const QString docx = folder.filePath(name + ".docx");
         ASSERT_TRUE(ExportDocx(root, docx, &result.failure)) << paper.name;
-        documents << docx;
+        (paper.fallbackFaces ? fallbackDocuments : documents) << docx;
         Paginate(root);
         ASSERT_TRUE(PrintToPdf(root, folder.filePath(name + "-tarsel.pdf"))) << paper.name;
         results.push_back(std::move(result));
     }
-    ASSERT_TRUE(ConvertInParallel(office, folder.path(), documents, 4)) << "LibreOffice did not convert the documents";
+    ASSERT_TRUE(ConvertInParallel(office, folder.path(), documents, 4, fallbackDocuments))
+        << "LibreOffice did not convert the documents";
 
     for (size_t i = 0; i < results.size(); ++i) {
         const PAPER_CASE& paper = cases[i];
