@@ -287,11 +287,12 @@ std::vector<PAPER_CASE> PaperCases()
         cases.push_back({"InlineNodesBreaks" + suffix, "tests/data/printfile/horizontal_inline_nodes.xml", turned,
                          {1, 2}, {1, 3}});
     }
-    // The samples from no line spacing to a wide one, with name fields on pages 1 and 3 and on
-    // every page; the horizontal one turned too at the narrow spacings.
+    // The samples from no line spacing to a wide one (the 行間 dialog's figures, twice the print
+    // file's), with name fields on pages 1 and 3 and on every page; the horizontal one turned too
+    // at the narrow spacings.
     const std::pair<const char*, const char*> samples[] = {{"Sample", "samples/sample_paper.xml"},
                                                            {"VerticalSample", "samples/vertical_sample.xml"}};
-    const std::pair<const char*, int> spacings[] = {{"0", 0}, {"1", 10}, {"1.5", 15}, {"2", 20}, {"8", 80}};
+    const std::pair<const char*, int> spacings[] = {{"0", 0}, {"1", 10}, {"1.5", 15}, {"2", 20}, {"3", 30}, {"8", 80}};
     for (const auto& [name, file] : samples)
         for (const auto& [points, spacing] : spacings)
             for (const auto& [pages, ticked] : {ticks[1], ticks[2]}) {
