@@ -1,6 +1,8 @@
 // The big benchmark paper: the sample paper's questions (name field, question numbers, points,
 // ruby, a table and a formula in every question) repeated until the paper has about the pages
-// asked for, in either writing direction, written by the print-file writer. Needs QN_SAMPLE_PAPER.
+// asked for, in either writing direction, written by the print-file writer, with the sentences of
+// every question varied as a teacher's paper varies them, so that no cache of text already set
+// decides its time. LibreOffice's side is a flat document of the same text. Needs QN_SAMPLE_PAPER.
 #pragma once
 
 #include "nodes/edit_char.h"
@@ -10,6 +12,7 @@
 #include "nodes/in_text_answer.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/picture_node.h"
+#include "nodes/question_parts.h"
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
 
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -119,25 +123,168 @@ inline std::u16string Utf8ToUtf16Text(const std::string& text)
     return std::u16string(reinterpret_cast<const char16_t*>(converted.utf16()), static_cast<size_t>(converted.size()));
 }
 
-// The paper written by the print-file writer at path; false when it cannot be made.
-inline bool WriteBenchPaper(int pages, int vertical, const std::string& path)
+// --- the sentences varied
+
+// A deterministic stream of choices, the same for the same seed on every machine.
+class Choices {
+public:
+    explicit Choices(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
+    size_t Next(size_t count)
+    {
+        m_state ^= m_state >> 12;
+        m_state ^= m_state << 25;
+        m_state ^= m_state >> 27;
+        return static_cast<size_t>((m_state * 0x2545F4914F6CDD1Dull) >> 33) % count;
+    }
+
+private:
+    uint64_t m_state;
+};
+
+// A question text of exactly `length` characters: sentences of a biology test, each a pattern
+// with the topics of the paper put in, chosen by the stream and cut at the length.
+inline QString VariedSentences(int length, Choices& choices)
+{
+    static const char16_t* const kTopics[] = {
+        u"細胞", u"光合成", u"呼吸", u"遺伝", u"酵素", u"恒常性", u"免疫", u"生態系", u"進化", u"葉緑体",
+        u"ミトコンドリア", u"血液", u"心臓", u"神経", u"ホルモン", u"種子", u"根毛", u"気孔", u"消化", u"肝臓",
+        u"腎臓", u"食物連鎖", u"分解者", u"染色体", u"体細胞分裂", u"微生物", u"デンプン", u"タンパク質",
+        u"抗体", u"赤血球", u"形質", u"受精", u"蒸散", u"花粉管", u"土壌動物", u"外来生物"};
+    static const char16_t* const kPatterns[] = {
+        u"%1について、次の問いに答えよ。", u"%1のはたらきを簡潔に説明せよ。", u"%1と%2の違いを二つ挙げよ。",
+        u"下線部の%1について、その名称を答えよ。", u"実験の結果から、%1が%2に与える影響を考察せよ。",
+        u"図は%1のようすを模式的に示したものである。", u"%1の量を測定したところ、表のような結果が得られた。",
+        u"この結果から考えられることを、「%2」という語を用いて述べよ。", u"ただし、句読点も一字と数える。",
+        u"次のア～エから適切なものを一つ選び、記号で答えよ。", u"%1が起こる場所として最も適当なものを答えよ。",
+        u"%1に関係の深い語句を一つ答えよ。", u"観察の結果を表にまとめ、その理由を説明せよ。",
+        u"%1を顕微鏡で観察したときに見られる特徴を書け。", u"温度を変えて%1の変化を調べた。",
+        u"%1は%2と密接に関わっている。", u"対照実験を行う理由を、%1に着目して説明せよ。",
+        u"%1の数が増えると、%2はどのように変化するか。", u"三十字以内で答えよ。",
+        u"%1のしくみを、%2と比較しながら述べよ。"};
+    constexpr size_t kTopicCount = sizeof kTopics / sizeof kTopics[0];
+    constexpr size_t kPatternCount = sizeof kPatterns / sizeof kPatterns[0];
+    QString text;
+    while (text.size() < length) {
+        QString sentence = QString::fromUtf16(kPatterns[choices.Next(kPatternCount)]);
+        sentence.replace(QStringLiteral("%1"), QString::fromUtf16(kTopics[choices.Next(kTopicCount)]));
+        sentence.replace(QStringLiteral("%2"), QString::fromUtf16(kTopics[choices.Next(kTopicCount)]));
+        text += sentence;
+    }
+    return text.left(length);
+}
+
+// The paper with the sentences of its questions varied: every text run of a question's data (its
+// text, answers and explanations) as long as a sentence gets varied sentences of its own length,
+// seeded by the question's place, while the ruby readings, table cells and short answers stay the
+// sample's. The structure and the character count stay those of the repeated paper.
+inline std::string VariedPaper(int questions, int vertical)
+{
+    constexpr int kShortestSentence = 12;
+    const QString paper = QString::fromStdString(RepeatedPaper(questions, vertical));
+    static const QRegularExpression run(QStringLiteral("<sp>([^<&]+)</sp>"));
+    QString varied;
+    qsizetype copied = 0;
+    uint64_t question = 0;
+    for (qsizetype start = paper.indexOf(u"<dmon>"); start >= 0; start = paper.indexOf(u"<dmon>", start)) {
+        const qsizetype end = paper.indexOf(u"</dmon>", start);
+        if (end < 0)
+            break;
+        Choices choices(++question);
+        varied += paper.mid(copied, start - copied);
+        qsizetype at = start;
+        for (QRegularExpressionMatchIterator it = run.globalMatch(paper.mid(start, end - start)); it.hasNext();) {
+            const QRegularExpressionMatch found = it.next();
+            const qsizetype textStart = start + found.capturedStart(1);
+            varied += paper.mid(at, textStart - at);
+            varied += found.capturedLength(1) >= kShortestSentence
+                          ? VariedSentences(static_cast<int>(found.capturedLength(1)), choices)
+                          : found.captured(1);
+            at = textStart + found.capturedLength(1);
+        }
+        copied = at;
+        start = end;
+    }
+    varied += paper.mid(copied);
+    return varied.toStdString();
+}
+
+// --- the paper's text for LibreOffice's side
+
+// The characters of the node and of every node below it, line breaks left out.
+inline void AppendCharacters(CEditNode* node, std::u16string* line)
+{
+    if (node->IsKind(EditKind::kChar) && !IsLineBreak(node))
+        line->append(node->GetText().View());
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (CEditNode* child = node->GetEditChild(i))
+            AppendCharacters(child, line);
+}
+
+// The text of the paper's question parts, one paragraph per line of a part: the questions' long
+// lines, the short lines of their answers and the empty lines of their answer fields.
+inline std::vector<std::u16string> PaperParagraphs(CEditPrint* root)
+{
+    std::vector<std::u16string> paragraphs;
+    for (int block = 0; block < root->GetChildCount(); ++block) {
+        CEditSentence* part = AsQuestionPart(root->GetEditChild(block));
+        if (part == nullptr)
+            continue;
+        std::u16string line;
+        for (int i = 0; i < part->GetChildCount(); ++i) {
+            CEditNode* child = part->GetEditChild(i);
+            if (child == nullptr)
+                continue;
+            if (IsLineBreak(child)) {
+                paragraphs.push_back(std::move(line));
+                line.clear();
+            } else {
+                AppendCharacters(child, &line);
+            }
+        }
+        if (!line.empty())
+            paragraphs.push_back(std::move(line));
+    }
+    return paragraphs;
+}
+
+inline void WriteParagraphs(const std::vector<std::u16string>& paragraphs, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const std::u16string& paragraph : paragraphs)
+        out << QString::fromStdU16String(paragraph).toStdString() << '\n';
+}
+
+inline std::vector<std::u16string> ReadParagraphs(const std::string& path)
+{
+    std::vector<std::u16string> paragraphs;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        paragraphs.push_back(QString::fromStdString(line).toStdU16String());
+    return paragraphs;
+}
+
+// The paper written by the print-file writer at path, and its text, one paragraph a line, at
+// textPath unless that is empty; false when it cannot be made.
+inline bool WriteBenchPaper(int pages, int vertical, const std::string& path, const std::string& textPath = {})
 {
     const int questions = std::max(1, static_cast<int>(pages * kSampleQuestionsPerPage));
     CEditPrint root;
-    if (!LoadXmlString(&root, Utf8ToUtf16Text(RepeatedPaper(questions, vertical))))
+    if (!LoadXmlString(&root, Utf8ToUtf16Text(VariedPaper(questions, vertical))))
         return false;
+    if (!textPath.empty())
+        WriteParagraphs(PaperParagraphs(&root), textPath);
     return SavePrintFile(&root, path);
 }
 
 // The paper written by a child process, so that making it leaves nothing in this process's heap
 // and peak: the job then starts as the program does when it opens a file.
-inline bool WriteBenchPaperApart(int pages, int vertical, const std::string& path)
+inline bool WriteBenchPaperApart(int pages, int vertical, const std::string& path, const std::string& textPath = {})
 {
     const pid_t child = fork();
     if (child < 0)
-        return WriteBenchPaper(pages, vertical, path);
+        return WriteBenchPaper(pages, vertical, path, textPath);
     if (child == 0)
-        _exit(WriteBenchPaper(pages, vertical, path) ? 0 : 1);
+        _exit(WriteBenchPaper(pages, vertical, path, textPath) ? 0 : 1);
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -165,14 +312,13 @@ inline std::string InstalledMinchoFamily()
     return family;
 }
 
-// A flat OpenDocument text (one XML file, as LibreOffice reads it without unpacking) of about
-// `characters` characters of test text in paragraphs of a question text's length, in the paper's
-// face, size, page and margins, with its lines across or down the page. The paper's pages hold
-// numbers, tables and formulas beside their text, so the line pitch is the one at which the
-// document's lines fill `pages` pages, and LibreOffice lays out and prints as many as the paper.
-inline std::string FlatOfficeDocument(int characters, int pages, int vertical)
+// A flat OpenDocument text (one XML file, as LibreOffice reads it without unpacking) of the
+// paper's text, a paragraph for each line of its question parts, in the paper's face, size, page
+// and margins, with its lines across or down the page. The paper's pages hold numbers, tables and
+// formulas beside their text, so the line pitch is the one at which the document's lines fill
+// `pages` pages, and LibreOffice lays out and prints as many as the paper.
+inline std::string FlatOfficeDocument(const std::vector<std::u16string>& paragraphs, int pages, int vertical)
 {
-    constexpr int kParagraphLength = 120;
     // In 1/100 mm: A4 and the sample paper's margins, and the em of 10.5 pt.
     constexpr int kPageWidth = 21000, kPageHeight = 29700;
     constexpr int kMarginTop = 2000, kMarginBottom = 2500, kMarginLeft = 1500, kMarginRight = 1000;
@@ -182,22 +328,17 @@ inline std::string FlatOfficeDocument(int characters, int pages, int vertical)
     const int lineLength = vertical ? down : across;
     const int blockDepth = vertical ? across : down;
     const int charactersPerLine = lineLength / kEm;
-    const int linesPerParagraph = (kParagraphLength + charactersPerLine - 1) / charactersPerLine;
-    const int paragraphs = (characters + kParagraphLength - 1) / kParagraphLength;
-    const int paperPages = std::max(1, pages);
-    const int linesPerPage = std::max(1, (paragraphs * linesPerParagraph + paperPages / 2) / paperPages);
+    long long lines = 0;
+    for (const std::u16string& paragraph : paragraphs)
+        lines += std::max<long long>(1, (static_cast<long long>(paragraph.size()) + charactersPerLine - 1) / charactersPerLine);
+    const long long paperPages = std::max(1, pages);
+    const int linesPerPage = static_cast<int>(std::max<long long>(1, (lines + paperPages / 2) / paperPages));
     const int pitch = std::max(kEm, blockDepth / linesPerPage);
 
-    const QString sample = QString::fromUtf16(u"次の文章を読んで、後の問いに答えなさい。日本の気候は地域によって大きく異なり、"
-                                              u"北海道では冬の寒さが厳しく、沖縄では一年を通して温暖である。");
     std::string body;
-    for (int written = 0; written < characters; written += kParagraphLength) {
-        const int length = std::min(kParagraphLength, characters - written);
-        QString paragraph;
-        while (paragraph.size() < length)
-            paragraph += sample;
-        body += "<text:p text:style-name=\"P\">" + paragraph.left(length).toStdString() + "</text:p>\n";
-    }
+    for (const std::u16string& paragraph : paragraphs)
+        body += "<text:p text:style-name=\"P\">" + QString::fromStdU16String(paragraph).toHtmlEscaped().toStdString() +
+                "</text:p>\n";
     auto mm = [](int hundredths) {
         const int fraction = hundredths % 100;
         return std::to_string(hundredths / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction) + "mm";

@@ -1,8 +1,9 @@
 // The whole job on a big paper, as one process: open a print file (read and convert), lay it out
 // for the screen, and print every page into a PDF file. The paper has the real structure (name
 // field, question numbers, points, ruby, a table and a formula in every question): the sample
-// paper's questions repeated until the paper has about the pages asked for, in either writing
-// direction, read once, written by the print-file writer and read back by the benchmark.
+// paper's questions repeated until the paper has about the pages asked for, their sentences varied
+// from question to question, in either writing direction, written by the print-file writer and
+// read back by the benchmark.
 //
 // Each phase is a counter in milliseconds, of the clock ("open_ms") and of the process's processor
 // time ("open_cpu_ms", steadier on a loaded machine); "peak_MiB" is the process's peak resident memory so
@@ -17,8 +18,9 @@
 // file, "transform_ms" applies its own stylesheet, and "build_ms" is the rest of the open (the FO
 // tree and the editing nodes built from it).
 // Beside the job, where LibreOffice is installed: "soffice --headless --convert-to pdf" of a flat
-// document of the paper's character count in the same direction, in the face the paper prints
-// with, set to fill as many pages as the paper, as a whole process ("office_ms", "office_cpu_ms",
+// document of the paper's own text (a paragraph for each line of its questions, answers and answer
+// fields) in the same direction, in the face the paper prints with, set to fill as many pages as
+// the paper, as a whole process ("office_ms", "office_cpu_ms",
 // "office_peak_MiB", LibreOffice's own peak, and "office_pages", the pages of its PDF), and
 // "office_over_job" (LibreOffice's time over the job's) and "peak_over_office" (the job's peak over
 // LibreOffice's). QN_BENCH_NO_OFFICE=1 leaves it out.
@@ -187,14 +189,14 @@ void TimeOpenPhasesApart(const std::string& paperFile, double* parseMs, double* 
     waitpid(child, &status, 0);
 }
 
-// LibreOffice converting a flat document of the characters to PDF, as a whole process.
-PROCESS_COST OfficeJob(const QTemporaryDir& folder, int characters, int pages, int vertical)
+// LibreOffice converting a flat document of the paper's text to PDF, as a whole process.
+PROCESS_COST OfficeJob(const QTemporaryDir& folder, const std::string& paperText, int pages, int vertical)
 {
     const QString office = QStandardPaths::findExecutable("soffice");
     if (office.isEmpty() || !qgetenv("QN_BENCH_NO_OFFICE").isEmpty())
         return PROCESS_COST{};
     const std::string document = folder.filePath("flat.fodt").toStdString();
-    std::ofstream(document, std::ios::binary) << FlatOfficeDocument(characters, pages, vertical);
+    std::ofstream(document, std::ios::binary) << FlatOfficeDocument(ReadParagraphs(paperText), pages, vertical);
     const std::vector<std::string> convert = {office.toStdString(),
                                               "-env:UserInstallation=file://" + folder.filePath("profile").toStdString(),
                                               "--headless", "--convert-to", "pdf", "--outdir",
@@ -210,8 +212,9 @@ void BigPaper(benchmark::State& state)
     const int vertical = static_cast<int>(state.range(1));
     QTemporaryDir folder;
     const std::string paperFile = folder.filePath("paper.xml").toStdString();
+    const std::string paperText = folder.filePath("paper.txt").toStdString();
     const QString pdfFile = folder.filePath("paper.pdf");
-    if (!WriteBenchPaperApart(pages, vertical, paperFile)) {
+    if (!WriteBenchPaperApart(pages, vertical, paperFile, paperText)) {
         state.SkipWithError("the benchmark paper could not be made");
         return;
     }
@@ -265,7 +268,7 @@ void BigPaper(benchmark::State& state)
     state.counters["parse_ms"] = parseMs;
     state.counters["transform_ms"] = transformMs;
     state.counters["build_ms"] = std::max(0.0, openMs - parseMs - transformMs);
-    const PROCESS_COST office = OfficeJob(folder, characterCount, pageCount, vertical);
+    const PROCESS_COST office = OfficeJob(folder, paperText, pageCount, vertical);
     if (office.succeeded) {
         state.counters["office_pages"] = PdfPages(folder.filePath("office/flat.pdf"));
         state.counters["office_ms"] = office.ms;
@@ -293,9 +296,11 @@ void BigPaper(benchmark::State& state)
     const QString kept = QString("-%1-%2").arg(vertical ? "v" : "h").arg(pages);
     if (const QByteArray keep = qgetenv("QN_BENCH_KEEP_PDF"); !keep.isEmpty())
         QFile::copy(pdfFile, QString::fromLocal8Bit(keep) + kept + ".pdf");
-    // The paper itself, to be opened in the running program.
-    if (const QByteArray keep = qgetenv("QN_BENCH_KEEP_PAPER"); !keep.isEmpty())
+    // The paper itself, to be opened in the running program, and LibreOffice's document of its text.
+    if (const QByteArray keep = qgetenv("QN_BENCH_KEEP_PAPER"); !keep.isEmpty()) {
         QFile::copy(QString::fromStdString(paperFile), QString::fromLocal8Bit(keep) + kept + ".xml");
+        QFile::copy(folder.filePath("flat.fodt"), QString::fromLocal8Bit(keep) + kept + ".fodt");
+    }
 }
 
 // A save of the opened big paper into a new print file: the question records rebuilt, the paper
