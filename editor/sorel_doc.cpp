@@ -231,7 +231,12 @@ bool CSorelDoc::SettleEarlierSave(const std::string& path, const PaperReading& f
         Report(Utf8ToUtf16(JournalPathOf(path)) + SorelDocText::kForeignJournal);
         return true;
     case InterruptedSave::kNotCarriedOut:
-        Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kUnsettledSave);
+        // A lock file the user cannot use is named, since writing the folder would not help.
+        if (!found.UnusableLockFile().empty())
+            Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + Utf8ToUtf16(found.UnusableLockFile()) +
+                   SorelDocText::kNotUsableAsLock + u"\n" + SorelDocText::kRemoveThatFile);
+        else
+            Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kUnsettledSave);
         return false;
     case InterruptedSave::kInUse: {
         std::u16string text = std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse;

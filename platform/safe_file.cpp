@@ -1165,6 +1165,8 @@ std::error_code FileReplacementGroup::WriteStagingJournal()
             ::lseek(m_journalFd, static_cast<off_t>(m_journalSize), SEEK_SET);
         return sink.Error();
     }
+    // Nothing between making the file and keeping its descriptor may throw.
+    const std::string bytes = std::string(kJournalMagic) + kStagingPhase + entry;
     std::string temp;
     std::error_code error;
     const int fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), temp, error);
@@ -1172,8 +1174,7 @@ std::error_code FileReplacementGroup::WriteStagingJournal()
         return error;
     LockJournal(fd);
     SafeFileSink sink(fd, temp);
-    const std::string head = std::string(kJournalMagic) + kStagingPhase;
-    sink.Write(head + entry);
+    sink.Write(bytes);
     error = sink.Error();
     if (!error && ::rename(temp.c_str(), m_journal.c_str()) != 0)
         error = LastSystemError();
@@ -1183,7 +1184,7 @@ std::error_code FileReplacementGroup::WriteStagingJournal()
         return error;
     }
     m_journalFd = fd;
-    m_journalSize = static_cast<long long>(head.size() + entry.size());
+    m_journalSize = static_cast<long long>(bytes.size());
     return {};
 }
 
@@ -1208,9 +1209,9 @@ std::error_code FileReplacementGroup::WriteCommitJournal(const std::string& byte
         ::close(fd);
         return error;
     }
-    SyncFolderOf(m_journal);
     CloseJournal(false);
     m_journalFd = fd;
+    SyncFolderOf(m_journal);
     return {};
 }
 

@@ -381,6 +381,28 @@ bool ReportSaveRefusal(const FileReplacementGroup& group)
     return true;
 }
 
+// Tells why the save failed part way when the system's reason is one the user can act on; false
+// for any other, whose file the save names.
+bool ReportSaveCause(const FileReplacementGroup& group)
+{
+    switch (CauseOfSaveFailure(group.FirstFailure())) {
+    case SaveFailureCause::kOther:
+        return false;
+    case SaveFailureCause::kNoSpace:
+        ShowPrintFileMessage(PrintFileText::kNoSpaceLeft);
+        break;
+    case SaveFailureCause::kNameTooLong:
+        ShowPrintFileMessage(PrintFileText::kNameTooLong);
+        break;
+    case SaveFailureCause::kFolderNotWritable:
+        ShowPrintFileMessage(PrintFileText::kFolderNotWritable);
+        break;
+    }
+    return true;
+}
+
+bool ReportSaveFailure(const FileReplacementGroup& group) { return ReportSaveRefusal(group) || ReportSaveCause(group); }
+
 }  // namespace
 
 bool SavePrintFile(CEditPrint* root, const std::string& path)
@@ -411,24 +433,24 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         auto flow = std::make_unique<CFoFlow>();
         BuildXmlTree(root, flow.get(), &context);
         if (sideFiles.failed) {
-            ReportSaveRefusal(group);
+            ReportSaveFailure(group);
             return false;
         }
         std::error_code error;
         const std::string staged = group.Stage(path, error);
-        if (staged.empty() && ReportSaveRefusal(group))
-            return false;
         if (!staged.empty() && WritePrintXml(root, flow.get(), staged, nameField.get())) {
             std::string failedTarget;
             const std::error_code commitError = group.Commit(&failedTarget);
             if (!commitError)
                 return true;
-            if (ReportSaveRefusal(group))
+            if (ReportSaveFailure(group))
                 return false;
             if (failedTarget != path) {
                 ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(Utf8ToUtf16(failedTarget)));
                 return false;
             }
+        } else if (ReportSaveFailure(group)) {
+            return false;
         }
     } catch (const std::exception&) {
         // A paper converted only in part is never written: the file on disk stays as it was.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -954,18 +955,62 @@ namespace {
 
 // What a crash in a save's commit left: the first side file in place, the print file's rename
 // still to come.
-void WriteCrashedCommit(const XmlTempDir& dir)
+void WriteCrashedCommit(const std::filesystem::path& folder)
 {
-    WriteFormer(dir);
-    WriteBytes(dir.File("paper-01.bin"), "new-1");
-    WriteBytes(dir.File(Temporary("paper.xml", 2)), "new");
-    WriteBytes(dir.File(Temporary("paper.xml", 3)), "");
-    WriteBytes(dir.File(".~journal-paper.xml"),
+    const auto file = [&](const std::string& name) { return (folder / name).string(); };
+    for (const auto& [name, content] : kFormer)
+        WriteBytes(file(name), content);
+    WriteBytes(file("paper-01.bin"), "new-1");
+    WriteBytes(file(Temporary("paper.xml", 2)), "new");
+    WriteBytes(file(Temporary("paper.xml", 3)), "");
+    WriteBytes(file(".~journal-paper.xml"),
                Journal('C', {{"paper-01.bin", Temporary("paper.xml", 1), ""},
                              {"paper.xml", Temporary("paper.xml", 2), Temporary("paper.xml", 3)}}));
 }
 
+const FolderState kCrashedCommitCarriedOut = {{"paper.xml", "new"}, {"paper-01.bin", "new-1"}, {"paper-02.bin", "old-2"}};
+
+// Runs check in a child process as the user uid (of the group "nogroup"); whether it passed.
+bool PassesAsUser(uid_t uid, const std::function<void()>& check)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        check();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+// In a folder everyone may write, with the sticky bit, another user's open cannot rename the
+// owner's files to carry out the owner's crashed save: it leaves no lock file of its own, which
+// the owner could neither use nor remove, and the owner's next open carries the save out.
+TEST(FileReplacementGroup, AnotherUsersFailedOpenInASharedFolderLeavesTheOwnerAbleToOpen)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users are needed";
+    constexpr uid_t kOwner = 65534;
+    constexpr uid_t kOther = 65533;
+    XmlTempDir root;
+    const std::filesystem::path shared = root.Path() / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string paper = (shared / "paper.xml").string();
+    ASSERT_TRUE(PassesAsUser(kOwner, [&] { WriteCrashedCommit(shared); }));
+    const FolderState crashed = StateOf(shared);
+    EXPECT_TRUE(PassesAsUser(kOther, [&] {
+        const PaperReading reading(paper);
+        EXPECT_EQ(reading.Result(), InterruptedSave::kNotCarriedOut);
+    }));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(shared / ".~lock-paper.xml")));
+    EXPECT_EQ(StateOf(shared), crashed);
+    EXPECT_TRUE(PassesAsUser(kOwner, [&] { EXPECT_TRUE(PaperReading(paper).CanRead()); }));
+    EXPECT_EQ(StateOf(shared), kCrashedCommitCarriedOut);
+}
 
 // An open that made the paper's lock file to carry out a crashed save and could not (another
 // user's files in a shared folder refuse its renames) removes that file again, so that the
@@ -973,7 +1018,7 @@ void WriteCrashedCommit(const XmlTempDir& dir)
 TEST(FileReplacementGroup, AFailedOpenRemovesTheLockFileItMadeAndNamesOneItCannotUse)
 {
     XmlTempDir dir;
-    WriteCrashedCommit(dir);
+    WriteCrashedCommit(dir.Path());
     const std::string lock = dir.File(".~lock-paper.xml");
     const FolderState crashed = StateOf(dir.Path());
     {
@@ -1002,7 +1047,7 @@ TEST(FileReplacementGroup, AFailedOpenRemovesTheLockFileItMadeAndNamesOneItCanno
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
     EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut);
-    EXPECT_EQ(StateOf(dir.Path()), FolderState({{"paper.xml", "new"}, {"paper-01.bin", "new-1"}, {"paper-02.bin", "old-2"}}));
+    EXPECT_EQ(StateOf(dir.Path()), kCrashedCommitCarriedOut);
 }
 
 namespace {
