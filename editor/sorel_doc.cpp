@@ -304,7 +304,11 @@ bool CSorelDoc::SavePackage(const std::string& path)
         for (const std::string& side : m_root->m_sideFiles)
             if (!side.empty())
                 files.push_back(side);
+        // The package is written beside its name and put in place whole; a failure says its cause.
+        const FirstReplacementFailure packing;
         saved = m_files.PackFilesToCabinet(files, FolderOf(path) + "/", target.filename().string());
+        if (!saved)
+            ShowSaveFailureCause(packing.Error());
     }
     m_root->DeleteSideFiles();
     std::error_code error;

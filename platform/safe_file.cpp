@@ -49,8 +49,30 @@ std::map<std::string, std::error_code*>& StagedFiles()
     return staged;
 }
 
+thread_local FirstReplacementFailure* t_replacementFailure = nullptr;
+
+}  // namespace
+
+void NoteReplacementFailure(const std::error_code& error)
+{
+    if (t_replacementFailure != nullptr && !t_replacementFailure->m_error)
+        t_replacementFailure->m_error = error;
+}
+
+FirstReplacementFailure::FirstReplacementFailure() : m_outer(std::exchange(t_replacementFailure, this)) {}
+
+FirstReplacementFailure::~FirstReplacementFailure()
+{
+    t_replacementFailure = m_outer;
+    if (m_error)
+        NoteReplacementFailure(m_error);
+}
+
+namespace {
+
 void NoteFailedWrite(const std::string& path, const std::error_code& error)
 {
+    NoteReplacementFailure(error);
     const std::lock_guard<std::mutex> lock(StagedFilesMutex());
     const auto found = StagedFiles().find(path);
     if (found != StagedFiles().end() && !*found->second)

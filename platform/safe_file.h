@@ -49,6 +49,23 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
                                   FileFlush flush = FileFlush::kToDisk);
 std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush = FileFlush::kToDisk);
 
+// While it lives, keeps the system's reason for the first replacement of a file by
+// ReplaceFileSafely in this thread that failed, so that a save through layers that tell only
+// whether they succeeded can still say why it failed.
+class FirstReplacementFailure {
+public:
+    FirstReplacementFailure();
+    ~FirstReplacementFailure();
+    FirstReplacementFailure(const FirstReplacementFailure&) = delete;
+    FirstReplacementFailure& operator=(const FirstReplacementFailure&) = delete;
+    const std::error_code& Error() const { return m_error; }
+
+private:
+    friend void NoteReplacementFailure(const std::error_code& error);
+    FirstReplacementFailure* m_outer;
+    std::error_code m_error;
+};
+
 // Writes a file that lives only for the rest of one operation (a temporary file of the program's
 // own): straight to path, with no flush to disk, as losing it in a crash loses nothing. A file
 // that could not be written whole is removed.

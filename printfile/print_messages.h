@@ -6,6 +6,7 @@
 #include "base/wide_string.h"
 
 #include <functional>
+#include <system_error>
 #include <vector>
 
 using PrintFileMessageSink = std::function<void(const CStringW& text)>;
@@ -27,6 +28,10 @@ inline constexpr char16_t kNameTooLong[] =
 inline constexpr char16_t kUnsettledSave[] =
     u"中断された前回の保存を完了することも元に戻すこともできませんでした。フォルダーに書き込めるか確かめてください。";
 }  // namespace PrintFileText
+
+// Shows why a save failed when the system's reason is one the user can act on (a full disk, a
+// name too long, a folder that takes no new file); false for any other, which shows nothing.
+bool ShowSaveFailureCause(const std::error_code& error);
 
 // Installs the sink and returns the former one.
 PrintFileMessageSink SetPrintFileMessageSink(PrintFileMessageSink sink);

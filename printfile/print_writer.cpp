@@ -381,27 +381,11 @@ bool ReportSaveRefusal(const FileReplacementGroup& group)
     return true;
 }
 
-// Tells why the save failed part way when the system's reason is one the user can act on; false
-// for any other, whose file the save names.
-bool ReportSaveCause(const FileReplacementGroup& group)
+// Tells why the save failed, when the group was refused or met a cause the user can act on.
+bool ReportSaveFailure(const FileReplacementGroup& group)
 {
-    switch (CauseOfSaveFailure(group.FirstFailure())) {
-    case SaveFailureCause::kOther:
-        return false;
-    case SaveFailureCause::kNoSpace:
-        ShowPrintFileMessage(PrintFileText::kNoSpaceLeft);
-        break;
-    case SaveFailureCause::kNameTooLong:
-        ShowPrintFileMessage(PrintFileText::kNameTooLong);
-        break;
-    case SaveFailureCause::kFolderNotWritable:
-        ShowPrintFileMessage(PrintFileText::kFolderNotWritable);
-        break;
-    }
-    return true;
+    return ReportSaveRefusal(group) || ShowSaveFailureCause(group.FirstFailure());
 }
-
-bool ReportSaveFailure(const FileReplacementGroup& group) { return ReportSaveRefusal(group) || ReportSaveCause(group); }
 
 }  // namespace
 
