@@ -143,7 +143,8 @@ SaveFailureCause CauseOfSaveFailure(const std::error_code& error);
 //   files included (FirstFailure), which the save reports as its cause.
 // - After a crash, FinishInterruptedReplacement completes the renames the journal lists (or,
 //   when that fails and nothing was in place before, undoes them) and removes every temporary
-//   file of the paper. A journal naming anything else is refused whole.
+//   file of the paper. A journal naming anything else is refused whole; one cut short before
+//   its phase names no file and goes.
 // Every target lies in the main file's folder. Staged files not committed go with the group.
 class FileReplacementGroup {
 public:
