@@ -231,7 +231,12 @@ bool CSorelDoc::SettleEarlierSave(const std::string& path, const PaperReading& f
         Report(Utf8ToUtf16(JournalPathOf(path)) + SorelDocText::kForeignJournal);
         return true;
     case InterruptedSave::kNotCarriedOut:
-        Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kUnsettledSave);
+        // A lock file the user cannot use is named, since writing the folder would not help.
+        if (!found.UnusableLockFile().empty())
+            Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + Utf8ToUtf16(found.UnusableLockFile()) +
+                   SorelDocText::kNotUsableAsLock + u"\n" + SorelDocText::kRemoveThatFile);
+        else
+            Report(std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kUnsettledSave);
         return false;
     case InterruptedSave::kInUse: {
         std::u16string text = std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse;
@@ -299,7 +304,11 @@ bool CSorelDoc::SavePackage(const std::string& path)
         for (const std::string& side : m_root->m_sideFiles)
             if (!side.empty())
                 files.push_back(side);
+        // The package is written beside its name and put in place whole; a failure says its cause.
+        const FirstReplacementFailure packing;
         saved = m_files.PackFilesToCabinet(files, FolderOf(path) + "/", target.filename().string());
+        if (!saved)
+            ShowSaveFailureCause(packing.Error());
     }
     m_root->DeleteSideFiles();
     std::error_code error;

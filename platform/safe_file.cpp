@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -23,6 +25,59 @@
 namespace {
 
 std::error_code LastSystemError() { return std::error_code(errno, std::generic_category()); }
+
+FILE_REPLACEMENT_STEPS& Steps()
+{
+    static FILE_REPLACEMENT_STEPS steps;
+    return steps;
+}
+
+// The error number a test makes the making of path fail with; 0 lets the system make it.
+int CreateStep(const std::string& path) { return Steps().create ? Steps().create(path) : 0; }
+
+// The staged files of the groups alive, each with where its group keeps the reason of its first
+// failure, so that a replacement writing one that fails tells the group why.
+std::mutex& StagedFilesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::error_code*>& StagedFiles()
+{
+    static std::map<std::string, std::error_code*> staged;
+    return staged;
+}
+
+thread_local FirstReplacementFailure* t_replacementFailure = nullptr;
+
+}  // namespace
+
+void NoteReplacementFailure(const std::error_code& error)
+{
+    if (t_replacementFailure != nullptr && !t_replacementFailure->m_error)
+        t_replacementFailure->m_error = error;
+}
+
+FirstReplacementFailure::FirstReplacementFailure() : m_outer(std::exchange(t_replacementFailure, this)) {}
+
+FirstReplacementFailure::~FirstReplacementFailure()
+{
+    t_replacementFailure = m_outer;
+    if (m_error)
+        NoteReplacementFailure(m_error);
+}
+
+namespace {
+
+void NoteFailedWrite(const std::string& path, const std::error_code& error)
+{
+    NoteReplacementFailure(error);
+    const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+    const auto found = StagedFiles().find(path);
+    if (found != StagedFiles().end() && !*found->second)
+        *found->second = error;
+}
 
 // File names may have at most this many bytes.
 constexpr size_t kMaxNameBytes = 255;
@@ -115,6 +170,10 @@ int CreateTemporaryIn(const std::string& folder, const std::string& prefix, std:
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp = (folder.empty() ? std::string() : folder + "/") + prefix + UniquePart();
+        if (const int failure = CreateStep(temp)) {
+            error = std::error_code(failure, std::generic_category());
+            return -1;
+        }
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0)
             return fd;
@@ -144,6 +203,25 @@ std::error_code KeepFormerPermissions(const std::string& path, int fd)
 
 }  // namespace
 
+SaveFailureCause CauseOfSaveFailure(const std::error_code& error)
+{
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return SaveFailureCause::kOther;
+    switch (error.value()) {
+    case ENOSPC:
+    case EDQUOT:
+        return SaveFailureCause::kNoSpace;
+    case ENAMETOOLONG:
+        return SaveFailureCause::kNameTooLong;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return SaveFailureCause::kFolderNotWritable;
+    default:
+        return SaveFailureCause::kOther;
+    }
+}
+
 bool IsReadOnlyFile(const std::string& path)
 {
     struct stat status {};
@@ -166,6 +244,9 @@ void SyncFolderOf(const std::string& path)
 
 bool SafeFileSink::Write(std::string_view bytes)
 {
+    if (!m_error && !bytes.empty() && Steps().write)
+        if (const int failure = Steps().write(m_path))
+            m_error = std::error_code(failure, std::generic_category());
     while (!m_error && !bytes.empty()) {
         const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
@@ -186,9 +267,11 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
     std::string temp;
     std::error_code error;
     const int fd = CreateTemporaryBeside(path, temp, error);
-    if (fd < 0)
+    if (fd < 0) {
+        NoteFailedWrite(path, error);
         return error;
-    SafeFileSink sink(fd);
+    }
+    SafeFileSink sink(fd, temp);
     error = KeepFormerPermissions(path, fd);
     if (!error) {
         const bool finished = writer(sink);
@@ -204,6 +287,7 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
         error = LastSystemError();
     if (error) {
         ::unlink(temp.c_str());
+        NoteFailedWrite(path, error);
         return error;
     }
     if (flush == FileFlush::kToDisk)
@@ -221,7 +305,7 @@ std::error_code WriteTemporaryFile(const std::string& path, std::string_view byt
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return LastSystemError();
-    SafeFileSink sink(fd);
+    SafeFileSink sink(fd, path);
     sink.Write(bytes);
     std::error_code error = sink.Error();
     if (::close(fd) != 0 && !error)
@@ -263,12 +347,6 @@ struct PLACEMENT {
     bool placedBefore = false;     // some entry was in place already when this began
     size_t failedIndex = 0;
 };
-
-FILE_REPLACEMENT_STEPS& Steps()
-{
-    static FILE_REPLACEMENT_STEPS steps;
-    return steps;
-}
 
 int RenameStep(const std::string& from, const std::string& to)
 {
@@ -349,6 +427,9 @@ std::optional<std::pair<char, std::vector<JOURNAL_ENTRY>>> ParseJournal(const st
                                                                         const std::string& paperName)
 {
     const std::string_view magic(kJournalMagic);
+    // A journal cut short before its phase (a crash or a full disk at its first write) holds no file.
+    if (bytes.size() <= magic.size() && magic.substr(0, bytes.size()) == bytes)
+        return std::make_pair(kStagingPhase, std::vector<JOURNAL_ENTRY>());
     if (bytes.size() < magic.size() + 1 || bytes.compare(0, magic.size(), magic) != 0)
         return std::nullopt;
     const char phase = bytes[magic.size()];
@@ -511,6 +592,39 @@ std::vector<std::string> LeftoversOf(const std::string& mainFile)
 
 enum class LockState { kHeld, kBusy, kUnguarded };
 
+// Whether a running save holds a journal: it keeps the whole file locked for as long as it lives.
+// A file system without working locks cannot tell.
+enum class JournalHold { kFree, kHeld, kUnknown };
+
+JournalHold HoldOfJournal(const std::string& journal)
+{
+    const int fd = OpenRegularFile(journal, O_RDONLY);
+    if (fd < 0)
+        return JournalHold::kFree;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    JournalHold hold = JournalHold::kUnknown;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0)
+        hold = lock.l_type == F_UNLCK ? JournalHold::kFree : JournalHold::kHeld;
+    ::close(fd);
+    return hold;
+}
+
+// Locks the whole of a journal a save writes, for as long as its descriptor stays open; a file
+// system without working locks guards nothing.
+void LockJournal(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && errno == EINTR) {
+    }
+}
+
+// Whether two descriptions name one file.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // The bytes of the lock file: a save holds the first, exclusively, from before its first staged
 // file until its journal is gone; it holds the second, exclusively, while it puts files in place,
 // and an open holds it shared while it reads the paper's files. A save about to put files in place
@@ -563,13 +677,17 @@ public:
         if (access == Access::kRead) {
             m_fd = OpenRegularFile(m_path, O_RDONLY);
             m_error = m_fd < 0 ? errno : 0;
+            m_there = m_fd >= 0 || Exists(m_path);
             return;
         }
         // A lock file removed between the two calls is made again.
         const std::optional<mode_t> mode = LockFileMode(mainFile);
         for (int attempt = 0; attempt < 4 && m_fd < 0; ++attempt) {
-            m_fd = OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, mode.value_or(0666));
+            const int failure = Exists(m_path) ? 0 : CreateStep(m_path);
+            errno = failure;
+            m_fd = failure != 0 ? -1 : OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, mode.value_or(0666));
             if (m_fd >= 0) {
+                m_made = true;
                 if (mode)
                     ::fchmod(m_fd, *mode);
             } else if (errno == EEXIST) {
@@ -583,6 +701,7 @@ public:
         // A lock file this user may not write in a folder the user may not write: the folder refuses.
         m_folderRefused = m_fd < 0 && (m_error == EROFS || (IsRefusalOfTheFolder(m_error) && !Exists(m_path)) ||
                                        (m_error == EACCES && ::access(FolderOf(m_path).c_str(), W_OK) != 0));
+        m_there = m_fd >= 0 || Exists(m_path);
     }
     ~PaperLock()
     {
@@ -599,9 +718,29 @@ public:
     // Whether no lock file could be made or opened because the folder takes nothing new.
     bool FolderRefused() const { return m_folderRefused; }
     // Whether the lock file is there but is no regular file this user could lock.
-    bool Unusable() const { return m_fd < 0 && !Missing() && !m_folderRefused; }
+    bool Unusable() const { return m_fd < 0 && m_there && !m_folderRefused; }
+    // Whether something stands at the lock file's name.
+    bool There() const { return m_there; }
     std::error_code Error() const { return std::error_code(m_error, std::generic_category()); }
     bool Writable() const { return m_writable; }
+    // Whether this lock made the lock file.
+    bool Made() const { return m_made; }
+
+    // Whether the lock file's name still leads to the file this lock is taken on.
+    bool StillAtName() const
+    {
+        struct stat held {};
+        struct stat named {};
+        return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::lstat(m_path.c_str(), &named) == 0 && SameFile(held, named);
+    }
+
+    // Removes the lock file while no other lock holds it and its name still leads to it.
+    void RemoveWhileHeld()
+    {
+        if (Try(kSaveByte, true) != LockState::kBusy && StillAtName())
+            ::unlink(m_path.c_str());
+        Release(kSaveByte);
+    }
 
     // Opens the lock file read-write in place of a read-only descriptor, which holds nothing yet;
     // false when this user may not write it.
@@ -666,6 +805,8 @@ private:
     int m_error = 0;
     bool m_writable = false;
     bool m_folderRefused = false;
+    bool m_there = false;
+    bool m_made = false;
 };
 
 namespace {
@@ -694,10 +835,13 @@ InterruptedSave SettleJournal(const std::string& mainFile, const std::string& jo
 }
 
 // Settles what earlier saves of mainFile left; guarded when its lock is held, and only then are
-// the leftover temporaries that no journal names removed.
-InterruptedSave SettleEarlierSaves(const std::string& mainFile, bool guarded)
+// the leftover temporaries that no journal names removed. Nothing while a running save holds the
+// journal: it and the temporaries beside it are that save's, whatever lock file it holds.
+std::optional<InterruptedSave> SettleEarlierSaves(const std::string& mainFile, bool guarded)
 {
     const std::string journal = JournalPathOf(mainFile);
+    if (HoldOfJournal(journal) == JournalHold::kHeld)
+        return std::nullopt;
     InterruptedSave result = InterruptedSave::kNone;
     if (Exists(journal))
         result = SettleJournal(mainFile, journal);
@@ -783,17 +927,20 @@ InterruptedSave LeftAsItStands(JournalFound journal)
     return journal == JournalFound::kStaging ? InterruptedSave::kSaving : InterruptedSave::kNone;
 }
 
-// What an open finds of a paper whose lock it cannot hold; it settles nothing. A journal of
-// renames beside a lock file that is there may be a save's at work, which the open waits for;
-// beside none (the folder would not take one), no save runs, and it stays unsettled.
+// What an open finds of a paper whose lock it cannot hold; it settles nothing. It waits while a
+// running save holds a journal of renames (or, on a file system without working locks, while one
+// stands beside a lock file that is there), then finds the paper in use; a crash's journal of
+// renames stays unsettled.
 InterruptedSave ReadWithoutLock(const std::string& mainFile, bool lockFileThere)
 {
     const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
     for (;;) {
         const JournalFound journal = FindJournal(mainFile);
         if (journal != JournalFound::kCommit)
-            return LeftAsItStands(journal);
-        if (!lockFileThere)
+            return HoldOfJournal(JournalPathOf(mainFile)) == JournalHold::kHeld ? InterruptedSave::kSaving
+                                                                                 : LeftAsItStands(journal);
+        const JournalHold hold = HoldOfJournal(JournalPathOf(mainFile));
+        if (hold == JournalHold::kFree || (hold == JournalHold::kUnknown && !lockFileThere))
             return InterruptedSave::kNotCarriedOut;
         if (std::chrono::steady_clock::now() >= deadline)
             return InterruptedSave::kInUse;
@@ -818,44 +965,67 @@ FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps) { r
 PaperReading::PaperReading(const std::string& mainFile)
     : m_lock(std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead))
 {
+    const std::string journal = JournalPathOf(mainFile);
+    const auto readWithoutLock = [&] {
+        if (m_lock->Unusable())
+            m_unusableLockFile = m_lock->Path();
+        m_result = ReadWithoutLock(mainFile, m_lock->There());
+        m_lock.reset();
+    };
+    bool made = false;
     if (m_lock->Missing()) {
-        // No save ever ran here: an open makes the lock file only to settle what a crash left of
-        // a paper that is there.
+        // No save ever ran here, or its lock file was removed: an open makes the lock file only to
+        // settle what a crash left of a paper that is there, never beside a running save.
         if (!Exists(mainFile) || !NeedsHolder(mainFile)) {
             m_result = LeftAsItStands(FindJournal(mainFile));
             m_lock.reset();
             return;
         }
+        if (HoldOfJournal(journal) == JournalHold::kHeld) {
+            readWithoutLock();
+            return;
+        }
         m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kSave);
+        made = m_lock->Made();
     }
     if (!m_lock->Usable()) {
-        if (m_lock->Unusable())
-            m_unusableLockFile = m_lock->Path();
-        m_result = ReadWithoutLock(mainFile, !m_lock->FolderRefused());
-        m_lock.reset();
+        readWithoutLock();
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
     for (;;) {
-        if (NeedsHolder(mainFile)) {
+        if (HoldOfJournal(journal) != JournalHold::kHeld && NeedsHolder(mainFile)) {
             if (const std::optional<InterruptedSave> settled = SettleAsHolder(*m_lock, mainFile)) {
                 m_result = *settled;
                 break;
             }
         }
-        if (TakeReadHold(*m_lock) != LockState::kBusy) {
+        const LockState read = TakeReadHold(*m_lock);
+        if (read != LockState::kBusy && !m_lock->StillAtName()) {
+            // The lock file was removed or replaced after it was opened: a hold counts only on the
+            // file at its name.
+            m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead);
+            made = false;
+            if (!m_lock->Usable()) {
+                readWithoutLock();
+                return;
+            }
+        } else if (read != LockState::kBusy) {
             // No save puts files in place now; a save staging leaves the files as they were, and
             // its journal, which it may be writing, is its own.
-            const JournalFound journal = FindJournal(mainFile);
-            if (journal != JournalFound::kCommit) {
-                m_result = SaveRuns(*m_lock) ? InterruptedSave::kSaving : LeftAsItStands(journal);
+            const JournalFound found = FindJournal(mainFile);
+            const bool saveHoldsJournal = HoldOfJournal(journal) == JournalHold::kHeld;
+            if (found != JournalFound::kCommit) {
+                m_result = SaveRuns(*m_lock) || saveHoldsJournal ? InterruptedSave::kSaving : LeftAsItStands(found);
                 break;
             }
-            // A journal of renames that no save is carrying out: a crash's, which only a user
-            // who may write the lock file settles.
+            // A journal of renames that no save is carrying out: a crash's, which only a user who
+            // may write the lock file settles.
             m_lock->Release(kReadByte);
-            if (!m_lock->Writable()) {
+            if (!saveHoldsJournal && !m_lock->Writable()) {
                 m_result = InterruptedSave::kNotCarriedOut;
+                if (::access(FolderOf(mainFile).c_str(), W_OK) == 0)
+                    m_unusableLockFile = m_lock->Path();
                 break;
             }
         }
@@ -865,8 +1035,11 @@ PaperReading::PaperReading(const std::string& mainFile)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!CanRead())
+    if (!CanRead()) {
+        if (made)
+            m_lock->RemoveWhileHeld();
         m_lock.reset();
+    }
 }
 
 PaperReading::~PaperReading() = default;
@@ -879,25 +1052,40 @@ bool PaperReading::CanRead() const
 InterruptedSave FinishInterruptedReplacement(const std::string& mainFile) { return PaperReading(mainFile).Result(); }
 
 FileReplacementGroup::FileReplacementGroup(std::string mainFile)
-    : m_folder(FolderOf(mainFile)), m_journal(JournalPathOf(mainFile)),
-      m_lock(std::make_unique<PaperLock>(mainFile, PaperLock::Access::kSave))
+    : m_mainFile(std::move(mainFile)), m_folder(FolderOf(m_mainFile)), m_journal(JournalPathOf(m_mainFile))
 {
     // The lock is held from before the first staged file until the journal is gone; what a crash
-    // left of an earlier group is settled before this one writes anything.
-    if (!m_lock->Usable()) {
-        if (m_lock->FolderRefused())
-            Refuse(SaveRefusal::kFolderNotWritable, m_lock->Error());
-        else if (m_lock->Unusable())
-            Refuse(SaveRefusal::kUnusableLockFile, m_lock->Error(), m_lock->Path());
-        else
-            m_unusable = m_lock->Error();  // the folder is gone, or the disk full
-        return;
+    // left of an earlier group is settled before this one writes anything. A lock file removed or
+    // replaced after it was opened is opened again: the lock counts only on the file at its name.
+    LockState state = LockState::kBusy;
+    for (int attempt = 0;; ++attempt) {
+        m_lock = std::make_unique<PaperLock>(m_mainFile, PaperLock::Access::kSave);
+        if (!m_lock->Usable()) {
+            if (m_lock->FolderRefused())
+                Refuse(SaveRefusal::kFolderNotWritable, m_lock->Error());
+            else if (m_lock->Unusable())
+                Refuse(SaveRefusal::kUnusableLockFile, m_lock->Error(), m_lock->Path());
+            else
+                m_unusable = m_lock->Error();  // the folder is gone, the disk full or the name too long
+            NoteFailure(m_lock->Error());
+            return;
+        }
+        state = m_lock->Wait(kSaveByte, true);
+        if (state != LockState::kHeld || m_lock->StillAtName() || attempt == 3)
+            break;
     }
-    const LockState state = m_lock->Wait(kSaveByte, true);
-    const std::optional<InterruptedSave> settled =
-        state == LockState::kHeld        ? SettleHeld(*m_lock, mainFile, true)
-        : state == LockState::kUnguarded ? std::optional(SettleEarlierSaves(mainFile, false))
-                                         : std::nullopt;
+    // A running save that holds the journal beside another lock file is waited for too.
+    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
+    std::optional<InterruptedSave> settled;
+    for (;;) {
+        settled = state == LockState::kHeld        ? SettleHeld(*m_lock, m_mainFile, true)
+                  : state == LockState::kUnguarded ? SettleEarlierSaves(m_mainFile, false)
+                                                   : std::nullopt;
+        if (settled || state == LockState::kBusy || HoldOfJournal(m_journal) != JournalHold::kHeld ||
+            std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (!settled) {
         Refuse(SaveRefusal::kInUse, std::make_error_code(std::errc::device_or_resource_busy));
         return;
@@ -922,9 +1110,32 @@ void FileReplacementGroup::Refuse(SaveRefusal refusal, std::error_code error, st
     m_refusal = refusal;
     m_unusable = error;
     m_refusedFile = std::move(file);
+    NoteFailure(error);
 }
 
-FileReplacementGroup::~FileReplacementGroup() { RemoveStaged(); }
+void FileReplacementGroup::NoteFailure(const std::error_code& error)
+{
+    const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+    if (!m_failure)
+        m_failure = error;
+}
+
+std::error_code FileReplacementGroup::FirstFailure() const
+{
+    const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+    return m_failure;
+}
+
+FileReplacementGroup::~FileReplacementGroup()
+{
+    RemoveStaged();
+    // A lock file this save made beside a paper it never wrote goes with it.
+    if (m_lock != nullptr && m_lock->Made() && !Exists(m_mainFile))
+        m_lock->RemoveWhileHeld();
+    const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+    for (auto staged = StagedFiles().begin(); staged != StagedFiles().end();)
+        staged = staged->second == &m_failure ? StagedFiles().erase(staged) : std::next(staged);
+}
 
 std::string FileReplacementGroup::Stage(const std::string& target, std::error_code& error)
 {
@@ -942,6 +1153,7 @@ std::string FileReplacementGroup::Stage(const std::string& target, std::error_co
     if (fd < 0) {
         if (IsRefusalOfTheFolder(error.value()))
             Refuse(SaveRefusal::kFolderNotWritable, error);
+        NoteFailure(error);
         return std::string();
     }
     ::close(fd);
@@ -951,27 +1163,92 @@ std::string FileReplacementGroup::Stage(const std::string& target, std::error_co
         ::unlink(staged.c_str());
         m_targets.pop_back();
         m_staged.pop_back();
+        NoteFailure(error);
         return std::string();
     }
+    const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+    StagedFiles()[staged] = &m_failure;
     return staged;
 }
 
 std::error_code FileReplacementGroup::WriteStagingJournal()
 {
-    // Rewritten whole only at the first file; later files are appended. Not flushed: it only
-    // lets an open after a crash remove the temporary files.
-    const bool first = m_staged.size() == 1;
-    const int fd = OpenRegularFile(m_journal, O_WRONLY | O_CREAT | (first ? O_TRUNC : O_APPEND), 0666);
+    // Made and locked under a temporary name at the first file, then put under the journal's
+    // name; later files are appended, and an entry cut short by a failed write is taken back. Not
+    // flushed: it only lets an open after a crash remove the temporary files.
+    const std::string entry = EncodeEntry(JOURNAL_ENTRY{NameOf(m_targets.back()), NameOf(m_staged.back()), std::string()});
+    if (m_journalFd >= 0) {
+        SafeFileSink sink(m_journalFd, m_journal);
+        if (sink.Write(entry)) {
+            m_journalSize += static_cast<long long>(entry.size());
+            return {};
+        }
+        if (::ftruncate(m_journalFd, static_cast<off_t>(m_journalSize)) == 0)
+            ::lseek(m_journalFd, static_cast<off_t>(m_journalSize), SEEK_SET);
+        return sink.Error();
+    }
+    // Nothing between making the file and keeping its descriptor may throw.
+    const std::string bytes = std::string(kJournalMagic) + kStagingPhase + entry;
+    std::string temp;
+    std::error_code error;
+    const int fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), temp, error);
     if (fd < 0)
-        return LastSystemError();
-    SafeFileSink sink(fd);
-    if (first)
-        sink.Write(std::string(kJournalMagic) + kStagingPhase);
-    sink.Write(EncodeEntry(JOURNAL_ENTRY{NameOf(m_targets.back()), NameOf(m_staged.back()), std::string()}));
-    std::error_code error = sink.Error();
-    if (::close(fd) != 0 && !error)
+        return error;
+    LockJournal(fd);
+    SafeFileSink sink(fd, temp);
+    sink.Write(bytes);
+    error = sink.Error();
+    if (!error && ::rename(temp.c_str(), m_journal.c_str()) != 0)
         error = LastSystemError();
-    return error;
+    if (error) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return error;
+    }
+    m_journalFd = fd;
+    m_journalSize = static_cast<long long>(bytes.size());
+    return {};
+}
+
+std::error_code FileReplacementGroup::WriteCommitJournal(const std::string& bytes)
+{
+    // The plan takes the journal's name whole and already locked, in place of the staging journal.
+    std::string temp;
+    std::error_code error;
+    const int fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), temp, error);
+    if (fd < 0)
+        return error;
+    LockJournal(fd);
+    SafeFileSink sink(fd, temp);
+    sink.Write(bytes);
+    error = sink.Error();
+    if (!error && ::fsync(fd) != 0)
+        error = LastSystemError();
+    if (!error && ::rename(temp.c_str(), m_journal.c_str()) != 0)
+        error = LastSystemError();
+    if (error) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return error;
+    }
+    CloseJournal(false);
+    m_journalFd = fd;
+    SyncFolderOf(m_journal);
+    return {};
+}
+
+// Lets the journal go, removing it first when asked and its name still leads to it.
+void FileReplacementGroup::CloseJournal(bool remove)
+{
+    if (m_journalFd < 0)
+        return;
+    struct stat held {};
+    struct stat named {};
+    if (remove && ::fstat(m_journalFd, &held) == 0 && ::lstat(m_journal.c_str(), &named) == 0 && SameFile(held, named))
+        ::unlink(m_journal.c_str());
+    ::close(m_journalFd);
+    m_journalFd = -1;
+    m_journalSize = 0;
 }
 
 std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
@@ -981,6 +1258,7 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
     auto fail = [&](std::error_code reason, const std::string& target) {
         if (failedTarget != nullptr)
             *failedTarget = target;
+        NoteFailure(reason);
         RemoveTemporaries(m_folder, entries);
         RemoveStaged();
         m_lock->Release(kReadByte);
@@ -1021,8 +1299,15 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
         return fail(m_unusable, m_targets.empty() ? m_journal : m_targets.front());
     }
     SyncFolderOf(m_journal);
-    if ((error = ReplaceFileSafely(m_journal, journal)))
+    if ((error = WriteCommitJournal(journal)))
         return fail(error, m_targets.empty() ? m_journal : m_targets.front());
+    // An open that came after the lock file was removed or replaced holds what this save cannot
+    // see, but finds the plan held by this save and waits: only with the lock still at its name
+    // does any file move.
+    if (!m_lock->StillAtName()) {
+        Refuse(SaveRefusal::kInUse, std::make_error_code(std::errc::device_or_resource_busy));
+        return fail(m_unusable, m_targets.empty() ? m_journal : m_targets.front());
+    }
     PLACEMENT placement(entries.size());
     if ((error = PlaceEntries(m_folder, entries, false, placement))) {
         const std::string target = m_targets[placement.failedIndex];
@@ -1030,6 +1315,8 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
             // Former files that could not be put back stay aside, named by the journal.
             if (failedTarget != nullptr)
                 *failedTarget = target;
+            NoteFailure(error);
+            CloseJournal(false);
             m_targets.clear();
             m_staged.clear();
             m_lock->Release(kReadByte);
@@ -1039,7 +1326,7 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
         return fail(error, target);
     }
     RemoveTemporaries(m_folder, entries);
-    ::unlink(m_journal.c_str());
+    CloseJournal(true);
     SyncFolderOf(m_journal);
     m_targets.clear();
     m_staged.clear();
@@ -1052,8 +1339,7 @@ void FileReplacementGroup::RemoveStaged()
 {
     for (const std::string& staged : m_staged)
         ::unlink(staged.c_str());
-    if (!m_staged.empty())
-        ::unlink(m_journal.c_str());
+    CloseJournal(true);
     m_targets.clear();
     m_staged.clear();
 }

@@ -27,8 +27,9 @@ private:
     friend std::error_code ReplaceFileSafely(const std::string&, const std::function<bool(SafeFileSink&)>&, FileFlush);
     friend std::error_code WriteTemporaryFile(const std::string&, std::string_view);
     friend class FileReplacementGroup;
-    explicit SafeFileSink(int fd) : m_fd(fd) {}
+    SafeFileSink(int fd, const std::string& path) : m_fd(fd), m_path(path) {}
     int m_fd;
+    const std::string& m_path;
     std::error_code m_error;
 };
 
@@ -48,17 +49,39 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
                                   FileFlush flush = FileFlush::kToDisk);
 std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush = FileFlush::kToDisk);
 
+// While it lives, keeps the system's reason for the first replacement of a file by
+// ReplaceFileSafely in this thread that failed, so that a save through layers that tell only
+// whether they succeeded can still say why it failed.
+class FirstReplacementFailure {
+public:
+    FirstReplacementFailure();
+    ~FirstReplacementFailure();
+    FirstReplacementFailure(const FirstReplacementFailure&) = delete;
+    FirstReplacementFailure& operator=(const FirstReplacementFailure&) = delete;
+    const std::error_code& Error() const { return m_error; }
+
+private:
+    friend void NoteReplacementFailure(const std::error_code& error);
+    FirstReplacementFailure* m_outer;
+    std::error_code m_error;
+};
+
 // Writes a file that lives only for the rest of one operation (a temporary file of the program's
 // own): straight to path, with no flush to disk, as losing it in a crash loses nothing. A file
 // that could not be written whole is removed.
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes);
 
-// The renames of a group's commit, which tests replace to fail or interrupt them; each returns 0
-// or the system's error number. An empty member means the system's own. lockWait bounds how long
-// a save waits for another save of its paper, and an open for one that is putting files in place.
+// The steps of replacing files, which tests replace to fail or interrupt them. rename puts a file
+// of a group's commit under a name and returns 0 or the system's error number; an empty member
+// means the system's own. create runs before a new file is made (a temporary, a staged file, a
+// journal, a lock file) and write before bytes go to one: each returns 0, or an error number the
+// step then fails with as if the system had. lockWait bounds how long a save waits for another
+// save of its paper, and an open for one that is putting files in place.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);
+    std::function<int(const std::string& path)> create = nullptr;
+    std::function<int(const std::string& path)> write = nullptr;
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);
@@ -75,6 +98,16 @@ enum class SaveRefusal {
     kUnsettled,          // an earlier save of the paper could be neither completed nor undone
 };
 
+// What a failed save tells the user instead of the names of its files: the causes the user can
+// act on, told from the system's reason.
+enum class SaveFailureCause {
+    kOther,
+    kNoSpace,            // the disk, or the user's share of it, is full
+    kNameTooLong,        // the path of a file the save makes is longer than the system takes
+    kFolderNotWritable,  // the folder takes no new file or rename from this user
+};
+SaveFailureCause CauseOfSaveFailure(const std::error_code& error);
+
 // Files replaced together, so that neither a failure, a crash part way nor a second program
 // leaves a mix of former and new files: each new content is first written under a temporary name
 // beside its target (Stage), and Commit then puts them in place in the order staged, first moving
@@ -85,18 +118,33 @@ enum class SaveRefusal {
 // - A journal beside the main file lists the temporary files while they are staged and the
 //   planned renames before the first one; it goes once the group is done.
 // - The paper's lock file beside it is made by the first save with the paper's own permission
-//   bits and stays for good. A save locks it (read-write) from before the first staged file until
-//   the journal is gone; an open locks it shared through a read-only descriptor while it reads.
+//   bits and stays beside a paper that is there; a save that made it for a paper it never wrote,
+//   and an open that made it and then failed, remove it while they still hold it. A save locks it
+//   (read-write) from before the first staged file until the journal is gone; an open locks it
+//   shared through a read-only descriptor while it reads. A lock counts only while the lock
+//   file's name leads to the file locked: each checks that after taking it, and a save checks it
+//   again once its plan of renames is on disk, putting nothing in place (kInUse) when the name
+//   was removed or replaced meanwhile, since an open may then hold a file it cannot see.
 //   Before the first rename the group waits, for a bounded time, until the opens reading the
 //   paper (PaperReading) are done, and keeps later ones waiting.
+// - A save holds its journal locked for as long as it lives: the journal is made and locked under
+//   a temporary name and only then takes the journal's name, and so is the plan of renames that
+//   replaces it. An open or a save tells a running save's journal from a crash's by that lock,
+//   whatever the lock file's name leads to: it never carries out, undoes or removes a journal a
+//   save holds, nor the temporaries beside it, and an open waits while it is a plan of renames,
+//   then finds the paper in use.
 // - Only the lock's holder rolls a journal forward or back, or removes the temporaries of the
 //   paper that a crash left, and files move only while no open reads them. A lock file that is
 //   there but is no regular file this user can lock refuses every save (kUnusableLockFile), and
 //   an open beside it settles nothing. A folder whose file system has no working locks at all
 //   saves and settles with the journal alone.
+// - A step that fails removes what the group made for it (a staged file, the journal begun), and
+//   the group keeps the system's reason for the first failed step, a write into one of its staged
+//   files included (FirstFailure), which the save reports as its cause.
 // - After a crash, FinishInterruptedReplacement completes the renames the journal lists (or,
 //   when that fails and nothing was in place before, undoes them) and removes every temporary
-//   file of the paper. A journal naming anything else is refused whole.
+//   file of the paper. A journal naming anything else is refused whole; one cut short before
+//   its phase names no file and goes.
 // Every target lies in the main file's folder. Staged files not committed go with the group.
 class FileReplacementGroup {
 public:
@@ -118,14 +166,24 @@ public:
     // at a Commit the opens held off; and the lock file or journal the refusal is about.
     SaveRefusal Refusal() const { return m_refusal; }
     const std::string& RefusedFile() const { return m_refusedFile; }
+    // The system's reason for the first step of the save that failed, a write into one of the
+    // staged files (by ReplaceFileSafely) included; empty while none failed.
+    std::error_code FirstFailure() const;
 
 private:
     void Refuse(SaveRefusal refusal, std::error_code error, std::string file = std::string());
+    void NoteFailure(const std::error_code& error);
     std::error_code WriteStagingJournal();
+    std::error_code WriteCommitJournal(const std::string& bytes);
+    void CloseJournal(bool remove);
     void RemoveStaged();
+    std::string m_mainFile;
     std::string m_folder;
     std::string m_journal;
     std::unique_ptr<PaperLock> m_lock;
+    int m_journalFd = -1;
+    long long m_journalSize = 0;
+    std::error_code m_failure;
     std::error_code m_unusable;
     SaveRefusal m_refusal = SaveRefusal::kNone;
     std::string m_refusedFile;
@@ -147,8 +205,9 @@ enum class InterruptedSave {
 // An open's hold on a paper: settles what earlier saves left (as FinishInterruptedReplacement),
 // then, when the paper's files can be read, keeps any save of the paper from putting files in
 // place until the hold goes, so that the open never reads a mix of two saves. Without a usable
-// lock file it settles nothing: it reads the files as they stand, or, while a journal of renames
-// stands, waits and then finds the paper in use.
+// lock file it settles nothing: it reads the files as they stand, or, while a running save holds
+// a journal of renames, waits and then finds the paper in use; a crash's journal of renames it
+// cannot settle (kNotCarriedOut). A lock file it made and could not use for a read is removed.
 class PaperReading {
 public:
     explicit PaperReading(const std::string& mainFile);
@@ -159,7 +218,8 @@ public:
     InterruptedSave Result() const { return m_result; }
     // False when the paper's journal could not be settled or a save held it past the wait.
     bool CanRead() const;
-    // The paper's lock file when it is there but no regular file the open could lock.
+    // The paper's lock file when it is there but no regular file the open could lock, or one it
+    // could not lock to settle an earlier save in a folder it may write.
     const std::string& UnusableLockFile() const { return m_unusableLockFile; }
 
 private:

@@ -32,11 +32,13 @@
 namespace {
 
 // A side file that could not be written fails the save and is named, unless the whole save was
-// refused, whose cause the save reports once.
+// refused or failed for a cause the user can act on (a full disk, a name too long, a folder it may
+// not write), which the save reports once.
 void FailSideFile(SIDE_FILE_COUNTERS& counters, const char16_t* text, const std::string& path)
 {
     counters.failed = true;
-    if (counters.group == nullptr || counters.group->Refusal() == SaveRefusal::kNone)
+    if (counters.group == nullptr || (counters.group->Refusal() == SaveRefusal::kNone &&
+                                      CauseOfSaveFailure(counters.group->FirstFailure()) == SaveFailureCause::kOther))
         ShowPrintFileMessage(CStringW(text) + CStringW(Utf8ToUtf16(path)));
 }
 

@@ -1,5 +1,6 @@
 #include "printfile/print_messages.h"
 
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 
 #include <cstdio>
@@ -27,6 +28,24 @@ void ShowPrintFileMessage(const CStringW& text)
         return;
     }
     std::fprintf(stderr, "%s\n", Utf16ToUtf8(text.View()).c_str());
+}
+
+bool ShowSaveFailureCause(const std::error_code& error)
+{
+    switch (CauseOfSaveFailure(error)) {
+    case SaveFailureCause::kOther:
+        return false;
+    case SaveFailureCause::kNoSpace:
+        ShowPrintFileMessage(PrintFileText::kNoSpaceLeft);
+        break;
+    case SaveFailureCause::kNameTooLong:
+        ShowPrintFileMessage(PrintFileText::kNameTooLong);
+        break;
+    case SaveFailureCause::kFolderNotWritable:
+        ShowPrintFileMessage(PrintFileText::kFolderNotWritable);
+        break;
+    }
+    return true;
 }
 
 void ReportMissingPictures(const std::vector<CStringW>& lines)

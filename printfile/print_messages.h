@@ -6,6 +6,7 @@
 #include "base/wide_string.h"
 
 #include <functional>
+#include <system_error>
 #include <vector>
 
 using PrintFileMessageSink = std::function<void(const CStringW& text)>;
@@ -20,9 +21,17 @@ inline constexpr char16_t kNotThePapers[] = u" はこのプリントのファイ
 inline constexpr char16_t kRemoveThatFile[] =
     u"このファイルを削除してください。削除できないときは、フォルダーの管理者に頼んでください。";
 inline constexpr char16_t kSaveUnderAnotherName[] = u"それまでは、別の名前で保存できます。";
+// The causes a save that failed part way reports in place of the names of its files.
+inline constexpr char16_t kNoSpaceLeft[] = u"ディスクに十分な空き領域がありません。";
+inline constexpr char16_t kNameTooLong[] =
+    u"フォルダーの名前を含めたファイルの名前が長すぎます。もっと短い名前で保存してください。";
 inline constexpr char16_t kUnsettledSave[] =
     u"中断された前回の保存を完了することも元に戻すこともできませんでした。フォルダーに書き込めるか確かめてください。";
 }  // namespace PrintFileText
+
+// Shows why a save failed when the system's reason is one the user can act on (a full disk, a
+// name too long, a folder that takes no new file); false for any other, which shows nothing.
+bool ShowSaveFailureCause(const std::error_code& error);
 
 // Installs the sink and returns the former one.
 PrintFileMessageSink SetPrintFileMessageSink(PrintFileMessageSink sink);

@@ -381,6 +381,12 @@ bool ReportSaveRefusal(const FileReplacementGroup& group)
     return true;
 }
 
+// Tells why the save failed, when the group was refused or met a cause the user can act on.
+bool ReportSaveFailure(const FileReplacementGroup& group)
+{
+    return ReportSaveRefusal(group) || ShowSaveFailureCause(group.FirstFailure());
+}
+
 }  // namespace
 
 bool SavePrintFile(CEditPrint* root, const std::string& path)
@@ -411,24 +417,24 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         auto flow = std::make_unique<CFoFlow>();
         BuildXmlTree(root, flow.get(), &context);
         if (sideFiles.failed) {
-            ReportSaveRefusal(group);
+            ReportSaveFailure(group);
             return false;
         }
         std::error_code error;
         const std::string staged = group.Stage(path, error);
-        if (staged.empty() && ReportSaveRefusal(group))
-            return false;
         if (!staged.empty() && WritePrintXml(root, flow.get(), staged, nameField.get())) {
             std::string failedTarget;
             const std::error_code commitError = group.Commit(&failedTarget);
             if (!commitError)
                 return true;
-            if (ReportSaveRefusal(group))
+            if (ReportSaveFailure(group))
                 return false;
             if (failedTarget != path) {
                 ShowPrintFileMessage(CStringW(u"イメージの保存に失敗しました。\n\n") + CStringW(Utf8ToUtf16(failedTarget)));
                 return false;
             }
+        } else if (ReportSaveFailure(group)) {
+            return false;
         }
     } catch (const std::exception&) {
         // A paper converted only in part is never written: the file on disk stays as it was.

@@ -662,6 +662,49 @@ TEST(RealPrintFiles, ASaveThatCannotBeginSaysWhyAndAnotherNameStillSaves)
     SetFileReplacementSteps(former);
 }
 
+// A save that fails part way for a full disk or a name too long says that cause in its box, as
+// a print file and as a package (whose print file is written in a private folder first and
+// packed beside its name), and leaves no file of its own beside the paper.
+TEST(RealPrintFiles, ASaveThatFailsPartWaySaysItsCause)
+{
+    const struct {
+        const char* name;
+        int error;
+        const char16_t* cause;
+    } cases[] = {
+        {"a full disk", ENOSPC, PrintFileText::kNoSpaceLeft},
+        {"a name too long", ENAMETOOLONG, PrintFileText::kNameTooLong},
+    };
+    for (const auto& c : cases) {
+        for (const int filter : {kSaveAsPlainFilter, kSaveAsPackageFilter}) {
+            SCOPED_TRACE(std::string(c.name) + (filter == kSaveAsPackageFilter ? " as a package" : " as a print file"));
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            PlainPaperWithObjects paper(folder + "/paper.xml");
+            const std::string target = folder + (filter == kSaveAsPackageFilter ? "/copy.qns" : "/copy.xml");
+            FILE_REPLACEMENT_STEPS steps;
+            steps.create = [&](const std::string& path) { return path.rfind(folder + "/", 0) == 0 ? c.error : 0; };
+            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+            const size_t boxesBefore = paper.shell.Messages().size();
+            std::vector<std::string> before;
+            for (const auto& entry : fs::directory_iterator(folder))
+                before.push_back(entry.path().filename().string());
+            paper.shell.ChooseFile(target, filter);
+            EXPECT_FALSE(paper.doc.OnFileSaveAs());
+            SetFileReplacementSteps(former);
+            ASSERT_EQ(paper.shell.Messages().size(), boxesBefore + 1);
+            EXPECT_EQ(paper.shell.Messages().back(), SaveRefused(target, c.cause))
+                << Utf16ToUtf8(paper.shell.Messages().back());
+            std::vector<std::string> after;
+            for (const auto& entry : fs::directory_iterator(folder))
+                after.push_back(entry.path().filename().string());
+            std::sort(before.begin(), before.end());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
 // A save into a folder the user may not write says so, whether the paper's lock file is there
 // (made by a user who may) or not, instead of naming the side files it could not write.
 TEST(RealPrintFiles, ASaveIntoAFolderTheUserCannotWriteSaysSo)

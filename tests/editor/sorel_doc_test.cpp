@@ -359,7 +359,7 @@ TEST_F(SorelDocTest, AnEarlierSaveThatCannotBeSettledRefusesTheOpenAndAForeignJo
     EXPECT_EQ(ReadWholeFile(Path("notes.txt")), "notes");
 }
 
-TEST_F(SorelDocTest, AnOpenBesideALockFileThatCannotBeUsedWaitsOutAJournalOfRenamesAndNamesTheFile)
+TEST_F(SorelDocTest, AnOpenBesideALockFileThatCannotBeUsedLeavesACrashedSaveAndNamesTheFile)
 {
     const std::string paper = PlainPaper("p.xml", "one");
     const std::string lock = Path(".~lock-p.xml");
@@ -369,14 +369,12 @@ TEST_F(SorelDocTest, AnOpenBesideALockFileThatCannotBeUsedWaitsOutAJournalOfRena
     const std::string journal = Path(".~journal-p.xml");
     WriteWholeFile(journal, CommitJournal({{"p.xml", staged, ".~tmp-p.xml.0000000000000002"}}));
 
-    // Whose save the journal is, no open can tell without the lock: it is neither carried out
-    // nor read over, and the file that keeps the lock from working is named.
-    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(100)});
+    // No save holds the journal: a crash's, which only the lock's holder carries out. It is
+    // neither carried out nor read over, and the file that keeps the lock from working is named.
     EXPECT_FALSE(m_doc.OpenDocumentFile(paper));
-    SetFileReplacementSteps(former);
     EXPECT_EQ(m_shell.Messages().back(), SorelDocText::kLoadFailed + (u"\n" + Utf8ToUtf16(paper)) + u"\n" +
-                                             SorelDocText::kFileInUse + u"\n" + Utf8ToUtf16(lock) +
-                                             SorelDocText::kNotUsableAsLock + u"\n" + SorelDocText::kRemoveThatFile);
+                                             Utf8ToUtf16(lock) + SorelDocText::kNotUsableAsLock + u"\n" +
+                                             SorelDocText::kRemoveThatFile);
     EXPECT_TRUE(m_files.loaded.empty());
     EXPECT_EQ(ReadWholeFile(paper).substr(0, 11), "QNPRINT\none");
     EXPECT_TRUE(fs::exists(journal));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -813,7 +815,14 @@ TEST(FileReplacementGroup, ALockFileIsMadeWithThePapersPermissionBits)
             WriteBytes(paper, "old");
             ASSERT_EQ(::chmod(paper.c_str(), *c.paper), 0);
         }
-        { FileReplacementGroup group(paper); }
+        {
+            FileReplacementGroup group(paper);
+            if (!c.paper) {  // a lock file stays only beside a paper that is there
+                std::error_code error;
+                ASSERT_FALSE(ReplaceFileSafely(group.Stage(paper, error), std::string_view("new")));
+                ASSERT_FALSE(group.Commit());
+            }
+        }
         struct stat lock {};
         ASSERT_EQ(::lstat(dir.File(".~lock-paper.xml").c_str(), &lock), 0);
         EXPECT_EQ(lock.st_mode & 07777, c.lock);
@@ -873,4 +882,285 @@ TEST(SafeFile, AFileIsReadOnlyByItsModeBitsWhoeverAsks)
     }
     EXPECT_FALSE(IsReadOnlyFile(dir.File("missing"))) << "a file that is not there can be made";
     EXPECT_FALSE(IsReadOnlyFile(dir.Path().string())) << "a folder is no read-only file";
+}
+
+namespace {
+
+// Ways the paper's lock file stops leading to the file a save locked: removed, as a leftover
+// would be, or with a new file renamed over it.
+const struct {
+    const char* name;
+    void (*change)(const std::string& lock);
+} kLockFileChanges[] = {
+    {"removed", [](const std::string& lock) { ASSERT_TRUE(std::filesystem::remove(lock)); }},
+    {"replaced",
+     [](const std::string& lock) {
+         WriteBytes(lock + ".new", "");
+         ASSERT_EQ(std::rename((lock + ".new").c_str(), lock.c_str()), 0);
+     }},
+};
+
+}  // namespace
+
+// A save in its commit holds its journal: an open and a second save beside it, whatever the lock
+// file's name now leads to, neither complete nor undo it and find the paper in use, and the save
+// lands whole and says so.
+TEST(FileReplacementGroup, ALockFileRemovedOrReplacedInACommitLetsNoOpenCarryOutTheSave)
+{
+    for (const auto& c : kLockFileChanges) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        WriteFormer(dir);
+        HeldSave save(dir, 4);  // the first side file new, the second moved aside
+        c.change(dir.File(".~lock-paper.xml"));
+        const FolderState mixed = StateOf(dir.Path());
+        {
+            const PaperReading reading(dir.File("paper.xml"));
+            EXPECT_EQ(reading.Result(), InterruptedSave::kInUse);
+            EXPECT_EQ(StateOf(dir.Path()), mixed);
+        }
+        ExpectSaveRefused(dir, SaveRefusal::kInUse, "");
+        EXPECT_EQ(StateOf(dir.Path()), mixed);
+        EXPECT_FALSE(save.Finish());
+        EXPECT_EQ(StateOf(dir.Path()), kSaved);
+        const PaperReading after(dir.File("paper.xml"));
+        EXPECT_EQ(after.Result(), InterruptedSave::kNone);
+    }
+}
+
+// A save whose lock file was removed or replaced while it staged puts nothing in place, since an
+// open may hold a lock file the save cannot see: one reading beside it reads the former paper
+// whole.
+TEST(FileReplacementGroup, ALockFileRemovedOrReplacedBeforeTheCommitPutsNothingInPlace)
+{
+    for (const auto& c : kLockFileChanges) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        WriteFormer(dir);
+        FileReplacementGroup group(dir.File("paper.xml"));
+        for (const char* name : {"paper-01.bin", "paper-02.bin", "paper-03.bin", "paper.xml"}) {
+            std::error_code error;
+            ASSERT_FALSE(ReplaceFileSafely(group.Stage(dir.File(name), error), kSaved.at(name)));
+        }
+        c.change(dir.File(".~lock-paper.xml"));
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_EQ(reading.Result(), InterruptedSave::kSaving);
+        EXPECT_EQ(group.Commit(), std::errc::device_or_resource_busy);
+        EXPECT_EQ(group.Refusal(), SaveRefusal::kInUse);
+        EXPECT_EQ(StateOf(dir.Path()), kFormer);
+    }
+}
+
+namespace {
+
+// What a crash in a save's commit left: the first side file in place, the print file's rename
+// still to come.
+void WriteCrashedCommit(const std::filesystem::path& folder)
+{
+    const auto file = [&](const std::string& name) { return (folder / name).string(); };
+    for (const auto& [name, content] : kFormer)
+        WriteBytes(file(name), content);
+    WriteBytes(file("paper-01.bin"), "new-1");
+    WriteBytes(file(Temporary("paper.xml", 2)), "new");
+    WriteBytes(file(Temporary("paper.xml", 3)), "");
+    WriteBytes(file(".~journal-paper.xml"),
+               Journal('C', {{"paper-01.bin", Temporary("paper.xml", 1), ""},
+                             {"paper.xml", Temporary("paper.xml", 2), Temporary("paper.xml", 3)}}));
+}
+
+const FolderState kCrashedCommitCarriedOut = {{"paper.xml", "new"}, {"paper-01.bin", "new-1"}, {"paper-02.bin", "old-2"}};
+
+// Runs check in a child process as the user uid (of the group "nogroup"); whether it passed.
+bool PassesAsUser(uid_t uid, const std::function<void()>& check)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        check();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// In a folder everyone may write, with the sticky bit, another user's open cannot rename the
+// owner's files to carry out the owner's crashed save: it leaves no lock file of its own, which
+// the owner could neither use nor remove, and the owner's next open carries the save out.
+TEST(FileReplacementGroup, AnotherUsersFailedOpenInASharedFolderLeavesTheOwnerAbleToOpen)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users are needed";
+    constexpr uid_t kOwner = 65534;
+    constexpr uid_t kOther = 65533;
+    XmlTempDir root;
+    const std::filesystem::path shared = root.Path() / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string paper = (shared / "paper.xml").string();
+    ASSERT_TRUE(PassesAsUser(kOwner, [&] { WriteCrashedCommit(shared); }));
+    const FolderState crashed = StateOf(shared);
+    EXPECT_TRUE(PassesAsUser(kOther, [&] {
+        const PaperReading reading(paper);
+        EXPECT_EQ(reading.Result(), InterruptedSave::kNotCarriedOut);
+    }));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(shared / ".~lock-paper.xml")));
+    EXPECT_EQ(StateOf(shared), crashed);
+    EXPECT_TRUE(PassesAsUser(kOwner, [&] { EXPECT_TRUE(PaperReading(paper).CanRead()); }));
+    EXPECT_EQ(StateOf(shared), kCrashedCommitCarriedOut);
+}
+
+// An open that made the paper's lock file to carry out a crashed save and could not (another
+// user's files in a shared folder refuse its renames) removes that file again, so that the
+// paper's owner can open it; a lock file an open cannot write to carry out the save is named.
+TEST(FileReplacementGroup, AFailedOpenRemovesTheLockFileItMadeAndNamesOneItCannotUse)
+{
+    XmlTempDir dir;
+    WriteCrashedCommit(dir.Path());
+    const std::string lock = dir.File(".~lock-paper.xml");
+    const FolderState crashed = StateOf(dir.Path());
+    {
+        StepsScope steps({[](const std::string&, const std::string&) { return EPERM; }});
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_EQ(reading.Result(), InterruptedSave::kNotCarriedOut);
+        EXPECT_EQ(reading.UnusableLockFile(), "");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(lock)));
+        EXPECT_EQ(StateOf(dir.Path()), crashed);
+    }
+
+    // A lock file the user may read but not write, in a folder the user may write or not.
+    WriteBytes(lock, "");
+    ASSERT_EQ(::chmod(lock.c_str(), 0444), 0);
+    for (const mode_t folder : {0777, 0555}) {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), folder), 0);
+        UnprivilegedChild child([&] {
+            const PaperReading reading(dir.File("paper.xml"));
+            EXPECT_EQ(reading.Result(), InterruptedSave::kNotCarriedOut);
+            EXPECT_EQ(reading.UnusableLockFile(), folder == 0777 ? lock : "") << std::oct << folder;
+        });
+        EXPECT_TRUE(child.Passed());
+        EXPECT_TRUE(std::filesystem::exists(lock));
+        EXPECT_EQ(StateOf(dir.Path()), crashed);
+    }
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+    EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut);
+    EXPECT_EQ(StateOf(dir.Path()), kCrashedCommitCarriedOut);
+}
+
+namespace {
+
+// Saves as SaveGroup does, up to the first step that fails: what that step said, and the
+// group's first failure.
+std::pair<std::error_code, std::error_code> TrySaveGroup(const XmlTempDir& dir)
+{
+    FileReplacementGroup group(dir.File("paper.xml"));
+    std::error_code error;
+    for (const char* name : {"paper-01.bin", "paper-02.bin", "paper-03.bin", "paper.xml"}) {
+        const std::string staged = group.Stage(dir.File(name), error);
+        if (error || (error = ReplaceFileSafely(staged, kSaved.at(name))))
+            return {error, group.FirstFailure()};
+    }
+    error = group.Commit();
+    return {error, group.FirstFailure()};
+}
+
+}  // namespace
+
+// Every file a save makes and every write may fail for a full disk or a name too long: the save
+// fails with that reason, which the group keeps as its cause, and leaves the folder as it was:
+// no journal, no temporary, and no lock file beside a paper it never wrote.
+TEST(FileReplacementGroup, AFailedStepGivesItsCauseAndLeavesNothingOfTheSave)
+{
+    for (const bool paperThere : {true, false}) {
+        const auto prepare = [paperThere](const XmlTempDir& dir) {
+            if (paperThere) {
+                WriteFormer(dir);
+                { FileReplacementGroup made(dir.File("paper.xml")); }  // its lock file
+            }
+        };
+        // How many files a save makes and how many writes it does.
+        int creates = 0;
+        int writes = 0;
+        int renames = 0;
+        {
+            XmlTempDir dir;
+            prepare(dir);
+            StepsScope steps({[&](const std::string& from, const std::string& to) { return ++renames, SystemRename(from, to); },
+                              std::chrono::seconds(10), [&](const std::string&) { return ++creates, 0; },
+                              [&](const std::string&) { return ++writes, 0; }});
+            EXPECT_FALSE(TrySaveGroup(dir).first);
+        }
+        ASSERT_GE(creates, 10);
+        ASSERT_GE(writes, 9);
+        ASSERT_GE(renames, 4);
+        struct STEP_CASE {
+            const char* step;
+            int at;
+            int error;
+        };
+        std::vector<STEP_CASE> cases;
+        for (const int error : {ENOSPC, ENAMETOOLONG}) {
+            for (int at = 1; at <= creates; ++at)
+                cases.push_back({"create", at, error});
+            for (int at = 1; at <= writes; ++at)
+                cases.push_back({"write", at, error});
+        }
+        for (int at = 1; at <= renames; ++at)
+            cases.push_back({"rename", at, EACCES});  // the folder made read-only during the commit
+        for (const STEP_CASE& c : cases) {
+            SCOPED_TRACE(std::string(paperThere ? "beside the paper: " : "a new paper: ") + c.step + " " +
+                         std::to_string(c.at) + " fails with " + std::strerror(c.error));
+            XmlTempDir dir;
+            prepare(dir);
+            const FolderState before = StateOf(dir.Path());
+            int calls = 0;
+            const auto failAt = [&](const std::string&) { return ++calls == c.at ? c.error : 0; };
+            FILE_REPLACEMENT_STEPS steps{nullptr, std::chrono::seconds(10), nullptr, nullptr};
+            if (std::string(c.step) == "create")
+                steps.create = failAt;
+            else if (std::string(c.step) == "write")
+                steps.write = failAt;
+            else
+                steps.rename = [&](const std::string& from, const std::string& to) {
+                    return ++calls == c.at ? c.error : SystemRename(from, to);
+                };
+            const StepsScope scope(steps);
+            const auto [error, cause] = TrySaveGroup(dir);
+            EXPECT_EQ(error.value(), c.error);
+            EXPECT_EQ(cause.value(), c.error);
+            EXPECT_EQ(StateOf(dir.Path()), before);
+            EXPECT_EQ(std::filesystem::exists(dir.File(".~lock-paper.xml")), paperThere);
+        }
+    }
+}
+
+TEST(SafeFile, TheCauseOfAFailedSaveIsToldFromTheSystemsReason)
+{
+    const struct {
+        int error;
+        SaveFailureCause cause;
+    } cases[] = {
+        {ENOSPC, SaveFailureCause::kNoSpace},         {EDQUOT, SaveFailureCause::kNoSpace},
+        {ENAMETOOLONG, SaveFailureCause::kNameTooLong}, {EACCES, SaveFailureCause::kFolderNotWritable},
+        {EPERM, SaveFailureCause::kFolderNotWritable},  {EROFS, SaveFailureCause::kFolderNotWritable},
+        {EIO, SaveFailureCause::kOther},                {0, SaveFailureCause::kOther},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CauseOfSaveFailure(std::error_code(c.error, std::generic_category())), c.cause) << c.error;
+}
+
+// A journal cut short before its phase, as a full disk at its first write left one, is the
+// paper's own and goes with the next open; anything else stays.
+TEST(FileReplacementGroup, AJournalCutShortBeforeItsPhaseIsRemovedByTheNextOpen)
+{
+    for (const char* bytes : {"", "QNJOUR", "QNJOURNAL1\n"}) {
+        XmlTempDir dir;
+        WriteFormer(dir);
+        WriteBytes(dir.File(".~journal-paper.xml"), bytes);
+        EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut) << bytes;
+        EXPECT_EQ(StateOf(dir.Path()), kFormer) << bytes;
+    }
 }

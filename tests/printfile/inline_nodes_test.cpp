@@ -14,9 +14,13 @@
 #include "nodes/ruby.h"
 #include "printfile/edit_to_fo.h"
 #include "printfile/print_reader.h"
+#include "printfile/print_messages.h"
 #include "printfile/print_writer.h"
+#include "platform/safe_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -170,6 +174,40 @@ TEST(InlineNodes, APictureThatCannotBeWrittenFailsTheSave)
     EXPECT_FALSE(std::filesystem::exists(folder.File("test.xml")));
     ASSERT_FALSE(messages.messages.empty());
     EXPECT_EQ(messages.messages.front().rfind("イメージの保存に失敗しました。", 0), 0u);
+}
+
+// A save that fails for a full disk, a name too long or a folder that stopped taking files says
+// that cause once instead of naming a picture or the print file, and leaves no file of its own
+// beside the paper it never wrote.
+TEST(InlineNodes, AFailedSaveSaysItsCauseAndLeavesNoFileOfItsOwn)
+{
+    RegisterPaperFaces();
+    CEditPrint root;
+    ASSERT_TRUE(LoadXmlFile(&root, DataPath("horizontal_inline_nodes.xml")));
+    const auto failWith = [](int error) { return [error](const std::string&) { return error; }; };
+    const auto wait = std::chrono::seconds(10);
+    const struct {
+        const char* name;
+        FILE_REPLACEMENT_STEPS steps;
+        const char16_t* cause;
+    } cases[] = {
+        {"no room for a new file", {nullptr, wait, failWith(ENOSPC), nullptr}, PrintFileText::kNoSpaceLeft},
+        {"no room for the bytes", {nullptr, wait, nullptr, failWith(ENOSPC)}, PrintFileText::kNoSpaceLeft},
+        {"a name too long", {nullptr, wait, failWith(ENAMETOOLONG), nullptr}, PrintFileText::kNameTooLong},
+        {"the folder made read-only before the renames",
+         {[](const std::string&, const std::string&) { return EACCES; }, wait, nullptr, nullptr},
+         PrintFileText::kFolderNotWritable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        MessageRecorder messages;
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(c.steps);
+        EXPECT_FALSE(SavePrintFile(&root, folder.File("test.xml")));
+        SetFileReplacementSteps(former);
+        EXPECT_EQ(messages.messages, std::vector<std::string>{Utf16ToUtf8(c.cause)});
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    }
 }
 
 // A picture whose file is missing, refused, or no regular file of the paper's own folder stays
