@@ -261,21 +261,38 @@ private:
         for (size_t i = 0; i < story.size(); ++i) {
             const WORD_BLOCK& block = story[i];
             const bool tableNext = i + 1 < story.size() && story[i + 1].table;
+            // With section ends for page starts, the block before a page's start ends a section.
+            const std::string sectionEnd =
+                m_pageSections && i + 1 < story.size() && BeginsPage(story[i + 1]) ? SectionProperties() : "";
             if (block.table) {
                 WriteTable(*block.table);
+                // A section ends in a paragraph: after a table, one a point high carries it.
+                if (!sectionEnd.empty())
+                    m_out += TableSeparator(sectionEnd);
             } else if (BreaksBeforeTableOnly(block.paragraph) && tableNext) {
                 // An empty paragraph that only begins a page gives its break to the table after
                 // it, which then begins the page without an empty line above it. After a table
-                // a paragraph a point high stays, as readers join tables that touch.
-                if (i > 0 && story[i - 1].table)
+                // a paragraph a point high stays, as readers join tables that touch; a section end
+                // has put it there already.
+                if (i > 0 && story[i - 1].table && !m_pageSections)
                     m_out += kTableSeparator;
-                m_breakBeforeNext = true;
+                m_breakBeforeNext = !m_pageSections;
             } else if (&story == &m_model.Body() && i == 0 && IsEmpty(block.paragraph) && tableNext) {
                 // Nor does the body begin with an empty line above its first table.
             } else {
-                WriteParagraph(block.paragraph);
+                WriteParagraph(block.paragraph, sectionEnd);
             }
         }
+    }
+
+    static bool BeginsPage(const WORD_BLOCK& block) { return !block.table && block.paragraph.pageBreakBefore; }
+
+    // The paragraph a point high that keeps two tables apart, ending a section when given one.
+    static std::string TableSeparator(const std::string& sectionEnd)
+    {
+        std::string separator = kTableSeparator;
+        separator.insert(separator.size() - std::string_view("</w:pPr></w:p>").size(), sectionEnd);
+        return separator;
     }
 
     // Whether the paragraph shows nothing: it holds page-start marks at most.
@@ -290,13 +307,13 @@ private:
         return paragraph.pageBreakBefore && IsEmpty(paragraph);
     }
 
-    void WriteParagraph(const WORD_PARAGRAPH& paragraph)
+    void WriteParagraph(const WORD_PARAGRAPH& paragraph, const std::string& sectionEnd = {})
     {
         m_out += "<w:p>";
-        const bool breakBefore = paragraph.pageBreakBefore || m_breakBeforeNext;
+        const bool breakBefore = (paragraph.pageBreakBefore && !m_pageSections) || m_breakBeforeNext;
         m_breakBeforeNext = false;
         const std::string properties =
-            (breakBefore ? "<w:pageBreakBefore/>" : "") + ParagraphProperties(paragraph.format);
+            (breakBefore ? "<w:pageBreakBefore/>" : "") + ParagraphProperties(paragraph.format) + sectionEnd;
         if (!properties.empty())
             m_out += "<w:pPr>" + properties + "</w:pPr>";
         WriteItems(paragraph.items);
@@ -596,43 +613,54 @@ private:
         m_out += "</w:tc>";
     }
 
-    void WriteSection()
+    void WriteSection() { m_out += SectionProperties(); }
+
+    std::string SectionProperties() const
     {
         const WORD_SECTION& section = m_model.Section();
-        m_out += "<w:sectPr>";
+        std::string out = "<w:sectPr>";
         if (const char* start = WordCodeValue(WordCodes::SectionStart(), section.sectionStart))
-            m_out += Value("w:type", start);
-        m_out += "<w:pgSz w:w=\"" + Number(Twips(section.pageWidth)) + "\" w:h=\"" + Number(Twips(section.pageHeight)) +
-                 "\"";
+            out += Value("w:type", start);
+        out += "<w:pgSz w:w=\"" + Number(Twips(section.pageWidth)) + "\" w:h=\"" + Number(Twips(section.pageHeight)) +
+               "\"";
         if (section.orientation == 1)
-            m_out += " w:orient=\"landscape\"";
-        m_out += "/>";
-        m_out += "<w:pgMar w:top=\"" + Number(Twips(section.topMargin)) + "\" w:right=\"" +
-                 Number(Twips(section.rightMargin)) + "\" w:bottom=\"" + Number(Twips(section.bottomMargin)) +
-                 "\" w:left=\"" + Number(Twips(section.leftMargin)) + "\" w:header=\"" +
-                 Number(Twips(section.headerDistance)) + "\" w:footer=\"" + Number(Twips(section.footerDistance)) +
-                 "\" w:gutter=\"" + Number(Twips(section.gutter)) + "\"/>";
+            out += " w:orient=\"landscape\"";
+        out += "/>";
+        out += "<w:pgMar w:top=\"" + Number(Twips(section.topMargin)) + "\" w:right=\"" +
+               Number(Twips(section.rightMargin)) + "\" w:bottom=\"" + Number(Twips(section.bottomMargin)) +
+               "\" w:left=\"" + Number(Twips(section.leftMargin)) + "\" w:header=\"" +
+               Number(Twips(section.headerDistance)) + "\" w:footer=\"" + Number(Twips(section.footerDistance)) +
+               "\" w:gutter=\"" + Number(Twips(section.gutter)) + "\"/>";
         if (section.firstPageTray != 0 || section.otherPagesTray != 0)
-            m_out += "<w:paperSrc w:first=\"" + Number(section.firstPageTray) + "\" w:other=\"" +
-                     Number(section.otherPagesTray) + "\"/>";
+            out += "<w:paperSrc w:first=\"" + Number(section.firstPageTray) + "\" w:other=\"" +
+                   Number(section.otherPagesTray) + "\"/>";
         if (section.lineNumbering != 0)
-            m_out += "<w:lnNumType w:countBy=\"1\"/>";
-        m_out += "<w:cols";
+            out += "<w:lnNumType w:countBy=\"1\"/>";
+        out += "<w:cols";
         if (section.columns > 1)
-            m_out += " w:num=\"" + Number(section.columns) + "\"";
-        m_out += " w:space=\"" + Number(kColumnSpace) + "\"/>";
+            out += " w:num=\"" + Number(section.columns) + "\"";
+        out += " w:space=\"" + Number(kColumnSpace) + "\"/>";
         if (section.verticalAlignment != 0)
             if (const char* value = WordCodeValue(WordCodes::VerticalAlignment(), section.verticalAlignment))
-                m_out += Value("w:vAlign", value);
+                out += Value("w:vAlign", value);
         if (section.differentFirstPageHeaderFooter != 0)
-            m_out += "<w:titlePg/>";
+            out += "<w:titlePg/>";
         if (section.textOrientation != 0)
             if (const char* direction = WordCodeValue(WordCodes::TextOrientation(), section.textOrientation))
-                m_out += Value("w:textDirection", direction);
-        m_out += "</w:sectPr>";
+                out += Value("w:textDirection", direction);
+        out += "</w:sectPr>";
+        return out;
+    }
+
+    // Whether pages begin at section ends rather than at paragraphs that begin a page: a vertical
+    // section of columns, in which LibreOffice loses the text of pages begun by a paragraph.
+    static bool BeginsPagesWithSections(const WORD_SECTION& section)
+    {
+        return section.columns > 1 && IsVerticalTextOrientation(section.textOrientation);
     }
 
     const CWordDocumentModel& m_model;
+    const bool m_pageSections = BeginsPagesWithSections(m_model.Section());
     BlockText m_out;
     // The next paragraph written, a table's first, begins a page.
     bool m_breakBeforeNext = false;

@@ -483,10 +483,46 @@ TEST_F(WordServerTest, AHorizontalTableFittedToItsContentsGetsColumnsAsWideAsThe
     EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"700\"/><w:gridCol w:w=\"700\"/></w:tblGrid>"));
 }
 
-TEST_F(WordServerTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
+// Pages of a section written across begin with paragraphs that begin a page; those of a vertical
+// section of columns begin after a section end, a copy of the body's own section properties in
+// the paragraph before, as LibreOffice loses text in such a section when a paragraph begins a page.
+class WordServerPageStartTest : public WordServerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    WordServerPageStartTest()
+    {
+        if (DownInColumns()) {
+            Object(PageSetup().GetTextColumns()).SetCount(2);
+            m_selection.SetTextOrientation(1);
+        }
+    }
+    static bool DownInColumns() { return GetParam(); }
+    // The body's own section properties.
+    std::string Section()
+    {
+        const std::string xml = Xml();
+        const size_t start = xml.rfind("<w:sectPr>");
+        return xml.substr(start, xml.rfind("</w:sectPr>") + std::strlen("</w:sectPr>") - start);
+    }
+    // The opening of a paragraph that ends the page before the next paragraph begins its own, or
+    // that begins a page.
+    std::string Opening(bool endsPage, bool beginsPage)
+    {
+        if (DownInColumns())
+            return endsPage ? "<w:p><w:pPr>" + Section() + "</w:pPr>" : "<w:p>";
+        return beginsPage ? "<w:p><w:pPr><w:pageBreakBefore/></w:pPr>" : "<w:p>";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sections, WordServerPageStartTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DownInColumns" : "Across";
+                         });
+
+TEST_P(WordServerPageStartTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
 {
     const std::string run = "<w:r><w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/></w:rPr>";
     const auto text = [&](const std::string& t) { return run + "<w:t xml:space=\"preserve\">" + t + "</w:t></w:r>"; };
+    ASSERT_EQ(Section().find("tbRl") != std::string::npos, DownInColumns()) << Section();
     // Page 2 starts in the middle of a paragraph (overflow), page 3 after an explicit break, and
     // a break further on starts page 4 without a mark.
     Type(u"一");
@@ -499,9 +535,12 @@ TEST_F(WordServerTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
     Type(u"四");
     // Page 2's text begins a paragraph of its own that begins a page; page 3's break gives way to
     // its paragraph's own, which readers set without an empty line at the page's head.
-    const std::string pages = "</w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr>";
-    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("一") + pages + text("二") + pages + text("三") + run +
-                                 "<w:br w:type=\"page\"/></w:r>" + text("四") + "</w:p><w:sectPr>"));
+    const auto pages = [&](const char* first, const char* second, const char* third) {
+        return "<w:body>" + Opening(true, false) + text(first) + "</w:p>" + Opening(true, true) + text(second) +
+               "</w:p>" + Opening(false, true) + text(third) + run + "<w:br w:type=\"page\"/></w:r>" + text("四") +
+               "</w:p><w:sectPr>";
+    };
+    EXPECT_TRUE(Holds(Xml(), pages("一", "二", "三")));
     // GoTo finds each page's start and changes nothing more.
     GoToPage(3);
     Type(u"名");
@@ -509,15 +548,19 @@ TEST_F(WordServerTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
     Type(u"記");
     GoToPage(1);
     Type(u"頭");
-    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p>" + text("頭一") + pages + text("記二") + pages + text("名三") + run +
-                                 "<w:br w:type=\"page\"/></w:r>" + text("四") + "</w:p><w:sectPr>"));
+    EXPECT_TRUE(Holds(Xml(), pages("頭一", "記二", "名三")));
     // A page that begins with a table: the empty paragraph that would begin it gives its break to
-    // the table's first paragraph.
+    // the table's first paragraph; a section end stays in the paragraph before the table.
     GoToPage(3);
     m_selection.TypeParagraph();
     AddTable(1, 1);
     EXPECT_TRUE(Holds(Xml(), text("名") + "</w:p><w:tbl>")) << Xml();
-    EXPECT_TRUE(Holds(Xml(), "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:tc>")) << Xml();
+    if (DownInColumns()) {
+        EXPECT_TRUE(Holds(Xml(), Opening(true, false) + text("名") + "</w:p><w:tbl>"));
+        EXPECT_EQ(Xml().find("<w:pageBreakBefore/>"), std::string::npos) << Xml();
+    } else {
+        EXPECT_TRUE(Holds(Xml(), "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:tc>")) << Xml();
+    }
     // A page no mark names is not guessed from the breaks: the fourth page is refused.
     EXPECT_THROW(GoToPage(4), COleDispatchException);
     EXPECT_THROW(GoToPage(0), COleDispatchException);
@@ -526,7 +569,7 @@ TEST_F(WordServerTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
     EXPECT_THROW(m_selection.MarkPageStart(5), COleDispatchException);
 }
 
-TEST_F(WordServerTest, ABodyBeginsWithItsTableAndTablesAPageApartKeepAParagraphBetween)
+TEST_P(WordServerPageStartTest, ABodyBeginsWithItsTableAndTablesAPageApartKeepAParagraphBetween)
 {
     // An empty paragraph above the body's first table, as a name field leaves on page 1, is
     // not written.
@@ -534,7 +577,8 @@ TEST_F(WordServerTest, ABodyBeginsWithItsTableAndTablesAPageApartKeepAParagraphB
     Object first = AddTable(1, 1);
     EXPECT_TRUE(Holds(Xml(), "<w:body><w:tbl>"));
     // Page 2 begins at the paragraph after it, and a name field's table is set there: the page's
-    // break goes to the second table, and a paragraph a point high keeps the two apart.
+    // break goes to the second table, and a paragraph a point high keeps the two apart, which
+    // also carries a section end.
     Object(Object(first.Cell(1, 1)).GetRange()).Select();
     VARIANT unit = VARIANT::Long(1);
     VARIANT two = VARIANT::Long(2);
@@ -546,10 +590,17 @@ TEST_F(WordServerTest, ABodyBeginsWithItsTableAndTablesAPageApartKeepAParagraphB
     m_selection.TypeParagraph();
     AddTable(1, 1);
     const std::string xml = Xml();
+    const std::string sectionEnd = DownInColumns() ? Section() : "";
     EXPECT_TRUE(Holds(xml, "</w:tbl><w:p><w:pPr><w:spacing w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:sz "
-                           "w:val=\"2\"/></w:rPr></w:pPr></w:p><w:tbl>"));
-    EXPECT_TRUE(Holds(xml, "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:tc>"));
-    EXPECT_EQ(xml.find("<w:pageBreakBefore/>"), xml.rfind("<w:pageBreakBefore/>")) << xml;
+                           "w:val=\"2\"/></w:rPr>" + sectionEnd + "</w:pPr></w:p><w:tbl>"));
+    if (DownInColumns()) {
+        EXPECT_EQ(xml.find("<w:pageBreakBefore/>"), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("<w:sectPr>"), xml.find(sectionEnd)) << "one section end, then the body's";
+        EXPECT_EQ(xml.find(sectionEnd, xml.find(sectionEnd) + 1), xml.rfind(sectionEnd)) << xml;
+    } else {
+        EXPECT_TRUE(Holds(xml, "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:tc>"));
+        EXPECT_EQ(xml.find("<w:pageBreakBefore/>"), xml.rfind("<w:pageBreakBefore/>")) << xml;
+    }
 }
 
 TEST_F(WordServerTest, APastedPictureIsSizedThroughTheLastInlineShapeOfTheDocument)
