@@ -576,6 +576,8 @@ private:
                 width = LineLength() / static_cast<float>(grid.columns);
             }
         }
+        if (fitContents)
+            fixed = KeepSetWidthsOnTheLine(table, grid, &widths);
         const float room = LineLength() - table.indent - fixed;
         if (fitContents && fitted > room && room > 0) {
             // Narrowed as a reader fits a table to the line: short columns keep their width, so
@@ -592,6 +594,39 @@ private:
                 widths[fitting[i]] = narrowed[i];
         }
         return widths;
+    }
+
+    // Columns whose widths are set, widened to their contents, give back what would carry the
+    // table past the line's end, the most widened first, and then, should the set widths alone
+    // be longer than the line, are narrowed to it: every cell stays on the sheet. A name field's
+    // cells end in spaces, which count in their contents but may wrap. The set columns' new sum.
+    float KeepSetWidthsOnTheLine(const WORD_TABLE& table, const TABLE_GRID& grid, std::vector<float>* widths) const
+    {
+        std::vector<size_t> set;
+        std::vector<float> setWidths, widened;
+        float setSum = 0, fixed = 0;
+        for (size_t column = 0; column < widths->size(); ++column) {
+            const float width = grid.columnWidths[column];
+            if (width < 0)
+                continue;
+            set.push_back(column);
+            setWidths.push_back(width);
+            widened.push_back((*widths)[column] - width);
+            setSum += width;
+            fixed += (*widths)[column];
+        }
+        const float line = LineLength() - table.indent;
+        if (fixed <= line || line <= 0)
+            return fixed;
+        const float room = std::max(line - setSum, 0.0f);
+        std::vector<float> kept = room > 0 ? FitColumnWidths(widened, room) : std::vector<float>(widened.size(), 0.0f);
+        const std::vector<float> narrowed = FitColumnWidths(setWidths, line);
+        fixed = 0;
+        for (size_t i = 0; i < set.size(); ++i) {
+            (*widths)[set[i]] = setSum > line ? narrowed[i] : setWidths[i] + kept[i];
+            fixed += (*widths)[set[i]];
+        }
+        return fixed;
     }
 
     void WriteCell(const WORD_CELL& cell, bool verticalSection)

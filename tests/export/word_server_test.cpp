@@ -450,6 +450,41 @@ TEST_F(WordServerTest, AVerticalTwoByThreeTableIsWrittenTransposedWithVerticalCe
     EXPECT_TRUE(Holds(xml, "<w:t xml:space=\"preserve\">後</w:t></w:r></w:p><w:sectPr>")) << "typed after the table";
 }
 
+TEST_F(WordServerTest, SetWidthsWidenedToTheirContentsGiveBackWhatWouldCarryTheTablePastTheLine)
+{
+    // A name field in a vertical section: three built rows whose heights, set, become the grid's
+    // columns down the sheet, 20, 40 and 20 points, fitted to contents of 30, 100 and 10 points
+    // (a tenth more: 33, 110 and 11).
+    m_selection.SetTextOrientation(1);
+    Font().SetSize(10);
+    Object table = AddTable(3, 1);
+    for (auto set : {&Object::SetDispId113, &Object::SetDispId114, &Object::SetDispId115, &Object::SetDispId116})
+        (table.*set)(0);
+    table.AutoFitBehavior(1);
+    Object rows(table.GetRows());
+    const char16_t* texts[] = {u"一二三", u"年組番（名前）\u3000\u3000\u3000", u"四"};
+    for (int j = 1; j <= 3; ++j) {
+        Object(rows.RowsItem(j)).SetRowHeight(j == 2 ? 40.0f : 20.0f);
+        Object(Object(table.Cell(j, 1)).GetRange()).Select();
+        Type(texts[j - 1]);
+    }
+    const auto grid = [](int a, int b, int c) {
+        return "<w:tblGrid><w:gridCol w:w=\"" + std::to_string(a) + "\"/><w:gridCol w:w=\"" + std::to_string(b) +
+               "\"/><w:gridCol w:w=\"" + std::to_string(c) + "\"/></w:tblGrid>";
+    };
+    // The line down the sheet: the page's height between the margins (72 points each).
+    Object page = PageSetup();
+    page.SetPageHeight(144 + 200);
+    EXPECT_TRUE(Holds(Xml(), grid(660, 2200, 400))) << "widened within the line";
+    // 120 points: the 40 beyond the set widths go to the widened columns, the less widened
+    // keeping its contents' width, the other taking what is left.
+    page.SetPageHeight(144 + 120);
+    EXPECT_TRUE(Holds(Xml(), grid(660, 1340, 400)));
+    // 60 points, shorter than the set widths: narrowed to the line, the short columns first.
+    page.SetPageHeight(144 + 60);
+    EXPECT_TRUE(Holds(Xml(), grid(400, 400, 400)));
+}
+
 TEST_F(WordServerTest, AHorizontalTableFittedToItsContentsGetsColumnsAsWideAsTheirLongestText)
 {
     Font().SetSize(10);
