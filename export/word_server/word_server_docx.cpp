@@ -192,6 +192,25 @@ float ItemsLength(const std::vector<WORD_ITEM>& items)
     return length;
 }
 
+// Whether an item is a space that may end a line: readers let it hang past the line's end or
+// wrap it alone.
+bool IsSpace(const WORD_ITEM& item)
+{
+    if (item.kind != WordItemKind::Character)
+        return item.kind == WordItemKind::PageStart;
+    const std::u16string_view text = item.text;
+    return text == u" " || text == u"\u3000";
+}
+
+// The items of a paragraph that show, without the spaces it ends in.
+std::vector<WORD_ITEM> WithoutTrailingSpaces(const std::vector<WORD_ITEM>& items)
+{
+    auto end = items.end();
+    while (end != items.begin() && IsSpace(*std::prev(end)))
+        --end;
+    return std::vector<WORD_ITEM>(items.begin(), end);
+}
+
 // The length of a story's longest paragraph or table, indents included.
 float StoryLength(const WORD_STORY& story)
 {
@@ -200,7 +219,7 @@ float StoryLength(const WORD_STORY& story)
         if (block.table)
             length = std::max(length, TableLength(*block.table));
         else
-            length = std::max(length, ItemsLength(block.paragraph.items) + std::max(block.paragraph.format.leftIndent, 0.0f) +
+            length = std::max(length, ItemsLength(WithoutTrailingSpaces(block.paragraph.items)) + std::max(block.paragraph.format.leftIndent, 0.0f) +
                                           std::max(block.paragraph.format.rightIndent, 0.0f));
     }
     return length;

@@ -453,8 +453,9 @@ TEST_F(WordServerTest, AVerticalTwoByThreeTableIsWrittenTransposedWithVerticalCe
 TEST_F(WordServerTest, SetWidthsWidenedToTheirContentsGiveBackWhatWouldCarryTheTablePastTheLine)
 {
     // A name field in a vertical section: three built rows whose heights, set, become the grid's
-    // columns down the sheet, 20, 40 and 20 points, fitted to contents of 30, 100 and 10 points
-    // (a tenth more: 33, 110 and 11).
+    // columns down the sheet, 20, 40 and 20 points, fitted to contents of 30, 70 and 10 points
+    // (a tenth more: 33, 77 and 11); the spaces a paragraph ends in may hang or wrap, and do not
+    // count.
     m_selection.SetTextOrientation(1);
     Font().SetSize(10);
     Object table = AddTable(3, 1);
@@ -475,7 +476,7 @@ TEST_F(WordServerTest, SetWidthsWidenedToTheirContentsGiveBackWhatWouldCarryTheT
     // The line down the sheet: the page's height between the margins (72 points each).
     Object page = PageSetup();
     page.SetPageHeight(144 + 200);
-    EXPECT_TRUE(Holds(Xml(), grid(660, 2200, 400))) << "widened within the line";
+    EXPECT_TRUE(Holds(Xml(), grid(660, 1540, 400))) << "widened within the line";
     // 120 points: the 40 beyond the set widths go to the widened columns, the less widened
     // keeping its contents' width, the other taking what is left.
     page.SetPageHeight(144 + 120);
