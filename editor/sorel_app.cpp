@@ -1,15 +1,12 @@
 #include "editor/sorel_app.h"
 
 #include "base/default_fonts.h"
-#include "base/gdi_cache.h"
 #include "base/system_checks.h"
 #include "editor/print_file_access.h"
 #include "editor/registration.h"
 #include "editor/word_export.h"
 #include "export/word_server/word_server.h"
-#include "math/formula_family.h"
-#include "nodes/kanbun_cell.h"
-#include "nodes/node_archive.h"
+#include "math/problem_editor_start.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
@@ -112,15 +109,7 @@ bool CSorelApp::InitInstance(const std::vector<std::string>& parameters)
     m_helpFilePath = ProgramFolder() + "Tarsel.CHM";
     m_profile = std::make_unique<CProfile>(m_environment.profilePath);
     LoadSearchLibrary();
-    CreateGdiResources();
-    // The node classes a paper's nodes are copied and stored through by class name: a paper
-    // whose name field is copied onto its pages needs them to open.
-    RegisterNodeClasses(ProgramClassRegistry(), NODE_PROGRAM::ProblemEditor);
-    RegisterMathClasses(ProgramClassRegistry());
-    RegisterFormulaFamily();
-    // Typing into a kanbun cell's boxes makes kanbun characters, in the paper as in the
-    // reading-mark dialog, whether or not the dialog has run.
-    RegisterKanbunFamily();
+    StartProblemEditorModel();
 
     CClassRegistry& registry = CClassRegistry::Instance();
     RegisterFigureEditorServer(registry, ProgramFolder());
