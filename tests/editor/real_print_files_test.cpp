@@ -12,6 +12,7 @@
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
 #include "platform/embedding.h"
+#include "platform/file_identity.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "printfile/print_messages.h"
@@ -694,4 +695,78 @@ TEST(RealPrintFiles, ASaveIntoAFolderTheUserCannotWriteSaysSo)
         EXPECT_EQ(ReadWholeFile(path), before);
         ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
     }
+}
+
+namespace {
+
+// The storages of the objects of the document's paper, in order, "?" for a placeholder.
+std::string StoragesOf(const CSorelDoc& doc)
+{
+    std::string storages;
+    for (CEditObject* object : ObjectsOf(doc.GetRoot())) {
+        if (object->GetClientItem() == nullptr)
+            storages += '?';
+        else
+            storages.append(object->GetClientItem()->GetStorage().begin(), object->GetClientItem()->GetStorage().end());
+    }
+    return storages;
+}
+
+}  // namespace
+
+// A paper opened through a symbolic link to its file (a print file with its side files, or a
+// package) is the file the link names: every object reads from that file's folder, Save replaces
+// that file and leaves the link, nothing is written beside the link, and a direct open of a print
+// file holds off a save made through the link, as they share one lock.
+TEST(RealPrintFiles, APaperOpenedThroughALinkIsTheFileTheLinkNames)
+{
+    QTemporaryDir dir;
+    const std::string real = dir.path().toStdString() + "/real";
+    const std::string desk = dir.path().toStdString() + "/desk";
+    fs::create_directory(real);
+    fs::create_directory(desk);
+    PlainPaperWithObjects paper(real + "/p.xml");
+    paper.shell.ChooseFile(real + "/q.qns", kSaveAsPackageFilter);
+    ASSERT_TRUE(paper.doc.OnFileSaveAs());
+    fs::create_symlink("../real/p.xml", desk + "/p.xml");
+    fs::create_symlink("../real/q.qns", desk + "/q.qns");
+
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(200)});
+    for (const char* name : {"p.xml", "q.qns"}) {
+        SCOPED_TRACE(name);
+        const std::string link = desk + "/" + name;
+        const std::string target = real + "/" + name;
+        paper.shell.requests.clear();
+        CSorelDoc doc(*paper.files, paper.host);
+        ASSERT_TRUE(doc.OpenDocumentFile(link));
+        EXPECT_TRUE(paper.shell.Messages().empty());
+        EXPECT_EQ(StoragesOf(doc), "ABC");
+        EXPECT_TRUE(IsSameFile(doc.GetPathName(), target));
+        EXPECT_FALSE(fs::is_symlink(doc.GetPathName()));
+
+        CEditObject* first = ObjectsOf(doc.GetRoot()).front();
+        first->Detach();
+        delete first;
+        doc.SetModifiedFlag();
+        if (!doc.IsPackage()) {
+            // Another program reading the print file by its own name holds off the save of its
+            // group of files (a package is one file, replaced whole).
+            const PaperReading reading(target);
+            EXPECT_FALSE(doc.OnFileSave());
+            ASSERT_EQ(paper.shell.Messages().size(), 1u);
+            EXPECT_NE(paper.shell.Messages()[0].find(PrintFileText::kFileInUse), std::u16string::npos)
+                << Utf16ToUtf8(paper.shell.Messages()[0]);
+        }
+        ASSERT_TRUE(doc.OnFileSave());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(paper.StoragesAt(target), "BC");
+        EXPECT_EQ(paper.StoragesAt(link), "BC");
+    }
+    SetFileReplacementSteps(former);
+    // No lock file, journal or copy beside the links.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(desk))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"p.xml", "q.qns"}));
 }
