@@ -282,6 +282,7 @@ bool CSorelDoc::LoadFile(const std::string& path, bool package)
                             SorelDocText::kFrameworkCaption, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
+        const PackageMemberNaming members(temp.Folder(), path);
         const bool loaded = !printFile.empty() && m_files.LoadXmlFile(m_root.get(), printFile);
         std::error_code error;
         fs::remove(printFile, error);

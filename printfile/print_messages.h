@@ -6,6 +6,7 @@
 #include "base/wide_string.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using PrintFileMessageSink = std::function<void(const CStringW& text)>;
@@ -23,6 +24,21 @@ inline constexpr char16_t kSaveUnderAnotherName[] = u"それまでは、別の�
 inline constexpr char16_t kUnsettledSave[] =
     u"中断された前回の保存を完了することも元に戻すこともできませんでした。フォルダーに書き込めるか確かめてください。";
 }  // namespace PrintFileText
+
+// While one stands, the messages name the files of the folder a package was extracted into as
+// members of the package ("<package> の t-01.bin"), never by that temporary folder, which the
+// user cannot find.
+class PackageMemberNaming {
+public:
+    PackageMemberNaming(const std::string& folder, const std::string& package);
+    ~PackageMemberNaming();
+    PackageMemberNaming(const PackageMemberNaming&) = delete;
+    PackageMemberNaming& operator=(const PackageMemberNaming&) = delete;
+
+private:
+    std::u16string m_formerFolder;
+    std::u16string m_formerPackage;
+};
 
 // Installs the sink and returns the former one.
 PrintFileMessageSink SetPrintFileMessageSink(PrintFileMessageSink sink);
