@@ -79,6 +79,18 @@ std::u16string FileNameOf(const std::string& path)
     return Utf8ToUtf16(fs::path(path).filename().string());
 }
 
+// The paper a path opens: a link standing at the path is followed to the file it names, whose
+// folder holds the paper's side files, lock and journal, and which a save replaces; any other
+// path (a dangling link too, which then fails to open) stays as given.
+std::string PaperFileNamedBy(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::is_symlink(path, error))
+        return path;
+    const fs::path target = fs::canonical(path, error);
+    return error ? path : target.string();
+}
+
 }  // namespace
 
 CSorelDoc::CSorelDoc(IPrintFileAccess& files, CSorelDocHost& host) : m_files(files), m_host(host) {}
@@ -166,6 +178,11 @@ bool CSorelDoc::OnNewDocument()
 
 bool CSorelDoc::OnOpenDocument(const std::string& path)
 {
+    return OpenPaper(path, PaperFileNamedBy(path));
+}
+
+bool CSorelDoc::OpenPaper(const std::string& path, const std::string& paper)
+{
     ShellMessageGroup oneBox;
     WaitCursor wait(m_host);
     // The paper counts as changed while it is read, so a failed open never leaves a half-read
@@ -175,16 +192,16 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
     // A save of this paper that a crash cut short is completed (or undone) first, and the hold
     // keeps a save of another program from putting files in place while they are read, so that
     // the paper never reads as a mix of two saves.
-    const PaperReading reading(path);
-    if (!SettleEarlierSave(path, reading, SorelDocText::kLoadFailed))
+    const PaperReading reading(paper);
+    if (!SettleEarlierSave(paper, reading, SorelDocText::kLoadFailed))
         return false;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(paper, std::ios::binary);
     if (!file) {
         Report(std::u16string(SorelDocText::kOpenFailed) + u"\n" + Utf8ToUtf16(path));
         return false;
     }
     std::error_code error;
-    const auto size = fs::file_size(path, error);
+    const auto size = fs::file_size(paper, error);
     char head[4] = {};
     if (error || size <= 4 || !file.read(head, 4)) {
         Report(std::u16string(SorelDocText::kLoadFailed) + u"\n" + Utf8ToUtf16(path));
@@ -195,10 +212,11 @@ bool CSorelDoc::OnOpenDocument(const std::string& path)
 
     DeleteContents();
     m_package = package;
-    const bool loaded = LoadFile(path, package);
+    const bool loaded = LoadFile(paper, package);
 
     // "k1": the file handed over is removed once it has been read, never before or after a
-    // failed read. A package's extracted files are already gone.
+    // failed read; a link handed over goes, not the file it names. A package's extracted files
+    // are already gone.
     if (loaded && m_host.GetCommandLineMode() == 1 && !package)
         fs::remove(path, error);
 
@@ -269,6 +287,7 @@ bool CSorelDoc::LoadFile(const std::string& path, bool package)
                             SorelDocText::kFrameworkCaption, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
+        const PackageMemberNaming members(temp.Folder(), path);
         const bool loaded = !printFile.empty() && m_files.LoadXmlFile(m_root.get(), printFile);
         std::error_code error;
         fs::remove(printFile, error);
@@ -388,8 +407,12 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
 
     // A save onto another of the paper's files would destroy it (the object its side file holds,
     // the lock that keeps other programs out while the paper is saved); onto the paper's own
-    // name it is a Save.
-    if (!IsSameFile(newName, m_pathName)) {
+    // name it is a Save, and through a link to the paper it replaces the paper, not the link.
+    if (IsSameFile(newName, m_pathName)) {
+        std::error_code linkError;
+        if (fs::is_symlink(newName, linkError))
+            newName = m_pathName;
+    } else {
         const bool plain = kindChosen == SaveKind::Plain || (kindChosen == SaveKind::Unchanged && !m_package);
         if (const std::u16string refusal = SaveAsRefusal(newName, plain); !refusal.empty()) {
             Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal);
@@ -599,7 +622,8 @@ bool CSorelDoc::OpenDocumentFile(const std::string& path, bool addToRecentList)
     if (!SaveModified())
         return false;
     const bool wasModified = m_modified;
-    if (!OnOpenDocument(path)) {
+    const std::string paper = PaperFileNamedBy(path);
+    if (!OpenPaper(path, paper)) {
         if (!m_modified) {
             m_modified = wasModified;
         } else {
@@ -610,7 +634,7 @@ bool CSorelDoc::OpenDocumentFile(const std::string& path, bool addToRecentList)
         }
         return false;
     }
-    SetPathName(path, addToRecentList);
+    SetPathName(paper, addToRecentList);
     return true;
 }
 

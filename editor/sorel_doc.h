@@ -180,6 +180,8 @@ public:
 
     // --- the file operations: new, open, load, write, save and the ask-to-save prompt
     bool OnNewDocument();
+    // Opens the paper at path. A link standing at path is followed: the file it names is the
+    // paper, read from its own folder, locked and saved there, so a save leaves the link.
     bool OnOpenDocument(const std::string& path);
     bool LoadFile(const std::string& path, bool package);
     bool WriteFile(const std::string& path);
@@ -263,6 +265,9 @@ public:
     std::u16string ExportTargetRefusal(const std::string& path) const;
 
 private:
+    // Opens paper, the file that path as handed over names (see OnOpenDocument); the messages
+    // name path.
+    bool OpenPaper(const std::string& path, const std::string& paper);
     bool SavePackage(const std::string& path);
     // The command of either word processor: the warning, the save dialog, the export.
     void OnFileSaveWordProcessor(bool word);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,15 @@ public:
     std::string m_extension;
     std::vector<std::string> m_extractedFiles;
     std::vector<std::string> m_sideFiles;
+    // A side file that the open found but could not read (damaged, or from a newer writer): its
+    // bytes, which every save writes again for the placeholder that names it, so that a package
+    // never drops it, and the path it was read from.
+    struct UNREAD_SIDE_FILE {
+        std::vector<uint8_t> bytes;
+        std::string readFrom;
+    };
+    // By the name the print file gives the side file.
+    std::map<std::string, UNREAD_SIDE_FILE> m_unreadSideFiles;
 
     PAGE_GEOMETRY m_geometry;
     // Texts of the print file's "SearchProgID" and "SearchInfo", kept for the question-bank search.

@@ -168,7 +168,7 @@ bool CEditGraphic::LoadFile(const char* path, CDisplayMap* map)
     return LoadFromBytes(std::move(bytes), path, map);
 }
 
-bool CEditGraphic::LoadFromBytes(std::vector<uint8_t> bytes, const char* path, CDisplayMap* map)
+bool CEditGraphic::LoadFromBytes(std::vector<uint8_t>&& bytes, const char* path, CDisplayMap* map)
 {
     if (path == nullptr)
         return false;

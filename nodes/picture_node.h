@@ -39,8 +39,9 @@ public:
     // picture becomes a PNG picture of the DIB's depth, its extent the pixel size on the map.
     // False, and nothing taken, for a DIB without a size.
     bool TakePastedDib(HGLOBAL dib, const CDisplayMap& map);
-    // The same for the bytes of a file already read from the path.
-    bool LoadFromBytes(std::vector<uint8_t> bytes, const char* path, CDisplayMap* map);
+    // The same for the bytes of a file already read from the path; the node takes them only when
+    // it holds the picture afterwards, else they stay with the caller.
+    bool LoadFromBytes(std::vector<uint8_t>&& bytes, const char* path, CDisplayMap* map);
     // Makes the node stand for a picture whose file could not be read: it keeps the name the
     // paper gave it and its size (a side of 0 becomes kPlaceholderSide), draws as a frame and
     // is written back with that name, so the paper opens the same way again.

@@ -13,6 +13,7 @@
 #include "nodes/labelled_underline.h"
 #include "nodes/picture_node.h"
 #include "platform/embedding.h"
+#include "platform/file_identity.h"
 #include "platform/image_files.h"
 #include "platform/memory_file.h"
 #include "platform/safe_file.h"
@@ -26,6 +27,7 @@
 #include "nodes/question_numbers.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -256,22 +258,71 @@ private:
         }
     }
 
+    // The paper a side file of node is written beside: node's root, or the paper being saved for
+    // a node outside its tree (the name-field template).
+    CEditPrint* PaperOf(CEditNode* node) const
+    {
+        auto* root = NodeAs<CEditPrint>(node->GetRoot());
+        return root != nullptr ? root : m_context->sideFiles->root;
+    }
+
+    // The name a placeholder is written under. A placeholder whose file the paper's open found
+    // but could not read writes that file's bytes again, so that no save drops them: under the
+    // name it keeps where that is a side file's name of the paper being saved, else (a Save As
+    // under another name) under a numbered name of that paper, so that it never replaces another
+    // paper's file. The file itself, where the open found it, is left as it is.
+    std::string WriteUnreadSideFile(CEditNode* node, const std::string& reference, int& counter,
+                                    const char16_t* failure)
+    {
+        SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
+        CEditPrint* root = PaperOf(node);
+        // Only a save writes them; a conversion of some nodes keeps the name alone.
+        if (root == nullptr || counters.group == nullptr)
+            return reference;
+        const auto kept = root->m_unreadSideFiles.find(reference);
+        if (kept == root->m_unreadSideFiles.end())
+            return reference;
+        std::string name = reference;
+        if (!IsSideFileNameOf(reference, root->m_fileName + root->m_extension)) {
+            const size_t point = reference.rfind('.');
+            const std::string extension = point == std::string::npos ? std::string("bin") : reference.substr(point + 1);
+            do {
+                char number[24];  // room for any int
+                std::snprintf(number, sizeof number, "-%02d.", ++counter);
+                name = root->m_fileName + number + extension;
+            } while (counters.keptReferences.count(name) != 0);
+        }
+        const std::string path = root->m_drive + root->m_directory + name;
+        namespace fs = std::filesystem;
+        const fs::path readFrom(kept->second.readFrom);
+        const auto folderOf = [](const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); };
+        std::error_code error;
+        if (name == readFrom.filename().string() && fs::exists(fs::symlink_status(path, error)) &&
+            IsSameFile(folderOf(path).string(), folderOf(readFrom).string()))
+            return name;
+        const std::string written = counters.group->Stage(path, error);
+        if (!written.empty() && WriteWholeFileReplacing(written.c_str(), kept->second.bytes))
+            root->AddSideFile(path.c_str());
+        else
+            FailSideFile(counters, failure, path);
+        return name;
+    }
+
     // The picture goes beside the print file as a numbered side file; the element names it. A
-    // placeholder keeps the name it was read with and writes no file; no numbered name takes a
-    // name that a placeholder keeps.
+    // placeholder keeps the name it was read with; no numbered name takes a name that a
+    // placeholder keeps.
     void ConvertPicture(CEditGraphic* picture)
     {
         auto* graphic = Append(m_block, std::make_unique<CFoExternalGraphic>());
         graphic->m_areaWidth = picture->m_width;
         graphic->m_areaHeight = picture->m_height;
+        SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
         if (picture->IsPlaceholder()) {
-            graphic->m_src = picture->GetReference();
+            graphic->m_src = WriteUnreadSideFile(picture, picture->GetReference(), counters.pictures,
+                                                 u"イメージの保存に失敗しました。\n\n");
             return;
         }
-        SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
-        auto* root = NodeAs<CEditPrint>(picture->GetRoot());
-        if (root == nullptr)
-            root = counters.root;
+        CEditPrint* root = PaperOf(picture);
         std::string extension;
         picture->GetFileExtension(extension);
         std::string name;
@@ -292,8 +343,7 @@ private:
 
     // The object goes beside the print file as a numbered ".bin" side file, which its item
     // writes (an object from another system as it came); the element names it. A placeholder
-    // keeps the name it was read with and writes no file; no numbered name takes a name that a
-    // placeholder keeps.
+    // keeps the name it was read with; no numbered name takes a name that a placeholder keeps.
     void ConvertEmbeddedObject(CEditObject* node)
     {
         COleClientItem* item = node->GetClientItem();
@@ -302,15 +352,14 @@ private:
         auto element = std::make_unique<CMondaiObject>();
         element->m_width = node->m_width;
         element->m_height = node->m_height;
+        SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
         if (node->IsPlaceholder()) {
-            element->m_dataPath = node->GetReference();
+            element->m_dataPath = WriteUnreadSideFile(node, node->GetReference(), counters.objects,
+                                                      u"オブジェクトの保存に失敗しました。\n\n");
             AppendInstream(std::move(element));
             return;
         }
-        SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
-        auto* root = NodeAs<CEditPrint>(node->GetRoot());
-        if (root == nullptr)
-            root = counters.root;
+        CEditPrint* root = PaperOf(node);
         std::string name;
         do {
             char number[24];  // room for any int

@@ -139,6 +139,15 @@ void CFoToEditBuilder::BuildFromFo(CQNXMLNode* element, CEditNode* target)
     }
 }
 
+void CFoToEditBuilder::KeepUnreadSideFile(const std::string& name, std::vector<uint8_t>&& bytes,
+                                          const std::string& path)
+{
+    if (m_root == nullptr)
+        return;
+    m_root->AddExtractedFile(path.c_str());
+    m_root->m_unreadSideFiles[name] = CEditPrint::UNREAD_SIDE_FILE{std::move(bytes), path};
+}
+
 void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
 {
     const auto* object = NodeAs<const CMondaiObject>(element);
@@ -166,9 +175,11 @@ void CFoToEditBuilder::BuildObject(CQNXMLNode* element, CEditNode* target)
         } catch (const CFileException&) {
             item.reset();
         }
-        if (!item)
+        if (!item) {
             error = CStringW(std::u16string_view(Utf8ToUtf16(path))) +
                     CStringW(u" は埋め込みオブジェクトのファイルとして読めません。");
+            KeepUnreadSideFile(object->m_dataPath, std::move(bytes), path);
+        }
     }
     if (!item) {
         // The object stays in the paper with its name and size, so the next save keeps it.
@@ -546,8 +557,8 @@ void CFoToEditBuilder::BuildPicture(CQNXMLNode* graphic, CEditNode* target)
         // Side files are read only as regular files of the paper's folder: a symbolic link
         // could lead out of it, and a pipe would keep the open waiting for ever.
         std::vector<uint8_t> bytes;
-        if (ReadWholeFileNotFollowingLinks(path.c_str(), &bytes) &&
-            picture->LoadFromBytes(std::move(bytes), path.c_str(), &map)) {
+        const bool read = ReadWholeFileNotFollowingLinks(path.c_str(), &bytes);
+        if (read && picture->LoadFromBytes(std::move(bytes), path.c_str(), &map)) {
             m_root->AddExtractedFile(path.c_str());
             if (element->m_areaWidth > 0)
                 picture->m_areaWidth = picture->m_width = element->m_areaWidth;
@@ -556,6 +567,8 @@ void CFoToEditBuilder::BuildPicture(CQNXMLNode* graphic, CEditNode* target)
             Append(target, std::move(picture));
             return;
         }
+        if (read)
+            KeepUnreadSideFile(element->m_src, std::move(bytes), path);
         m_missingPictures.push_back(CStringW(std::u16string_view(Utf8ToUtf16(path))));
     }
     // The picture stays in the paper with its name and size, so the next save keeps it.

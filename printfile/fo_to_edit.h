@@ -78,6 +78,9 @@ private:
     // An embedded object from its side file; a missing or bad file leaves a placeholder that keeps
     // the file's name.
     void BuildObject(CQNXMLNode* element, CEditNode* target);
+    // Keeps the bytes of a side file that was read but is no picture or object this program can
+    // read, for the placeholder that names it: the saves write them again.
+    void KeepUnreadSideFile(const std::string& name, std::vector<uint8_t>&& bytes, const std::string& path);
 
     bool ForFormula() const { return m_variant == FoTreeVariant::FormulaObject; }
     // The writing direction new nodes are made for: the paper's, or the fragment's.

@@ -14,7 +14,46 @@ PrintFileMessageSink& Sink()
     return sink;
 }
 
+// The extraction folder the messages name as a package, with its trailing separator, and the
+// words that name the package in its place.
+struct MEMBER_NAMING {
+    std::u16string folder;
+    std::u16string package;
+};
+
+MEMBER_NAMING& MemberNaming()
+{
+    static MEMBER_NAMING naming;
+    return naming;
+}
+
+CStringW NamingMembers(const CStringW& text)
+{
+    const MEMBER_NAMING& naming = MemberNaming();
+    if (naming.folder.empty())
+        return text;
+    std::u16string named(text.View());
+    for (size_t at = named.find(naming.folder); at != std::u16string::npos;
+         at = named.find(naming.folder, at + naming.package.size()))
+        named.replace(at, naming.folder.size(), naming.package);
+    return CStringW(std::u16string_view(named));
+}
+
 }  // namespace
+
+PackageMemberNaming::PackageMemberNaming(const std::string& folder, const std::string& package)
+    : m_formerFolder(MemberNaming().folder), m_formerPackage(MemberNaming().package)
+{
+    std::u16string named = Utf8ToUtf16(folder);
+    if (!named.empty() && named.back() != u'/')
+        named += u'/';
+    MemberNaming() = MEMBER_NAMING{named, Utf8ToUtf16(package) + u" の "};
+}
+
+PackageMemberNaming::~PackageMemberNaming()
+{
+    MemberNaming() = MEMBER_NAMING{m_formerFolder, m_formerPackage};
+}
 
 PrintFileMessageSink SetPrintFileMessageSink(PrintFileMessageSink sink)
 {
@@ -23,11 +62,12 @@ PrintFileMessageSink SetPrintFileMessageSink(PrintFileMessageSink sink)
 
 void ShowPrintFileMessage(const CStringW& text)
 {
+    const CStringW named = NamingMembers(text);
     if (Sink()) {
-        Sink()(text);
+        Sink()(named);
         return;
     }
-    std::fprintf(stderr, "%s\n", Utf16ToUtf8(text.View()).c_str());
+    std::fprintf(stderr, "%s\n", Utf16ToUtf8(named.View()).c_str());
 }
 
 bool ShowSaveFailureCause(const std::error_code& error)

@@ -6,6 +6,7 @@
 #include "base/wide_string.h"
 
 #include <functional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -32,6 +33,21 @@ inline constexpr char16_t kUnsettledSave[] =
 // Shows why a save failed when the system's reason is one the user can act on (a full disk, a
 // name too long, a folder that takes no new file); false for any other, which shows nothing.
 bool ShowSaveFailureCause(const std::error_code& error);
+
+// While one stands, the messages name the files of the folder a package was extracted into as
+// members of the package ("<package> の t-01.bin"), never by that temporary folder, which the
+// user cannot find.
+class PackageMemberNaming {
+public:
+    PackageMemberNaming(const std::string& folder, const std::string& package);
+    ~PackageMemberNaming();
+    PackageMemberNaming(const PackageMemberNaming&) = delete;
+    PackageMemberNaming& operator=(const PackageMemberNaming&) = delete;
+
+private:
+    std::u16string m_formerFolder;
+    std::u16string m_formerPackage;
+};
 
 // Installs the sink and returns the former one.
 PrintFileMessageSink SetPrintFileMessageSink(PrintFileMessageSink sink);

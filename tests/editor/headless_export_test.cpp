@@ -55,3 +55,29 @@ INSTANTIATE_TEST_SUITE_P(WithoutADisplay, HeadlessExport,
                                            EXPORT_RUN{"Html", "-html", "paper.htm"},
                                            EXPORT_RUN{"Word", "-wq", "paper.docx"}),
                          [](const ::testing::TestParamInfo<EXPORT_RUN>& info) { return std::string(info.param.name); });
+
+// A paper named through a symbolic link to its print file reads its side files from that file's
+// folder: the HTML page shows the object's picture, and the run prints nothing.
+TEST(HeadlessExportThroughALink, FindsTheSideFilesBesideTheFileTheLinkNames)
+{
+    QTemporaryDir folder;
+    const std::string real = folder.filePath("real").toStdString();
+    const std::string desk = folder.filePath("desk").toStdString();
+    fs::create_directory(real);
+    fs::create_directory(desk);
+    std::string paper = ReadWholeFile(DataFile("printfile/horizontal_object.xml"));
+    const std::string former = "horizontal_object-01.bin";
+    ASSERT_NE(paper.find(former), std::string::npos);
+    paper.replace(paper.find(former), former.size(), "p-01.bin");
+    WriteWholeFile(real + "/p.xml", paper);
+    fs::copy_file(DataFile("printfile/horizontal_object-01.bin"), real + "/p-01.bin");
+    fs::create_symlink("../real/p.xml", desk + "/p.xml");
+
+    const std::string output = folder.filePath("p.htm").toStdString();
+    const EXPORT_PROCESS process = RunExportProcess("-html", desk + "/p.xml", output);
+    ASSERT_TRUE(process.ended) << "the export did not end";
+    EXPECT_EQ(process.exitCode, 0) << process.errors.toStdString();
+    EXPECT_TRUE(process.errors.isEmpty()) << process.errors.toStdString();
+    // The picture of the object, which an object left as a frame would not have.
+    EXPECT_TRUE(fs::is_regular_file(folder.filePath("p.files/p-01o.png").toStdString()));
+}

@@ -11,7 +11,9 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
+#include "nodes/picture_node.h"
 #include "platform/embedding.h"
+#include "platform/file_identity.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "printfile/print_messages.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -737,4 +740,239 @@ TEST(RealPrintFiles, ASaveIntoAFolderTheUserCannotWriteSaysSo)
         EXPECT_EQ(ReadWholeFile(path), before);
         ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
     }
+}
+
+namespace {
+
+// The storages of the objects of the document's paper, in order, "?" for a placeholder.
+std::string StoragesOf(const CSorelDoc& doc)
+{
+    std::string storages;
+    for (CEditObject* object : ObjectsOf(doc.GetRoot())) {
+        if (object->GetClientItem() == nullptr)
+            storages += '?';
+        else
+            storages.append(object->GetClientItem()->GetStorage().begin(), object->GetClientItem()->GetStorage().end());
+    }
+    return storages;
+}
+
+}  // namespace
+
+// A paper opened through a symbolic link to its file (a print file with its side files, or a
+// package) is the file the link names: every object reads from that file's folder, Save replaces
+// that file and leaves the link, nothing is written beside the link, and a direct open of a print
+// file holds off a save made through the link, as they share one lock.
+TEST(RealPrintFiles, APaperOpenedThroughALinkIsTheFileTheLinkNames)
+{
+    QTemporaryDir dir;
+    const std::string real = dir.path().toStdString() + "/real";
+    const std::string desk = dir.path().toStdString() + "/desk";
+    fs::create_directory(real);
+    fs::create_directory(desk);
+    PlainPaperWithObjects paper(real + "/p.xml");
+    paper.shell.ChooseFile(real + "/q.qns", kSaveAsPackageFilter);
+    ASSERT_TRUE(paper.doc.OnFileSaveAs());
+    fs::create_symlink("../real/p.xml", desk + "/p.xml");
+    fs::create_symlink("../real/q.qns", desk + "/q.qns");
+
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(200)});
+    for (const char* name : {"p.xml", "q.qns"}) {
+        SCOPED_TRACE(name);
+        const std::string link = desk + "/" + name;
+        const std::string target = real + "/" + name;
+        paper.shell.requests.clear();
+        CSorelDoc doc(*paper.files, paper.host);
+        ASSERT_TRUE(doc.OpenDocumentFile(link));
+        EXPECT_TRUE(paper.shell.Messages().empty());
+        EXPECT_EQ(StoragesOf(doc), "ABC");
+        EXPECT_TRUE(IsSameFile(doc.GetPathName(), target));
+        EXPECT_FALSE(fs::is_symlink(doc.GetPathName()));
+
+        CEditObject* first = ObjectsOf(doc.GetRoot()).front();
+        first->Detach();
+        delete first;
+        doc.SetModifiedFlag();
+        if (!doc.IsPackage()) {
+            // Another program reading the print file by its own name holds off the save of its
+            // group of files (a package is one file, replaced whole).
+            const PaperReading reading(target);
+            EXPECT_FALSE(doc.OnFileSave());
+            ASSERT_EQ(paper.shell.Messages().size(), 1u);
+            EXPECT_NE(paper.shell.Messages()[0].find(PrintFileText::kFileInUse), std::u16string::npos)
+                << Utf16ToUtf8(paper.shell.Messages()[0]);
+        }
+        ASSERT_TRUE(doc.OnFileSave());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(paper.StoragesAt(target), "BC");
+        EXPECT_EQ(paper.StoragesAt(link), "BC");
+
+        // Save As onto the link's name is a Save of the paper, too.
+        CEditObject* second = ObjectsOf(doc.GetRoot()).front();
+        second->Detach();
+        delete second;
+        doc.SetModifiedFlag();
+        paper.shell.ChooseFile(link, doc.IsPackage() ? kSaveAsPackageFilter : kSaveAsPlainFilter);
+        ASSERT_TRUE(doc.OnFileSaveAs());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(paper.StoragesAt(target), "C");
+    }
+    SetFileReplacementSteps(former);
+    // No lock file, journal or copy beside the links.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(desk))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"p.xml", "q.qns"}));
+}
+
+namespace {
+
+// The members of a package by name, with their bytes.
+std::map<std::string, std::string> MembersOf(IPrintFileAccess& files, const std::string& package)
+{
+    QTemporaryDir out;
+    std::string first;
+    EXPECT_TRUE(files.ExtractCabinet(package, out.path().toStdString() + "/", &first)) << package;
+    std::map<std::string, std::string> members;
+    for (const auto& entry : fs::directory_iterator(out.path().toStdString()))
+        members[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+    return members;
+}
+
+// The names of the members or files whose bytes are these.
+std::vector<std::string> NamesHolding(const std::map<std::string, std::string>& files, const std::string& bytes)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, held] : files)
+        if (held == bytes)
+            names.push_back(name);
+    return names;
+}
+
+std::vector<CEditGraphic*> PicturesOf(CEditNode* node)
+{
+    std::vector<CEditGraphic*> found;
+    if (auto* picture = dynamic_cast<CEditGraphic*>(node))
+        found.push_back(picture);
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        auto below = PicturesOf(node->GetEditChild(i));
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+}  // namespace
+
+// A package member that is there but cannot be read (an object's file cut short, a picture cut
+// to a few bytes) is kept byte for byte: a Save packs it again under its name, a Save As to
+// another package or to a print file writes it under a name of the new paper. The open's
+// messages name the member inside the package, never the folder it was extracted into.
+TEST(RealPrintFiles, APackageMemberThatCannotBeReadIsKeptByEverySave)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    for (const char* name : {"horizontal_inline_nodes.xml", "inline-01.png", "inline-02.png"})
+        fs::copy_file(std::string(QN_TEST_DATA_DIR "/printfile/") + name, folder + "/" + name);
+    std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
+    CSorelDocHost host;
+    ShellAnswers shell;
+    const std::string package = folder + "/t.qns";
+    {
+        CSorelDoc doc(*files, host);
+        ASSERT_TRUE(doc.OpenDocumentFile(folder + "/horizontal_inline_nodes.xml"));
+        ASSERT_FALSE(PicturesOf(doc.GetRoot()).empty());
+        Embedding::OBJECT_RECORD record;
+        record.className = "Vumat.Document";
+        record.state.storage.assign(5000, 'x');
+        record.state.extent = SIZE{1000, 500};
+        auto item = std::make_unique<COleClientItem>();
+        item->SetRecord(std::move(record));
+        auto object = std::make_unique<CEditObject>();
+        object->SetClientItem(std::move(item));
+        object->m_width = 1000;
+        object->m_height = 500;
+        CEditNode* part = nullptr;
+        for (int i = 0; part == nullptr && doc.GetRoot()->GetEditChild(i) != nullptr; ++i)
+            if (doc.GetRoot()->GetEditChild(i)->IsKind(EditKind::kSentence))
+                part = doc.GetRoot()->GetEditChild(i);
+        ASSERT_NE(part, nullptr);
+        part->InsertChildAt(0, object.release());
+        shell.ChooseFile(package, kSaveAsPackageFilter);
+        ASSERT_TRUE(doc.OnFileSaveAs());
+    }
+    // The object's member cut to 3,000 bytes and the first picture's to 40, packed again.
+    std::map<std::string, std::string> members = MembersOf(*files, package);
+    ASSERT_TRUE(members.count("t.qnp") && members.count("t-01.bin") && members.count("t-01.png"));
+    ASSERT_GT(members["t-01.bin"].size(), 3000u);
+    const std::string object = members["t-01.bin"].substr(0, 3000);
+    const std::string picture = members["t-01.png"].substr(0, 40);
+    {
+        QTemporaryDir packing;
+        std::vector<std::string> list;
+        for (auto& [name, bytes] : members) {
+            if (name == "t-01.bin")
+                bytes = object;
+            if (name == "t-01.png")
+                bytes = picture;
+            const std::string path = packing.path().toStdString() + "/" + name;
+            WriteWholeFile(path, bytes);
+            if (name == "t.qnp")
+                list.insert(list.begin(), path);
+            else
+                list.push_back(path);
+        }
+        ASSERT_TRUE(files->PackFilesToCabinet(list, folder + "/", "t.qns"));
+    }
+
+    shell.requests.clear();
+    CSorelDoc doc(*files, host);
+    ASSERT_TRUE(doc.OpenDocumentFile(package));
+    ASSERT_EQ(shell.Messages().size(), 1u);
+    const std::u16string told = shell.Messages()[0];
+    EXPECT_NE(told.find(Utf8ToUtf16(package) + u" の t-01.bin "), std::u16string::npos) << Utf16ToUtf8(told);
+    EXPECT_NE(told.find(Utf8ToUtf16(package) + u" の t-01.png"), std::u16string::npos) << Utf16ToUtf8(told);
+    EXPECT_EQ(told.find(u"tarsel-"), std::u16string::npos) << Utf16ToUtf8(told);
+    ASSERT_TRUE(ObjectsOf(doc.GetRoot()).front()->IsPlaceholder());
+    ASSERT_TRUE(PicturesOf(doc.GetRoot()).front()->IsPlaceholder());
+
+    // Saved in place, twice: the members stay under their names.
+    for (int round = 0; round < 2; ++round) {
+        doc.SetModifiedFlag();
+        ASSERT_TRUE(doc.OnFileSave());
+        members = MembersOf(*files, package);
+        EXPECT_EQ(NamesHolding(members, object), std::vector<std::string>{"t-01.bin"});
+        EXPECT_EQ(NamesHolding(members, picture), std::vector<std::string>{"t-01.png"});
+    }
+
+    // Saved as another package and as a print file: the bytes go with the paper.
+    const std::string other = folder + "/other/u.qns";
+    fs::create_directory(folder + "/other");
+    shell.ChooseFile(other, kSaveAsPackageFilter);
+    ASSERT_TRUE(doc.OnFileSaveAs());
+    members = MembersOf(*files, other);
+    EXPECT_EQ(NamesHolding(members, object).size(), 1u);
+    EXPECT_EQ(NamesHolding(members, picture).size(), 1u);
+
+    const std::string plain = folder + "/plain/v.xml";
+    fs::create_directory(folder + "/plain");
+    shell.ChooseFile(plain, kSaveAsPlainFilter);
+    ASSERT_TRUE(doc.OnFileSaveAs());
+    std::map<std::string, std::string> beside;
+    for (const auto& entry : fs::directory_iterator(folder + "/plain"))
+        beside[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+    const std::vector<std::string> objectFiles = NamesHolding(beside, object);
+    const std::vector<std::string> pictureFiles = NamesHolding(beside, picture);
+    ASSERT_EQ(objectFiles.size(), 1u);
+    ASSERT_EQ(pictureFiles.size(), 1u);
+    EXPECT_TRUE(IsSideFileNameOf(objectFiles[0], "v.xml")) << objectFiles[0];
+    EXPECT_TRUE(IsSideFileNameOf(pictureFiles[0], "v.xml")) << pictureFiles[0];
+
+    // The print file names them: opened, it finds them and keeps them as placeholders again.
+    shell.requests.clear();
+    CSorelDoc reopened(*files, host);
+    ASSERT_TRUE(reopened.OpenDocumentFile(plain));
+    EXPECT_EQ(shell.Messages().size(), 1u);
+    EXPECT_EQ(ObjectsOf(reopened.GetRoot()).front()->GetReference(), objectFiles[0]);
+    EXPECT_EQ(PicturesOf(reopened.GetRoot()).front()->GetReference(), pictureFiles[0]);
 }

@@ -157,8 +157,10 @@ std::vector<std::string> ObjectReferences(const std::string& path)
 }  // namespace
 
 // An object whose side file is gone or bad may only be misnamed or moved for a moment: it stays
-// as a placeholder with its name and size, every save writes the name back without a file, and
-// no numbered side file takes that name.
+// as a placeholder with its name and size, every save writes the name back, and no numbered side
+// file takes that name. A bad file is left where it was read and goes with a save elsewhere: under
+// its name beside a paper of the same name, under a name of the paper otherwise; a file that is
+// gone stays so.
 TEST_F(EmbeddedObjectFile, ABadOrMissingSideFileLeavesAPlaceholderThatEverySaveKeeps)
 {
     ASSERT_TRUE(SavePrintFile(&root, folder.File("paper.xml")));
@@ -192,11 +194,17 @@ TEST_F(EmbeddedObjectFile, ABadOrMissingSideFileLeavesAPlaceholderThatEverySaveK
     EXPECT_EQ(FileBytes(folder.File("paper-01.bin")), bad) << "the bad file is left for the teacher to mend";
     EXPECT_FALSE(std::filesystem::exists(folder.File("paper-02.bin")));
 
-    // Saved elsewhere and under another name, the names stay as they are, without files.
+    // Saved elsewhere under the same name, the bad file goes along under its name; under another
+    // name it takes one of the new paper's. The missing file's name stays, without a file.
     TempFolder elsewhere;
+    ASSERT_TRUE(SavePrintFile(&again, elsewhere.File("paper.xml")));
+    EXPECT_EQ(ObjectReferences(elsewhere.File("paper.xml")), (std::vector<std::string>{"paper-03.bin", "paper-01.bin", "paper-02.bin"}));
+    EXPECT_EQ(FileBytes(elsewhere.File("paper-01.bin")), bad);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.File("paper-02.bin")));
     ASSERT_TRUE(SavePrintFile(&again, elsewhere.File("other.xml")));
-    EXPECT_EQ(ObjectReferences(elsewhere.File("other.xml")), (std::vector<std::string>{"other-01.bin", "paper-01.bin", "paper-02.bin"}));
-    EXPECT_FALSE(std::filesystem::exists(elsewhere.File("paper-01.bin")));
+    EXPECT_EQ(ObjectReferences(elsewhere.File("other.xml")), (std::vector<std::string>{"other-01.bin", "other-02.bin", "paper-02.bin"}));
+    EXPECT_EQ(FileBytes(elsewhere.File("other-02.bin")), bad);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.File("paper-02.bin")));
 
     // Once its file is back, the object reads again.
     std::filesystem::copy_file(folder.File("paper-03.bin"), folder.File("paper-02.bin"));
