@@ -211,6 +211,7 @@ bool RunPrintDialog(CPrintInfo* info)
     request.maxPage = info->m_nMaxPage;
     request.printerName = info->m_settings.printerName;
     request.copies = info->m_settings.copies;
+    request.file = info->m_proposedFile;
     if (!ShellPrintDialog(request))
         return false;
     info->m_settings.printerName = request.printerName;

@@ -90,6 +90,9 @@ struct CPrintInfo {
     int m_nFromPage = 0;       // the pages chosen in the dialog; 0: all
     int m_nToPage = 0;
     PRINTER_SETTINGS m_settings;
+    // The PDF file the print dialog proposes for a print into a file (a name without folder lies
+    // in the home folder); empty: the dialog's own.
+    std::string m_proposedFile;
 };
 
 // The page and page count a preview reopens on after page setup from inside it.
