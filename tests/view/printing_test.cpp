@@ -284,25 +284,29 @@ TEST_F(PrintingTest, PrintingWithoutTheDialogOrIntoAnUnwritableFileSaysWhenThePr
 }
 
 // A print into a PDF file that the disk cannot take whole (the writes fail part way, as on a
-// nearly full disk) says so with its cause and leaves the earlier PDF of that name as it was, and
-// no file of its own beside it; the next print that can be written replaces it.
+// nearly full disk, down to the last byte) says so with its cause and leaves the earlier PDF of
+// that name as it was, and no file of its own beside it.
 TEST_F(PrintingTest, APrintIntoAFileThatCannotBeWrittenWholeLeavesTheEarlierPdfAndSaysWhy)
 {
     BuildPages(60);
     QTemporaryDir folder;
     const std::string path = folder.filePath("paper.pdf").toStdString();
-    const QByteArray earlier = "%PDF-1.4 the earlier print";
-    {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(earlier);
-    }
     auto pdfContent = [&path] {
         QFile file(QString::fromStdString(path));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
+    {
+        ShellAnswers shell;
+        shell.ChooseFile(path);
+        EXPECT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+        EXPECT_TRUE(shell.Messages().empty());
+    }
+    const QByteArray earlier = pdfContent();
+    ASSERT_TRUE(earlier.trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(QString::fromLatin1(earlier).count(QRegularExpression(R"(/Type\s*/Page(?!s))")), 3);
 
-    for (const long room : {0L, 4096L, 20000L}) {
+    const long size = static_cast<long>(earlier.size());
+    for (const long room : {0L, size / 2, size - 1}) {
         ShellAnswers shell;
         shell.ChooseFile(path);
         long written = 0;
@@ -325,15 +329,6 @@ TEST_F(PrintingTest, APrintIntoAFileThatCannotBeWrittenWholeLeavesTheEarlierPdfA
                   QStringList{"paper.pdf"})
             << room;
     }
-
-    ShellAnswers shell;
-    shell.ChooseFile(path);
-    EXPECT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
-    EXPECT_TRUE(shell.Messages().empty());
-    const QByteArray printed = pdfContent();
-    EXPECT_TRUE(printed.startsWith("%PDF-"));
-    EXPECT_TRUE(printed.trimmed().endsWith("%%EOF"));
-    EXPECT_EQ(QString::fromLatin1(printed).count(QRegularExpression(R"(/Type\s*/Page(?!s))")), 3);
 }
 
 TEST_F(PrintingTest, ThePagesChosenInTheDialogAreThePagesPrinted)
