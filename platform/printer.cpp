@@ -248,7 +248,8 @@ bool PrintPages(IPrintView& view, CPrintInfo& info, const std::u16string& captio
     printed = printed && job->End();
     view.OnEndPrinting();
     if (job->FileError())
-        ShellMessageBox(FileFailureMessage(kPrintFileFailed, job->FileError(), file), caption, MB_OK | MB_ICONEXCLAMATION);
+        ShellMessageBox(FileFailureMessage(kPrintFileFailed, job->FileError(), file), caption,
+                        MB_OK | MB_ICONEXCLAMATION);
     else if (!printed)
         ShellMessageBox(file.empty() ? kPrintFailed : kPrintFileFailed, caption, MB_OK | MB_ICONEXCLAMATION);
     return printed;
