@@ -375,9 +375,9 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
     const bool asked = path.empty();
     enum class SaveKind { Unchanged, Package, Plain } kindChosen = SaveKind::Unchanged;
     if (asked) {
-        newName = m_pathName;
-        if (replace && newName.empty())
-            newName = Utf16ToUtf8(SorelDocText::kUntitled) + "." + kDefaultExtension;
+        // The name proposed carries the extension of the type the dialog starts on (the package),
+        // so that Save never writes a package under the name of a plain print file.
+        newName = m_pathName.empty() && !replace ? std::string() : ProposedName(kDefaultExtension);
 
         SHELL_REQUEST dialog;
         dialog.kind = ShellRequestKind::SaveFile;
@@ -453,16 +453,16 @@ bool CSorelDoc::OnFileSaveHtml()
     return ExportHtml(dialog.file);
 }
 
-std::string CSorelDoc::ProposedHtmlName() const
+std::string CSorelDoc::ProposedName(const std::string& extension) const
 {
     if (m_pathName.empty())
-        return Utf16ToUtf8(SorelDocText::kUntitled) + ".htm";
+        return Utf16ToUtf8(SorelDocText::kUntitled) + "." + extension;
     // Only the file name's last extension goes; a name that starts with its only point keeps it.
     const size_t nameStart = m_pathName.find_last_of('/') + 1;
     const size_t point = m_pathName.find_last_of('.');
     if (point != std::string::npos && point > nameStart)
-        return m_pathName.substr(0, point) + ".htm";
-    return m_pathName + ".htm";
+        return m_pathName.substr(0, point + 1) + extension;
+    return m_pathName + "." + extension;
 }
 
 bool CSorelDoc::ExportHtml(const std::string& path) { return ExportPage(path, true); }

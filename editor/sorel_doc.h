@@ -199,7 +199,10 @@ public:
     bool OnFileSaveHtml();
     // The name the HTML command proposes: the paper's path with ".htm" in place of its
     // extension, or "無題.htm" for a paper without a path.
-    std::string ProposedHtmlName() const;
+    std::string ProposedHtmlName() const { return ProposedName("htm"); }
+    // The paper's path with the extension in place of its own, or "無題." and the extension for a
+    // paper without a path.
+    std::string ProposedName(const std::string& extension) const;
     // The exports of the open paper to an HTML page or a text file at path; a failure is
     // reported and answers false.
     bool ExportHtml(const std::string& path);

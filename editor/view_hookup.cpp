@@ -41,6 +41,11 @@ void CDocumentForView::SetModifiedFlag(bool modified)
 
 void CDocumentForView::UpdateAllViews(int hint) { m_app.UpdateAllViews(hint); }
 
+std::string CDocumentForView::ProposedPdfName() const
+{
+    return Doc() != nullptr ? Doc()->ProposedName("pdf") : std::string();
+}
+
 SEARCH_ENTRY_POINTS CDocumentForView::SearchEntryPoints() const
 {
     SEARCH_ENTRY_POINTS entries;

@@ -28,6 +28,7 @@ public:
     CUndoGroup* GetRedoRecord() override;
     void SetModifiedFlag(bool modified) override;
     void UpdateAllViews(int hint) override;
+    std::string ProposedPdfName() const override;
 
     SEARCH_ENTRY_POINTS SearchEntryPoints() const override;
     bool SearchInfoFlag() const override;

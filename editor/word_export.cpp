@@ -19,12 +19,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -102,21 +99,6 @@ private:
     bool m_waiting = false;
 };
 
-// The proposed file name: the path with its last extension replaced, unless the point of that
-// extension is the name's first character; an untitled paper proposes "無題".
-std::string ProposedName(const std::string& path, const char* extension)
-{
-    if (path.empty())
-        return Utf16ToUtf8(SorelDocText::kUntitled) + "." + extension;
-    const fs::path file(path);
-    std::string name = file.filename().string();
-    const size_t point = name.rfind('.');
-    if (point != std::string::npos && point != 0)
-        name.erase(point);
-    name += std::string(".") + extension;
-    return file.has_parent_path() ? (file.parent_path() / name).string() : name;
-}
-
 // The word processors lose the name fields of a paper in columns.
 bool TwoColumnsWithNameFields(const CEditPrint& root)
 {
@@ -174,7 +156,7 @@ void CSorelDoc::ExportMessage(const std::u16string& text, unsigned style) const
 std::string CSorelDoc::AskExportTarget(bool word)
 {
     const EXPORT_WORDS& words = word ? kWordWords : kIchitaroWords;
-    std::string proposed = ProposedName(m_pathName, words.extension);
+    std::string proposed = ProposedName(words.extension);
     for (;;) {
         SHELL_REQUEST dialog;
         dialog.kind = ShellRequestKind::SaveFile;

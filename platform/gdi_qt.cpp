@@ -14,7 +14,7 @@
 #include <QPen>
 #include <QPicture>
 #include <QPolygon>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QScreen>
 
 #include <algorithm>
@@ -124,7 +124,7 @@ struct CQtDC::Impl {
     std::unique_ptr<QImage> ownedImage;
     std::shared_ptr<BitmapStorage> storage;
     std::unique_ptr<QImage> storageImage;
-    QPrinter* printer = nullptr;
+    QPagedPaintDevice* printer = nullptr;
     QSize reportedSize;  // the screen's size, for the screen's measuring context
     // The clip rectangle Begin last gave the painter, while nothing has narrowed it since.
     std::optional<QRect> appliedClip;
@@ -169,9 +169,9 @@ std::unique_ptr<CQtDC> CQtDC::WithImage(int width, int height, int dpiX, int dpi
     return dc;
 }
 
-std::unique_ptr<CQtDC> CQtDC::ForPrinter(QPrinter* printer)
+std::unique_ptr<CQtDC> CQtDC::ForPrinter(QPagedPaintDevice* printer)
 {
-    const int dpi = printer != nullptr ? printer->resolution() : 96;
+    const int dpi = printer != nullptr ? printer->logicalDpiX() : 96;
     std::unique_ptr<CQtDC> dc(new CQtDC(DeviceKind::Printer, dpi, dpi));
     if (printer != nullptr && dc->m_impl->painter.begin(printer)) {
         dc->m_impl->device = printer;

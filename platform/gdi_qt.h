@@ -1,6 +1,6 @@
 // The device context over Qt: a QPainter on a QImage (windows' off-screen bitmaps, memory
-// contexts and the screen's measuring context), on a QPrinter (printing and PDF) or on a QPicture
-// (metafiles). Raster operations (XOR, inversion) work only on images.
+// contexts and the screen's measuring context), on a QPrinter or a QPdfWriter (printing and PDF)
+// or on a QPicture (metafiles). Raster operations (XOR, inversion) work only on images.
 #pragma once
 
 #include "platform/gdi.h"
@@ -9,9 +9,9 @@
 
 class QImage;
 class QPaintDevice;
+class QPagedPaintDevice;
 class QPainter;
 class QPicture;
-class QPrinter;
 struct BitmapStorage;
 
 // The screen's measuring context: a 96-dot-per-inch image context that reports the screen's size.
@@ -26,8 +26,9 @@ public:
     // A printed page drawn into the image (kept by the caller) at the given resolution: the print
     // preview's page, which the drawing code takes for a printer's.
     static std::unique_ptr<CQtDC> ForPreviewPage(QImage* image, int dpiX, int dpiY);
-    // Prints on the printer at its resolution; the document starts with the first drawing.
-    static std::unique_ptr<CQtDC> ForPrinter(QPrinter* printer);
+    // Prints on the printer (or PDF writer) at its resolution; the document starts with the first
+    // drawing.
+    static std::unique_ptr<CQtDC> ForPrinter(QPagedPaintDevice* printer);
     // Records a metafile at the given resolution; it has no attribute context.
     static std::unique_ptr<CQtDC> ForPicture(QPicture* picture, int dpi = 96);
     // Records into any other paint device (an SVG generator) as a metafile is recorded.

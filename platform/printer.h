@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <system_error>
 
 class CDC;
 
@@ -40,12 +41,17 @@ void SetDevModePaper(int paperCode, int orientation);
 // The physical sheet of a paper code in 1/100 mm (portrait); false for an unknown code.
 bool PaperCodeSize(int paperCode, SIZE* size);
 
-// One print job: pages drawn one after the other through its device context.
+// One print job: pages drawn one after the other through its device context. A PDF file is
+// written beside its target and put in place by End only when every byte of it was written, so
+// that a failed print leaves any earlier file of that name as it was.
 class CPrintJob {
 public:
     // Starts the job on the printer or file of the settings, with the paper and orientation
-    // they name; null when the printer cannot be started (none installed, file not writable).
-    static std::unique_ptr<CPrintJob> Start(const PRINTER_SETTINGS& settings, const std::u16string& title);
+    // they name; null when the printer cannot be started (none installed, file not writable),
+    // with why the file could not be made in fileError when given.
+    static std::unique_ptr<CPrintJob> Start(const PRINTER_SETTINGS& settings, const std::u16string& title,
+                                            std::error_code* fileError = nullptr);
+    // A job not ended finishes on the printer; into a file it writes nothing.
     ~CPrintJob();
     CPrintJob(const CPrintJob&) = delete;
     CPrintJob& operator=(const CPrintJob&) = delete;
@@ -54,8 +60,10 @@ public:
     CDC* DC() const;
     // Ends the page and starts the next one.
     bool NewPage();
-    // Finishes the document; false when the printer reported a failure.
+    // Finishes the document; false when the printer reported a failure or the PDF file could not
+    // be written whole and put in place (FileError says why).
     bool End();
+    std::error_code FileError() const;
 
 private:
     struct Impl;
@@ -82,6 +90,9 @@ struct CPrintInfo {
     int m_nFromPage = 0;       // the pages chosen in the dialog; 0: all
     int m_nToPage = 0;
     PRINTER_SETTINGS m_settings;
+    // The PDF file the print dialog proposes for a print into a file (a name without folder lies
+    // in the home folder); empty: the dialog's own.
+    std::string m_proposedFile;
 };
 
 // The page and page count a preview reopens on after page setup from inside it.
@@ -112,5 +123,5 @@ public:
 bool RunPrintDialog(CPrintInfo* info);
 
 // Prints the pages chosen (all by default) of the view; a printer that cannot start or fails is
-// told in a box with the caption. False when not everything was printed.
+// told in a box with the caption, a PDF file with its cause. False when not everything was printed.
 bool PrintPages(IPrintView& view, CPrintInfo& info, const std::u16string& caption);

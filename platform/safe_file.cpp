@@ -164,6 +164,12 @@ std::string UniquePart()
     return digits;
 }
 
+FileWriteStep& WriteStep()
+{
+    static FileWriteStep step;
+    return step;
+}
+
 // Creates a new file in folder (empty for the working folder) under prefix and a unique part;
 // -1 with error set on failure.
 int CreateTemporaryIn(const std::string& folder, const std::string& prefix, std::string& temp, std::error_code& error)
@@ -248,7 +254,7 @@ bool SafeFileSink::Write(std::string_view bytes)
         if (const int failure = Steps().write(m_path))
             m_error = std::error_code(failure, std::generic_category());
     while (!m_error && !bytes.empty()) {
-        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        const ssize_t n = WriteStep() ? WriteStep()(m_fd, bytes) : ::write(m_fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -261,38 +267,67 @@ bool SafeFileSink::Write(std::string_view bytes)
     return !m_error;
 }
 
+FileWriteStep SetFileWriteStep(FileWriteStep step) { return std::exchange(WriteStep(), std::move(step)); }
+
+FileReplacement::FileReplacement(std::string path) : m_path(std::move(path))
+{
+    const int fd = CreateTemporaryBeside(m_path, m_temp, m_error);
+    if (fd < 0) {
+        m_temp.clear();  // the name tried is not this replacement's file
+        return;
+    }
+    m_sink.m_fd = fd;
+    m_error = KeepFormerPermissions(m_path, fd);
+}
+
+FileReplacement::~FileReplacement() { Abandon(); }
+
+void FileReplacement::Abandon()
+{
+    if (m_sink.m_fd >= 0)
+        ::close(m_sink.m_fd);
+    m_sink.m_fd = -1;
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+std::error_code FileReplacement::Commit(FileFlush flush)
+{
+    std::error_code error = Error();
+    if (m_sink.m_fd < 0)
+        return error ? error : std::make_error_code(std::errc::bad_file_descriptor);
+    if (!error && flush == FileFlush::kToDisk && ::fsync(m_sink.m_fd) != 0)
+        error = LastSystemError();
+    const int fd = m_sink.m_fd;
+    m_sink.m_fd = -1;
+    if (::close(fd) != 0 && !error)
+        error = LastSystemError();
+    if (!error && ::rename(m_temp.c_str(), m_path.c_str()) != 0)
+        error = LastSystemError();
+    if (error) {
+        m_error = error;
+        Abandon();
+        return error;
+    }
+    m_temp.clear();
+    if (flush == FileFlush::kToDisk)
+        SyncFolderOf(m_path);
+    return {};
+}
+
 std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer,
                                   FileFlush flush)
 {
-    std::string temp;
-    std::error_code error;
-    const int fd = CreateTemporaryBeside(path, temp, error);
-    if (fd < 0) {
+    FileReplacement replacement(path);
+    std::error_code error = replacement.Error();
+    if (!error && !writer(replacement.Sink()))
+        error = replacement.Error() ? replacement.Error() : std::make_error_code(std::errc::operation_canceled);
+    if (!error)
+        error = replacement.Commit(flush);
+    if (error)
         NoteFailedWrite(path, error);
-        return error;
-    }
-    SafeFileSink sink(fd, temp);
-    error = KeepFormerPermissions(path, fd);
-    if (!error) {
-        const bool finished = writer(sink);
-        error = sink.Error();
-        if (!error && !finished)
-            error = std::make_error_code(std::errc::operation_canceled);
-    }
-    if (!error && flush == FileFlush::kToDisk && ::fsync(fd) != 0)
-        error = LastSystemError();
-    if (::close(fd) != 0 && !error)
-        error = LastSystemError();
-    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
-        error = LastSystemError();
-    if (error) {
-        ::unlink(temp.c_str());
-        NoteFailedWrite(path, error);
-        return error;
-    }
-    if (flush == FileFlush::kToDisk)
-        SyncFolderOf(path);
-    return {};
+    return error;
 }
 
 std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush)

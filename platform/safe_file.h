@@ -24,7 +24,7 @@ public:
     const std::error_code& Error() const { return m_error; }
 
 private:
-    friend std::error_code ReplaceFileSafely(const std::string&, const std::function<bool(SafeFileSink&)>&, FileFlush);
+    friend class FileReplacement;
     friend std::error_code WriteTemporaryFile(const std::string&, std::string_view);
     friend class FileReplacementGroup;
     SafeFileSink(int fd, const std::string& path) : m_fd(fd), m_path(path) {}
@@ -41,6 +41,32 @@ bool IsReadOnlyFile(const std::string& path);
 // Makes a rename into path's folder durable by synchronising the folder; a folder that cannot
 // be synchronised changes nothing.
 void SyncFolderOf(const std::string& path);
+
+// One file's replacement for a writer that produces the content over time (a print job's PDF):
+// the content goes through Sink into a new file beside path, and Commit flushes it and renames it
+// over path once every byte was written. A replacement not committed, or one whose temporary
+// could not be made or whose write failed, removes its file and leaves path as it was. A link
+// standing at path is replaced, never written through.
+class FileReplacement {
+public:
+    explicit FileReplacement(std::string path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Why the replacement cannot succeed so far: the temporary could not be made, or a write failed.
+    std::error_code Error() const { return m_error ? m_error : m_sink.Error(); }
+    SafeFileSink& Sink() { return m_sink; }
+    // Puts the content in place; no error when path holds it.
+    std::error_code Commit(FileFlush flush = FileFlush::kToDisk);
+
+private:
+    void Abandon();
+    std::string m_path;
+    std::string m_temp;
+    SafeFileSink m_sink{-1, m_temp};
+    std::error_code m_error;
+};
 
 // Writes the content that writer produces; a writer that returns false abandons the
 // replacement (operation_canceled). Returns no error when the target holds the new content. A
@@ -85,6 +111,13 @@ struct FILE_REPLACEMENT_STEPS {
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);
+
+// The write of a file's new content, which tests replace to fail it part way (a full disk): it
+// writes some of bytes to the file descriptor and returns how many, or -1 with errno set. An empty
+// step is the system's write.
+using FileWriteStep = std::function<long(int fd, std::string_view bytes)>;
+// Installs step and returns the former one.
+FileWriteStep SetFileWriteStep(FileWriteStep step);
 
 class PaperLock;
 

@@ -44,8 +44,10 @@ enum class ShellRequestKind { MessageBox, OpenFile, SaveFile, Help, Print, OpenD
 // filters, default extension and the initial file, and get back the chosen path and the 1-based
 // filter index; help fills the help file and the command; a document to show in the desktop's
 // program for it fills file. The print dialog gets the pages the
-// paper has and the printer settings to start from, and gives back the printer (or the PDF file,
-// in `file`), the pages to print and the copies.
+// paper has, the printer settings to start from and in `file` the PDF file it proposes should
+// the user print into a file (a name without folder lies in the home folder; the dialog starts on
+// the printer all the same), and gives back the printer (or the PDF file, in `file`), the pages
+// to print and the copies.
 struct SHELL_REQUEST {
     ShellRequestKind kind = ShellRequestKind::MessageBox;
     std::u16string text;

@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -166,16 +169,40 @@ int AskForFile(QWidget* owner, SHELL_REQUEST& request)
     return IDOK;
 }
 
+// Qt's print dialog, proposing the request's file for a print into a file. Qt fills the file's
+// field as the dialog is shown; a file set on the printer instead would make the dialog start on
+// the file rather than on the printer.
+class ProposingPrintDialog : public QPrintDialog {
+public:
+    ProposingPrintDialog(QPrinter* printer, QWidget* owner, QString file)
+        : QPrintDialog(printer, owner), m_file(std::move(file)) {}
+
+    void setVisible(bool visible) override
+    {
+        QPrintDialog::setVisible(visible);
+        if (visible && !m_file.isEmpty())
+            if (auto* field = findChild<QLineEdit*>(QStringLiteral("filename")))
+                field->setText(m_file);
+    }
+
+private:
+    QString m_file;
+};
+
 // The system's print dialog, which also offers printing into a PDF file. It starts from the
-// printer or file of the request and the application's paper, and gives back what was chosen.
+// printer of the request and the application's paper, proposes the request's file for a print
+// into a file, and gives back what was chosen.
 int AskToPrint(QWidget* owner, SHELL_REQUEST& request)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!request.printerName.empty())
         printer.setPrinterName(QString::fromStdString(request.printerName));
+    QString proposed;
     if (!request.file.empty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(request.file));
+        const QFileInfo file(QString::fromStdString(request.file));
+        proposed = file.isRelative() ? QDir::home().filePath(file.filePath()) : file.filePath();
+        // Where Qt names the file after the document itself, it takes the same name.
+        printer.setDocName(file.fileName());
     }
     SIZE sheet{};
     if (PaperCodeSize(ApplicationPrinter().paperCode, &sheet))
@@ -184,7 +211,7 @@ int AskToPrint(QWidget* owner, SHELL_REQUEST& request)
         printer.setPageOrientation(ApplicationPrinter().orientation == PrinterOrientation::kLandscape
                                        ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setCopyCount(std::max(request.copies, 1));
-    QPrintDialog dialog(&printer, owner);
+    ProposingPrintDialog dialog(&printer, owner, proposed);
     dialog.setWindowTitle(QString::fromUtf16(u"印刷"));
     dialog.setMinMax(request.minPage, request.maxPage);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);

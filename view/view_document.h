@@ -27,6 +27,9 @@ public:
     virtual void SetModifiedFlag(bool modified) = 0;
     // Every view of the paper gets OnUpdate with the hint.
     virtual void UpdateAllViews(int hint) = 0;
+    // The PDF file a print into a file proposes: the paper's own name with ".pdf" (without a
+    // folder for a paper not yet saved); empty: the print dialog's own.
+    virtual std::string ProposedPdfName() const { return std::string(); }
 };
 
 // The application's values that the view reads and the zoom box writes.

@@ -87,6 +87,7 @@ bool CEditViewController::OnPreparePrinting(CPrintInfo* info)
     info->m_nMaxPage = pages;
     info->m_settings = ApplicationPrinter();
     info->m_settings.outputFile.clear();
+    info->m_proposedFile = m_document.ProposedPdfName();
     return info->m_bPreview || info->m_bDirect || RunPrintDialog(info);
 }
 

@@ -350,6 +350,8 @@ TEST_F(DocumentCommandsTest, TheHtmlCommandProposesThePapersNameWithHtm)
         m_doc.SetPathName(c.path);
         EXPECT_EQ(m_doc.ProposedHtmlName(), c.proposed);
     }
+    // The print dialog's PDF follows the same rule.
+    EXPECT_EQ(m_doc.ProposedName("pdf"), "/p/.qns.pdf");
     m_shell.Answer(IDCANCEL);
     EXPECT_FALSE(m_doc.OnFileSaveHtml());
     ASSERT_EQ(m_shell.requests.size(), 1u);

@@ -1,13 +1,19 @@
 // The shell's requests answered with Qt windows: Qt's own dialogs speak Japanese, nothing waits
-// where nobody can answer, and the file dialog starts on the filter the request names.
+// where nobody can answer, the file dialog starts on the filter the request names, and the print
+// dialog starts on the printer while proposing the paper's PDF for a print into a file.
 #include "ui/shell_widgets.h"
 
 #include "platform/shell.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest/QTest>
@@ -92,4 +98,56 @@ TEST(ShellWidgets, TheFileDialogStartsOnTheRequestsFilterAndItsExtension)
     EXPECT_EQ(offered.size(), 5);
     EXPECT_EQ(startFilter, QString::fromUtf16(u"XMLプリントファイル(*.xml)"));
     EXPECT_EQ(startSuffix, "xml");
+}
+
+// The print dialog starts on its first entry, the printer when one is installed (none is here:
+// the file's entry is then the only one), and proposes the request's file for a print into a
+// file; a name without folder lies in the home folder.
+TEST(ShellWidgets, ThePrintDialogStartsOnThePrinterAndProposesTheRequestsFile)
+{
+    QTemporaryDir folder;
+    const QString paperPdf = folder.filePath(QString::fromUtf16(u"小テスト.pdf"));
+    const struct {
+        std::string file;
+        QString proposed;
+        bool choose;
+    } cases[] = {
+        {paperPdf.toStdString(), paperPdf, true},
+        {"無題.pdf", QDir::home().filePath(QString::fromUtf16(u"無題.pdf")), false},
+    };
+    for (const auto& c : cases) {
+        SHELL_REQUEST request;
+        request.kind = ShellRequestKind::Print;
+        request.maxPage = 2;
+        request.file = c.file;
+        int startEntry = -1;
+        QString shownFile;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (printers == nullptr || field == nullptr) {
+                dialog->reject();
+                return;
+            }
+            startEntry = printers->currentIndex();
+            shownFile = field->text();
+            const QString path = QCoreApplication::applicationDirPath() + "/editor_print_dialog.png";
+            if (c.choose && dialog->grab().toImage().save(path))
+                std::cout << "[ picture  ] " << path.toStdString() << std::endl;
+            printers->setCurrentIndex(printers->count() - 1);
+            if (c.choose)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        EXPECT_EQ(AnswerWithWindows(nullptr, request), c.choose ? IDOK : IDCANCEL) << c.file;
+        EXPECT_EQ(startEntry, 0) << c.file;
+        EXPECT_EQ(shownFile, c.proposed) << c.file;
+        if (c.choose) {
+            EXPECT_EQ(QString::fromStdString(request.file), c.proposed);
+        }
+    }
 }

@@ -106,15 +106,19 @@ TEST_F(SorelDocTest, ThePaperKindIsToldByItsFirstBytes)
     m_shell.ChooseFile(plainCopy, kSaveAsPlainFilter);
     ASSERT_TRUE(m_doc.OnFileSaveAs());
     EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPackageFilter);
+    EXPECT_EQ(m_shell.requests.back().file, plain);
     EXPECT_EQ(ReadWholeFile(plainCopy).substr(0, 8), "QNPRINT\n");
     EXPECT_FALSE(m_doc.IsPackage());
     EXPECT_EQ(m_doc.GetPathName(), plainCopy);
 
-    // The package filter writes a package, whatever the extension, and reopens as one.
+    // The package filter writes a package, whatever the extension, and reopens as one. The name
+    // proposed for a paper opened from "copy.xml" has the package's extension, so that pressing
+    // Save never writes a package under the plain print file's name.
     const std::string package = Path("copy.txt");
     m_shell.ChooseFile(package, kSaveAsPackageFilter);
     ASSERT_TRUE(m_doc.OnFileSaveAs());
     EXPECT_EQ(m_shell.requests.back().filterIndex, kSaveAsPackageFilter);
+    EXPECT_EQ(m_shell.requests.back().file, Path("copy.qns"));
     EXPECT_EQ(ReadWholeFile(package).substr(0, 4), "MSCF");
     EXPECT_TRUE(m_doc.IsPackage());
     EXPECT_EQ(m_doc.GetPathName(), package);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -111,6 +112,34 @@ TEST(SafeFile, FailureLeavesTheFormerFileAndNoTemporaryFile)
     EXPECT_TRUE(ReplaceFileSafely(folder, std::string_view("x")));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(ReplaceFileSafely(dir.File("missing/a.xml"), std::string_view("x")), std::errc::no_such_file_or_directory);
+
+    // A disk that fills part way through the content, and a replacement written piece by piece
+    // that is never committed.
+    size_t room = 0;
+    const FileWriteStep former = SetFileWriteStep([&room](int fd, std::string_view bytes) -> long {
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const size_t n = std::min(room, bytes.size());
+        room -= n;
+        return ::write(fd, bytes.data(), n);
+    });
+    room = 4;
+    EXPECT_EQ(ReplaceFileSafely(path, std::string_view("new content")), std::errc::no_space_on_device);
+    room = 4;
+    {
+        FileReplacement replacement(path);
+        EXPECT_FALSE(replacement.Sink().Write("new content"));
+        EXPECT_EQ(replacement.Error(), std::errc::no_space_on_device);
+        EXPECT_EQ(replacement.Commit(), std::errc::no_space_on_device);
+    }
+    SetFileWriteStep(former);
+    {
+        FileReplacement replacement(path);
+        EXPECT_TRUE(replacement.Sink().Write("new content"));
+    }
+    EXPECT_EQ(ReadBytes(path), "old content");
 
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);  // paper.xml and the folder
 }

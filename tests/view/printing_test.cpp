@@ -9,14 +9,19 @@
 #include "nodes/pagination.h"
 #include "printfile/print_reader.h"
 #include "platform/gdi_recording.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 using namespace viewtest;
@@ -268,13 +273,62 @@ TEST_F(PrintingTest, PrintingWithoutTheDialogOrIntoAnUnwritableFileSaysWhenThePr
     EXPECT_EQ(shell.requests[0].kind, ShellRequestKind::MessageBox);
     EXPECT_EQ(shell.requests[0].text, u"印刷を開始できませんでした。");
 
-    // A PDF file in a folder that does not exist.
+    // A PDF file in a folder that does not exist: the message says so.
     shell.requests.clear();
     QTemporaryDir folder;
-    shell.ChooseFile(folder.filePath("missing/paper.pdf").toStdString());
+    const std::string missing = folder.filePath("missing/paper.pdf").toStdString();
+    shell.ChooseFile(missing);
     EXPECT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
     ASSERT_EQ(shell.Messages().size(), 1u);
-    EXPECT_EQ(shell.Messages()[0], u"印刷を開始できませんでした。");
+    EXPECT_EQ(shell.Messages()[0], u"印刷を開始できませんでした。\n指定されたフォルダーが見つかりません。\n" + Utf8ToUtf16(missing));
+}
+
+// A print into a PDF file that the disk cannot take whole (the writes fail part way, as on a
+// nearly full disk, down to the last byte) says so with its cause and leaves the earlier PDF of
+// that name as it was, and no file of its own beside it.
+TEST_F(PrintingTest, APrintIntoAFileThatCannotBeWrittenWholeLeavesTheEarlierPdfAndSaysWhy)
+{
+    BuildPages(60);
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("paper.pdf").toStdString();
+    auto pdfContent = [&path] {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    {
+        ShellAnswers shell;
+        shell.ChooseFile(path);
+        EXPECT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+        EXPECT_TRUE(shell.Messages().empty());
+    }
+    const QByteArray earlier = pdfContent();
+    ASSERT_TRUE(earlier.trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(QString::fromLatin1(earlier).count(QRegularExpression(R"(/Type\s*/Page(?!s))")), 3);
+
+    const long size = static_cast<long>(earlier.size());
+    for (const long room : {0L, size / 2, size - 1}) {
+        ShellAnswers shell;
+        shell.ChooseFile(path);
+        long written = 0;
+        const FileWriteStep former = SetFileWriteStep([&](int fd, std::string_view bytes) -> long {
+            const long n = std::min<long>(static_cast<long>(bytes.size()), room - written);
+            if (n <= 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            written += n;
+            return ::write(fd, bytes.data(), static_cast<size_t>(n));
+        });
+        EXPECT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+        SetFileWriteStep(former);
+        ASSERT_EQ(shell.Messages().size(), 1u) << room;
+        EXPECT_EQ(shell.Messages()[0], u"印刷に失敗しました。\nディスクに十分な空き領域がありません。\n" + Utf8ToUtf16(path))
+            << room;
+        EXPECT_EQ(pdfContent(), earlier) << room;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"paper.pdf"})
+            << room;
+    }
 }
 
 TEST_F(PrintingTest, ThePagesChosenInTheDialogAreThePagesPrinted)
