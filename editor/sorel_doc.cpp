@@ -554,6 +554,8 @@ std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
 
 bool CSorelDoc::ExportPage(const std::string& path, bool html)
 {
+    // What the exporter says of a failure follows the export's own message in one box.
+    ShellMessageGroup oneBox;
     WaitCursor wait(m_host);
     if (RefusesName(path, html ? PaperWrite::HtmlPage : PaperWrite::TextFile))
         return false;

@@ -23,12 +23,22 @@ constexpr char16_t kVerticalSkeleton[] =
     u"<html style='writing-mode:vertical-rl;'><div style='writing-mode:vertical-rl;'/></html>";
 constexpr char16_t kHorizontalSkeleton[] = u"<?xml version='1.0' encoding='UTF-16'?><html/>";
 constexpr char16_t kVerticalLabelStyle[] = u"font-family:@ＭＳ 明朝; font-size:10.5pt;";
-// The frame that stands where a picture could not be written, with the name of its file inside.
+// The frame that stands where a picture has no file to show, with the name of its file inside.
 constexpr char16_t kMissingPictureStyle[] =
     u"display:inline-block; box-sizing:border-box; border:1px solid black; overflow:hidden; "
     u"font-size:8pt; vertical-align:middle; ";
 // The blank of a half-width character in a hidden answer: a space that the browser keeps.
 constexpr char16_t kHalfWidthAnswerBlank = u'\u00A0';
+
+// Thrown where a picture, an object's picture or a formula's picture could not be written into
+// the images folder: the export stops and saves no page.
+struct PICTURES_NOT_WRITTEN {};
+
+void RequireWritten(PNG_WRITE_RESULT result)
+{
+    if (result == PNG_WRITE_RESULT::NotWritten)
+        throw PICTURES_NOT_WRITTEN{};
+}
 
 
 bool IsHidden(const XmlNode& node)
@@ -42,6 +52,19 @@ bool IsHidden(const XmlNode& node)
 void AppendStyle(std::u16string& style, const std::u16string& name, const std::u16string& value)
 {
     style += name + u":" + value + u"; ";
+}
+
+// An attribute of a picture in the style of its "img" or frame: in vertical writing only its size
+// is kept, turned with the page.
+void AppendPictureStyle(std::u16string& style, const std::u16string& name, const std::u16string& value,
+                        bool vertical)
+{
+    if (!vertical)
+        AppendStyle(style, name, value);
+    else if (name == u"width")
+        AppendStyle(style, u"height", value);
+    else if (name == u"height")
+        AppendStyle(style, u"width", value);
 }
 
 // What ConvertNode reads of an element's attributes.
@@ -106,13 +129,15 @@ std::u16string CHtmlExporter::ImageSource(const std::string& fileName) const
 
 std::string CHtmlExporter::ImagePath(const std::string& fileName) const { return m_imagesFolder + "/" + fileName; }
 
-bool CHtmlExporter::MakeImagesFolder()
+void CHtmlExporter::MakeImagesFolder()
 {
     std::error_code error;
     if (fs::is_directory(m_imagesFolder, error))
-        return true;
-    return fs::create_directory(m_imagesFolder, error) && !error;
+        return;
+    if (!fs::create_directory(m_imagesFolder, error) || error)
+        throw PICTURES_NOT_WRITTEN{};
 }
+
 
 BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
 {
@@ -140,6 +165,10 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
                 saved = m_html->save(path, XmlEncoding::Utf16) ? TRUE : FALSE;
             }
         }
+    } catch (const PICTURES_NOT_WRITTEN&) {
+        // A page without the pictures it names is no export: no page is saved.
+        ShowMessage(u"画像フォルダ " + Utf8ToUtf16(m_imagesFolder) + u" に画像を書き込めませんでした。");
+        saved = FALSE;
     } catch (const XmlError&) {
         saved = FALSE;
     } catch (const std::bad_alloc&) {
@@ -308,6 +337,8 @@ BOOL CHtmlExporter::ConvertInstream(const XmlNode& element, XmlNode& parent)
 BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* endInstream)
 {
     std::u16string style;
+    // The frame of an object without its picture turns with a vertical page as a picture's does.
+    std::u16string frameStyle;
     std::u16string reference;
     std::string sideFile;
     std::string pictureName;
@@ -323,6 +354,7 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
                 pictureName = SplitFilePath(Utf16ToUtf8(value)).name + "o.png";
         } else {
             AppendStyle(style, name, value);
+            AppendPictureStyle(frameStyle, name, value, m_vertical != FALSE);
             if (name == u"width")
                 size.cx = ParseLength(CStringW(value));
             else if (name == u"height")
@@ -330,25 +362,30 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
         }
     }
     if (pictureName.empty()) {
-        AppendMissingPicture(parent, style, reference);
+        AppendMissingPicture(parent, frameStyle, reference);
         return TRUE;
     }
     const OBJECT_SIDE_FILE read = ReadObjectSideFile(sideFile);
     if (read.state == OBJECT_SIDE_FILE_STATE::Unopenable) {
         ShowMessage(u"ファイル " + Utf8ToUtf16(fs::path(sideFile).filename().string()) + u" を開けません。");
-        AppendMissingPicture(parent, style, reference);
+        AppendMissingPicture(parent, frameStyle, reference);
         *endInstream = true;
         return TRUE;
     }
-    // The object's cached picture; a record or picture that cannot be read leaves its frame.
-    const bool written = read.state == OBJECT_SIDE_FILE_STATE::Readable && MakeImagesFolder() &&
-                         WriteObjectPicturePng(ImagePath(pictureName), size, read.item.get());
-    if (read.state == OBJECT_SIDE_FILE_STATE::Readable && m_deleteSource) {
-        std::error_code error;
-        fs::remove(sideFile, error);
+    // The object's cached picture; a record or size that gives no picture leaves its frame, a
+    // picture that cannot be written fails the export.
+    PNG_WRITE_RESULT written = PNG_WRITE_RESULT::NoPicture;
+    if (read.state == OBJECT_SIDE_FILE_STATE::Readable) {
+        MakeImagesFolder();
+        written = WriteObjectPicturePng(ImagePath(pictureName), size, read.item.get());
+        if (m_deleteSource) {
+            std::error_code error;
+            fs::remove(sideFile, error);
+        }
+        RequireWritten(written);
     }
-    if (!written) {
-        AppendMissingPicture(parent, style, reference);
+    if (written != PNG_WRITE_RESULT::Written) {
+        AppendMissingPicture(parent, frameStyle, reference);
         return FALSE;
     }
     AppendImage(parent, pictureName, style);
@@ -359,8 +396,7 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
 {
     char name[32];
     std::snprintf(name, sizeof name, "%02dm.png", m_formulaImageCounter++);
-    if (!MakeImagesFolder())
-        return FALSE;
+    MakeImagesFolder();
     CEditEditMath formula;
     if (m_maskingAnswer) {
         // A formula inside a hidden answer is drawn as a hidden formula answer: blank, in its size.
@@ -379,9 +415,10 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
     const HBITMAP bitmap = formula.CreateBitmap(m_renderOptions);
     if (!bitmap)
         return TRUE;
-    const bool written = WriteBitmapPng(ImagePath(name), bitmap);
+    const PNG_WRITE_RESULT written = WriteBitmapPng(ImagePath(name), bitmap);
     DeleteObject(bitmap);
-    if (written)
+    RequireWritten(written);
+    if (written == PNG_WRITE_RESULT::Written)
         AppendImage(parent, name, u"vertical-align:middle;");
     return TRUE;
 }
@@ -398,21 +435,13 @@ BOOL CHtmlExporter::ConvertPicture(const XmlNode& graphic, XmlNode& parent)
             reference = value;
             // Only a bare file name beside the print file is read, copied or deleted.
             source = SideFilePath(value);
-        } else if (!m_vertical) {
-            AppendStyle(style, name, value);
-        } else if (name == u"width") {
-            AppendStyle(style, u"height", value);
-        } else if (name == u"height") {
-            AppendStyle(style, u"width", value);
+        } else {
+            AppendPictureStyle(style, name, value, m_vertical != FALSE);
         }
     }
     if (source.empty()) {
         AppendMissingPicture(parent, style, reference);
         return TRUE;
-    }
-    if (!MakeImagesFolder()) {
-        AppendMissingPicture(parent, style, reference);
-        return FALSE;
     }
     const std::string fileName = Utf16ToUtf8(reference);
     const std::string destination = ImagePath(fileName);
@@ -420,15 +449,16 @@ BOOL CHtmlExporter::ConvertPicture(const XmlNode& graphic, XmlNode& parent)
     if (source == destination) {
         std::error_code error;
         copied = fs::is_regular_file(destination, error);
-    } else {
-        // The copy replaces whatever stands under its name, a link included, never writing
-        // through it.
-        std::vector<uint8_t> bytes;
-        copied = ReadWholeFile(source.c_str(), &bytes) &&
-                 !ReplaceFileSafely(destination,
-                                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                    FileFlush::kNone);
-        if (copied && m_deleteSource) {
+    } else if (std::vector<uint8_t> bytes; ReadWholeFile(source.c_str(), &bytes)) {
+        // A source that cannot be read leaves its frame; a copy that cannot be written fails the
+        // export. The copy replaces whatever stands under its name, a link included, never
+        // writing through it.
+        MakeImagesFolder();
+        const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (ReplaceFileSafely(destination, content, FileFlush::kNone))
+            throw PICTURES_NOT_WRITTEN{};
+        copied = true;
+        if (m_deleteSource) {
             std::error_code error;
             fs::remove(source, error);
         }

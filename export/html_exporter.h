@@ -19,7 +19,9 @@ public:
 
     // Builds the page and saves it to path; the sources it converts are deleted when
     // deleteSource is set. False for an empty path, a reader without document, and a page that
-    // cannot be saved.
+    // cannot be saved. A picture whose source cannot be read stands as a frame; a picture,
+    // object picture or formula picture that cannot be written into the images folder stops the
+    // export with a message naming the folder, and no page is saved.
     BOOL SaveHtml(const std::string& path, BOOL deleteSource);
 
     // The page as built by the latest SaveHtml.
@@ -35,13 +37,14 @@ private:
     BOOL ConvertPicture(const XmlNode& graphic, XmlNode& parent);
     XmlNode Append(XmlNode& parent, const char16_t* name);
     // An "img" of a file written into the images folder. A page never links a file that was not
-    // written: where a picture could not be, a frame of its size with its file's name stands.
+    // written: where a picture's source could not be read, a frame of its size with its file's
+    // name stands.
     void AppendImage(XmlNode& parent, const std::string& fileName, const std::u16string& style);
     void AppendMissingPicture(XmlNode& parent, const std::u16string& style, const std::u16string& name);
     // A text of the paper as the page shows it: blanks inside a hidden in-text answer.
     std::u16string PageText(const std::u16string& text) const;
-    // Makes the images folder when it is missing; false when it cannot be made.
-    bool MakeImagesFolder();
+    // Makes the images folder when it is missing; one that cannot be made stops the export.
+    void MakeImagesFolder();
     // The "src" text of a file in the images folder, relative to the page, and its real path.
     std::u16string ImageSource(const std::string& fileName) const;
     std::string ImagePath(const std::string& fileName) const;

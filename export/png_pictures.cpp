@@ -25,11 +25,11 @@ constexpr int kPictureDpi = 96;
 
 // Saves the picture with a palette of at most 256 colours. A palette of greys alone would be
 // written as a grey-scale PNG, so its last colour is tinted by one step of blue, which no eye sees.
-bool SaveIndexedPng(const QImage& picture, const std::string& path)
+PNG_WRITE_RESULT SaveIndexedPng(const QImage& picture, const std::string& path)
 {
     QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     if (indexed.isNull())
-        return false;
+        return PNG_WRITE_RESULT::NoPicture;
     if (indexed.isGrayscale()) {
         if (indexed.colorCount() < 256) {
             indexed.setColorCount(indexed.colorCount() + 1);
@@ -43,9 +43,10 @@ bool SaveIndexedPng(const QImage& picture, const std::string& path)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !indexed.save(&buffer, "PNG"))
-        return false;
-    return !ReplaceFileSafely(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                              FileFlush::kNone);
+        return PNG_WRITE_RESULT::NoPicture;
+    const std::error_code error = ReplaceFileSafely(
+        path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), FileFlush::kNone);
+    return error ? PNG_WRITE_RESULT::NotWritten : PNG_WRITE_RESULT::Written;
 }
 
 bool IsPictureSide(int pixels) { return pixels > 0 && pixels <= kMaxPictureSide; }
@@ -81,29 +82,29 @@ OBJECT_SIDE_FILE ReadObjectSideFile(const std::string& path)
     return result;
 }
 
-bool WriteBitmapPng(const std::string& path, HBITMAP bitmap)
+PNG_WRITE_RESULT WriteBitmapPng(const std::string& path, HBITMAP bitmap)
 {
     BITMAP facts{};
     std::vector<uint32_t> pixels;
     if (!GetObject(bitmap, &facts) || !GetBitmapPixels(bitmap, &pixels))
-        return false;
+        return PNG_WRITE_RESULT::NoPicture;
     const int width = facts.bmWidth;
     const int height = facts.bmHeight;
     if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
         pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
-        return false;
+        return PNG_WRITE_RESULT::NoPicture;
     QImage picture(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         std::memcpy(picture.scanLine(y), pixels.data() + static_cast<size_t>(y) * width, sizeof(uint32_t) * width);
     return SaveIndexedPng(picture, path);
 }
 
-bool WriteObjectFramePng(const std::string& path, SIZE size)
+PNG_WRITE_RESULT WriteObjectFramePng(const std::string& path, SIZE size)
 {
     const int width = MulDiv(size.cx, kPictureDpi, 2540);
     const int height = MulDiv(size.cy, kPictureDpi, 2540);
     if (!IsPictureSide(width) || !IsPictureSide(height))
-        return false;
+        return PNG_WRITE_RESULT::NoPicture;
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
@@ -113,19 +114,19 @@ bool WriteObjectFramePng(const std::string& path, SIZE size)
     return SaveIndexedPng(picture, path);
 }
 
-bool WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item)
+PNG_WRITE_RESULT WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item)
 {
     if (item == nullptr || !Embedding::IsDrawablePicture(item->GetPictureKind(), item->GetPicture()))
         return WriteObjectFramePng(path, size);
     const int width = MulDiv(size.cx, kPictureDpi, 2540);
     const int height = MulDiv(size.cy, kPictureDpi, 2540);
     if (!IsPictureSide(width) || !IsPictureSide(height))
-        return false;
+        return PNG_WRITE_RESULT::NoPicture;
     std::unique_ptr<CDC> screen = CreateScreenDC();
     std::unique_ptr<CDC> memory = screen ? screen->CreateCompatibleDC() : nullptr;
     CBitmap bitmap;
     if (!memory || !bitmap.CreateCompatibleBitmap(memory.get(), width, height))
-        return false;
+        return PNG_WRITE_RESULT::NoPicture;
     const HBITMAP previous = memory->SelectObject(HBITMAP(bitmap));
     memory->PatBlt(0, 0, width, height, WHITENESS);
     item->Draw(memory.get(), RECT{0, 0, width, height}, item->GetDrawAspect());

@@ -22,12 +22,17 @@ struct OBJECT_SIDE_FILE {
     std::unique_ptr<COleClientItem> item;
 };
 OBJECT_SIDE_FILE ReadObjectSideFile(const std::string& path);
-// The bitmap as an indexed PNG file at path; false when it cannot be written.
-bool WriteBitmapPng(const std::string& path, HBITMAP bitmap);
+
+// What became of a picture file: written; no picture to write (an empty or unreasonably large
+// size, a bitmap that cannot be read); or a picture whose file could not be written at its path.
+enum class PNG_WRITE_RESULT { Written, NoPicture, NotWritten };
+
+// The bitmap as an indexed PNG file at path.
+PNG_WRITE_RESULT WriteBitmapPng(const std::string& path, HBITMAP bitmap);
 // An object's picture: a plain frame of its size (1/100 mm, at 96 dots per inch) on white, as
-// an indexed PNG file at path; false for an empty or unreasonably large size.
-bool WriteObjectFramePng(const std::string& path, SIZE size);
+// an indexed PNG file at path; no picture for an empty or unreasonably large size.
+PNG_WRITE_RESULT WriteObjectFramePng(const std::string& path, SIZE size);
 // An object's picture: the object draws its cached picture on white at its size (1/100 mm, at
 // 96 dots per inch) into an indexed PNG file at path. Without an object or a picture that can be
-// drawn, its frame. False for an empty or unreasonably large size.
-bool WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item);
+// drawn, its frame. No picture for an empty or unreasonably large size.
+PNG_WRITE_RESULT WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item);

@@ -1,7 +1,8 @@
 // Pictures as papers hold them. An even first byte: the rest is a picture file, decoded into a
 // packed DIB that must pass the DIB checks and, when small, encoded as PNG and decoded again.
 // An odd first byte: the rest is a picture node's stream form, read into a node that is then
-// laid out and painted into a small bitmap.
+// laid out and painted into a small bitmap (a picture that cannot be read paints its frame with
+// its file's name, in Qt's fonts, which need a windowless application).
 #include "fuzz/fuzz_registry.h"
 #include "nodes/display_map.h"
 #include "nodes/node_archive.h"
@@ -10,6 +11,9 @@
 #include "platform/gdi_qt.h"
 #include "platform/image_files.h"
 #include "platform/memory_file.h"
+#include "tests/support/headless_host.h"
+
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <span>
@@ -44,6 +48,12 @@ void DecodeFile(std::span<const uint8_t> bytes)
 
 void ReadNode(std::span<const uint8_t> bytes)
 {
+    static const bool started = [] {
+        PrepareHeadlessHost();
+        StartApplicationOnce<QGuiApplication>("picture_fuzz");
+        return true;
+    }();
+    (void)started;
     CEditGraphic node;
     try {
         CMemFile file(bytes);

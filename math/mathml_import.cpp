@@ -301,7 +301,9 @@ void BuildTable(CQNXMLNode* e, CEditNode* target)
         }
         node->m_textAlign = table->m_textAlign;
     }
-    int columns = 0;
+    // A matrix has a cell in every row even where the table's rows hold none: a matrix without
+    // cells would be written back as an empty table, which reads as nothing.
+    int columns = 1;
     for (int r = 0; r < e->GetChildCount(); ++r) {
         if (const CQNXMLNode* row = e->GetChildAt(r))
             columns = std::max(columns, row->GetChildCount());

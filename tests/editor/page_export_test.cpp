@@ -124,7 +124,11 @@ TEST_F(PageExportTest, TheHtmlCommandAsksForThePageAndAFailedExportIsReported)
     m_shell.requests.clear();
     EXPECT_FALSE(doc->ExportHtml(Path("missing/page.htm")));
     EXPECT_FALSE(doc->ExportText(Path("missing/page.txt")));
-    EXPECT_EQ(m_shell.Messages(), (std::vector<std::u16string>{u"ファイルの保存に失敗しました。", u"ファイルの保存に失敗しました。"}));
+    // The formula's picture has no folder to go to, which the page's box tells.
+    EXPECT_EQ(m_shell.Messages(),
+              (std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n画像フォルダ " + Utf8ToUtf16(Path("missing/page.files")) +
+                                               u" に画像を書き込めませんでした。",
+                                           u"ファイルの保存に失敗しました。"}));
     EXPECT_TRUE(TempIsEmpty());
     EXPECT_FALSE(fs::exists(Path("missing")));
 }
@@ -278,4 +282,29 @@ TEST_F(PageExportTest, AnHtmlExportNeverWritesItsPicturesAmongThePapersFiles)
     EXPECT_TRUE(doc.ExportHtml(Path("other.htm")));
     EXPECT_TRUE(fs::exists(Path("other.files")));
     EXPECT_TRUE(m_shell.Messages().empty());
+}
+
+// Pictures that cannot be written into the page's folder (a regular file stands under its name)
+// fail Save As HTML and the HTML command, saying which folder, and leave no page.
+TEST_F(PageExportTest, AnHtmlExportWhosePicturesCannotBeWrittenFailsAndSaysWhere)
+{
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_formula.xml");
+    WriteWholeFile(Path("page.files"), "not a folder");
+    for (const bool command : {false, true}) {
+        SCOPED_TRACE(command ? "the HTML command" : "Save As");
+        m_shell.requests.clear();
+        if (command) {
+            m_shell.ChooseFile(Path("page.htm"));
+            EXPECT_FALSE(doc->OnFileSaveHtml());
+        } else {
+            m_shell.ChooseFile(Path("page.htm"), kSaveAsHtmlFilter);
+            EXPECT_FALSE(doc->DoSave(""));
+        }
+        EXPECT_EQ(m_shell.Messages(),
+                  std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n画像フォルダ " + Utf8ToUtf16(Path("page.files")) +
+                                              u" に画像を書き込めませんでした。"});
+        EXPECT_FALSE(fs::exists(Path("page.htm")));
+        EXPECT_EQ(ReadWholeFile(Path("page.files")), "not a folder");
+        EXPECT_TRUE(TempIsEmpty());
+    }
 }

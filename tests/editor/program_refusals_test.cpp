@@ -144,6 +144,29 @@ TEST_F(ProgramRefuses, AnHtmlExportWhosePicturesFolderLinksToThePaper)
     }
 }
 
+// Pictures that cannot be written (a regular file stands where the pictures folder goes) end the
+// HTML export with its failure code and a message naming the folder, and leave no page.
+TEST_F(ProgramRefuses, AnHtmlExportWhosePicturesCannotBeWritten)
+{
+    fs::copy_file(DataFile("horizontal_formula.xml"), Path("f.xml"));
+    const std::string papers[] = {WritePaperWithObject(), Path("f.xml")};
+    WriteWholeFile(Path("x.files"), "not a folder");
+    for (const std::string& paper : papers) {
+        SCOPED_TRACE(paper);
+        messages.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(Start({"-html", paper, Path("x.htm")})) << MessagesShown();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Program().App().GetExitCode() != 0; }, 20000));
+        const int code = Program().Finish();
+        const std::string said = testing::internal::GetCapturedStderr() + MessagesShown();
+        EXPECT_EQ(code, kExitHtmlFailed);
+        EXPECT_NE(said.find("画像フォルダ " + Path("x.files") + " に画像を書き込めませんでした。"), std::string::npos)
+            << said;
+        EXPECT_FALSE(fs::exists(Path("x.htm")));
+        EXPECT_EQ(ReadWholeFile(Path("x.files")), "not a folder");
+    }
+}
+
 TEST_F(ProgramRefuses, APaperWhoseStylesheetCallsItselfTwicePerLevel)
 {
     ExpectOpenRefused("crafted/calls_itself_twice.xml", "than a paper needs");

@@ -175,6 +175,10 @@ TEST_F(HtmlTest, ElementsConvertToTheirHtml)
         {"picture styles swap in vertical writing (the frame of one without its file)", u"<fo:external-graphic width=\"10mm\" height=\"5mm\" content-type=\"png\"/>",
          u"<html style=\"writing-mode:vertical-rl;\"><div style=\"writing-mode:vertical-rl;\">"
          u"<span style=\"" + std::u16string(kFrame) + u"height:10mm; width:5mm; \"/></div></html>", {}, true},
+        {"an object's frame turns with a vertical page as a picture's does",
+         u"<fo:instream-foreign-object><object data=\"../x-01.bin\" width=\"15mm\" height=\"4mm\"/></fo:instream-foreign-object>",
+         u"<html style=\"writing-mode:vertical-rl;\"><div style=\"writing-mode:vertical-rl;\">"
+         u"<span style=\"" + std::u16string(kFrame) + u"height:15mm; width:4mm; \">../x-01.bin</span></div></html>", {}, true},
         {"kanbun passage", u"<fo:inline-container id=\"kan1\"><fo:inline>a</fo:inline><fo:inline-container>"
                            u"<fo:inline>b</fo:inline><fo:inline>漢</fo:inline><fo:inline>c</fo:inline></fo:inline-container>"
                            u"<fo:inline>d</fo:inline></fo:inline-container>",
@@ -454,6 +458,60 @@ TEST_F(HtmlTest, FilesReplaceTheNamesTheyAreWrittenUnderNeverWritingThroughLinks
     EXPECT_EQ(PngColourType(Folder() + "/page.files/01m.png"), 3);
     EXPECT_EQ(PngColourType(Folder() + "/page.files/x-01o.png"), 3);
     EXPECT_EQ(ReadText(Folder() + "/page.files/x-01.png"), "picture bytes");
+}
+
+// A picture, an object's picture or a formula's picture that cannot be written into the images
+// folder fails the export, saying which folder, and leaves no page; sources that cannot be read
+// still stand as frames on a page that is saved. The folder is made unwritable as it is for any
+// user, root included: a regular file in its place, or a folder in the place of the picture.
+TEST_F(HtmlTest, APictureThatCannotBeWrittenFailsTheExportWithoutAPage)
+{
+    WriteSideFile(Folder() + "/x-01.bin", Embedding::kPngPicture, RedBluePng(), SIZE{1000, 500});
+    WriteText(Folder() + "/x-02.png", "picture bytes");
+    struct Case {
+        const char* what;
+        std::u16string flow;
+        const char* blocked;  // the picture's name in the images folder
+    } const cases[] = {
+        {"a formula", u"<fo:instream-foreign-object><math><mi>a</mi></math></fo:instream-foreign-object>", "01m.png"},
+        {"an object", u"<fo:instream-foreign-object><object data=\"x-01.bin\" width=\"10mm\" height=\"5mm\"/>"
+                      u"</fo:instream-foreign-object>",
+         "x-01o.png"},
+        {"a picture", u"<fo:external-graphic src=\"x-02.png\" width=\"5mm\"/>", "x-02.png"},
+    };
+    const std::string folder = Folder() + "/page.files";
+    for (const Case& c : cases) {
+        for (const bool fileInPlaceOfFolder : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (fileInPlaceOfFolder ? ", a file in place of the folder" : ", a folder in place of the picture"));
+            fs::remove_all(folder);
+            if (fileInPlaceOfFolder) {
+                WriteText(folder, "not a folder");
+            } else {
+                fs::create_directories(folder + "/" + c.blocked);
+                WriteText(folder + "/" + c.blocked + "/keep", "");
+            }
+            shell.requests.clear();
+            Prepared<CHtmlExporter> exporter;
+            exporter.SetFo(Fo(u"<fo:block>前" + c.flow + u"後</fo:block>"));
+            exporter.SetSource(Folder() + "/x.tmp");
+            EXPECT_FALSE(exporter.SaveHtml(Folder() + "/page.htm", FALSE));
+            EXPECT_FALSE(fs::exists(Folder() + "/page.htm"));
+            EXPECT_EQ(shell.Messages(),
+                      std::vector<std::u16string>{u"画像フォルダ " + Utf8ToUtf16(folder) + u" に画像を書き込めませんでした。"});
+        }
+    }
+    // Sources that cannot be read need no folder: their frames stand on a page that is saved.
+    fs::remove_all(folder);
+    WriteText(folder, "not a folder");
+    shell.requests.clear();
+    Prepared<CHtmlExporter> exporter;
+    exporter.SetFo(Fo(u"<fo:instream-foreign-object><object data=\"gone.bin\"/></fo:instream-foreign-object>"
+                      u"<fo:external-graphic src=\"gone.png\"/>"));
+    exporter.SetSource(Folder() + "/x.tmp");
+    EXPECT_EQ(Utf16ToUtf8(Page(exporter)), "<html><span style=\"" + Utf16ToUtf8(kFrame) + "\">gone.bin</span>"
+                                           "<span style=\"" + Utf16ToUtf8(kFrame) + "\">gone.png</span></html>");
+    EXPECT_EQ(shell.Messages(), std::vector<std::u16string>{u"ファイル gone.bin を開けません。"});
 }
 
 TEST_F(HtmlTest, NoDocumentOrNoPathSavesNothing)

@@ -257,3 +257,25 @@ TEST(MathMLExportKeepsContent, RaggedTableWritesEveryCell)
               "<math><mtable><mtr><mtd><mrow><mi>a</mi></mrow></mtd><mtd><mrow/></mtd></mtr>"
               "<mtr><mtd><mrow><mi>b</mi></mrow></mtd><mtd><mrow><mi>c</mi></mrow></mtd></mtr></mtable></math>");
 }
+
+// Tables from a file whose rows hold no cells: read, written and read again, the formula is the
+// same and writes the same text, its runs on either side kept apart.
+TEST(MathMLExportKeepsContent, TablesWithoutCellsReadAndWriteAlikeEveryTime)
+{
+    const std::u16string tables[] = {
+        u"<math><mi>a</mi><mtable><mtr></mtr></mtable><mi>b</mi></math>",
+        u"<math><mtable frame='solid' columnalign='left'><mtr/><mtr/></mtable><mn>1</mn></math>",
+        u"<math><mtable><mi>x</mi></mtable></math>",
+    };
+    for (const std::u16string& table : tables) {
+        SCOPED_TRACE(Utf8(table));
+        std::unique_ptr<CEditMath> read = FormulaFromMathML(table);
+        const std::string written = FormulaToMathML(*read);
+        EXPECT_NE(written.find("<mtd><mrow/></mtd>"), std::string::npos) << written;
+        std::unique_ptr<CEditMath> again = FormulaFromMathML(FromUtf8(written));
+        EXPECT_EQ(Describe(again.get()), Describe(read.get()));
+        EXPECT_EQ(FormulaToMathML(*again), written);
+    }
+    EXPECT_EQ(FormulaToMathML(*FormulaFromMathML(tables[0])),
+              "<math><mi>a</mi><mtable><mtr><mtd><mrow/></mtd></mtr></mtable><mi>b</mi></math>");
+}

@@ -86,6 +86,8 @@ const ImportCase kImportCases[] = {
     {"ragged_matrix_is_filled",
      u"<math><mtable><mtr><mtd><mi>a</mi></mtd><mtd><mi>b</mi></mtd><mtd><mi>c</mi></mtd></mtr><mtr><mtd><mi>d</mi></mtd><mtd><mi>e</mi></mtd></mtr></mtable></math>",
      "Matrix[2x3](a | b | c | d | e | |) |"},
+    {"table_rows_without_cells_get_a_cell_each", u"<math><mtable><mtr></mtr><mtr/></mtable></math>",
+     "Matrix[2x1](| |) |"},
     {"answer_in_formula", u"<math><mi>x</mi><mo>=</mo><mrow qntype='cyukai'><mn>3</mn></mrow></math>",
      "x = MathCyukai(3 |) |"},
     {"nested_templates", u"<math><mfrac><msup><mi>x</mi><mn>2</mn></msup><mrow><mn>1</mn><mo>+</mo><mi>y</mi></mrow></mfrac></math>",

@@ -217,6 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "<print"},
         EditedPaper{"NumberingSizeTooSmallToWrite", "horizontal_inline_nodes.xml", R"(bango-type="maru")",
                     R"(bango-type="maru" bango-font-size="-0.1mm")"},
+        EditedPaper{"TableRowWithoutCellsBetweenTwoRuns", "horizontal_formula.xml", "<mo>+</mo>",
+                    "<mi>a</mi><mtable><mtr></mtr></mtable><mi>b</mi><mo>+</mo>"},
         EditedPaper{"IdentifiersOfSizesWrittenAlike", "horizontal_formula.xml", "<mo>+</mo>",
                     R"(<mi mathsize="10.4pt">a</mi><mi mathsize="10.5pt">b</mi><mo>+</mo>)"},
         EditedPaper{"RunsOfSizesWrittenAlike", "horizontal_formula.xml",
