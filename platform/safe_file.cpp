@@ -1224,48 +1224,45 @@ std::error_code FileReplacementGroup::WriteStagingJournal()
     }
     // Nothing between making the file and keeping its descriptor may throw.
     const std::string bytes = std::string(kJournalMagic) + kStagingPhase + entry;
-    std::string temp;
-    std::error_code error;
-    const int fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), temp, error);
-    if (fd < 0)
+    int fd = -1;
+    if (const std::error_code error = PutLockedJournal(bytes, FileFlush::kNone, fd))
         return error;
-    LockJournal(fd);
-    SafeFileSink sink(fd, temp);
-    sink.Write(bytes);
-    error = sink.Error();
-    if (!error && ::rename(temp.c_str(), m_journal.c_str()) != 0)
-        error = LastSystemError();
-    if (error) {
-        ::unlink(temp.c_str());
-        ::close(fd);
-        return error;
-    }
     m_journalFd = fd;
     m_journalSize = static_cast<long long>(bytes.size());
     return {};
 }
 
-std::error_code FileReplacementGroup::WriteCommitJournal(const std::string& bytes)
+std::error_code FileReplacementGroup::PutLockedJournal(const std::string& bytes, FileFlush flush, int& fd)
 {
-    // The plan takes the journal's name whole and already locked, in place of the staging journal.
+    // Written and locked under a temporary name, then renamed over the journal's name, so that the
+    // file at that name is locked whenever it holds this save's journal.
     std::string temp;
     std::error_code error;
-    const int fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), temp, error);
+    fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), temp, error);
     if (fd < 0)
         return error;
     LockJournal(fd);
     SafeFileSink sink(fd, temp);
     sink.Write(bytes);
     error = sink.Error();
-    if (!error && ::fsync(fd) != 0)
+    if (!error && flush == FileFlush::kToDisk && ::fsync(fd) != 0)
         error = LastSystemError();
     if (!error && ::rename(temp.c_str(), m_journal.c_str()) != 0)
         error = LastSystemError();
     if (error) {
         ::unlink(temp.c_str());
         ::close(fd);
-        return error;
+        fd = -1;
     }
+    return error;
+}
+
+std::error_code FileReplacementGroup::WriteCommitJournal(const std::string& bytes)
+{
+    // The plan takes the journal's name whole and already locked, in place of the staging journal.
+    int fd = -1;
+    if (const std::error_code error = PutLockedJournal(bytes, FileFlush::kToDisk, fd))
+        return error;
     CloseJournal(false);
     m_journalFd = fd;
     SyncFolderOf(m_journal);

@@ -208,6 +208,7 @@ private:
     void NoteFailure(const std::error_code& error);
     std::error_code WriteStagingJournal();
     std::error_code WriteCommitJournal(const std::string& bytes);
+    std::error_code PutLockedJournal(const std::string& bytes, FileFlush flush, int& fd);
     void CloseJournal(bool remove);
     void RemoveStaged();
     std::string m_mainFile;
