@@ -454,6 +454,7 @@ public:
 private:
     // Whether the caret node is, or lies in, a page-break block.
     bool CaretInPageBreak() const;
+    bool CanInsertTable() const;
 
 public:
 
