@@ -279,6 +279,9 @@ void CEditViewController::Relayout()
     CDC* dc = m_host.GetMeasuringDC();
     if (root == nullptr || dc == nullptr)
         return;
+    // Whatever hid a part (a part layout, the answer display, a merge, an undo), the caret leaves
+    // it before the layout: what is typed there would not show, and nothing places it.
+    KeepCaretInShownBlocks(m_surface.Caret(), root);
     // Measuring always happens at 100 % and 96 dpi, whatever the zoom and the screen.
     const int saved = dc->SaveDC();
     dc->SetMapMode(MM_ANISOTROPIC);
