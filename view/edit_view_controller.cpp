@@ -218,8 +218,11 @@ void CEditViewController::OnDraw(CDC* dc)
 
 void CEditViewController::DrawSelection(CDC* dc)
 {
-    if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr)
+    m_shownSelection = RECT{};
+    if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr) {
         Root()->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
+        m_shownSelection = CEditNode::SelectionExtent(&m_surface.Caret());
+    }
 }
 
 void CEditViewController::DrawTracker(CDC* dc, CEditNode* node)
