@@ -2,6 +2,7 @@
 
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"
+#include "nodes/edit_node.h"
 
 CCaret::CCaret() { Reset(0); }
 
@@ -38,4 +39,62 @@ void CCaret::SetPlainTypingFace(const char* face)
     m_logFont.lfItalic = 0;
     m_logFont.lfUnderline = 0;
     m_logFont.lfStrikeOut = 0;
+}
+
+namespace {
+
+// The child of root that holds node, or null when node does not hang under root.
+CEditNode* BlockOf(CEditNode* node, CEditNode* root)
+{
+    for (CEditNode* block = node; block != nullptr; block = block->GetEditParent()) {
+        if (block->GetEditParent() == root)
+            return block;
+    }
+    return nullptr;
+}
+
+bool InHiddenBlock(CEditNode* node, CEditNode* root)
+{
+    const CEditNode* block = node != nullptr ? BlockOf(node, root) : nullptr;
+    return block != nullptr && block->m_hidden != 0;
+}
+
+// The caret stop of the shown block nearest to the root's child at index: the last stop of one
+// before, or the first of one after when that is nearer.
+CEditNode* NearestShownStop(CEditNode* root, int index)
+{
+    const int count = root->GetChildCount();
+    for (int distance = 1; distance < count; ++distance) {
+        CEditNode* before = index - distance >= 0 ? root->GetEditChild(index - distance) : nullptr;
+        if (before != nullptr && before->m_hidden == 0) {
+            if (CEditNode* stop = before->LastCaretStop())
+                return stop;
+        }
+        CEditNode* after = index + distance < count ? root->GetEditChild(index + distance) : nullptr;
+        if (after != nullptr && after->m_hidden == 0) {
+            if (CEditNode* stop = after->FirstCaretStop())
+                return stop;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root)
+{
+    if (root == nullptr)
+        return false;
+    if (InHiddenBlock(caret.m_caretNode, root)) {
+        caret.ClearSelection();
+        caret.m_caretNode = NearestShownStop(root, root->IndexOfChild(BlockOf(caret.m_caretNode, root)));
+        caret.m_caretAfter = 0;
+        caret.m_verticalMove = 0;
+        return true;
+    }
+    if (InHiddenBlock(caret.m_anchorNode, root)) {
+        caret.ClearSelection();
+        return true;
+    }
+    return false;
 }

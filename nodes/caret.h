@@ -40,3 +40,11 @@ public:
     int m_rememberedX = 0;              // the x that up and down aim at; negative = none
     int m_ownerValue = 0;               // for the owner's use
 };
+
+// Keeps the caret out of the blocks of the paper that are hidden (question parts that a part
+// layout or the answer display hides): a caret in one goes to the nearest caret stop of a shown
+// block, the end of the block before when it is no farther than the start of the one after, and
+// the selection is cleared; a selection whose fixed end lies in one is cleared. root is the
+// paper's topmost node; a caret elsewhere (the name-field layer) stays. Returns whether the caret
+// or the selection changed.
+bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root);

@@ -238,6 +238,9 @@ public:
     virtual bool MoveBy(int dx, int dy);
     virtual void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
     virtual void DrawSelection(CDC* dc, CDisplayMap* map, CCaret* caret);
+    // What DrawSelection inverts, in document coordinates: the hit rectangles of the selected
+    // children together; empty without a selection.
+    static RECT SelectionExtent(CCaret* caret);
     virtual void SetFontOfSelection(CCaret* caret, LOGFONTA* font);
     virtual BOOL InsertAnsiText(CCaret* caret, const char* text, CUndoGroup* group);
     virtual BOOL InsertString(CCaret* caret, CStringW* text, CUndoGroup* group);

@@ -432,6 +432,26 @@ void CEditNode::DrawSelection(CDC* dc, CDisplayMap* map, CCaret* caret)
     dc->SetROP2(previousRop);
 }
 
+RECT CEditNode::SelectionExtent(CCaret* caret)
+{
+    int first = 0;
+    int last = 0;
+    CEditNode* parent = CaretParent(caret);
+    RECT extent{};
+    if (parent == nullptr || !GetSelectionRange(caret, &first, &last))
+        return extent;
+    for (int i = first; i <= last; ++i) {
+        const CEditNode* child = parent->GetEditChild(i);
+        if (child == nullptr)
+            continue;
+        const RECT& r = child->m_rcHit;
+        extent = extent.right <= extent.left ? r
+                                             : RECT{std::min(extent.left, r.left), std::min(extent.top, r.top),
+                                                    std::max(extent.right, r.right), std::max(extent.bottom, r.bottom)};
+    }
+    return extent;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Insertion
 

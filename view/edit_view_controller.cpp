@@ -218,8 +218,11 @@ void CEditViewController::OnDraw(CDC* dc)
 
 void CEditViewController::DrawSelection(CDC* dc)
 {
-    if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr)
+    m_shownSelection = RECT{};
+    if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr) {
         Root()->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
+        m_shownSelection = CEditNode::SelectionExtent(&m_surface.Caret());
+    }
 }
 
 void CEditViewController::DrawTracker(CDC* dc, CEditNode* node)
@@ -279,6 +282,9 @@ void CEditViewController::Relayout()
     CDC* dc = m_host.GetMeasuringDC();
     if (root == nullptr || dc == nullptr)
         return;
+    // Whatever hid a part (a part layout, the answer display, a merge, an undo), the caret leaves
+    // it before the layout: what is typed there would not show, and nothing places it.
+    KeepCaretInShownBlocks(m_surface.Caret(), root);
     // Measuring always happens at 100 % and 96 dpi, whatever the zoom and the screen.
     const int saved = dc->SaveDC();
     dc->SetMapMode(MM_ANISOTROPIC);

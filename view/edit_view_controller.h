@@ -454,6 +454,7 @@ public:
 private:
     // Whether the caret node is, or lies in, a page-break block.
     bool CaretInPageBreak() const;
+    bool CanInsertTable() const;
 
 public:
 
@@ -661,6 +662,8 @@ private:
 
     // The selected embedded object (text mode), and the trackers of each mode.
     CEditNode* m_pSelection = nullptr;
+    // Where the last paint showed the selection, in document coordinates; empty when it showed none.
+    RECT m_shownSelection{};
     CAspectTracker m_trackerObject;
     CAspectTracker m_trackerImage;
     CFieldTracker m_trackerField;

@@ -60,7 +60,7 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
         state->enabled = node != nullptr && (m_surface.Caret().m_anchorNode != nullptr || IsInsideKind(node, EditKind::kRuby));
         break;
     case ViewCommand::kInsertTable:
-        state->enabled = !IsCaretInFormula(node) && !IsCaretInKanbunCell(node);
+        state->enabled = CanInsertTable();
         break;
     case ViewCommand::kTableFormat:
         state->enabled = node != nullptr && IsInsideKind(node, EditKind::kCell) && IsInsideKind(node, EditKind::kTable);
@@ -95,6 +95,13 @@ bool CEditViewController::RunFormulaCommand(int id)
 bool CEditViewController::CaretInPageBreak() const
 {
     return IsInsideKind(m_surface.Caret().m_caretNode, EditKind::kKaiPage);
+}
+
+// Formulas, kanbun cells and page-break blocks are saved without tables in them.
+bool CEditViewController::CanInsertTable() const
+{
+    CEditNode* node = m_surface.Caret().m_caretNode;
+    return node != nullptr && !IsCaretInFormula(node) && !IsCaretInKanbunCell(node) && !CaretInPageBreak();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -175,8 +175,8 @@ void CEditViewController::OnRemoveFurigana()
 
 void CEditViewController::OnInsertTable()
 {
-    // Formulas and kanbun cells are saved without tables in them.
-    if (CaretNode() == nullptr || IsCaretInFormula(CaretNode()) || IsCaretInKanbunCell(CaretNode()))
+    // Refused before the selection is deleted, so a refused command changes nothing.
+    if (!CanInsertTable())
         return;
     // The paper is laid out again whatever happened; it is marked modified when the table went in.
     COMMAND_CLOSE close{.marks = CloseWhen::Never, .redraw = CloseWhen::Always,

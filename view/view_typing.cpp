@@ -116,8 +116,8 @@ void CEditViewController::ReplaceSelection(CUndoGroup* group)
 
 void CEditViewController::InvalidateChanged(const RECT& caretBefore)
 {
-    // Only what the relayouts drew anew and the caret's two places are painted again, or the
-    // whole view when the paper cannot tell what changed.
+    // Only what the relayouts drew anew, the selection shown and the caret's two places are
+    // painted again, or the whole view when the paper cannot tell what changed.
     CEditPrint* root = Root();
     RECT changed{};
     if (root == nullptr || !root->Pagination().TakeChangedArea(&changed)) {
@@ -136,6 +136,12 @@ void CEditViewController::InvalidateChanged(const RECT& caretBefore)
     if (changed.right > changed.left && changed.bottom > changed.top) {
         LogicalToDeviceRect(&changed);
         unite(changed);
+    }
+    // The selection the screen shows goes or changes with the edit, even where no layout changed
+    // (a cut of a part's closing line break, which stays).
+    if (RECT shown = m_shownSelection; shown.right > shown.left && shown.bottom > shown.top) {
+        LogicalToDeviceRect(&shown);
+        unite(shown);
     }
     for (const RECT& caret : {caretBefore, GetSystemCaret()}) {
         if (caret.right > caret.left && caret.bottom > caret.top)

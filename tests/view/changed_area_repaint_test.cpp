@@ -202,3 +202,32 @@ TEST(ChangedAreaRepaintTextBox, TypingKeepsTheTextBoxFrameAsAWholeRepaintDrawsIt
 
 INSTANTIATE_TEST_SUITE_P(Directions, ChangedAreaRepaintTest, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? std::string("vertical") : std::string("horizontal"); });
+
+// A cut of a selection that is only the paper's last line break removes nothing (a part keeps its
+// closing line break) but ends the selection: its inverted block goes from the screen with it.
+TEST(ChangedAreaRepaintSelection, ACutOfThePapersLastLineBreakTakesItsSelectionOffTheScreen)
+{
+    printfiletest::RegisterPaperFaces();
+    TestDocument document;
+    ASSERT_TRUE(LoadXmlFile(document.root.get(), printfiletest::DataPath("horizontal_one_column.xml")));
+    RepaintHost host;
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    document.view = &view;
+    view.OnInitialUpdate();
+    CEditNode* last = nullptr;
+    for (int i = document.root->GetChildCount() - 1; i >= 0 && last == nullptr; --i)
+        last = document.root->GetEditChild(i)->LastCaretStop();
+    ASSERT_NE(last, nullptr);
+    PlaceCaretBefore(view, last);
+    view.OnChar(13);
+    view.OnKeyDown(ViewKey::kRight, true);
+    ASSERT_NE(view.GetCaret().m_anchorNode, nullptr);
+    const RECT client{0, 0, kClient.cx, kClient.cy};
+    ASSERT_TRUE(view.Paint(client));
+    host.TakeInvalidArea();
+
+    view.OnEditCut();
+    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+    ExpectTheAreaPaintedAsAWholeRepaint(view, host.TakeInvalidArea(), "repaint_cut_last_line_break");
+}

@@ -55,7 +55,13 @@ public:
     CUndoGroup* GetUndoRecord() override { return m_doc.GetUndoRecord(); }
     CUndoGroup* GetRedoRecord() override { return m_doc.GetRedoRecord(); }
     void SetModifiedFlag(bool modified) override { m_doc.SetModifiedFlag(modified); }
-    void UpdateAllViews(int) override {}
+    // A redo updates every view of the paper, as the program's views are.
+    void UpdateAllViews(int hint) override
+    {
+        if (view != nullptr)
+            view->OnUpdate(hint);
+    }
+    CEditViewController* view = nullptr;
 
 private:
     CSorelDoc& m_doc;

@@ -361,6 +361,31 @@ TEST_F(FormulaCommandTest, CancelledTableKeepsTheDeletionUndoable)
     EXPECT_EQ(Text(0), u"abcd|");
 }
 
+TEST_F(FormulaCommandTest, TableIsRefusedOnAPageBreakMarkBeforeItDeletesTheSelection)
+{
+    Build({u"ab", u"cd"});
+    auto* pageBreak = new CEditKaiPage();
+    pageBreak->Fill();
+    document.root->InsertChildAt(1, pageBreak);
+    view.OnUpdate(UpdateHint::kAll);
+    CEditNode* mark = pageBreak->GetEditChild(0);
+
+    // The caret on the mark, alone and with a selection reaching back into the text before it.
+    for (CEditNode* anchor : {static_cast<CEditNode*>(nullptr), At(0, 1)}) {
+        SCOPED_TRACE(anchor != nullptr ? "with a selection" : "without a selection");
+        view.PlaceCaret(mark, anchor);
+        EXPECT_FALSE(view.OnUpdateCommand(ViewCommand::kInsertTable).enabled);
+        EXPECT_FALSE(view.OnCommand(ViewCommand::kInsertTable));
+        // The handler itself refuses too, whoever calls it.
+        view.OnInsertTable();
+        EXPECT_EQ(tableOpened, (std::pair{0, 0}));
+        EXPECT_EQ(Text(0), u"ab|");
+        EXPECT_EQ(pageBreak->GetChildCount(), 1);
+        EXPECT_TRUE(document.groups.empty());
+        EXPECT_FALSE(document.modified);
+    }
+}
+
 TEST_F(FormulaCommandTest, TableFormatAppliesToTheWholeTableAsOneGroup)
 {
     Build({u"ab"});
