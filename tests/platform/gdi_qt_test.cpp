@@ -14,6 +14,7 @@
 #include <QPicture>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -901,5 +902,113 @@ TEST(QtDC, BoldAndItalicOfFacesWithoutThoseMembersAreSynthesised)
                 EXPECT_GT(italic.Width(), regular.Width() + em / 8);
             }
         }
+    }
+}
+
+namespace {
+
+// Each character pdftotext places on the PDF's first page, with the left and top of its box in
+// points, in the order it reads them.
+std::vector<std::pair<QString, QPointF>> PdfCharacterBoxes(const QString& file)
+{
+    QProcess tool;
+    tool.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", file, "-"});
+    std::vector<std::pair<QString, QPointF>> boxes;
+    if (!tool.waitForFinished(30000))
+        return boxes;
+    static const QRegularExpression word(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="[-\d.]+" yMax="[-\d.]+">([^<]*)</word>)re");
+    const QString xml = QString::fromUtf8(tool.readAllStandardOutput());
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        boxes.emplace_back(m.captured(3), QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    return boxes;
+}
+
+} // namespace
+
+// A run drawn alone in a vertical line, as an in-text answer in its own colour is, lands where its
+// characters land inside a longer run drawn from the same reference point: upright in the vertical
+// face and turned in a Latin face, on screen, and in a PDF before and after the face's vertical
+// face is made.
+TEST(QtDC, AVerticalRunDrawnAloneLandsWhereItsCharactersDoInALongerRun)
+{
+    const int em = 42;
+    const struct {
+        LOGFONTA font;
+        std::u16string line;
+        size_t from;
+        size_t count;
+        int advance;
+    } cases[] = {
+        {Font(u"@ＭＳ 明朝", -em, 2700), u"細胞、あいうの", 3, 3, em},
+        {Font(u"Times New Roman", -em, 2700, ANSI_CHARSET), u"xy abc de", 3, 3, em / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.line).toStdString());
+        CFont font;
+        font.CreateFontIndirect(&c.font);
+        const std::vector<int> dx(c.line.size(), c.advance);
+        const int top = 10;
+        auto draw = [&](size_t from, size_t count, COLORREF color) {
+            auto dc = CQtDC::WithImage(400, 12 * em);
+            dc->SelectObject(&font);
+            dc->SetBkMode(TRANSPARENT);
+            dc->SetTextAlign(TA_BASELINE);
+            dc->SetTextColor(color);
+            dc->ExtTextOutW(200, top + int(from) * c.advance, 0, nullptr, c.line.data() + from, UINT(count), dx.data());
+            return dc->Image()->copy();
+        };
+        const QImage whole = draw(0, c.line.size(), 0);
+        const QImage alone = draw(c.from, c.count, 0);
+        for (size_t k = c.from; k < c.from + c.count; ++k) {
+            const QRect cell(0, top + int(k) * c.advance, 400, c.advance);
+            const Ink inLine = InkIn(whole, cell);
+            const Ink own = InkIn(alone, cell);
+            ASSERT_GT(inLine.count, 0) << k;
+            EXPECT_EQ(own.left, inLine.left) << k;
+            EXPECT_EQ(own.right, inLine.right) << k;
+            EXPECT_EQ(own.top, inLine.top) << k;
+            EXPECT_EQ(own.bottom, inLine.bottom) << k;
+        }
+    }
+
+    // In a PDF the run alone goes first (the vertical face not made yet), then the whole line,
+    // whose vertical form makes it, 300 dots to the right.
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed: the PDF's text cannot be read back";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("alone.pdf");
+    const auto& c = cases[0];
+    const std::vector<int> dx(c.line.size(), c.advance);
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setResolution(300);
+        auto dc = CQtDC::ForPrinter(&printer);
+        CFont font;
+        font.CreateFontIndirect(&c.font);
+        dc->SelectObject(&font);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextAlign(TA_BASELINE);
+        dc->SetTextColor(0x0000FF);
+        EXPECT_TRUE(dc->ExtTextOutW(900, 200 + int(c.from) * em, 0, nullptr, c.line.data() + c.from, UINT(c.count), dx.data()));
+        dc->SetTextColor(0);
+        EXPECT_TRUE(dc->ExtTextOutW(1200, 200, 0, nullptr, c.line.data(), UINT(c.line.size()), dx.data()));
+    }
+    const auto boxes = PdfCharacterBoxes(file);
+    for (size_t k = c.from; k < c.from + c.count; ++k) {
+        const QString character = QString(QChar(c.line[k]));
+        SCOPED_TRACE(character.toStdString());
+        std::vector<QPointF> places;
+        for (const auto& [text, place] : boxes)
+            if (text == character)
+                places.push_back(place);
+        ASSERT_EQ(places.size(), 2u);
+        std::sort(places.begin(), places.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+        EXPECT_NEAR(places[1].x() - places[0].x(), 300 * 72.0 / 300, 0.01);
+        EXPECT_NEAR(places[1].y(), places[0].y(), 0.01);
     }
 }
