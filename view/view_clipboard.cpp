@@ -172,6 +172,10 @@ void CEditViewController::OnEditSelectAll()
 
 void CEditViewController::OnEditPaste()
 {
+    // Refused on a page-break mark before the clipboard is read or a selection deleted: the
+    // block is saved empty.
+    if (CaretInPageBreak())
+        return;
     PASTED_CLIPBOARD pasted;
     if (!TryReadClipboardForPaste(&ProblemEditorNodeClasses(), &pasted))
         return;

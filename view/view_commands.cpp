@@ -108,13 +108,17 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
         state->enabled = m_surface.Caret().m_anchorNode != nullptr;
         break;
     case ViewCommand::kZoomBox:
-    case ViewCommand::kEditPaste:
     case ViewCommand::kInsertImage:
         state->enabled = true;
         break;
+    case ViewCommand::kEditPaste:
+        // A page-break block is saved empty: nothing pasted on its mark would be kept.
+        state->enabled = !CaretInPageBreak();
+        break;
     case ViewCommand::kInsertImageInline:
-        // Formulas and kanbun cells are saved without pictures in them.
-        state->enabled = !IsCaretInFormula(m_surface.Caret().m_caretNode) && !IsCaretInKanbunCell(m_surface.Caret().m_caretNode);
+        // Formulas, kanbun cells and page-break blocks are saved without pictures in them.
+        state->enabled = !IsCaretInFormula(m_surface.Caret().m_caretNode) &&
+                         !IsCaretInKanbunCell(m_surface.Caret().m_caretNode) && !CaretInPageBreak();
         break;
     case ViewCommand::kSelectAll:
         state->enabled = m_surface.Caret().m_caretNode != nullptr;

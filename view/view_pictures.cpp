@@ -58,7 +58,7 @@ void CEditViewController::OnInsertImageInline()
 {
     CEditNode* node = CaretNode();
     CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
-    if (parent == nullptr || parent->HasKindFlags(EditKind::kFormula) || IsCaretInKanbunCell(node))
+    if (parent == nullptr || parent->HasKindFlags(EditKind::kFormula) || IsCaretInKanbunCell(node) || CaretInPageBreak())
         return;
     std::unique_ptr<CEditGraphic> picture = LoadPictureFile();
     if (!picture)

@@ -11,6 +11,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/node_archive.h"
+#include "nodes/page_furniture.h"
 #include "platform/clipboard.h"
 #include "platform/shell.h"
 #include "printfile/print_reader.h"
@@ -154,6 +155,7 @@ const Place kPlaces[] = {
     {"in a text box", [](CEditPrint& root) { return First(&root, EditKind::kGai)->GetFirstInner(); }, false},
     {"in a floating frame", [](CEditPrint& root) { return First(&root, EditKind::kFloat)->GetFirstInner(); }, false},
     {"before a picture", [](CEditPrint& root) { return ChildOfKind(FirstQuestionText(root), EditKind::kGraphic); }, false},
+    {"on a page-break mark", [](CEditPrint& root) { return ChildOfKind(&root, EditKind::kKaiPage)->GetFirstInner(); }, false},
     {"in the name field", [](CEditPrint& root) { return root.GetNameFieldLayer()->GetEditChild(0)->GetFirstInner(); },
      true},
 };
@@ -224,8 +226,9 @@ protected:
     ~CommandPlacesTest() override { SetShellHandler(m_formerShell); }
 
     // One paper with every kind of place: the name field and text box of one sample, the
-    // inline nodes of another and a formula with an answer in it, in the direction asked for,
-    // saved once so that each row starts from a paper as it is opened.
+    // inline nodes of another, a formula with an answer in it and a page break after the first
+    // question's text (the caret of a paper just opened stays off its mark), in the direction asked for, saved once so that each row starts from a paper
+    // as it is opened.
     void MakePaper(int vertical)
     {
         printfiletest::RegisterPaperFaces();
@@ -251,6 +254,9 @@ protected:
         formula->InsertChildAt(0, answer);
         end->InsertBefore(formula);
         MoveContent(FirstQuestionText(inlineNodes), end);
+        auto* pageBreak = new CEditKaiPage();
+        pageBreak->Fill(vertical);
+        paper.InsertChildAt(paper.IndexOfChild(text) + 1, pageBreak);
         paper.m_vertical = vertical;
         FacesForDirection(&paper, vertical != 0);
         FacesForDirection(paper.GetNameFieldLayer(), vertical != 0);
