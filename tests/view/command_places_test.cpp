@@ -337,6 +337,35 @@ TEST_P(CommandPlacesTest, EveryCommandAtEveryPlaceIsRefusedOrKeptBySaving)
     }
 }
 
+// The handlers themselves refuse on the mark, whoever calls them, before the clipboard is read or
+// a selection reaching back into the text before the block is deleted.
+TEST_P(CommandPlacesTest, InputsOnAPageBreakMarkChangeNothingEvenWithASelection)
+{
+    MakePaper(GetParam());
+    for (const Command& command : kCommands) {
+        std::function<void()> handler;
+        if (command.id == ViewCommand::kInsertTable)
+            handler = [this] { view.OnInsertTable(); };
+        else if (command.id == ViewCommand::kInsertImageInline)
+            handler = [this] { view.OnInsertImageInline(); };
+        else if (command.id == ViewCommand::kEditPaste)
+            handler = [this] { view.OnEditPaste(); };
+        else
+            continue;
+        SCOPED_TRACE(command.name);
+        Open();
+        CEditPrint& root = *document.root;
+        QGuiApplication::clipboard()->clear();
+        if (command.clipboard)
+            command.clipboard(root);
+        view.PlaceCaret(ChildOfKind(&root, EditKind::kKaiPage)->GetFirstInner(), FirstQuestionText(root)->GetFirstInner());
+        const std::string before = Tree(root);
+        handler();
+        EXPECT_EQ(Difference(before, Tree(root)), "");
+        EXPECT_TRUE(document.groups.empty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Directions, CommandPlacesTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param != 0 ? "Vertical" : "Horizontal";
