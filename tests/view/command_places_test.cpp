@@ -155,7 +155,8 @@ const Place kPlaces[] = {
     {"in a text box", [](CEditPrint& root) { return First(&root, EditKind::kGai)->GetFirstInner(); }, false},
     {"in a floating frame", [](CEditPrint& root) { return First(&root, EditKind::kFloat)->GetFirstInner(); }, false},
     {"before a picture", [](CEditPrint& root) { return ChildOfKind(FirstQuestionText(root), EditKind::kGraphic); }, false},
-    {"on a page-break mark", [](CEditPrint& root) { return ChildOfKind(&root, EditKind::kKaiPage)->GetFirstInner(); }, false},
+    {"on a page-break mark", [](CEditPrint& root) { return ChildOfKind(&root, EditKind::kKaiPage)->GetFirstInner(); },
+     false},
     {"in the name field", [](CEditPrint& root) { return root.GetNameFieldLayer()->GetEditChild(0)->GetFirstInner(); },
      true},
 };
@@ -227,8 +228,8 @@ protected:
 
     // One paper with every kind of place: the name field and text box of one sample, the
     // inline nodes of another, a formula with an answer in it and a page break after the first
-    // question's text (the caret of a paper just opened stays off its mark), in the direction asked for, saved once so that each row starts from a paper
-    // as it is opened.
+    // question's text (the caret of a paper just opened stays off its mark), in the direction
+    // asked for, saved once so that each row starts from a paper as it is opened.
     void MakePaper(int vertical)
     {
         printfiletest::RegisterPaperFaces();
@@ -358,7 +359,8 @@ TEST_P(CommandPlacesTest, InputsOnAPageBreakMarkChangeNothingEvenWithASelection)
         QGuiApplication::clipboard()->clear();
         if (command.clipboard)
             command.clipboard(root);
-        view.PlaceCaret(ChildOfKind(&root, EditKind::kKaiPage)->GetFirstInner(), FirstQuestionText(root)->GetFirstInner());
+        CEditNode* mark = ChildOfKind(&root, EditKind::kKaiPage)->GetFirstInner();
+        view.PlaceCaret(mark, FirstQuestionText(root)->GetFirstInner());
         const std::string before = Tree(root);
         handler();
         EXPECT_EQ(Difference(before, Tree(root)), "");
