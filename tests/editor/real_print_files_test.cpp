@@ -100,14 +100,20 @@ std::vector<std::string> EntriesOf(const std::string& folder)
     return names;
 }
 
+// Copies the print file of inline nodes with its two pictures into folder.
+void CopyInlineNodesPaper(const std::string& folder)
+{
+    for (const char* name : {"horizontal_inline_nodes.xml", "inline-01.png", "inline-02.png"})
+        fs::copy_file(std::string(QN_TEST_DATA_DIR "/printfile/") + name, folder + "/" + name);
+}
+
 }  // namespace
 
 TEST(RealPrintFiles, APaperWithPicturesIsSavedAsAPackageAndReopenedUnchanged)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    for (const char* name : {"horizontal_inline_nodes.xml", "inline-01.png", "inline-02.png"})
-        fs::copy_file(std::string(QN_TEST_DATA_DIR "/printfile/") + name, folder + "/" + name);
+    CopyInlineNodesPaper(folder);
     std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
     CSorelDocHost host;
     ShellAnswers shell;
@@ -872,8 +878,7 @@ TEST(RealPrintFiles, APackageMemberThatCannotBeReadIsKeptByEverySave)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    for (const char* name : {"horizontal_inline_nodes.xml", "inline-01.png", "inline-02.png"})
-        fs::copy_file(std::string(QN_TEST_DATA_DIR "/printfile/") + name, folder + "/" + name);
+    CopyInlineNodesPaper(folder);
     std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
     CSorelDocHost host;
     ShellAnswers shell;

@@ -64,11 +64,10 @@ void DoubleClick(QWidget* widget, QPoint at)
 // The middle of a column's heading: the side heading is 72 wide, each column 48.
 QPoint ColumnHeading(int column) { return QPoint(column * 48 + 24, 10); }
 
-class AnswerVisibilityTest : public ::testing::Test {
+class AnswerVisibilityTest : public ::testing::Test, protected ViewOnNewDocument {
 protected:
     static void SetUpTestSuite() { CreateGdiResources(); }
 
-    AnswerVisibilityTest() { docHost.view = &view; }
 
     CEditPrint& Root() { return *doc.GetRoot(); }
     CEditSentence* Part(int m, int s, int kind, int lines = 1, int hidden = 0)
@@ -94,14 +93,6 @@ protected:
         return texts;
     }
 
-    NoFiles files;
-    ViewDocHost docHost;
-    CSorelDoc doc{files, docHost};
-    bool made = doc.OnNewDocument();
-    DocumentForView forView{doc};
-    TestHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view{forView, host, settings};
 };
 
 TEST_F(AnswerVisibilityTest, ReadsOneRowPerQuestionAndWritesBackShownOrHidden)

@@ -67,6 +67,20 @@ private:
     CSorelDoc& m_doc;
 };
 
+// A new paper of the document with the editing view around it, the view the host's active one.
+struct ViewOnNewDocument {
+    ViewOnNewDocument() { docHost.view = &view; }
+
+    NoFiles files;
+    ViewDocHost docHost;
+    CSorelDoc doc{files, docHost};
+    bool made = doc.OnNewDocument();
+    DocumentForView forView{doc};
+    TestHost host;
+    VIEW_SETTINGS settings;
+    CEditViewController view{forView, host, settings};
+};
+
 class NameField : public CEditSentence {
 public:
     NameField() : CEditSentence(EditKind::Code(EditKind::kKimeiran))

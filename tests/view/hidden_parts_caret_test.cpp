@@ -29,7 +29,7 @@ CEditNode* BlockOf(CEditNode* node, CEditPrint* root)
     return nullptr;
 }
 
-class HiddenPartsCaretTest : public ::testing::Test {
+class HiddenPartsCaretTest : public ::testing::Test, protected ViewOnNewDocument {
 protected:
     static void SetUpTestSuite()
     {
@@ -39,7 +39,6 @@ protected:
 
     HiddenPartsCaretTest()
     {
-        docHost.view = &view;
         forView.view = &view;
     }
     ~HiddenPartsCaretTest() override
@@ -112,14 +111,6 @@ protected:
         view.UpdateCaret(FALSE);
     }
 
-    NoFiles files;
-    ViewDocHost docHost;
-    CSorelDoc doc{files, docHost};
-    bool made = doc.OnNewDocument();
-    DocumentForView forView{doc};
-    TestHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view{forView, host, settings};
     PageSetupRunner m_formerSheet;
     AnswerDisplayRunner m_formerAnswers;
 };

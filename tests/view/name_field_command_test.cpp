@@ -57,13 +57,12 @@ private:
     NameFieldRunner m_former;
 };
 
-class NameFieldCommandTest : public ::testing::Test {
+class NameFieldCommandTest : public ::testing::Test, protected ViewOnNewDocument {
 protected:
     static void SetUpTestSuite() { CreateGdiResources(); }
 
     NameFieldCommandTest()
     {
-        docHost.view = &view;
         auto nameField = std::make_unique<CEditKimeiran>();
         nameField->BuildDefaultTable();
         Root().SetNameFieldTemplate(std::move(nameField));
@@ -130,14 +129,6 @@ protected:
         return [row](CNameFieldDlg& dialog) { DoubleClick(dialog.Grid()->SideHeading(), QPoint(20, row * 113 + 50)); };
     }
 
-    NoFiles files;
-    ViewDocHost docHost;
-    CSorelDoc doc{files, docHost};
-    bool made = doc.OnNewDocument();
-    DocumentForView forView{doc};
-    TestHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view{forView, host, settings};
     CEditSentence* m_part = nullptr;
 };
 
