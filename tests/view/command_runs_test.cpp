@@ -1,0 +1,161 @@
+// The editor's random command runs, short and seeded: the program's document and editing view
+// driven by a few fixed seeds on the samples and the test papers, every step checked against the
+// editing rules and every save reopened; a failure prints its seed and its shortest replay. Also
+// the runs' own parts: replays read back as written, a failing list is cut to the steps its
+// failure needs, and the comparison of a reopened paper with its exceptions.
+#include "fuzz/command_runner/command_run.h"
+#include "fuzz/command_runner/paper_tree.h"
+#include "fuzz/command_runner/shortest_replay.h"
+
+#include "nodes/edit_kind.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A run that fails prints what the runner prints, its replay cut short.
+std::string Explain(const RUN_REPORT& report)
+{
+    return report.failure ? ReportText(report, ShortestReplay(report)) : std::string();
+}
+
+struct SEEDED_RUN {
+    const char* paper;
+    uint64_t seed;
+    int steps;
+};
+
+// A few runs on papers of both directions, with formulas, kanbun, pictures, an embedded object and
+// inline nodes; each run saves two to five times and most set pages up.
+const SEEDED_RUN kSeededRuns[] = {
+    {"samples/sample_paper.xml", 1307, 60},
+    {"samples/vertical_sample.xml", 2169, 60},
+    {"tests/data/printfile/horizontal_inline_nodes.xml", 1913, 60},
+    {"tests/data/printfile/vertical_kanbun.xml", 559, 60},
+    {"tests/data/printfile/horizontal_formula.xml", 1385, 60},
+    {"tests/data/printfile/vertical_two_columns.xml", 2416, 60},
+    {"tests/data/printfile/horizontal_object.xml", 1500, 60},
+    {"tests/data/printfile/names/テスト.xml", 1307, 60},
+};
+
+}  // namespace
+
+TEST(CommandRuns, SeededRunsKeepTheEditingRulesAndEverySaveReopensAsShown)
+{
+    for (const SEEDED_RUN& run : kSeededRuns) {
+        SCOPED_TRACE(std::string(run.paper) + " seed " + std::to_string(run.seed));
+        bool opened = false;
+        RUN_REPORT report = RunSteps(PaperPath(run.paper), SeededSteps(run.seed, run.steps, kRunnerClient), &opened);
+        report.seed = run.seed;
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(report.failure.has_value()) << Explain(report);
+    }
+}
+
+TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
+{
+    std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
+    std::vector<STEP> read;
+    std::string bad;
+    ASSERT_TRUE(ParseReplay(ReplayText(steps), &read, &bad)) << bad;
+    ASSERT_EQ(read.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_TRUE(read[i] == steps[i]) << StepText(steps[i]) << " reads back as " << StepText(read[i]);
+    // A fuzzer's bytes make steps of the same kinds, and run out.
+    const uint8_t bytes[] = {3, 200, 17, 90, 4, 4, 250, 1, 77, 13, 8, 120, 66};
+    const std::vector<STEP> fromBytes = StepsFromBytes(bytes, sizeof bytes, 100, kRunnerClient);
+    EXPECT_FALSE(fromBytes.empty());
+    EXPECT_LT(fromBytes.size(), sizeof bytes);
+    // Lines that are no steps.
+    EXPECT_FALSE(ParseStep("# a comment").has_value());
+    EXPECT_FALSE(ParseStep("fly 3 4").has_value());
+    EXPECT_FALSE(ParseStep("click 3").has_value());
+    const std::optional<STEP> typed = ParseStep("type \"a \\\"#\\\" b\"  # typed text may hold quotes and #");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->text, u"a \"#\" b");
+}
+
+TEST(CommandRuns, AFailingListIsCutToTheItemsItsFailureNeeds)
+{
+    std::vector<int> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back(i);
+    // Fails when 17, 90 and 150 are all there, in that order.
+    const auto fails = [](const std::vector<int>& list) {
+        size_t found = 0;
+        const int needed[] = {17, 90, 150};
+        for (int item : list)
+            if (found < 3 && item == needed[found])
+                ++found;
+        return found == 3;
+    };
+    EXPECT_EQ(ShortestFailingList<int>(items, fails), (std::vector<int>{17, 90, 150}));
+}
+
+namespace {
+
+PAPER_TREE_NODE Node(uint32_t kind, std::vector<PAPER_TREE_NODE> children = {}, int hidden = 0)
+{
+    PAPER_TREE_NODE node;
+    node.kind = kind;
+    node.hidden = hidden;
+    node.children = std::move(children);
+    return node;
+}
+
+PAPER_TREE_NODE Char(char16_t c)
+{
+    PAPER_TREE_NODE node = Node(EditKind::kChar);
+    node.text = std::u16string(1, c);
+    return node;
+}
+
+PAPER_TREE_NODE Points(bool carries, int hidden = 0)
+{
+    PAPER_TREE_NODE node = Node(EditKind::kHaiten, {}, hidden);
+    node.carriesPoints = carries;
+    return node;
+}
+
+}  // namespace
+
+TEST(CommandRuns, AReopenedPaperDiffersOnlyWhereThePrintFileCannotKeepIt)
+{
+    const auto part = [](std::vector<PAPER_TREE_NODE> children) {
+        return Node(0, {Node(EditKind::kSentence, std::move(children))});
+    };
+    const PAPER_TREE_NODE lineBreak = Node(EditKind::kCR);
+    const PAPER_TREE_NODE frame = Node(EditKind::kFloat, {Char(u'f'), lineBreak});
+
+    // The same tree; a label without points left out and another added hidden; number labels
+    // shown and hidden; a frame inside a line reopened at the start of the next.
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), lineBreak}), part({Char(u'a'), lineBreak})), "");
+    EXPECT_EQ(ReopenDifference(part({Points(false), Char(u'a'), lineBreak}), part({Char(u'a'), Points(false, 2), lineBreak})),
+              "");
+    EXPECT_EQ(ReopenDifference(part({Node(EditKind::kDmonno, {}, 2), lineBreak}), part({Node(EditKind::kDmonno), lineBreak})),
+              "");
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), frame, Char(u'b'), lineBreak, Char(u'c'), lineBreak}),
+                               part({Char(u'a'), Char(u'b'), lineBreak, frame, Char(u'c'), lineBreak})),
+              "");
+    EXPECT_EQ(ReopenDifference(part({frame, Char(u'a'), lineBreak}), part({frame, Char(u'a'), lineBreak})), "");
+    // A part that then ends in the frame is closed by a line break of the reader's.
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), frame, lineBreak}), part({Char(u'a'), lineBreak, frame, lineBreak})), "");
+    // The name fields of pages the paper no longer has are not written.
+    PAPER_TREE_NODE layer = Node(0, {Node(EditKind::kKimeiran), Node(EditKind::kKimeiran)});
+    layer.pagesKept = 1;
+    EXPECT_EQ(ReopenDifference(Node(0, {layer}), Node(0, {Node(0, {Node(EditKind::kKimeiran)})})), "");
+
+    // What a save must keep: a label with points, a character's text, a part's hidden flag, a
+    // frame at the start of its line, and the name fields of the pages the paper has.
+    EXPECT_NE(ReopenDifference(part({Points(true), lineBreak}), part({lineBreak})), "");
+    EXPECT_NE(ReopenDifference(part({Char(u'a'), lineBreak}), part({Char(u'b'), lineBreak})), "");
+    EXPECT_NE(ReopenDifference(Node(0, {Node(EditKind::kSentence, {lineBreak}, 2)}),
+                               Node(0, {Node(EditKind::kSentence, {lineBreak}, 0)})),
+              "");
+    EXPECT_NE(ReopenDifference(part({frame, Char(u'a'), lineBreak}), part({Char(u'a'), lineBreak, frame})), "");
+    layer.pagesKept = 2;
+    EXPECT_NE(ReopenDifference(Node(0, {layer}), Node(0, {Node(0, {Node(EditKind::kKimeiran)})})), "");
+}
