@@ -55,6 +55,50 @@ TEST(CommandRuns, SeededRunsKeepTheEditingRulesAndEverySaveReopensAsShown)
     }
 }
 
+namespace {
+
+// The replay of a cause the runs found, which must keep every rule.
+void ExpectTheReplayKeepsTheRules(const char* paper, const char* replay)
+{
+    std::vector<STEP> steps;
+    std::string bad;
+    ASSERT_TRUE(ParseReplay(replay, &steps, &bad)) << bad;
+    bool opened = false;
+    const RUN_REPORT report = RunSteps(PaperPath(paper), steps, &opened);
+    ASSERT_TRUE(opened) << paper;
+    EXPECT_FALSE(report.failure.has_value()) << ReportText(report, report.steps);
+}
+
+}  // namespace
+
+// A formula's line break cut with a selection inside a matrix and pasted outside any formula
+// became an empty character, which the save dropped.
+TEST(CommandRunReplays, AFormulaLineBreakPastedIntoTextIsLeftOut)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
+        command 233 answer 4  # 数式テンプレート
+        key Up shift
+        command 57635 answer 162  # 切り取り
+        command 252 answer 573  # 数式　（開始・終了）
+        command 57637 answer 384  # 貼り付け
+        save
+    )");
+}
+
+// The same line break pasted into a formula's in-text answer stood beside the answer's own, and
+// the save dropped it.
+TEST(CommandRunReplays, AFormulaLineBreakPastedIntoAFormulaIsLeftOut)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_inline_nodes.xml", R"(
+        command 252 answer 692  # 数式　（開始・終了）
+        key Up shift
+        command 57635 answer 926  # 切り取り
+        command 32880 answer 949  # 文中解答　（開始・終了）
+        command 57637 answer 304  # 貼り付け
+        save-as plain
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
