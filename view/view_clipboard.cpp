@@ -213,6 +213,10 @@ void CEditViewController::PasteNodes(std::vector<std::unique_ptr<CEditNode>>& no
             return;
         std::unique_ptr<CEditNode> node = std::move(pasted);
         auto insert = [&](std::unique_ptr<CEditNode> n) { InsertBeforeNode(caretNode, std::move(n), group); };
+        // Only a page-break block's own line break shows the mark's text; a copy of it pasted
+        // elsewhere is a plain line break, as the paper saves it.
+        if (IsLineBreak(node.get()) && !node->GetText().IsEmpty())
+            node->SetText(u"");
         const bool formula = node->HasKindFlags(EditKind::kFormula);
         const bool kanbun = node->HasKindFlags(EditKind::kKanbun);
 

@@ -99,6 +99,21 @@ TEST(CommandRunReplays, AFormulaLineBreakPastedIntoAFormulaIsLeftOut)
     )");
 }
 
+// A page-break mark's line break copied and pasted into a question showed the mark's text there,
+// which the save does not keep.
+TEST(CommandRunReplays, APageBreakMarkPastedIntoAQuestionIsAPlainLineBreak)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        command 32904 answer 803  # 改ページ
+        key Up
+        key End shift
+        command 57634 answer 37  # コピー
+        key Right
+        command 57637 answer 425  # 貼り付け
+        save
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
