@@ -57,6 +57,18 @@ CEditSentence* FirstQuestionPart(CEditPrint* root)
     return nullptr;
 }
 
+// Whether a question part of another major question than m stands in the paper: the deletion of
+// m keeps one question for the caret to go to.
+bool HasPartOfAnotherQuestion(CEditPrint* root, int m)
+{
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        const CEditSentence* part = AsQuestionPart(root->GetChildAt(i));
+        if (part != nullptr && part->m_partKind != PART_NONE && part->m_questionNumber != m)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CEditViewController::UpdateQuestionCommand(int id, CMD_UI_STATE* state) const
@@ -194,7 +206,9 @@ void CEditViewController::OnDeleteLargeQuestion()
         return;
     const int m = part->m_questionNumber;
     const int kind = part->m_partKind;
-    if (root->CountQuestions() <= 1)
+    // The paper keeps one question: two question texts of one question count as two, and their
+    // deletion would leave nothing to type into.
+    if (root->CountQuestions() <= 1 || !HasPartOfAnotherQuestion(root, m))
         return;
     if (!ConfirmDelete(kConfirmDeleteQuestion))
         return;

@@ -114,6 +114,15 @@ TEST(CommandRunReplays, APageBreakMarkPastedIntoAQuestionIsAPlainLineBreak)
     )");
 }
 
+// A paper whose one question has two question texts counts two questions: deleting the question
+// left a paper of no part, and no caret.
+TEST(CommandRunReplays, DeletingTheOnlyQuestionOfTwoTextsKeepsIt)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        command 32897 answer 484  # 大問削除
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
