@@ -158,7 +158,13 @@ void CEditViewController::OnEditSelectAll()
     CEditNode* part = CEditNode::FromNode(node->FindAncestorOfType(EditKind::Code(EditKind::kSentence), 1));
     if (part == nullptr)
         return;
-    CEditNode* first = part->GetFirstInner();
+    // The selection starts at the part's first child the caret may stand at: a question number
+    // hidden by the part layout stays out of it, as the caret does.
+    CEditNode* first = nullptr;
+    for (int i = 0; i < part->GetChildCount() && first == nullptr; ++i) {
+        if (CEditNode* child = part->GetEditChild(i); child != nullptr && child->IsCaretStop())
+            first = child;
+    }
     CEditNode* last = part->GetLastInner();
     if (first == nullptr || last == nullptr)
         return;

@@ -123,6 +123,24 @@ TEST(CommandRunReplays, DeletingTheOnlyQuestionOfTwoTextsKeepsIt)
     )");
 }
 
+// すべて選択 anchored the selection on the part's first child, a question number the part layout
+// hides.
+TEST(CommandRunReplays, SelectAllStartsAtTheFirstShownChild)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        enter
+        command 32889 answer 568  # 表示倍率...
+        command 32894 answer 832  # 新規小問挿入
+        page-setup page 2 layout 0 columns 1 paper 0 landscape 0 line -1 char -1 result 1
+        command 32894 answer 176  # 新規小問挿入
+        double-click 751 632
+        click 738 117
+        type "、１1々"
+        drag 420 541 to 267 372
+        command 32997 answer 721  # すべて選択
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
