@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -322,8 +323,11 @@ CHILD_RESULT RunReplayInChild(const std::string& program, const std::string& pap
     return result;
 }
 
-// The most replays a stop's cutting runs, each a process of its own.
-constexpr int kMostCandidates = 250;
+// The most replays a stop's cutting runs, each a process of its own, and the most time it takes;
+// a stop whose replay is this short already is not cut again.
+constexpr int kMostCandidates = 150;
+constexpr auto kMostCuttingTime = std::chrono::minutes(6);
+constexpr size_t kShortEnough = 12;
 
 struct CATALOGUE_ENTRY {
     int count = 0;
@@ -461,9 +465,12 @@ void Parent::ShrinkStop(const CHILD& child, const std::string& signature)
     const std::string scratch = (m_options.out.empty() ? std::filesystem::temp_directory_path().string() : m_options.out) + "/candidate-" +
                                 std::to_string(child.currentSeed) + ".replay";
     int candidates = 0;
+    const auto cutUntil = std::chrono::steady_clock::now() + kMostCuttingTime;
     auto stopsTheSameWay = [&](const std::vector<STEP>& candidate) {
-        if (++candidates > kMostCandidates)
+        if (++candidates > kMostCandidates || std::chrono::steady_clock::now() >= cutUntil) {
+            candidates = std::max(candidates, kMostCandidates + 1);
             return false;
+        }
         const CHILD_RESULT result = RunReplayInChild(m_program, paper, candidate, scratch);
         if (result.exitCode == 0 && !result.crashed)
             return false;
@@ -478,7 +485,7 @@ void Parent::ShrinkStop(const CHILD& child, const std::string& signature)
     else
         shortest = ShortestFailingList<STEP>(steps, stopsTheSameWay);
     if (candidates > kMostCandidates)
-        note += "# (cut short after " + std::to_string(kMostCandidates) + " tries: shorter replays may exist)\n";
+        note += "# (cutting ended after its tries or its time: shorter replays may exist)\n";
     std::remove(scratch.c_str());
     std::string text = "# paper " + paper + "\n# seed " + std::to_string(child.currentSeed) + "\n# stopped: " +
                        signature + "\n" + note + "# replay (" + std::to_string(shortest.size()) + " steps)\n" +
@@ -517,9 +524,16 @@ int Parent::Run()
             child.process.reset();
             if (child.inSeed) {
                 const std::string signature = StopSignature(errors, code, crashed);
-                std::cout << "--- seed " << child.currentSeed << " stopped: " << signature << "; cutting it short"
-                          << std::endl;
-                ShrinkStop(child, signature);
+                // A stop already cut down to a few steps is counted again, not cut again.
+                const auto known = m_catalogue.find(signature);
+                if (known != m_catalogue.end() && known->second.shortestSteps <= kShortEnough) {
+                    std::cout << "--- seed " << child.currentSeed << " stopped: " << signature << " (known)" << std::endl;
+                    ++known->second.count;
+                } else {
+                    std::cout << "--- seed " << child.currentSeed << " stopped: " << signature << "; cutting it short"
+                              << std::endl;
+                    ShrinkStop(child, signature);
+                }
                 ++m_runs;
                 if (!TimeIsUp() && child.nextSeed <= m_options.lastSeed) {
                     Start(child, child.nextSeed);
