@@ -141,6 +141,16 @@ TEST(CommandRunReplays, SelectAllStartsAtTheFirstShownChild)
     )");
 }
 
+// An integral sign standing alone stays marked for measuring on purpose: a caret moved onto it
+// read its place as if it were not laid out, and a checked build stopped there.
+TEST(CommandRunReplays, TheCaretMovesOntoAnIntegralSign)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        command 215 answer 109  # 数式テンプレート
+        key Left
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
