@@ -151,6 +151,100 @@ TEST(CommandRunReplays, TheCaretMovesOntoAnIntegralSign)
     )");
 }
 
+// The causes below wait for their mends; each test is enabled once its cause is mended.
+
+// The answer-sheet layout deletes the page-break blocks an undo record still names: the Undo after
+// it reads the freed block.
+TEST(CommandRunReplays, DISABLED_TheAnswerSheetLayoutFreesThePageBreakAnUndoNames)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_two_columns.xml", R"(
+        command 32904 answer 902  # 改ページ
+        page-setup page 2 layout 2 columns 1 paper 0 landscape 0 line 0 char -1 result 1
+        command 57643 answer 387  # 元に戻す
+    )");
+}
+
+// ... and the page-break mark a drag anchored the selection on: the next layout reads it.
+TEST(CommandRunReplays, DISABLED_TheAnswerSheetLayoutFreesThePageBreakTheSelectionHolds)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
+        page-setup page 2 layout 2 columns 0 paper 2 landscape 0 line 1000 char -1 result 1
+        drag 886 108 to 423 354
+        page-setup page 2 layout 0 columns 0 paper 0 landscape 0 line -1 char 0 result 1
+    )");
+}
+
+// A drag ends the selection on a ruby's reading container, which is no caret stop.
+TEST(CommandRunReplays, DISABLED_ADragEndsOnNoRubyContainer)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        spacing line 50 ok
+        drag 868 147 to 653 282
+        command 32880 answer 515  # 文中解答　（開始・終了）
+        drag 3 305 to 16 294
+    )");
+}
+
+// A drag ends the caret on a table's cell itself, which is no caret stop.
+TEST(CommandRunReplays, DISABLED_ADragEndsOnNoTableCell)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        enter
+        right-click 750 231 item 3
+        key Left
+        command 32882 answer 876  # 表組み　挿入...
+        drag 709 137 to 545 129
+    )");
+}
+
+// Leaving an in-text answer that ends the part's text, and deleting a sub-question, put the
+// caret on the part's hidden points label.
+TEST(CommandRunReplays, DISABLED_LeavingAnInTextAnswerPutsNoCaretOnAHiddenPointsLabel)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        page-setup page 0 layout 2 columns 0 paper 2 landscape 1 line 0 char 100 result 1
+        command 32893 answer 206  # 新規大問挿入
+        key Down
+        command 32880 answer 833  # 文中解答　（開始・終了）
+        command 32900 answer 753  # 配点　設定...
+        command 32880 answer 547  # 文中解答　（開始・終了）
+    )");
+}
+
+TEST(CommandRunReplays, DISABLED_DeletingASubQuestionPutsNoCaretOnAHiddenPointsLabel)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        key Left
+        type "あ字 "
+        page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        key Right
+        key Home shift
+        key Right
+        key Left
+        command 32898 answer 68  # 小問削除
+    )");
+}
+
+// A character beyond U+FFFF is two nodes, and the save writes the first half alone.
+TEST(CommandRunReplays, DISABLED_ACharacterBeyondUffffIsSavedWhole)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        commit "𠮟る。"
+        save
+    )");
+}
+
+// A summation sign followed by ＋ in its formula comes back as a plain formula character.
+TEST(CommandRunReplays, DISABLED_ASummationSignBeforeAnOperatorIsSavedAsTheSign)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        command 252 answer 1  # 数式　（開始・終了）
+        command 208 answer 1  # 数式テンプレート
+        type "+"
+        save
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
