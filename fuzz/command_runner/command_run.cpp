@@ -2,6 +2,7 @@
 
 #include "fuzz/command_runner/paper_tree.h"
 #include "fuzz/command_runner/shortest_replay.h"
+#include "tests/support/document_for_view.h"
 
 #include "dialogs/answer_display_dialog.h"
 #include "dialogs/kunten_dialog.h"
@@ -88,26 +89,6 @@ public:
             view->CommitNameFieldEdit();
     }
     CEditViewController* view = nullptr;
-};
-
-// The document as the view reaches it.
-class RunnerDocument : public IViewDocument {
-public:
-    explicit RunnerDocument(CSorelDoc& doc) : m_doc(doc) {}
-    CEditPrint* GetRoot() const override { return m_doc.GetRoot(); }
-    void PushUndo(std::unique_ptr<CUndoGroup> group) override { m_doc.PushUndo(std::move(group)); }
-    CUndoGroup* GetUndoRecord() override { return m_doc.GetUndoRecord(); }
-    CUndoGroup* GetRedoRecord() override { return m_doc.GetRedoRecord(); }
-    void SetModifiedFlag(bool modified) override { m_doc.SetModifiedFlag(modified); }
-    void UpdateAllViews(int hint) override
-    {
-        if (view != nullptr)
-            view->OnUpdate(hint);
-    }
-    CEditViewController* view = nullptr;
-
-private:
-    CSorelDoc& m_doc;
 };
 
 // The choices a step's dialogs and boxes make, drawn from the step's answer.
@@ -347,7 +328,7 @@ struct CommandRun::State {
     std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
     RunnerDocHost docHost;
     CSorelDoc doc{*files, docHost};
-    RunnerDocument forView{doc};
+    DocumentForView forView{doc};
     RunnerHost host;
     VIEW_SETTINGS settings;
     CEditViewController view{forView, host, settings};
