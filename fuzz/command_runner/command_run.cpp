@@ -434,7 +434,8 @@ void CommandRun::State::SetDialogRunners(const STEP& step)
             size.m_lineSpacing = a[kLineSpacing];
         if (a[kCharSpacing] >= 0)
             size.m_charSpacing = a[kCharSpacing];
-        sheet.FieldPage().m_layoutIndex = std::clamp(a[kLayout], 0, 3);
+        if (a[kLayout] >= 0)
+            sheet.FieldPage().m_layoutIndex = std::min(a[kLayout], 3);
         return a[kResult];
     });
     SetSpacingRunner([step](CSpacingDlg& dialog) {

@@ -271,6 +271,8 @@ bool LeaveOut(const std::string& names, STEP_MIX* mix)
             mix->supplementaryCharacters = false;
         else if (name == "large-operators")
             mix->largeOperators = false;
+        else if (name == "answer-sheet-layouts")
+            mix->answerSheetLayouts = false;
         else
             return false;
     }
@@ -340,7 +342,7 @@ STEP NextStep(IStepChoices& choices, SIZE client, const STEP_MIX& mix)
     case StepKind::PageSetup: {
         using namespace PageSetupArg;
         a[kStartPage] = Choose(choices, 2) * 2;
-        a[kLayout] = Choose(choices, 4);
+        a[kLayout] = mix.answerSheetLayouts ? Choose(choices, 4) : -1;
         a[kColumns] = Choose(choices, 3) == 0 ? 1 : 0;
         a[kPaper] = Choose(choices, 4) == 0 ? Between(choices, 1, 2) : 0;
         a[kLandscape] = Choose(choices, 6) == 0 ? 1 : 0;

@@ -40,7 +40,7 @@ enum class StepKind : uint8_t {
 // The page-setup step's arguments, in their order.
 namespace PageSetupArg {
 constexpr int kStartPage = 0;  // 0 the paper's page, 2 the answer sheet's
-constexpr int kLayout = 1;     // the answer-sheet pattern, 0 none, 1 to 3
+constexpr int kLayout = 1;     // the answer-sheet pattern, 0 none, 1 to 3; -1 the one the sheet shows
 constexpr int kColumns = 2;    // 0 one column, 1 two
 constexpr int kPaper = 3;      // 0 A4, 1 B4, 2 B5
 constexpr int kLandscape = 4;
@@ -95,9 +95,10 @@ private:
 struct STEP_MIX {
     bool supplementaryCharacters = true;  // characters beyond U+FFFF (𠮟, 𩸽)
     bool largeOperators = true;           // Σ and ∫
+    bool answerSheetLayouts = true;       // page setup choosing another answer-sheet layout
 };
-// The mix with the parts named (a comma-separated list of "supplementary" and "large-operators")
-// left out; false for a name it does not know.
+// The mix with the parts named (a comma-separated list of "supplementary", "large-operators" and
+// "answer-sheet-layouts") left out; false for a name it does not know.
 bool LeaveOut(const std::string& names, STEP_MIX* mix);
 
 // The next step a teacher's hour might hold, its points inside or around a window of the size

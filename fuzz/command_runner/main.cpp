@@ -1,6 +1,6 @@
 // The random command runs from the command line, for long runs:
 //   command_runner [--seeds FIRST-LAST] [--seconds N] [--steps N] [--jobs N] [--paper NAME] [--out FOLDER]
-//                  [--leave-out supplementary,large-operators]
+//                  [--leave-out supplementary,large-operators,answer-sheet-layouts]
 //       runs the seeds (each on the paper the seed chooses, or on the one named) in child
 //       processes of this program until the seeds or the time run out; every failure, a broken
 //       rule or a stop of the process (a sanitizer's report, an assertion, a signal), is cut down
@@ -58,7 +58,7 @@ struct OPTIONS {
 [[noreturn]] void Usage()
 {
     std::fputs("usage: command_runner [--seeds FIRST-LAST] [--seconds N] [--steps N] [--jobs N] [--paper NAME] "
-               "[--out FOLDER] [--leave-out supplementary,large-operators]\n       command_runner --replay FILE [--paper NAME] [--trace]\n"
+               "[--out FOLDER] [--leave-out supplementary,large-operators,answer-sheet-layouts]\n       command_runner --replay FILE [--paper NAME] [--trace]\n"
                "       command_runner --print [--seeds FIRST-LAST] [--steps N] [--paper NAME] [--leave-out ...]\n"
                "       command_runner --bytes FILE\n",
                stderr);
