@@ -342,8 +342,13 @@ void CEditViewController::OnFieldDelete()
     const int index = root->IndexOfChild(box);
     if (index < 0)
         return;
-    // The caret goes into the block after the box, or the one before when the box is last.
-    CEditNode* neighbour = root->GetEditChild(index + 1 < root->GetChildCount() ? index + 1 : index - 1);
+    // The caret goes into the block after the box, or the one before when the box is last; a
+    // block that is hidden (by the part layout or the answer display) is passed over.
+    CEditNode* neighbour = nullptr;
+    for (int i = index + 1; i < root->GetChildCount() && neighbour == nullptr; ++i)
+        neighbour = root->GetEditChild(i)->m_hidden == 0 ? root->GetEditChild(i) : nullptr;
+    for (int i = index - 1; i >= 0 && neighbour == nullptr; --i)
+        neighbour = root->GetEditChild(i)->m_hidden == 0 ? root->GetEditChild(i) : nullptr;
     CEditNode* caretNode = neighbour != nullptr ? neighbour->GetFirstInner() : nullptr;
     if (caretNode == nullptr)
         return;

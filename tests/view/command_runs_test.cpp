@@ -151,6 +151,27 @@ TEST(CommandRunReplays, TheCaretMovesOntoAnIntegralSign)
     )");
 }
 
+// Deleting a text box put the caret into the block after it also when the answer display had
+// hidden that block, where a checked build stopped at the caret's place.
+TEST(CommandRunReplays, DeletingATextBoxPutsTheCaretIntoAShownBlock)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        command 32893 answer 899  # 新規大問挿入
+        command 32903 answer 308  # テキストボックス
+        click 210 96
+        command 32896 answer 342  # 問題を後に
+        answer-display answer 645
+        command 32897 answer 647  # 大問削除
+        type "(々＝"
+        key Right
+        command 57644 answer 973  # やり直し
+        type "Ａうx("
+        command 32895 answer 675  # 問題を前に
+        key Left
+        command 32931 answer 206  # フィールド削除
+    )");
+}
+
 // The causes below wait for their mends; each test is enabled once its cause is mended.
 
 // The answer-sheet layout deletes the page-break blocks an undo record still names: the Undo after
