@@ -42,5 +42,7 @@ std::unique_ptr<CEditNode> FormulaNodeForText(std::unique_ptr<CEditNode> pasted)
     if (wrapper->AppendChild(pasted.get()) < 0)
         return nullptr;
     pasted.release();
+    // A formula ends with its slot end, as one made in formula mode does.
+    wrapper->CreateDefaultSlots(1);
     return wrapper;
 }

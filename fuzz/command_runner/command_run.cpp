@@ -772,7 +772,9 @@ std::vector<STEP> ShortestReplay(const RUN_REPORT& report)
 
 std::string ReportText(const RUN_REPORT& report, const std::vector<STEP>& replay)
 {
-    std::string text = "# paper " + report.paper + "\n# seed " + std::to_string(report.seed) + "\n";
+    std::string text = "# paper " + report.paper + "\n";
+    if (report.seed != 0)
+        text += "# seed " + std::to_string(report.seed) + "\n";
     if (report.failure) {
         text += "# rule broken at step " + std::to_string(report.failure->step + 1) + " of " +
                 std::to_string(report.steps.size()) + ": " + report.failure->rule + "\n";

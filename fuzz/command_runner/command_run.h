@@ -67,7 +67,7 @@ private:
 // The result of one run of steps on a paper: the failure, if any, with the steps that ran.
 struct RUN_REPORT {
     std::string paper;
-    uint64_t seed = 0;
+    uint64_t seed = 0;        // 0: the steps came from elsewhere (a replay, a fuzzer's bytes)
     std::vector<STEP> steps;  // up to and with the failing step
     std::optional<RUN_FAILURE> failure;
 };

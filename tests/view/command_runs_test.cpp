@@ -114,6 +114,21 @@ TEST(CommandRunReplays, APageBreakMarkPastedIntoAQuestionIsAPlainLineBreak)
     )");
 }
 
+// A formula template cut alone and pasted into text went into a new formula without the slot end
+// every formula ends with; the reader gave it one.
+TEST(CommandRunReplays, AFormulaTemplatePastedIntoTextGetsAWholeFormula)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_inline_nodes.xml", R"(
+        command 216 answer 427  # 数式テンプレート
+        key Right
+        key Home shift
+        command 57635 answer 352  # 切り取り
+        drag 144 268 to 161 178
+        command 57637 answer 268  # 貼り付け
+        save-as package
+    )");
+}
+
 // A paper whose one question has two question texts counts two questions: deleting the question
 // left a paper of no part, and no caret.
 TEST(CommandRunReplays, DeletingTheOnlyQuestionOfTwoTextsKeepsIt)
