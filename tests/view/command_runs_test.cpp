@@ -281,6 +281,17 @@ TEST(CommandRunReplays, DISABLED_ASummationSignBeforeAnOperatorIsSavedAsTheSign)
     )");
 }
 
+// ... and so does an integral sign.
+TEST(CommandRunReplays, DISABLED_AnIntegralSignBeforeAnOperatorIsSavedAsTheSign)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_object.xml", R"(
+        command 214 answer 119  # 数式テンプレート
+        key Up shift
+        type "＋"
+        save
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
