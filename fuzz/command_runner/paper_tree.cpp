@@ -3,6 +3,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
+#include "nodes/edit_sentence.h"
 #include "nodes/page_furniture.h"
 #include "nodes/pagination.h"
 #include "platform/utf8.h"
@@ -21,6 +22,11 @@ PAPER_TREE_NODE Describe(const CEditNode& node)
         out.text = std::u16string(node.GetText().View());
     if (const auto* label = dynamic_cast<const CEditHaiten*>(&node))
         out.carriesPoints = label->m_info.p1 > 0 || label->m_info.p3 > 0;
+    const auto* sentence = dynamic_cast<const CEditSentence*>(&node);
+    if (sentence != nullptr && node.IsKind(EditKind::kSentence)) {
+        out.part = "question " + std::to_string(sentence->m_questionNumber) + "." +
+                   std::to_string(sentence->m_subQuestionNumber) + " kind " + std::to_string(sentence->m_partKind);
+    }
     out.children.reserve(static_cast<size_t>(node.GetChildCount()));
     for (int i = 0; i < node.GetChildCount(); ++i)
         out.children.push_back(Describe(*node.GetEditChild(i)));
@@ -100,6 +106,8 @@ void MoveFloatingFramesAfterTheirLines(PAPER_TREE_NODE& tree)
 std::string NodeLine(const PAPER_TREE_NODE& node)
 {
     std::string line = KindCode(node.kind);
+    if (!node.part.empty())
+        line += " (" + node.part + ")";
     if (node.hidden != 0)
         line += " hidden " + std::to_string(node.hidden);
     if (!node.text.empty()) {

@@ -18,6 +18,7 @@ struct PAPER_TREE_NODE {
     int hidden = 0;
     bool carriesPoints = false;  // a points label whose points per item or total is positive
     int pagesKept = -1;          // the name-field layer: its fields of pages the paper has
+    std::string part;            // a question part's numbers and kind, as the lines show them
     std::vector<PAPER_TREE_NODE> children;
 };
 
@@ -48,7 +49,8 @@ const std::vector<REOPEN_EXCEPTION>& ReopenExceptions();
 // "" when the trees agree after the exceptions, else where they first differ, with both sides.
 std::string ReopenDifference(PAPER_TREE_NODE shown, PAPER_TREE_NODE reopened);
 
-// One line per node, indented by depth: the kind, the hidden flag and the text.
+// One line per node, indented by depth: the kind, a question part's numbers and kind, the hidden
+// flag and the text.
 std::string PaperTreeText(const PAPER_TREE_NODE& tree);
 
 // A node's kind code as the descriptions write it ("0x20001002").
