@@ -37,34 +37,16 @@ private:
 };
 
 // A folder of our own under the temporary folder, removed with everything in it when done, so
-// that files of the same name from other runs are never overwritten or deleted.
+// that files of the same name from other runs are never overwritten or deleted; making one
+// removes what killed runs left of theirs.
 class PrivateTempFolder {
 public:
-    PrivateTempFolder()
-    {
-        std::error_code error;
-        const fs::path base = fs::temp_directory_path(error);
-        if (error)
-            return;
-        std::string pattern = (base / "tarsel-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~PrivateTempFolder()
-    {
-        std::error_code error;
-        if (!m_path.empty())
-            fs::remove_all(m_path, error);
-    }
-    PrivateTempFolder(const PrivateTempFolder&) = delete;
-    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
-
-    bool Valid() const { return !m_path.empty(); }
+    bool Valid() const { return m_folder.Valid(); }
     // The folder with its trailing separator.
-    std::string Folder() const { return m_path + "/"; }
+    std::string Folder() const { return m_folder.Path() + "/"; }
 
 private:
-    std::string m_path;
+    PrivateTemporaryFolder m_folder{"tarsel-"};
 };
 
 // The folder a path lies in: "." for a bare name.

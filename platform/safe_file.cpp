@@ -4,11 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -112,6 +114,24 @@ std::string IdentityOf(const std::string& name)
     return ShortenedName(name, kMaxNameBytes - (sizeof kPaperTemporaryPrefix - 1) - 1 - kUniqueDigits);
 }
 
+// Whether digits is a part that UniquePart gives: kUniqueDigits lower-case hexadecimal digits.
+bool IsUniquePart(std::string_view digits)
+{
+    if (digits.size() != kUniqueDigits)
+        return false;
+    for (const char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// Whether name is prefix followed by a unique part.
+bool IsUniqueNameOf(std::string_view name, std::string_view prefix)
+{
+    return name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+           IsUniquePart(name.substr(prefix.size()));
+}
+
 // The identity a temporary of a paper's save carries, or nothing for any other name.
 std::optional<std::string_view> IdentityOfPaperTemporary(std::string_view name)
 {
@@ -120,11 +140,8 @@ std::optional<std::string_view> IdentityOfPaperTemporary(std::string_view name)
         name.substr(0, prefix.size()) != prefix)
         return std::nullopt;
     const size_t point = name.size() - kUniqueDigits - 1;
-    if (name[point] != '.')
+    if (name[point] != '.' || !IsUniquePart(name.substr(point + 1)))
         return std::nullopt;
-    for (const char c : name.substr(point + 1))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return std::nullopt;
     const std::string_view identity = name.substr(prefix.size(), point - prefix.size());
     if (identity.find('/') != std::string_view::npos)
         return std::nullopt;
@@ -192,10 +209,143 @@ int CreateTemporaryIn(const std::string& folder, const std::string& prefix, std:
     return -1;
 }
 
-// Creates a new file in path's folder for its new content; -1 with error set on failure.
-int CreateTemporaryBeside(const std::string& path, std::string& temp, std::error_code& error)
+// Whether two descriptions name one file.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether path still leads to the file open at fd.
+bool StillNamed(int fd, const std::string& path)
 {
-    return CreateTemporaryIn(std::filesystem::path(path).parent_path().string(), TemporaryPrefixFor(path), temp, error);
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
+// Opens a journal, the paper's lock file or a temporary, without following a link or waiting on
+// a FIFO; -1 when it cannot be opened or is no regular file.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// The paths of the entries of folder whose names are wanted. Read with the system's own calls,
+// which never end the program when memory runs out under them.
+std::vector<std::string> EntriesNamed(const std::string& folder, const std::function<bool(const std::string&)>& wanted)
+{
+    std::vector<std::string> paths;
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr)
+        return paths;
+    try {
+        while (const dirent* entry = ::readdir(entries))
+            if (wanted(entry->d_name))
+                paths.push_back(folder + "/" + entry->d_name);
+    } catch (...) {
+        ::closedir(entries);
+        throw;
+    }
+    ::closedir(entries);
+    return paths;
+}
+
+// Removes a file that a crashed or killed run left; false when it stays (one already gone is no
+// failure).
+bool RemoveLeftover(const std::string& path)
+{
+    int error = Steps().remove ? Steps().remove(path) : 0;
+    if (error == 0 && ::unlink(path.c_str()) != 0)
+        error = errno;
+    return error == 0 || error == ENOENT;
+}
+
+// A temporary of one file's replacement is held while it lives by a lock on the whole file, which
+// the kernel drops with its process: one that nobody holds was left by a killed process. Taken on
+// a new temporary, the hold fails when a cleanup took the file first (it holds the file, or the
+// name no longer leads to it); a file system without working locks holds nothing, and there no
+// temporary is ever taken for a killed process's.
+bool HoldNewTemporary(int fd, const std::string& path)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
+            return false;
+        if (errno != EINTR)
+            return true;
+    }
+    return StillNamed(fd, path);
+}
+
+// Creates a new temporary in folder under prefix and a unique part, held; -1 with error set on
+// failure.
+int CreateHeldTemporaryIn(const std::string& folder, const std::string& prefix, std::string& temp, std::error_code& error)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = CreateTemporaryIn(folder, prefix, temp, error);
+        if (fd < 0 || HoldNewTemporary(fd, temp))
+            return fd;
+        ::close(fd);  // the cleanup that took it removes it
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return -1;
+}
+
+// Removes the temporaries in folder named prefix and a unique part that no process holds: what
+// killed replacements left. One that cannot be opened, or whose hold cannot be told, stays.
+void RemoveAbandonedTemporaries(const std::string& folder, const std::string& prefix)
+{
+    const auto abandoned = [&](const std::string& name) { return IsUniqueNameOf(name, prefix); };
+    for (const std::string& path : EntriesNamed(folder, abandoned)) {
+        const int fd = OpenRegularFile(path, O_RDONLY);
+        if (fd < 0)
+            continue;
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 && StillNamed(fd, path))
+            RemoveLeftover(path);
+        ::close(fd);
+    }
+}
+
+// A private folder is held while it lives by a lock on the folder itself; as for a temporary, the
+// hold on a new folder fails when a cleanup took it first, and without working locks nothing is
+// held nor taken.
+bool HoldNewFolder(int fd, const std::string& path)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            return true;
+    }
+    return StillNamed(fd, path);
+}
+
+// Removes the folders in base named prefix and a unique part that no process holds, with what
+// they hold: what killed runs left.
+void RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
+{
+    const auto abandoned = [&](const std::string& name) { return IsUniqueNameOf(name, prefix); };
+    for (const std::string& path : EntriesNamed(base, abandoned)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        ::close(fd);
+    }
 }
 
 // The new file keeps the permissions of the file it replaces.
@@ -271,13 +421,20 @@ FileWriteStep SetFileWriteStep(FileWriteStep step) { return std::exchange(WriteS
 
 FileReplacement::FileReplacement(std::string path) : m_path(std::move(path))
 {
-    const int fd = CreateTemporaryBeside(m_path, m_temp, m_error);
+    // What killed replacements of this file left goes first. The temporaries of a paper's save
+    // are the paper's, which only the holder of its lock removes.
+    const std::string folder = std::filesystem::path(m_path).parent_path().string();
+    const std::string prefix = TemporaryPrefixFor(m_path);
+    if (prefix.rfind(kFileTemporaryPrefix, 0) == 0)
+        RemoveAbandonedTemporaries(folder.empty() ? std::string(".") : folder, prefix);
+    const int fd = CreateHeldTemporaryIn(folder, prefix, m_temp, m_error);
     if (fd < 0) {
         m_temp.clear();  // the name tried is not this replacement's file
         return;
     }
     m_sink.m_fd = fd;
-    m_error = KeepFormerPermissions(m_path, fd);
+    m_holdFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    m_error = m_holdFd < 0 ? LastSystemError() : KeepFormerPermissions(m_path, fd);
 }
 
 FileReplacement::~FileReplacement() { Abandon(); }
@@ -290,6 +447,9 @@ void FileReplacement::Abandon()
     if (!m_temp.empty())
         ::unlink(m_temp.c_str());
     m_temp.clear();
+    if (m_holdFd >= 0)
+        ::close(m_holdFd);
+    m_holdFd = -1;
 }
 
 std::error_code FileReplacement::Commit(FileFlush flush)
@@ -299,6 +459,8 @@ std::error_code FileReplacement::Commit(FileFlush flush)
         return error ? error : std::make_error_code(std::errc::bad_file_descriptor);
     if (!error && flush == FileFlush::kToDisk && ::fsync(m_sink.m_fd) != 0)
         error = LastSystemError();
+    // The writer's descriptor is closed before the rename, for the errors a close reports; the
+    // hold stays until the file has its name.
     const int fd = m_sink.m_fd;
     m_sink.m_fd = -1;
     if (::close(fd) != 0 && !error)
@@ -311,6 +473,8 @@ std::error_code FileReplacement::Commit(FileFlush flush)
         return error;
     }
     m_temp.clear();
+    ::close(m_holdFd);
+    m_holdFd = -1;
     if (flush == FileFlush::kToDisk)
         SyncFolderOf(m_path);
     return {};
@@ -348,6 +512,43 @@ std::error_code WriteTemporaryFile(const std::string& path, std::string_view byt
     if (error)
         ::unlink(path.c_str());
     return error;
+}
+
+PrivateTemporaryFolder::PrivateTemporaryFolder(const std::string& prefix, const std::string& base)
+{
+    std::error_code error;
+    const std::string folder = base.empty() ? std::filesystem::temp_directory_path(error).string() : base;
+    if (error)
+        return;
+    RemoveAbandonedFolders(folder, prefix);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string path = folder + "/" + prefix + UniquePart();
+        if (::mkdir(path.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && HoldNewFolder(fd, path)) {
+            m_path = path;
+            m_holdFd = fd;
+            return;
+        }
+        if (fd < 0) {
+            ::rmdir(path.c_str());
+            return;
+        }
+        ::close(fd);  // the cleanup that took it removes it
+    }
+}
+
+PrivateTemporaryFolder::~PrivateTemporaryFolder()
+{
+    std::error_code ignored;
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ignored);
+    if (m_holdFd >= 0)
+        ::close(m_holdFd);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -552,33 +753,21 @@ bool UndoEntries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& en
     return restored;
 }
 
-// Removes the temporary files the entries name (those that became targets are gone already).
-void RemoveTemporaries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& entries)
+// Removes the temporary files the entries name (those that became targets are gone already);
+// false when one stays.
+bool RemoveTemporaries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& entries)
 {
+    bool removed = true;
     for (const JOURNAL_ENTRY& entry : entries) {
-        ::unlink(InFolder(folder, entry.staged).c_str());
+        removed = RemoveLeftover(InFolder(folder, entry.staged)) && removed;
         if (!entry.aside.empty())
-            ::unlink(InFolder(folder, entry.aside).c_str());
+            removed = RemoveLeftover(InFolder(folder, entry.aside)) && removed;
     }
+    return removed;
 }
 
-// Opens a journal, or the paper's lock file, without following a link or waiting on a FIFO;
-// -1 when it cannot be opened or is no regular file.
-int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0)
-{
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0)
-        return -1;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
-// Reads a journal; false for anything but a regular file of at most kMaxJournalBytes.
+// Reads a journal; false for anything but a regular file of at most kMaxJournalBytes, with errno
+// saying why (EACCES for a file this user may not read).
 bool ReadJournal(const std::string& path, std::string* bytes)
 {
     const int fd = OpenRegularFile(path, O_RDONLY);
@@ -599,30 +788,17 @@ bool ReadJournal(const std::string& path, std::string* bytes)
         }
         bytes->resize(done);
     }
+    const int reason = errno;
     ::close(fd);
+    errno = reason;
     return read;
 }
 
-// The temporaries a paper's saves left in its folder. Read with the system's own calls, which
-// never end the program when memory runs out under them.
+// The temporaries a paper's saves left in its folder.
 std::vector<std::string> LeftoversOf(const std::string& mainFile)
 {
-    const std::string folder = FolderOf(mainFile);
     const std::string identity = IdentityOf(NameOf(mainFile));
-    std::vector<std::string> leftovers;
-    DIR* entries = ::opendir(folder.c_str());
-    if (entries == nullptr)
-        return leftovers;
-    try {
-        while (const dirent* entry = ::readdir(entries))
-            if (IsTemporaryOf(entry->d_name, identity))
-                leftovers.push_back(InFolder(folder, entry->d_name));
-    } catch (...) {
-        ::closedir(entries);
-        throw;
-    }
-    ::closedir(entries);
-    return leftovers;
+    return EntriesNamed(FolderOf(mainFile), [&](const std::string& name) { return IsTemporaryOf(name, identity); });
 }
 
 enum class LockState { kHeld, kBusy, kUnguarded };
@@ -656,9 +832,6 @@ void LockJournal(int fd)
     while (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && errno == EINTR) {
     }
 }
-
-// Whether two descriptions name one file.
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The bytes of the lock file: a save holds the first, exclusively, from before its first staged
 // file until its journal is gone; it holds the second, exclusively, while it puts files in place,

@@ -47,6 +47,9 @@ void SyncFolderOf(const std::string& path);
 // over path once every byte was written. A replacement not committed, or one whose temporary
 // could not be made or whose write failed, removes its file and leaves path as it was. A link
 // standing at path is replaced, never written through.
+// The temporary is held (locked) until it is renamed or removed: the temporaries of path's
+// replacements that no process holds are what a killed process left, and a new replacement of
+// path removes them; those of a running one stay.
 class FileReplacement {
 public:
     explicit FileReplacement(std::string path);
@@ -65,6 +68,7 @@ private:
     std::string m_path;
     std::string m_temp;
     SafeFileSink m_sink{-1, m_temp};
+    int m_holdFd = -1;  // keeps the temporary held once the sink's descriptor is closed
     std::error_code m_error;
 };
 
@@ -97,17 +101,40 @@ private:
 // that could not be written whole is removed.
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes);
 
+// A folder of the program's own in base (the system's temporary folder when empty), named prefix
+// and sixteen hexadecimal digits, removed with everything in it when done. It is held (locked)
+// while it lives: making one first removes the folders of the same prefix there that no process
+// holds, which a killed run left, and never a running program's.
+class PrivateTemporaryFolder {
+public:
+    explicit PrivateTemporaryFolder(const std::string& prefix, const std::string& base = std::string());
+    ~PrivateTemporaryFolder();
+    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+    bool Valid() const { return !m_path.empty(); }
+    // The folder, without a trailing separator; empty when it could not be made.
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_holdFd = -1;
+};
+
 // The steps of replacing files, which tests replace to fail or interrupt them. rename puts a file
 // of a group's commit under a name and returns 0 or the system's error number; an empty member
 // means the system's own. create runs before a new file is made (a temporary, a staged file, a
 // journal, a lock file) and write before bytes go to one: each returns 0, or an error number the
-// step then fails with as if the system had. lockWait bounds how long a save waits for another
-// save of its paper, and an open for one that is putting files in place.
+// step then fails with as if the system had; so does remove, before a save's journal or
+// temporary, or a killed replacement's temporary, is removed after its save. lockWait bounds how
+// long a save waits for another save of its paper, and an open for one that is putting files in
+// place.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);
     std::function<int(const std::string& path)> create = nullptr;
     std::function<int(const std::string& path)> write = nullptr;
+    std::function<int(const std::string& path)> remove = nullptr;
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1192,4 +1193,151 @@ TEST(FileReplacementGroup, AJournalCutShortBeforeItsPhaseIsRemovedByTheNextOpen)
         EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut) << bytes;
         EXPECT_EQ(StateOf(dir.Path()), kFormer) << bytes;
     }
+}
+
+namespace {
+
+// A child process that runs start, tells the parent, and waits for a byte before it runs finish
+// and ends with finish's answer; killing it leaves what start made as a crash would.
+class PausedChild {
+public:
+    PausedChild(const std::function<void()>& start, const std::function<bool()>& finish)
+    {
+        int toParent[2];
+        int toChild[2];
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            start();
+            char byte = 's';
+            if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1)
+                ::_exit(2);
+            ::_exit(finish() ? 0 : 1);
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        m_toChild = toChild[1];
+        char byte = 0;
+        m_started = ::read(toParent[0], &byte, 1) == 1;
+        ::close(toParent[0]);
+    }
+    ~PausedChild() { Kill(); }
+    PausedChild(const PausedChild&) = delete;
+    PausedChild& operator=(const PausedChild&) = delete;
+
+    bool Started() const { return m_started; }
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+        ::close(m_toChild);
+    }
+    // Lets the child finish; whether finish answered true.
+    bool Finish()
+    {
+        char byte = 'f';
+        int status = 0;
+        const bool passed = ::write(m_toChild, &byte, 1) == 1 && ::waitpid(m_pid, &status, 0) == m_pid &&
+                            WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_pid = 0;
+        ::close(m_toChild);
+        return passed;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_toChild = -1;
+    bool m_started = false;
+};
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A print into a PDF, or a package save, killed part way leaves its temporary beside the file: the
+// next replacement of that file removes it, and never the temporary of a replacement still
+// running in another program, which then puts its file in place as ever.
+TEST(SafeFile, ATemporaryAKilledReplacementLeftGoesAndARunningOnesStays)
+{
+    XmlTempDir dir;
+    const std::string pdf = dir.File("k.pdf");
+    WriteBytes(pdf, "former");
+    // Temporaries of other kinds and other files, none of which this replacement's.
+    const std::vector<std::string> others = {".~tmp+other.pdf.0123456789abcdef", Temporary("k.pdf", 1),
+                                             ".~tmp+k.pdf.0123", ".~tmp+k.pdf.0123456789abcdef.x"};
+    for (const std::string& name : others)
+        WriteBytes(dir.File(name), "kept");
+    std::optional<FileReplacement> replacement;
+    const auto start = [&](const char* content) {
+        return [&, content] {
+            replacement.emplace(pdf);
+            replacement->Sink().Write(content);
+        };
+    };
+    PausedChild killed(start("killed"), [] { return true; });
+    PausedChild running(start("running"), [&] { return !replacement->Commit() && ReadBytes(pdf) == "running"; });
+    ASSERT_TRUE(killed.Started());
+    ASSERT_TRUE(running.Started());
+    killed.Kill();
+    ASSERT_EQ(NamesIn(dir.Path()).size(), others.size() + 3);
+
+    EXPECT_FALSE(ReplaceFileSafely(pdf, std::string_view("this one")));
+    EXPECT_EQ(ReadBytes(pdf), "this one");
+    std::vector<std::string> left = NamesIn(dir.Path());
+    ASSERT_EQ(left.size(), others.size() + 2) << "the running replacement's temporary stays";
+    EXPECT_TRUE(running.Finish());
+    EXPECT_EQ(ReadBytes(pdf), "running");
+    std::vector<std::string> expected = others;
+    expected.push_back("k.pdf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
+}
+
+// A package save or open killed part way leaves its private folder in the temporary folder: the
+// next one made there removes it, never the folder of a run still going in another program, nor a
+// folder of another naming.
+TEST(SafeFile, APrivateFolderAKilledRunLeftGoesAndARunningOnesStays)
+{
+    XmlTempDir base;
+    std::filesystem::create_directory(base.Path() / "tarsel-AbC123");  // an earlier naming
+    std::filesystem::create_directory(base.Path() / "other-0123456789abcdef");
+    WriteBytes(base.File("tarsel-0123456789abcdef"), "a file of the naming");
+    std::optional<PrivateTemporaryFolder> folder;
+    const auto make = [&] {
+        folder.emplace("tarsel-", base.Path().string());
+        WriteBytes(folder->Path() + "/paper.qnp", "extracted");
+    };
+    PausedChild killed(make, [] { return true; });
+    PausedChild running(make, [&] {
+        const bool kept = ReadBytes(folder->Path() + "/paper.qnp") == "extracted";
+        folder.reset();
+        return kept;
+    });
+    ASSERT_TRUE(killed.Started());
+    ASSERT_TRUE(running.Started());
+    killed.Kill();
+    const std::vector<std::string> before = NamesIn(base.Path());
+    ASSERT_EQ(before.size(), 5u);
+    {
+        const PrivateTemporaryFolder mine("tarsel-", base.Path().string());
+        ASSERT_TRUE(mine.Valid());
+        EXPECT_TRUE(std::filesystem::is_directory(mine.Path()));
+        EXPECT_EQ(NamesIn(base.Path()).size(), 5u) << "the killed run's folder went, the running one's stayed";
+    }
+    EXPECT_TRUE(running.Finish());
+    EXPECT_EQ(NamesIn(base.Path()),
+              (std::vector<std::string>{"other-0123456789abcdef", "tarsel-0123456789abcdef", "tarsel-AbC123"}));
 }
