@@ -195,6 +195,12 @@ bool CSorelDoc::OpenPaper(const std::string& path, const std::string& paper)
     DeleteContents();
     m_package = package;
     const bool loaded = LoadFile(paper, package);
+    // A save the hold could not keep off (its lock file removed or replaced meanwhile) may have
+    // put files in place while they were read: the paper read is then refused, never a mix.
+    if (!reading.FilesUnchanged()) {
+        Report(std::u16string(SorelDocText::kLoadFailed) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse);
+        return false;
+    }
 
     // "k1": the file handed over is removed once it has been read, never before or after a
     // failed read; a link handed over goes, not the file it names. A package's extracted files
@@ -240,6 +246,9 @@ bool CSorelDoc::SettleEarlierSave(const std::string& path, const PaperReading& f
         return false;
     case InterruptedSave::kInUse: {
         std::u16string text = std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse;
+        // A journal this user cannot read is named, so that its owner can be asked.
+        if (!found.UnreadableJournal().empty())
+            text += u"\n" + Utf8ToUtf16(found.UnreadableJournal()) + SorelDocText::kUnreadableJournal;
         // A journal of renames beside a lock file that cannot be used stays until the file goes.
         if (!found.UnusableLockFile().empty())
             text += u"\n" + Utf8ToUtf16(found.UnusableLockFile()) + SorelDocText::kNotUsableAsLock + u"\n" +

@@ -73,6 +73,9 @@ inline constexpr const auto& kFileInUse = PrintFileText::kFileInUse;
 // A lock file that cannot be used, after its name.
 inline constexpr const auto& kNotUsableAsLock = PrintFileText::kNotUsableAsLock;
 inline constexpr const auto& kRemoveThatFile = PrintFileText::kRemoveThatFile;
+// A journal of the paper that this user cannot read, after its path: a save of its owner may run.
+inline constexpr char16_t kUnreadableJournal[] =
+    u" を読めません。このファイルを作った人の保存が続いているか、その人に確かめてください。";
 }  // namespace SorelDocText
 
 // The filters of the Save As dialog, from 1: the package, the two exports, the plain print file

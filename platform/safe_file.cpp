@@ -775,6 +775,8 @@ bool ReadJournal(const std::string& path, std::string* bytes)
         return false;
     struct stat status {};
     const bool read = ::fstat(fd, &status) == 0 && static_cast<size_t>(status.st_size) <= kMaxJournalBytes;
+    if (!read)
+        errno = EFBIG;
     if (read) {
         bytes->resize(static_cast<size_t>(status.st_size));
         size_t done = 0;
@@ -841,30 +843,52 @@ constexpr off_t kSaveByte = 0;
 constexpr off_t kReadByte = 1;
 constexpr off_t kGateByte = 2;
 
-// What stands at the name of a paper's journal.
-enum class JournalFound { kNone, kStaging, kCommit, kForeign };
+// What stands at the name of a paper's journal: kUnreadable is a file this user may not read,
+// which may be another user's running save's.
+enum class JournalFound { kNone, kStaging, kCommit, kForeign, kUnreadable };
 
 JournalFound FindJournal(const std::string& mainFile)
 {
     const std::string journal = JournalPathOf(mainFile);
-    if (!Exists(journal))
+    struct stat status {};
+    if (::lstat(journal.c_str(), &status) != 0)
         return JournalFound::kNone;
     std::string bytes;
-    const auto parsed = ReadJournal(journal, &bytes) ? ParseJournal(bytes, NameOf(mainFile)) : std::nullopt;
+    if (!ReadJournal(journal, &bytes))
+        return S_ISREG(status.st_mode) && (errno == EACCES || errno == EPERM) ? JournalFound::kUnreadable
+                                                                               : JournalFound::kForeign;
+    const auto parsed = ParseJournal(bytes, NameOf(mainFile));
     if (!parsed)
         return JournalFound::kForeign;
     return parsed->first == kCommitPhase ? JournalFound::kCommit : JournalFound::kStaging;
 }
 
-// The permission bits of a new lock file: the paper's own, so that who may read the paper may
-// hold it while reading and who may write it may save, and always its maker's, who may otherwise
-// never save the paper again; nothing when the paper is not there yet (the folder's default).
-std::optional<mode_t> LockFileMode(const std::string& mainFile)
+// The permissions of a new lock file or journal beside the paper: the paper's own bits and group,
+// so that who may read the paper may read the journal and hold the lock while reading, and who
+// may write it may save; the bits always let the maker write, who may otherwise never save the
+// paper again. Nothing when the paper is not there yet (the folder's default).
+struct PAPER_PERMISSIONS {
+    mode_t mode;
+    gid_t group;
+};
+
+std::optional<PAPER_PERMISSIONS> PermissionsOfPaper(const std::string& mainFile)
 {
     struct stat paper {};
     if (::stat(mainFile.c_str(), &paper) != 0 || !S_ISREG(paper.st_mode))
         return std::nullopt;
-    return (paper.st_mode & 0666) | S_IRUSR | S_IWUSR;
+    return PAPER_PERMISSIONS{(paper.st_mode & 0666) | S_IRUSR | S_IWUSR, paper.st_gid};
+}
+
+// Gives a new file the paper's permissions; a group its maker may not give keeps the folder's.
+void GivePermissions(int fd, const std::optional<PAPER_PERMISSIONS>& permissions)
+{
+    if (!permissions)
+        return;
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && made.st_gid != permissions->group)
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), permissions->group));
+    ::fchmod(fd, permissions->mode);
 }
 
 bool IsRefusalOfTheFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -889,15 +913,15 @@ public:
             return;
         }
         // A lock file removed between the two calls is made again.
-        const std::optional<mode_t> mode = LockFileMode(mainFile);
+        const std::optional<PAPER_PERMISSIONS> permissions = PermissionsOfPaper(mainFile);
+        const mode_t mode = permissions ? permissions->mode : 0666;
         for (int attempt = 0; attempt < 4 && m_fd < 0; ++attempt) {
             const int failure = Exists(m_path) ? 0 : CreateStep(m_path);
             errno = failure;
-            m_fd = failure != 0 ? -1 : OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, mode.value_or(0666));
+            m_fd = failure != 0 ? -1 : OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, mode);
             if (m_fd >= 0) {
                 m_made = true;
-                if (mode)
-                    ::fchmod(m_fd, *mode);
+                GivePermissions(m_fd, permissions);
             } else if (errno == EEXIST) {
                 m_fd = OpenRegularFile(m_path, O_RDWR);
             }
@@ -935,18 +959,14 @@ public:
     bool Made() const { return m_made; }
 
     // Whether the lock file's name still leads to the file this lock is taken on.
-    bool StillAtName() const
-    {
-        struct stat held {};
-        struct stat named {};
-        return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::lstat(m_path.c_str(), &named) == 0 && SameFile(held, named);
-    }
+    bool StillAtName() const { return m_fd >= 0 && StillNamed(m_fd, m_path); }
 
-    // Removes the lock file while no other lock holds it and its name still leads to it.
+    // Removes the lock file while no other save or open holds it and its name still leads to it.
     void RemoveWhileHeld()
     {
-        if (Try(kSaveByte, true) != LockState::kBusy && StillAtName())
+        if (Try(kSaveByte, true) != LockState::kBusy && Try(kReadByte, true) != LockState::kBusy && StillAtName())
             ::unlink(m_path.c_str());
+        Release(kReadByte);
         Release(kSaveByte);
     }
 
@@ -1036,10 +1056,11 @@ InterruptedSave SettleJournal(const std::string& mainFile, const std::string& jo
             (!UndoEntries(folder, entries, placement) || placement.placedBefore))
             return InterruptedSave::kNotCarriedOut;
     }
-    RemoveTemporaries(folder, entries);
-    ::unlink(journal.c_str());
+    // Files this user may not remove (another user's, in a shared folder) stay for their owner.
+    bool removed = RemoveTemporaries(folder, entries);
+    removed = RemoveLeftover(journal) && removed;
     SyncFolderOf(journal);
-    return InterruptedSave::kCarriedOut;
+    return removed ? InterruptedSave::kCarriedOut : InterruptedSave::kLeftForItsOwner;
 }
 
 // Settles what earlier saves of mainFile left; guarded when its lock is held, and only then are
@@ -1053,9 +1074,13 @@ std::optional<InterruptedSave> SettleEarlierSaves(const std::string& mainFile, b
     InterruptedSave result = InterruptedSave::kNone;
     if (Exists(journal))
         result = SettleJournal(mainFile, journal);
-    if (guarded && (result == InterruptedSave::kNone || result == InterruptedSave::kCarriedOut)) {
+    if (guarded && (result == InterruptedSave::kNone || result == InterruptedSave::kCarriedOut ||
+                    result == InterruptedSave::kLeftForItsOwner)) {
+        bool removed = true;
         for (const std::string& leftover : LeftoversOf(mainFile))
-            ::unlink(leftover.c_str());
+            removed = RemoveLeftover(leftover) && removed;
+        if (!removed)
+            result = InterruptedSave::kLeftForItsOwner;
         SyncFolderOf(journal);
     }
     return result;
@@ -1086,7 +1111,7 @@ bool NeedsHolder(const std::string& mainFile)
     const JournalFound journal = FindJournal(mainFile);
     if (journal == JournalFound::kNone)
         return !LeftoversOf(mainFile).empty();
-    return journal != JournalFound::kForeign;
+    return journal != JournalFound::kForeign && journal != JournalFound::kUnreadable;
 }
 
 // An open settling what earlier saves left, as the lock's holder; it then holds the paper for
@@ -1127,21 +1152,23 @@ bool SaveRuns(PaperLock& lock)
     return false;
 }
 
-// What an open reading the files as they stand finds of a journal that is no journal of renames.
+// What an open reading the files as they stand finds of a journal that is no journal of renames;
+// one it cannot read it takes for a save's, and then waits while it stands (PaperReading).
 InterruptedSave LeftAsItStands(JournalFound journal)
 {
     if (journal == JournalFound::kForeign)
         return InterruptedSave::kNotThisPapers;
-    return journal == JournalFound::kStaging ? InterruptedSave::kSaving : InterruptedSave::kNone;
+    return journal == JournalFound::kStaging || journal == JournalFound::kUnreadable ? InterruptedSave::kSaving
+                                                                                     : InterruptedSave::kNone;
 }
 
 // What an open finds of a paper whose lock it cannot hold; it settles nothing. It waits while a
 // running save holds a journal of renames (or, on a file system without working locks, while one
 // stands beside a lock file that is there), then finds the paper in use; a crash's journal of
 // renames stays unsettled.
-InterruptedSave ReadWithoutLock(const std::string& mainFile, bool lockFileThere)
+InterruptedSave ReadWithoutLock(const std::string& mainFile, bool lockFileThere,
+                                std::chrono::steady_clock::time_point deadline)
 {
-    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
     for (;;) {
         const JournalFound journal = FindJournal(mainFile);
         if (journal != JournalFound::kCommit)
@@ -1170,15 +1197,47 @@ void RemovePrivatePaperLock(const std::string& mainFile) { ::unlink(LockPathOf(m
 
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps) { return std::exchange(Steps(), std::move(steps)); }
 
-PaperReading::PaperReading(const std::string& mainFile)
-    : m_lock(std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead))
+PaperReading::PaperReading(const std::string& mainFile) : m_mainFile(mainFile)
 {
+    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
+    for (;;) {
+        m_unreadableJournal.clear();
+        const bool made = Hold(mainFile, deadline);
+        if (!CanRead())
+            return;
+        // What the open reads from here on is told against these. A journal of renames standing
+        // now beside the paper, or one this user cannot read, may be a save's that this hold does
+        // not keep off, moving the files: the open waits until it goes.
+        m_filesAtStart = StampsOf(mainFile);
+        const JournalFound found = FindJournal(mainFile);
+        if (found != JournalFound::kUnreadable && (found != JournalFound::kCommit || !Exists(mainFile)))
+            return;
+        if (found == JournalFound::kUnreadable)
+            m_unreadableJournal = JournalPathOf(mainFile);
+        if (made && m_lock != nullptr)
+            m_lock->RemoveWhileHeld();
+        m_lock.reset();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_result = InterruptedSave::kInUse;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Settles what earlier saves left and takes the hold, waiting until deadline; whether it made the
+// lock file it holds.
+bool PaperReading::Hold(const std::string& mainFile, std::chrono::steady_clock::time_point deadline)
+{
+    m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead);
+    m_unusableLockFile.clear();
     const std::string journal = JournalPathOf(mainFile);
     const auto readWithoutLock = [&] {
         if (m_lock->Unusable())
             m_unusableLockFile = m_lock->Path();
-        m_result = ReadWithoutLock(mainFile, m_lock->There());
+        m_result = ReadWithoutLock(mainFile, m_lock->There(), deadline);
         m_lock.reset();
+        return false;
     };
     bool made = false;
     if (m_lock->Missing()) {
@@ -1187,20 +1246,15 @@ PaperReading::PaperReading(const std::string& mainFile)
         if (!Exists(mainFile) || !NeedsHolder(mainFile)) {
             m_result = LeftAsItStands(FindJournal(mainFile));
             m_lock.reset();
-            return;
+            return false;
         }
-        if (HoldOfJournal(journal) == JournalHold::kHeld) {
-            readWithoutLock();
-            return;
-        }
+        if (HoldOfJournal(journal) == JournalHold::kHeld)
+            return readWithoutLock();
         m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kSave);
         made = m_lock->Made();
     }
-    if (!m_lock->Usable()) {
-        readWithoutLock();
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
+    if (!m_lock->Usable())
+        return readWithoutLock();
     for (;;) {
         if (HoldOfJournal(journal) != JournalHold::kHeld && NeedsHolder(mainFile)) {
             if (const std::optional<InterruptedSave> settled = SettleAsHolder(*m_lock, mainFile)) {
@@ -1214,10 +1268,8 @@ PaperReading::PaperReading(const std::string& mainFile)
             // file at its name.
             m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead);
             made = false;
-            if (!m_lock->Usable()) {
-                readWithoutLock();
-                return;
-            }
+            if (!m_lock->Usable())
+                return readWithoutLock();
         } else if (read != LockState::kBusy) {
             // No save puts files in place now; a save staging leaves the files as they were, and
             // its journal, which it may be writing, is its own.
@@ -1243,14 +1295,42 @@ PaperReading::PaperReading(const std::string& mainFile)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!CanRead()) {
+    // A lock file made by this open for a paper it cannot read, or beside a crash's files that
+    // stay for another user, would stop that user: it goes, and the open holds nothing.
+    if (!CanRead() || (made && m_result == InterruptedSave::kLeftForItsOwner)) {
         if (made)
             m_lock->RemoveWhileHeld();
         m_lock.reset();
+        return false;
     }
+    return made;
 }
 
 PaperReading::~PaperReading() = default;
+
+std::vector<PaperReading::FILE_STAMP> PaperReading::StampsOf(const std::string& mainFile)
+{
+    const std::string paperName = NameOf(mainFile);
+    std::vector<FILE_STAMP> stamps;
+    for (const std::string& path :
+         EntriesNamed(FolderOf(mainFile), [&](const std::string& name) { return IsFileOfPaper(name, paperName); })) {
+        FILE_STAMP stamp;
+        stamp.name = NameOf(path);
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0) {
+            stamp.device = status.st_dev;
+            stamp.inode = status.st_ino;
+            stamp.size = status.st_size;
+            stamp.modified = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+            stamp.changed = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
+        }
+        stamps.push_back(std::move(stamp));
+    }
+    std::sort(stamps.begin(), stamps.end(), [](const FILE_STAMP& a, const FILE_STAMP& b) { return a.name < b.name; });
+    return stamps;
+}
+
+bool PaperReading::FilesUnchanged() const { return CanRead() && StampsOf(m_mainFile) == m_filesAtStart; }
 
 bool PaperReading::CanRead() const
 {
@@ -1302,6 +1382,7 @@ FileReplacementGroup::FileReplacementGroup(std::string mainFile)
         Refuse(SaveRefusal::kUnsettled, std::make_error_code(std::errc::io_error));  // its journal must stay
         return;
     }
+    m_leftForItsOwner = *settled == InterruptedSave::kLeftForItsOwner;
     // Something at the journal's name that no save can write was put there by another: it stays.
     if (Exists(m_journal)) {
         const int fd = OpenRegularFile(m_journal, O_WRONLY);
@@ -1337,8 +1418,10 @@ std::error_code FileReplacementGroup::FirstFailure() const
 FileReplacementGroup::~FileReplacementGroup()
 {
     RemoveStaged();
-    // A lock file this save made beside a paper it never wrote goes with it.
-    if (m_lock != nullptr && m_lock->Made() && !Exists(m_mainFile))
+    // A lock file this save made beside a paper it never wrote goes with it, and so does one
+    // beside files of a crash that stay for another user, whom it would stop, when nothing was
+    // put in place.
+    if (m_lock != nullptr && m_lock->Made() && (!Exists(m_mainFile) || (m_leftForItsOwner && !m_committed)))
         m_lock->RemoveWhileHeld();
     const std::lock_guard<std::mutex> lock(StagedFilesMutex());
     for (auto staged = StagedFiles().begin(); staged != StagedFiles().end();)
@@ -1408,12 +1491,14 @@ std::error_code FileReplacementGroup::WriteStagingJournal()
 std::error_code FileReplacementGroup::PutLockedJournal(const std::string& bytes, FileFlush flush, int& fd)
 {
     // Written and locked under a temporary name, then renamed over the journal's name, so that the
-    // file at that name is locked whenever it holds this save's journal.
+    // file at that name is locked whenever it holds this save's journal; whoever may open the
+    // paper may read it.
     std::string temp;
     std::error_code error;
     fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), temp, error);
     if (fd < 0)
         return error;
+    GivePermissions(fd, PermissionsOfPaper(m_mainFile));
     LockJournal(fd);
     SafeFileSink sink(fd, temp);
     sink.Write(bytes);
@@ -1530,6 +1615,7 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
         }
         return fail(error, target);
     }
+    m_committed = true;
     RemoveTemporaries(m_folder, entries);
     CloseJournal(true);
     SyncFolderOf(m_journal);

@@ -823,39 +823,55 @@ TEST(FileReplacementGroup, AnOpenMakesNoLockFileBesideAPaperThatIsNotThere)
     EXPECT_EQ(StateOf(dir.Path()), before);
 }
 
-TEST(FileReplacementGroup, ALockFileIsMadeWithThePapersPermissionBits)
+// The lock file and the journal carry the paper's permission bits and group, whatever the saver's
+// umask: whoever may open the paper can hold the lock and see the journal of a running save.
+TEST(FileReplacementGroup, ALockFileAndAJournalAreMadeWithThePapersPermissions)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    struct UmaskScope {
+        mode_t former = ::umask(077);
+        ~UmaskScope() { ::umask(former); }
+    } privateUmask;
     const struct {
         const char* name;
         std::optional<mode_t> paper;
-        mode_t lock;
+        mode_t made;
     } cases[] = {
         {"rw-r-----", 0640, 0640},
         {"rw-rw-r--", 0664, 0664},
         {"a paper its owner made read-only, who may still save once it is writable again", 0444, 0644},
-        {"a new paper, as the paper itself is made", std::nullopt, 0666 & ~mask},
+        {"a new paper, as the paper itself is made", std::nullopt, 0600},
     };
+    // A group the saver does not have by default, which only root may give a file here.
+    const gid_t paperGroup = ::geteuid() == 0 ? 65534 : ::getegid();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlTempDir dir;
         const std::string paper = dir.File("paper.xml");
         if (c.paper) {
             WriteBytes(paper, "old");
+            ASSERT_EQ(::chown(paper.c_str(), static_cast<uid_t>(-1), paperGroup), 0);
             ASSERT_EQ(::chmod(paper.c_str(), *c.paper), 0);
         }
+        const auto expectMade = [&](const std::string& file) {
+            struct stat made {};
+            ASSERT_EQ(::lstat(file.c_str(), &made), 0) << file;
+            EXPECT_EQ(made.st_mode & 07777, c.made) << file;
+            if (c.paper) {
+                EXPECT_EQ(made.st_gid, paperGroup) << file;
+            }
+        };
         {
             FileReplacementGroup group(paper);
+            std::error_code error;
+            const std::string staged = group.Stage(paper, error);
+            ASSERT_FALSE(error);
+            expectMade(dir.File(".~journal-paper.xml"));
             if (!c.paper) {  // a lock file stays only beside a paper that is there
-                std::error_code error;
-                ASSERT_FALSE(ReplaceFileSafely(group.Stage(paper, error), std::string_view("new")));
+                ASSERT_FALSE(ReplaceFileSafely(staged, std::string_view("new")));
                 ASSERT_FALSE(group.Commit());
             }
         }
-        struct stat lock {};
-        ASSERT_EQ(::lstat(dir.File(".~lock-paper.xml").c_str(), &lock), 0);
-        EXPECT_EQ(lock.st_mode & 07777, c.lock);
+        expectMade(dir.File(".~lock-paper.xml"));
     }
 }
 
@@ -1014,6 +1030,20 @@ bool PassesAsUser(uid_t uid, const std::function<void()>& check)
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Two users of a shared folder, which only root can act as.
+constexpr uid_t kOwner = 65534;
+constexpr uid_t kOther = 65533;
+
+// A folder in root that everyone may write, with the sticky bit: each user may remove or rename
+// only their own files there.
+std::filesystem::path MakeStickyFolder(const XmlTempDir& root)
+{
+    const std::filesystem::path shared = root.Path() / "shared";
+    std::filesystem::create_directory(shared);
+    EXPECT_EQ(::chmod(shared.c_str(), 01777), 0);
+    return shared;
+}
+
 }  // namespace
 
 // In a folder everyone may write, with the sticky bit, another user's open cannot rename the
@@ -1023,12 +1053,8 @@ TEST(FileReplacementGroup, AnotherUsersFailedOpenInASharedFolderLeavesTheOwnerAb
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "two users are needed";
-    constexpr uid_t kOwner = 65534;
-    constexpr uid_t kOther = 65533;
     XmlTempDir root;
-    const std::filesystem::path shared = root.Path() / "shared";
-    std::filesystem::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::filesystem::path shared = MakeStickyFolder(root);
     const std::string paper = (shared / "paper.xml").string();
     ASSERT_TRUE(PassesAsUser(kOwner, [&] { WriteCrashedCommit(shared); }));
     const FolderState crashed = StateOf(shared);
@@ -1193,6 +1219,157 @@ TEST(FileReplacementGroup, AJournalCutShortBeforeItsPhaseIsRemovedByTheNextOpen)
         EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut) << bytes;
         EXPECT_EQ(StateOf(dir.Path()), kFormer) << bytes;
     }
+}
+
+// A colleague's open finds a journal it may not read (a save of another user whose journal is
+// private to it) in the middle of that save's commit, with the lock file removed: it reads
+// nothing, waits, and finds the paper in use, naming the journal; once the save is done the
+// paper opens whole.
+TEST(FileReplacementGroup, AnOpenBesideAJournalItCannotReadWaitsAndNamesIt)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    HeldSave save(dir, 4);  // the first side file new, the second moved aside
+    ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
+    const std::string journal = dir.File(".~journal-paper.xml");
+    ASSERT_EQ(::chmod(journal.c_str(), 0000), 0);
+    const FolderState mixed = StateOf(dir.Path());
+    UnprivilegedChild colleague([&] {
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_EQ(reading.Result(), InterruptedSave::kInUse);
+        EXPECT_FALSE(reading.CanRead());
+        EXPECT_EQ(reading.UnreadableJournal(), journal);
+    });
+    EXPECT_TRUE(colleague.Passed());
+    ASSERT_EQ(::chmod(journal.c_str(), 0644), 0);
+    EXPECT_EQ(StateOf(dir.Path()), mixed);
+    EXPECT_FALSE(save.Finish());
+    EXPECT_EQ(StateOf(dir.Path()), kSaved);
+    const PaperReading after(dir.File("paper.xml"));
+    EXPECT_TRUE(after.CanRead());
+    EXPECT_TRUE(after.UnreadableJournal().empty());
+}
+
+// An open reading the paper's files one by one while another program saves it: with the lock
+// file in place the save waits for the open and the files read are one save's; with the lock
+// file removed or replaced the save cannot see the open and puts its files in place half way
+// through the reading, which the open is told.
+TEST(FileReplacementGroup, AnOpenIsToldWhenASaveItCouldNotHoldOffChangedTheFilesItRead)
+{
+    const struct {
+        const char* name;
+        void (*change)(const std::string& lock);
+        bool saved;
+    } cases[] = {
+        {"the lock file stays", [](const std::string&) {}, false},
+        {"the lock file is removed", kLockFileChanges[0].change, true},
+        {"the lock file is replaced", kLockFileChanges[1].change, true},
+    };
+    const std::vector<std::string> files = RacePaperFiles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        ASSERT_TRUE(SaveRacePaper(dir, "old"));
+        const PaperReading reading(dir.File("paper.xml"));
+        ASSERT_TRUE(reading.CanRead());
+        std::set<std::string> versions;
+        for (size_t i = 0; i < files.size() / 2; ++i)
+            versions.insert(ReadBytes(dir.File(files[i])));
+        c.change(dir.File(".~lock-paper.xml"));
+        {
+            StepsScope steps({nullptr, std::chrono::milliseconds(100)});
+            EXPECT_EQ(SaveRacePaper(dir, "new"), c.saved);
+        }
+        for (size_t i = files.size() / 2; i < files.size(); ++i)
+            versions.insert(ReadBytes(dir.File(files[i])));
+        EXPECT_EQ(versions.size(), c.saved ? 2u : 1u);
+        EXPECT_EQ(reading.FilesUnchanged(), !c.saved);
+    }
+    // A lock file removed while nothing is saved changes none of the files read.
+    XmlTempDir dir;
+    ASSERT_TRUE(SaveRacePaper(dir, "old"));
+    const PaperReading reading(dir.File("paper.xml"));
+    ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
+    EXPECT_TRUE(reading.FilesUnchanged());
+}
+
+namespace {
+
+// What a save killed while staging left: its journal and two staged files beside the paper of
+// WriteFormer.
+void WriteCrashedStaging(const std::filesystem::path& folder)
+{
+    const auto file = [&](const std::string& name) { return (folder / name).string(); };
+    for (const auto& [name, content] : kFormer)
+        WriteBytes(file(name), content);
+    WriteBytes(file(Temporary("paper.xml", 1)), "new-1");
+    WriteBytes(file(Temporary("paper.xml", 2)), "new");
+    WriteBytes(file(".~journal-paper.xml"), Journal('S', {{"paper-01.bin", Temporary("paper.xml", 1), ""},
+                                                         {"paper.xml", Temporary("paper.xml", 2), ""}}));
+}
+
+}  // namespace
+
+// An open that settles a crashed save but may not remove what it left (another user's journal
+// and temporaries, in a shared folder) reads the paper's files, which are whole, and leaves no
+// lock file it made, which would stop the owner; the files stay for the owner's next open.
+TEST(FileReplacementGroup, AnOpenThatCannotRemoveWhatACrashLeftLeavesNoLockFileOfItsOwn)
+{
+    XmlTempDir dir;
+    WriteCrashedStaging(dir.Path());
+    const FolderState crashed = StateOf(dir.Path());
+    {
+        StepsScope steps({nullptr, std::chrono::seconds(10), nullptr, nullptr, [](const std::string&) { return EPERM; }});
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_EQ(reading.Result(), InterruptedSave::kLeftForItsOwner);
+        EXPECT_TRUE(reading.CanRead());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(".~lock-paper.xml"))));
+        EXPECT_EQ(StateOf(dir.Path()), crashed);
+        for (const auto& [name, content] : kFormer)
+            EXPECT_EQ(ReadBytes(dir.File(name)), content);
+    }
+    EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut);
+    EXPECT_EQ(StateOf(dir.Path()), kFormer);
+}
+
+// In a folder everyone may write, with the sticky bit, the owner's save was killed while staging
+// and its lock file removed: another user's open reads the paper, and neither it nor that user's
+// save, which cannot take the owner's journal's name, leaves a lock file; the owner saves.
+TEST(FileReplacementGroup, AnotherUsersOpenInASharedFolderLeavesTheOwnerAbleToSave)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users are needed";
+    XmlTempDir root;
+    const std::filesystem::path shared = MakeStickyFolder(root);
+    const std::string paper = (shared / "paper.xml").string();
+    const std::string lock = (shared / ".~lock-paper.xml").string();
+    ASSERT_TRUE(PassesAsUser(kOwner, [&] { WriteCrashedStaging(shared); }));
+    const FolderState crashed = StateOf(shared);
+    EXPECT_TRUE(PassesAsUser(kOther, [&] {
+        const PaperReading reading(paper);
+        EXPECT_EQ(reading.Result(), InterruptedSave::kLeftForItsOwner);
+        EXPECT_TRUE(reading.CanRead());
+        EXPECT_EQ(ReadBytes(paper), "old");
+    }));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(lock)));
+    EXPECT_TRUE(PassesAsUser(kOther, [&] {
+        FileReplacementGroup group(paper);
+        std::error_code error;
+        EXPECT_EQ(group.Stage(paper, error), "");
+    }));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(lock)));
+    EXPECT_EQ(StateOf(shared), crashed);
+    EXPECT_TRUE(PassesAsUser(kOwner, [&] {
+        FileReplacementGroup group(paper);
+        for (const char* name : {"paper-01.bin", "paper-02.bin", "paper-03.bin", "paper.xml"}) {
+            std::error_code error;
+            const std::string staged = group.Stage((shared / name).string(), error);
+            ASSERT_FALSE(error);
+            ASSERT_FALSE(ReplaceFileSafely(staged, kSaved.at(name)));
+        }
+        EXPECT_FALSE(group.Commit());
+    }));
+    EXPECT_EQ(StateOf(shared), kSaved);
 }
 
 namespace {
