@@ -149,6 +149,22 @@ bool ConvertInParallel(const QString& office, const QString& folder, const QStri
     bool converted = true;
     for (auto& process : processes)
         converted = process->waitForFinished(600000) && process->exitStatus() == QProcess::NormalExit && converted;
+    if (!converted)
+        return false;
+    // A batched run now and then leaves one document without its PDF: such documents are converted
+    // once more, each in the run of its own font configuration.
+    const auto missing = [&](const QStringList& batch) {
+        QStringList left;
+        for (const QString& document : batch)
+            if (!QFileInfo::exists(folder + "/" + QFileInfo(document).completeBaseName() + ".pdf"))
+                left << document;
+        return left;
+    };
+    processes.clear();
+    start(missing(documents), "profile-again", false);
+    start(missing(fallbackDocuments), "profile-fallback", true);
+    for (auto& process : processes)
+        converted = process->waitForFinished(600000) && process->exitStatus() == QProcess::NormalExit && converted;
     return converted;
 }
 
