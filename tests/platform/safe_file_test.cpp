@@ -1232,8 +1232,8 @@ TEST(FileReplacementGroup, AnOpenBesideAJournalItCannotReadWaitsAndNamesIt)
     HeldSave save(dir, 4);  // the first side file new, the second moved aside
     ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
     const std::string journal = dir.File(".~journal-paper.xml");
-    ASSERT_EQ(::chmod(journal.c_str(), 0000), 0);
     const FolderState mixed = StateOf(dir.Path());
+    ASSERT_EQ(::chmod(journal.c_str(), 0000), 0);
     UnprivilegedChild colleague([&] {
         const PaperReading reading(dir.File("paper.xml"));
         EXPECT_EQ(reading.Result(), InterruptedSave::kInUse);
