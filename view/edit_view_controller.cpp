@@ -65,6 +65,7 @@ void CEditViewController::ResetViewState()
     m_surface.ResetCaretPlace(RECT{0, 0, kBorder, 10 * kBorder}, POINT{0, 0});
     m_bImeOpenText = 1;
     m_bImeOpenMath = 0;
+    m_typedCharacter = CTypedCharacter();
     m_nViewMode = ViewMode::kText;
     m_surface.Caret().Reset(PaperVertical());
     m_surface.Caret().m_logFont = m_lfDefault;

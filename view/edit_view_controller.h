@@ -4,6 +4,7 @@
 // out and paints through its off-screen context. The widget around it only forwards events.
 #pragma once
 
+#include "base/text_characters.h"
 #include "math/formula_family.h"  // the node classes the problem editor reads back from node lists
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
@@ -656,6 +657,8 @@ private:
     POINT m_ptWindowOrg{};
     int m_bImeOpenText = 1;
     int m_bImeOpenMath = 0;
+    // The first half of a typed character beyond U+FFFF, waiting for the second.
+    CTypedCharacter m_typedCharacter;
     // The caret and its saved copy, the display map, the input method, the off-screen buffer,
     // the scroll bars and the rubber band.
     CEditSurface m_surface;
