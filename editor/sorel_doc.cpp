@@ -577,6 +577,7 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
         return false;
     }
     bool exported = false;
+    const FirstReplacementFailure writing;
     try {
         if (m_root) {
             m_host.CommitPendingEdit();
@@ -585,9 +586,17 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
     } catch (const std::exception&) {
         exported = false;
     }
-    if (!exported)
+    if (exported)
+        return true;
+    // A cause the user can act on (a full disk, a name too long, a folder that takes no file) is
+    // said after the output's name, as a save says it.
+    if (CauseOfSaveFailure(writing.Error()) == SaveFailureCause::kOther) {
         Report(SorelDocText::kSaveFailed);
-    return exported;
+    } else {
+        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path));
+        ShowSaveFailureCause(writing.Error());
+    }
+    return false;
 }
 
 bool CSorelDoc::SaveModified()
