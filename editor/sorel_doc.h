@@ -269,6 +269,9 @@ public:
     // file, side files, the files its open read, its lock file, journal and temporaries, however
     // the path is spelt), which the export would destroy; empty when it may.
     std::u16string ExportTargetRefusal(const std::string& path) const;
+    // "<path> はこのプリントのファイルです。" when path is a file of the paper (see
+    // ExportTargetRefusal), which no output may replace; empty otherwise. The print asks it too.
+    std::u16string PaperFileRefusal(const std::string& path) const;
 
 private:
     // Opens paper, the file that path as handed over names (see OnOpenDocument); the messages
@@ -295,10 +298,9 @@ private:
     bool IsPaperFile(const std::string& path) const;
     // Whether path is the lock file, journal or a temporary of the saves of the paper's print file.
     bool IsSaveBookkeepingFile(const std::string& path) const;
-    // "<path> はこのプリントのファイルです。" when path is a file of the paper; empty otherwise.
-    std::u16string PaperFileRefusal(const std::string& path) const;
     // Why the paper may not be saved as path (not its own name): path is a file of the paper, or
-    // a plain print file there would write its side files over the paper's; empty when it may.
+    // a plain print file at the file path names would write its side files over the paper's;
+    // empty when it may.
     std::u16string SaveAsRefusal(const std::string& path, bool plain) const;
     // Why the HTML export of page may not write its pictures folder: the folder is a file of the
     // paper, a file the paper reads lies in it, or a name in it is a file of the paper (a link to

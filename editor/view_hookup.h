@@ -29,6 +29,7 @@ public:
     void SetModifiedFlag(bool modified) override;
     void UpdateAllViews(int hint) override;
     std::string ProposedPdfName() const override;
+    std::u16string OutputRefusal(const std::string& path) const override;
 
     SEARCH_ENTRY_POINTS SearchEntryPoints() const override;
     bool SearchInfoFlag() const override;
