@@ -455,11 +455,6 @@ public:
     // The matrix and table dialogs these commands run, set by the window code.
     ITableDialogs* m_tableDialogs = nullptr;
 
-private:
-    // Whether the caret node is, or lies in, a page-break block.
-    bool CaretInPageBreak() const;
-    bool CanInsertTable() const;
-
 public:
 
     // --- name field and kanbun

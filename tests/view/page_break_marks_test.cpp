@@ -2,6 +2,8 @@
 // deletes every page-break block, the teacher's own 改ページ too, and records no undo: the carets
 // leave the blocks first, for the nearest caret stop, and a block that an undo or redo record
 // names stays with the history, the record's Undo or Redo then changing nothing in the paper.
+// The commands that would put something on a mark, whose block is saved empty, are disabled
+// there and their handlers refuse it.
 #include "tests/view/document_view_fixture.h"
 
 #include "dialogs/page_setup_sheet.h"
@@ -11,6 +13,7 @@
 #include "platform/shell.h"
 #include "printfile/print_reader.h"
 #include "tests/printfile/printfile_fixture.h"
+#include "tests/view/qt_view_helpers.h"
 
 #include <functional>
 #include <sstream>
@@ -102,6 +105,19 @@ protected:
         view.LogicalToDevicePoint(&p);
         view.OnLButtonDown(0, p);
         view.OnLButtonUp(0, p);
+    }
+
+    // The command's handler without asking its menu state, as a caller that does not ask runs it.
+    void RunHandler(int id)
+    {
+        using Runner = bool (CEditViewController::*)(int);
+        for (Runner run : {&CEditViewController::RunCoreCommand, &CEditViewController::RunFormattingCommand,
+                           &CEditViewController::RunQuestionCommand, &CEditViewController::RunFormulaCommand,
+                           &CEditViewController::RunObjectCommand}) {
+            if ((view.*run)(id))
+                return;
+        }
+        ADD_FAILURE() << "no handler runs " << id;
     }
 
     // The rules that every step keeps: the caret on a laid-out caret stop of a shown block of the
@@ -284,3 +300,62 @@ TEST_F(PageBreakMarksTest, TheLayoutTakesTheCaretTheAnchorAndTheSavedCaretOffThe
     }
 }
 
+// Every command that does nothing on a 改ページ mark is disabled there by its menu state, and its
+// handler, called all the same, changes nothing, also with a selection reaching back into the
+// text; in a question part each is enabled.
+TEST_F(PageBreakMarksTest, CommandsThatDoNothingOnAMarkAreDisabledThere)
+{
+    struct Command {
+        const char* name;
+        int id;
+    };
+    const Command commands[] = {
+        {"paste", ViewCommand::kEditPaste},
+        {"picture in the line", ViewCommand::kInsertImageInline},
+        {"picture in a frame", ViewCommand::kInsertImage},
+        {"figure in the line", ViewCommand::kInsertFigureInline},
+        {"figure in a frame", ViewCommand::kInsertFigure},
+        {"object in the line", ViewCommand::kInsertObjectInline},
+        {"object in a frame", ViewCommand::kInsertObject},
+        {"table", ViewCommand::kInsertTable},
+        {"formula mode", ViewCommand::kMathMode},
+        {"first formula template", 159},
+        {"last formula template", 432},
+        {"in-text answer", ViewCommand::kInTextAnswer},
+        {"new sub-question", ViewCommand::kNewSmallQuestion},
+    };
+    ShellHandler formerShell = SetShellHandler([](SHELL_REQUEST& request) {
+        if (request.kind == ShellRequestKind::OpenFile)
+            request.file = printfiletest::DataPath("inline-01.png");
+        return request.kind == ShellRequestKind::MessageBox ? IDYES : IDOK;
+    });
+    FakeTableDialogs tables;
+    tables.tableSize = [](int* rows, int* columns) { return *rows = 2, *columns = 2, true; };
+    tables.matrixSize = tables.tableSize;
+    view.m_tableDialogs = &tables;
+    for (const Command& command : commands) {
+        for (const bool withSelection : {false, true}) {
+            SCOPED_TRACE(std::string(command.name) + (withSelection ? " with a selection" : ""));
+            Open("sample_paper.xml");
+            CEditNode* text = view.GetCaret().m_caretNode;
+            ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
+            EXPECT_TRUE(view.OnUpdateCommand(command.id).enabled) << "in a question part";
+            PutOnClipboard("text/plain;charset=utf-8", QByteArray("x"));
+            ClickOn(Marks().at(0));
+            if (withSelection)
+                view.PlaceCaret(Marks().at(0), text);
+            ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
+            ASSERT_EQ(view.GetCaret().m_anchorNode != nullptr, withSelection);
+            const std::string before = Tree();
+            const int groups = doc.History().GetCount();
+
+            EXPECT_FALSE(view.OnUpdateCommand(command.id).enabled) << "on the mark";
+            RunHandler(command.id);
+            EXPECT_EQ(Tree(), before);
+            EXPECT_EQ(doc.History().GetCount(), groups);
+            EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+        }
+    }
+    view.m_tableDialogs = nullptr;
+    SetShellHandler(formerShell);
+}
