@@ -307,6 +307,13 @@ void CEditViewController::Relayout()
         m_host.RequestIdleWork();
 }
 
+void CEditViewController::LeaveBlocksArrangingRemoves()
+{
+    CEditPrint* root = Root();
+    KeepCaretOutOfBlocks(m_surface.Caret(), root, &CEditPrint::ArrangementRemoves);
+    KeepCaretOutOfBlocks(m_surface.SavedCaret(), root, &CEditPrint::ArrangementRemoves);
+}
+
 int CEditViewController::LastShownPage(const IPagination& pagination) const
 {
     const SIZE client = ClientSize();

@@ -259,6 +259,10 @@ public:
     void OnPrepareDC(CDC* dc);
     void OnDraw(CDC* dc);
     void Relayout();
+    // The parts are about to be arranged again: the caret, the selection's fixed end and the
+    // caret saved by name-field editing leave the blocks the arrangement removes, for the nearest
+    // caret stop, as they leave hidden parts.
+    void LeaveBlocksArrangingRemoves();
     void LogicalToDevicePoint(POINT* point) const;
     void DeviceToLogicalPoint(POINT* point) const;
     void LogicalToDeviceRect(RECT* rect) const;
@@ -451,11 +455,6 @@ public:
     void OnTableFormat();
     // The matrix and table dialogs these commands run, set by the window code.
     ITableDialogs* m_tableDialogs = nullptr;
-
-private:
-    // Whether the caret node is, or lies in, a page-break block.
-    bool CaretInPageBreak() const;
-    bool CanInsertTable() const;
 
 public:
 
