@@ -68,29 +68,6 @@ private:
     std::unique_ptr<CDC> m_measuring;
 };
 
-// The program around the document: the editing view is its active view.
-class RunnerDocHost : public CSorelDocHost {
-public:
-    void UpdateAllViews(int hint) override
-    {
-        if (view != nullptr)
-            view->OnUpdate(hint);
-    }
-    bool RelayoutActiveView() override
-    {
-        if (view == nullptr)
-            return false;
-        view->Relayout();
-        return true;
-    }
-    void CommitPendingEdit() override
-    {
-        if (view != nullptr && view->GetViewMode() == ViewMode::kNameField)
-            view->CommitNameFieldEdit();
-    }
-    CEditViewController* view = nullptr;
-};
-
 // The choices a step's dialogs and boxes make, drawn from the step's answer.
 class Answers {
 public:
@@ -326,7 +303,7 @@ struct CommandRun::State {
     QTemporaryDir folder;
     std::string paper;
     std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
-    RunnerDocHost docHost;
+    DocHostForView docHost;
     CSorelDoc doc{*files, docHost};
     DocumentForView forView{doc};
     RunnerHost host;
@@ -434,8 +411,7 @@ void CommandRun::State::SetDialogRunners(const STEP& step)
             size.m_lineSpacing = a[kLineSpacing];
         if (a[kCharSpacing] >= 0)
             size.m_charSpacing = a[kCharSpacing];
-        if (a[kLayout] >= 0)
-            sheet.FieldPage().m_layoutIndex = std::min(a[kLayout], 3);
+        sheet.FieldPage().m_layoutIndex = std::clamp(a[kLayout], 0, 3);
         return a[kResult];
     });
     SetSpacingRunner([step](CSpacingDlg& dialog) {

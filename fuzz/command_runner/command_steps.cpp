@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <sstream>
 
 namespace {
@@ -93,23 +94,7 @@ int Choose(IStepChoices& choices, int count) { return static_cast<int>(choices.B
 // A number in [low, high].
 int Between(IStepChoices& choices, int low, int high) { return low + Choose(choices, high - low + 1); }
 
-// The pieces the mix allows.
-template <size_t N>
-std::vector<const char16_t*> Allowed(const char16_t* const (&pieces)[N], const STEP_MIX& mix)
-{
-    std::vector<const char16_t*> allowed;
-    for (const char16_t* piece : pieces) {
-        const std::u16string text(piece);
-        const bool supplementary = std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; });
-        const bool largeOperator = text.find_first_of(u"Σ∫") != std::u16string::npos;
-        if ((supplementary && !mix.supplementaryCharacters) || (largeOperator && !mix.largeOperators))
-            continue;
-        allowed.push_back(piece);
-    }
-    return allowed;
-}
-
-std::u16string PiecesText(IStepChoices& choices, const std::vector<const char16_t*>& pieces, int most)
+std::u16string PiecesText(IStepChoices& choices, std::span<const char16_t* const> pieces, int most)
 {
     std::u16string text;
     const int length = 1 + Choose(choices, most);
@@ -263,36 +248,20 @@ const std::vector<int>& ContextMenuCommands(int menuId)
     return found != menus.end() ? found->second : none;
 }
 
-bool LeaveOut(const std::string& names, STEP_MIX* mix)
-{
-    std::istringstream list(names);
-    for (std::string name; std::getline(list, name, ',');) {
-        if (name == "supplementary")
-            mix->supplementaryCharacters = false;
-        else if (name == "large-operators")
-            mix->largeOperators = false;
-        else if (name == "answer-sheet-layouts")
-            mix->answerSheetLayouts = false;
-        else
-            return false;
-    }
-    return true;
-}
-
-STEP NextStep(IStepChoices& choices, SIZE client, const STEP_MIX& mix)
+STEP NextStep(IStepChoices& choices, SIZE client)
 {
     STEP step;
     step.kind = Weighted(choices, kKinds, std::size(kKinds)).kind;
     auto& a = step.args;
     switch (step.kind) {
     case StepKind::Type:
-        step.text = PiecesText(choices, Allowed(kTypedPieces, mix), 4);
+        step.text = PiecesText(choices, kTypedPieces, 4);
         break;
     case StepKind::Commit:
-        step.text = PiecesText(choices, Allowed(kCommittedPieces, mix), 2);
+        step.text = PiecesText(choices, kCommittedPieces, 2);
         break;
     case StepKind::Compose:
-        step.text = PiecesText(choices, Allowed(kCommittedPieces, mix), 2);
+        step.text = PiecesText(choices, kCommittedPieces, 2);
         a[0] = Choose(choices, 4) != 0 ? 1 : 0;
         break;
     case StepKind::Enter:
@@ -342,7 +311,7 @@ STEP NextStep(IStepChoices& choices, SIZE client, const STEP_MIX& mix)
     case StepKind::PageSetup: {
         using namespace PageSetupArg;
         a[kStartPage] = Choose(choices, 2) * 2;
-        a[kLayout] = mix.answerSheetLayouts ? Choose(choices, 4) : -1;
+        a[kLayout] = Choose(choices, 4);
         a[kColumns] = Choose(choices, 3) == 0 ? 1 : 0;
         a[kPaper] = Choose(choices, 4) == 0 ? Between(choices, 1, 2) : 0;
         a[kLandscape] = Choose(choices, 6) == 0 ? 1 : 0;
@@ -371,13 +340,13 @@ STEP NextStep(IStepChoices& choices, SIZE client, const STEP_MIX& mix)
     return step;
 }
 
-std::vector<STEP> SeededSteps(uint64_t seed, int count, SIZE client, const STEP_MIX& mix)
+std::vector<STEP> SeededSteps(uint64_t seed, int count, SIZE client)
 {
     SeededChoices choices(seed);
     std::vector<STEP> steps;
     steps.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
-        steps.push_back(NextStep(choices, client, mix));
+        steps.push_back(NextStep(choices, client));
     return steps;
 }
 

@@ -40,7 +40,7 @@ enum class StepKind : uint8_t {
 // The page-setup step's arguments, in their order.
 namespace PageSetupArg {
 constexpr int kStartPage = 0;  // 0 the paper's page, 2 the answer sheet's
-constexpr int kLayout = 1;     // the answer-sheet pattern, 0 none, 1 to 3; -1 the one the sheet shows
+constexpr int kLayout = 1;     // the answer-sheet pattern, 0 none, 1 to 3
 constexpr int kColumns = 2;    // 0 one column, 1 two
 constexpr int kPaper = 3;      // 0 A4, 1 B4, 2 B5
 constexpr int kLandscape = 4;
@@ -90,22 +90,11 @@ private:
     size_t m_used = 0;
 };
 
-// What the runs may type. A long run can leave out the characters of a fault that nearly every
-// run meets, while its mend is awaited, so as to reach the faults behind it.
-struct STEP_MIX {
-    bool supplementaryCharacters = true;  // characters beyond U+FFFF (𠮟, 𩸽)
-    bool largeOperators = true;           // Σ and ∫
-    bool answerSheetLayouts = true;       // page setup choosing another answer-sheet layout
-};
-// The mix with the parts named (a comma-separated list of "supplementary", "large-operators" and
-// "answer-sheet-layouts") left out; false for a name it does not know.
-bool LeaveOut(const std::string& names, STEP_MIX* mix);
-
 // The next step a teacher's hour might hold, its points inside or around a window of the size
 // given (client pixels).
-STEP NextStep(IStepChoices& choices, SIZE client, const STEP_MIX& mix = {});
+STEP NextStep(IStepChoices& choices, SIZE client);
 // The steps of a seeded run.
-std::vector<STEP> SeededSteps(uint64_t seed, int count, SIZE client, const STEP_MIX& mix = {});
+std::vector<STEP> SeededSteps(uint64_t seed, int count, SIZE client);
 // The steps a fuzzer's bytes make, at most `limit`.
 std::vector<STEP> StepsFromBytes(const uint8_t* data, size_t size, int limit, SIZE client);
 

@@ -1,6 +1,5 @@
 // The random command runs from the command line, for long runs:
 //   command_runner [--seeds FIRST-LAST] [--seconds N] [--steps N] [--jobs N] [--paper NAME] [--out FOLDER]
-//                  [--leave-out supplementary,large-operators,answer-sheet-layouts]
 //       runs the seeds (each on the paper the seed chooses, or on the one named) in child
 //       processes of this program until the seeds or the time run out; every failure, a broken
 //       rule or a stop of the process (a sanitizer's report, an assertion, a signal), is cut down
@@ -9,7 +8,7 @@
 //   command_runner --replay FILE [--paper NAME] [--trace]
 //       runs one replay (its paper from its "# paper" line unless named) and says how it ended;
 //       with --trace, where the caret stands after each step and the paper's tree at the end.
-//   command_runner --print [--seeds FIRST-LAST] [--steps N] [--paper NAME] [--leave-out ...]
+//   command_runner --print [--seeds FIRST-LAST] [--steps N] [--paper NAME]
 //       prints the replays of the seeds without running them.
 //   command_runner --bytes FILE
 //       prints the paper and the steps that a fuzzer's input makes.
@@ -48,8 +47,6 @@ struct OPTIONS {
     std::string out;
     std::string replay;
     std::string bytes;
-    std::string leaveOut;
-    STEP_MIX mix;
     bool child = false;
     bool trace = false;
     bool print = false;
@@ -58,8 +55,8 @@ struct OPTIONS {
 [[noreturn]] void Usage()
 {
     std::fputs("usage: command_runner [--seeds FIRST-LAST] [--seconds N] [--steps N] [--jobs N] [--paper NAME] "
-               "[--out FOLDER] [--leave-out supplementary,large-operators,answer-sheet-layouts]\n       command_runner --replay FILE [--paper NAME] [--trace]\n"
-               "       command_runner --print [--seeds FIRST-LAST] [--steps N] [--paper NAME] [--leave-out ...]\n"
+               "[--out FOLDER]\n       command_runner --replay FILE [--paper NAME] [--trace]\n"
+               "       command_runner --print [--seeds FIRST-LAST] [--steps N] [--paper NAME]\n"
                "       command_runner --bytes FILE\n",
                stderr);
     std::exit(2);
@@ -96,10 +93,6 @@ OPTIONS ReadOptions(int argc, char** argv)
             options.replay = value();
         } else if (word == "--bytes") {
             options.bytes = value();
-        } else if (word == "--leave-out") {
-            options.leaveOut = value();
-            if (!LeaveOut(options.leaveOut, &options.mix))
-                Usage();
         } else if (word == "--print") {
             options.print = true;
         } else if (word == "--trace") {
@@ -145,7 +138,7 @@ int RunChild(const OPTIONS& options)
         bool opened = false;
         const auto started = std::chrono::steady_clock::now();
         // Each step is told before it runs, so that a stop of the process names its step.
-        RUN_REPORT report = RunSteps(paper, SeededSteps(seed, options.steps, kRunnerClient, options.mix), &opened,
+        RUN_REPORT report = RunSteps(paper, SeededSteps(seed, options.steps, kRunnerClient), &opened,
                                      [](int index, const STEP&) { std::cout << "step " << index << std::endl; });
         report.seed = seed;
         if (!opened) {
@@ -215,7 +208,7 @@ int PrintSeeds(const OPTIONS& options)
     const std::vector<std::string> papers = RunnerPapers();
     for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; seed += options.stride) {
         std::cout << "# paper " << PaperName(PaperOfSeed(seed, options.paper, papers)) << "\n# seed " << seed << "\n"
-                  << ReplayText(SeededSteps(seed, options.steps, kRunnerClient, options.mix));
+                  << ReplayText(SeededSteps(seed, options.steps, kRunnerClient));
     }
     return 0;
 }
@@ -382,8 +375,6 @@ void Parent::Start(CHILD& child, uint64_t fromSeed)
                              "--steps", QString::number(m_options.steps)};
     if (!m_options.paper.empty())
         arguments << "--paper" << QString::fromStdString(m_options.paper);
-    if (!m_options.leaveOut.empty())
-        arguments << "--leave-out" << QString::fromStdString(m_options.leaveOut);
     child.process->start(QString::fromStdString(m_program), arguments);
     child.process->waitForStarted();
     child.nextSeed = fromSeed;
@@ -458,7 +449,7 @@ void Parent::ReadLines(CHILD& child)
 void Parent::ShrinkStop(const CHILD& child, const std::string& signature)
 {
     const std::string paper = child.currentPaper;
-    std::vector<STEP> steps = SeededSteps(child.currentSeed, m_options.steps, kRunnerClient, m_options.mix);
+    std::vector<STEP> steps = SeededSteps(child.currentSeed, m_options.steps, kRunnerClient);
     // The steps after the one the process stopped in never ran.
     if (child.currentStep >= 0 && static_cast<size_t>(child.currentStep) < steps.size())
         steps.resize(static_cast<size_t>(child.currentStep) + 1);

@@ -1,6 +1,6 @@
-// The program's document as the editing view reaches it, for the view tests and the command runs
-// that drive the view over a real document: the paper, its history, its modified flag and the
-// views to update.
+// The program's document as the editing view reaches it, and the program around the document
+// as the document reaches its one editing view, for the view tests and the command runs that
+// drive the view over a real document.
 #pragma once
 
 #include "editor/sorel_doc.h"
@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
+// The paper, its history, its modified flag and the views to update.
 class DocumentForView : public IViewDocument {
 public:
     explicit DocumentForView(CSorelDoc& doc) : m_doc(doc) {}
@@ -27,4 +29,36 @@ public:
 
 private:
     CSorelDoc& m_doc;
+};
+
+// The program around the document: the editing view is its active view, updated (each hint
+// kept), laid out, its name-field edit committed and its carets moved off the page-break blocks
+// as the program's window does.
+class DocHostForView : public CSorelDocHost {
+public:
+    void UpdateAllViews(int hint) override
+    {
+        hints.push_back(hint);
+        if (view != nullptr)
+            view->OnUpdate(hint);
+    }
+    bool RelayoutActiveView() override
+    {
+        if (view == nullptr)
+            return false;
+        view->Relayout();
+        return true;
+    }
+    void CommitPendingEdit() override
+    {
+        if (view != nullptr && view->GetViewMode() == ViewMode::kNameField)
+            view->CommitNameFieldEdit();
+    }
+    void BeforeArrangingParts() override
+    {
+        if (view != nullptr)
+            view->LeaveBlocksArrangingRemoves();
+    }
+    CEditViewController* view = nullptr;
+    std::vector<int> hints;
 };

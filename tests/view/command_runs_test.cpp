@@ -187,11 +187,9 @@ TEST(CommandRunReplays, DeletingATextBoxPutsTheCaretIntoAShownBlock)
     )");
 }
 
-// The causes below wait for their mends; each test is enabled once its cause is mended.
-
-// The answer-sheet layout deletes the page-break blocks an undo record still names: the Undo after
-// it reads the freed block.
-TEST(CommandRunReplays, DISABLED_TheAnswerSheetLayoutFreesThePageBreakAnUndoNames)
+// The answer-sheet layout deleted the page-break blocks an undo record still named: the Undo after
+// it read the freed block.
+TEST(CommandRunReplays, TheAnswerSheetLayoutKeepsThePageBreakAnUndoNames)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_two_columns.xml", R"(
         command 32904 answer 902  # 改ページ
@@ -200,8 +198,8 @@ TEST(CommandRunReplays, DISABLED_TheAnswerSheetLayoutFreesThePageBreakAnUndoName
     )");
 }
 
-// ... and the page-break mark a drag anchored the selection on: the next layout reads it.
-TEST(CommandRunReplays, DISABLED_TheAnswerSheetLayoutFreesThePageBreakTheSelectionHolds)
+// ... and the page-break mark a drag anchored the selection on: the next layout read it.
+TEST(CommandRunReplays, TheAnswerSheetLayoutMovesTheSelectionOffThePageBreaks)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
         page-setup page 2 layout 2 columns 0 paper 2 landscape 0 line 1000 char -1 result 1
@@ -209,6 +207,39 @@ TEST(CommandRunReplays, DISABLED_TheAnswerSheetLayoutFreesThePageBreakTheSelecti
         page-setup page 2 layout 0 columns 0 paper 0 landscape 0 line -1 char 0 result 1
     )");
 }
+
+// A character beyond U+FFFF was two nodes, and the save wrote the first half alone.
+TEST(CommandRunReplays, ACharacterBeyondUffffIsSavedWhole)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        commit "𠮟る。"
+        save
+    )");
+}
+
+// A summation sign followed by ＋ in its formula came back as a plain formula character.
+TEST(CommandRunReplays, ASummationSignBeforeAnOperatorIsSavedAsTheSign)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        command 252 answer 1  # 数式　（開始・終了）
+        command 208 answer 1  # 数式テンプレート
+        type "+"
+        save
+    )");
+}
+
+// ... and so did an integral sign.
+TEST(CommandRunReplays, AnIntegralSignBeforeAnOperatorIsSavedAsTheSign)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_object.xml", R"(
+        command 214 answer 119  # 数式テンプレート
+        key Up shift
+        type "＋"
+        save
+    )");
+}
+
+// The causes below wait for their mends; each test is enabled once its cause is mended.
 
 // A drag ends the selection on a ruby's reading container, which is no caret stop.
 TEST(CommandRunReplays, DISABLED_ADragEndsOnNoRubyContainer)
@@ -258,37 +289,6 @@ TEST(CommandRunReplays, DISABLED_DeletingASubQuestionPutsNoCaretOnAHiddenPointsL
         key Right
         key Left
         command 32898 answer 68  # 小問削除
-    )");
-}
-
-// A character beyond U+FFFF is two nodes, and the save writes the first half alone.
-TEST(CommandRunReplays, DISABLED_ACharacterBeyondUffffIsSavedWhole)
-{
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
-        commit "𠮟る。"
-        save
-    )");
-}
-
-// A summation sign followed by ＋ in its formula comes back as a plain formula character.
-TEST(CommandRunReplays, DISABLED_ASummationSignBeforeAnOperatorIsSavedAsTheSign)
-{
-    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
-        command 252 answer 1  # 数式　（開始・終了）
-        command 208 answer 1  # 数式テンプレート
-        type "+"
-        save
-    )");
-}
-
-// ... and so does an integral sign.
-TEST(CommandRunReplays, DISABLED_AnIntegralSignBeforeAnOperatorIsSavedAsTheSign)
-{
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_object.xml", R"(
-        command 214 answer 119  # 数式テンプレート
-        key Up shift
-        type "＋"
-        save
     )");
 }
 

@@ -27,37 +27,12 @@ public:
     bool ExportText(CEditPrint*, const std::string&) override { return false; }
 };
 
-// The program around the document: the editing view is its active view.
-class ViewDocHost : public CSorelDocHost {
-public:
-    bool RelayoutActiveView() override
-    {
-        if (view == nullptr)
-            return false;
-        view->Relayout();
-        return true;
-    }
-    void UpdateAllViews(int hint) override
-    {
-        hints.push_back(hint);
-        if (view != nullptr)
-            view->OnUpdate(hint);
-    }
-    void BeforeArrangingParts() override
-    {
-        if (view != nullptr)
-            view->LeaveBlocksArrangingRemoves();
-    }
-    CEditViewController* view = nullptr;
-    std::vector<int> hints;
-};
-
 // A new paper of the document with the editing view around it, the view the host's active one.
 struct ViewOnNewDocument {
     ViewOnNewDocument() { docHost.view = &view; }
 
     NoFiles files;
-    ViewDocHost docHost;
+    DocHostForView docHost;
     CSorelDoc doc{files, docHost};
     bool made = doc.OnNewDocument();
     DocumentForView forView{doc};
