@@ -67,12 +67,16 @@ void DropNameFieldsOfVanishedPages(PAPER_TREE_NODE& tree)
 
 bool IsLineBreak(const PAPER_TREE_NODE& node) { return (node.kind & EditKind::kLineBreak) != 0; }
 
-// The frames a line holds after its first other child go, in their order, after the line break
-// that ends it; frames before that child stay before it. A part left ending in a frame reopens
-// with a line break after it.
+// The frames a line holds after its first written child that is no frame (the one that opens
+// the line's block) go, in their order, after the line break that ends it; frames before that
+// child stay before it. A frame of one child or none is not read back, and a question part left
+// ending in a frame reopens with a line break after it.
 void MoveFloatingFramesAfterTheirLines(PAPER_TREE_NODE& tree)
 {
     ForEachNode(tree, [](PAPER_TREE_NODE& node) {
+        std::erase_if(node.children, [](const PAPER_TREE_NODE& child) {
+            return child.kind == EditKind::kFloat && child.children.size() <= 1;
+        });
         std::vector<PAPER_TREE_NODE> arranged;
         std::vector<PAPER_TREE_NODE> frames;
         bool lineBegun = false;
@@ -92,9 +96,8 @@ void MoveFloatingFramesAfterTheirLines(PAPER_TREE_NODE& tree)
         }
         for (PAPER_TREE_NODE& frame : frames)
             arranged.push_back(std::move(frame));
-        // The reader closes a part that ends in a frame with a line break of its own.
-        if ((node.kind == EditKind::kSentence || node.kind == EditKind::kGai) && !arranged.empty() &&
-            arranged.back().kind == EditKind::kFloat) {
+        // The reader closes a question part that ends in a frame with a line break of its own.
+        if (node.kind == EditKind::kSentence && !arranged.empty() && arranged.back().kind == EditKind::kFloat) {
             PAPER_TREE_NODE closing;
             closing.kind = EditKind::kCR;
             arranged.push_back(std::move(closing));

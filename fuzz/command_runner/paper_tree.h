@@ -42,8 +42,10 @@ struct REOPEN_EXCEPTION {
 // - "name fields of vanished pages": the writer writes the name fields of the pages the paper has
 //   (a paper that lost pages keeps the fields of the pages it lost until then);
 // - "floating frame after its line": the writer puts a floating frame that stands inside a line
-//   after that line's block, so it reopens at the start of the next line (and a part that then
-//   ends in the frame gets a closing line break from the reader).
+//   (after the line's first written child that is no frame) after that line's block, so it
+//   reopens directly after the line's break, before the frames that begin the next line; frames
+//   that begin their line stay. The reader drops a frame of one child or none, and gives a
+//   question part that then ends in a frame a closing line break.
 const std::vector<REOPEN_EXCEPTION>& ReopenExceptions();
 
 // "" when the trees agree after the exceptions, else where they first differ, with both sides.

@@ -378,8 +378,25 @@ TEST(CommandRuns, AReopenedPaperDiffersOnlyWhereThePrintFileCannotKeepIt)
                                part({Char(u'a'), Char(u'b'), lineBreak, frame, Char(u'c'), lineBreak})),
               "");
     EXPECT_EQ(ReopenDifference(part({frame, Char(u'a'), lineBreak}), part({frame, Char(u'a'), lineBreak})), "");
-    // A part that then ends in the frame is closed by a line break of the reader's.
+    // A part that then ends in the frame is closed by a line break of the reader's; a text box is not.
     EXPECT_EQ(ReopenDifference(part({Char(u'a'), frame, lineBreak}), part({Char(u'a'), lineBreak, frame, lineBreak})), "");
+    const auto box = [](std::vector<PAPER_TREE_NODE> children) {
+        return Node(0, {Node(EditKind::kGai, std::move(children))});
+    };
+    EXPECT_EQ(ReopenDifference(box({Char(u'a'), frame, lineBreak}), box({Char(u'a'), lineBreak, frame})), "");
+    // Frames moved out of a line keep their order and come before those that begin the next line;
+    // frames that begin a line stay, also behind a label that is not written.
+    const PAPER_TREE_NODE other = Node(EditKind::kFloat, {Char(u'g'), lineBreak});
+    const PAPER_TREE_NODE third = Node(EditKind::kFloat, {Char(u'h'), lineBreak});
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), frame, Char(u'b'), other, lineBreak, third, Char(u'c'), lineBreak}),
+                               part({Char(u'a'), Char(u'b'), lineBreak, frame, other, third, Char(u'c'), lineBreak})),
+              "");
+    EXPECT_EQ(ReopenDifference(part({Points(false), frame, other, Char(u'a'), lineBreak}),
+                               part({frame, other, Char(u'a'), lineBreak})),
+              "");
+    // A frame of one child or none is not read back.
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), lineBreak, Node(EditKind::kFloat, {lineBreak})}), part({Char(u'a'), lineBreak})),
+              "");
     // The name fields of pages the paper no longer has are not written.
     PAPER_TREE_NODE layer = Node(0, {Node(EditKind::kKimeiran), Node(EditKind::kKimeiran)});
     layer.pagesKept = 1;
@@ -393,6 +410,10 @@ TEST(CommandRuns, AReopenedPaperDiffersOnlyWhereThePrintFileCannotKeepIt)
                                Node(0, {Node(EditKind::kSentence, {lineBreak}, 0)})),
               "");
     EXPECT_NE(ReopenDifference(part({frame, Char(u'a'), lineBreak}), part({Char(u'a'), lineBreak, frame})), "");
+    EXPECT_NE(ReopenDifference(part({frame, other, Char(u'a'), lineBreak}), part({frame, Char(u'a'), lineBreak, other})), "");
+    EXPECT_NE(ReopenDifference(part({Char(u'a'), frame, lineBreak, other, Char(u'c'), lineBreak}),
+                               part({Char(u'a'), lineBreak, other, frame, Char(u'c'), lineBreak})),
+              "");
     layer.pagesKept = 2;
     EXPECT_NE(ReopenDifference(Node(0, {layer}), Node(0, {Node(0, {Node(EditKind::kKimeiran)})})), "");
 }
