@@ -106,6 +106,18 @@ void MoveFloatingFramesAfterTheirLines(PAPER_TREE_NODE& tree)
     });
 }
 
+// A formula character that is a summation or integral sign alone is written as a token of its
+// own, which the reader makes the sign of.
+void TakeSignCharactersAsSigns(PAPER_TREE_NODE& tree)
+{
+    ForEachNode(tree, [](PAPER_TREE_NODE& node) {
+        if (node.kind == EditKind::kMathChar && node.text == u"\u03A3")
+            node.kind = EditKind::kSigma;
+        else if (node.kind == EditKind::kMathChar && node.text == u"\u222B")
+            node.kind = EditKind::kIntegral;
+    });
+}
+
 std::string NodeLine(const PAPER_TREE_NODE& node)
 {
     std::string line = KindCode(node.kind);
@@ -182,6 +194,7 @@ const std::vector<REOPEN_EXCEPTION>& ReopenExceptions()
         {"question-number labels hidden by the layout", ForgetNumberLabelsHiddenFlags},
         {"name fields of vanished pages", DropNameFieldsOfVanishedPages},
         {"floating frame after its line", MoveFloatingFramesAfterTheirLines},
+        {"formula character of a sign read as the sign", TakeSignCharactersAsSigns},
     };
     return exceptions;
 }

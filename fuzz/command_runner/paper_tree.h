@@ -45,7 +45,9 @@ struct REOPEN_EXCEPTION {
 //   (after the line's first written child that is no frame) after that line's block, so it
 //   reopens directly after the line's break, before the frames that begin the next line; frames
 //   that begin their line stay. The reader drops a frame of one child or none, and gives a
-//   question part that then ends in a frame a closing line break.
+//   question part that then ends in a frame a closing line break;
+// - "formula character of a sign read as the sign": a formula character that is a summation or
+//   integral sign ("Σ", "∫") is written in a token of its own, which reads back as the sign.
 const std::vector<REOPEN_EXCEPTION>& ReopenExceptions();
 
 // "" when the trees agree after the exceptions, else where they first differ, with both sides.

@@ -239,6 +239,17 @@ TEST(CommandRunReplays, AnIntegralSignBeforeAnOperatorIsSavedAsTheSign)
     )");
 }
 
+// A summation sign typed into a formula is a plain formula character on screen, written in a
+// token of its own, which reopens as the sign: the comparison takes it so.
+TEST(CommandRunReplays, ATypedSummationSignReopensAsTheSign)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
+        command 238 answer 577  # 数式テンプレート
+        type "Σ2"
+        save
+    )");
+}
+
 // The causes below wait for their mends; each test is enabled once its cause is mended.
 
 // A drag ends the selection on a ruby's reading container, which is no caret stop.
@@ -397,6 +408,16 @@ TEST(CommandRuns, AReopenedPaperDiffersOnlyWhereThePrintFileCannotKeepIt)
     // A frame of one child or none is not read back.
     EXPECT_EQ(ReopenDifference(part({Char(u'a'), lineBreak, Node(EditKind::kFloat, {lineBreak})}), part({Char(u'a'), lineBreak})),
               "");
+    // A formula character that is a summation or integral sign reopens as the sign; another
+    // character stays a character.
+    const auto formula = [](uint32_t kind, char16_t c) {
+        PAPER_TREE_NODE character = Node(kind);
+        character.text = std::u16string(1, c);
+        return Node(0, {Node(EditKind::kSentence, {Node(EditKind::kMath, {character})})});
+    };
+    EXPECT_EQ(ReopenDifference(formula(EditKind::kMathChar, u'Σ'), formula(EditKind::kSigma, u'Σ')), "");
+    EXPECT_EQ(ReopenDifference(formula(EditKind::kMathChar, u'∫'), formula(EditKind::kIntegral, u'∫')), "");
+    EXPECT_NE(ReopenDifference(formula(EditKind::kMathChar, u'x'), formula(EditKind::kSigma, u'x')), "");
     // The name fields of pages the paper no longer has are not written.
     PAPER_TREE_NODE layer = Node(0, {Node(EditKind::kKimeiran), Node(EditKind::kKimeiran)});
     layer.pagesKept = 1;
