@@ -303,6 +303,75 @@ TEST(CommandRunReplays, DISABLED_DeletingASubQuestionPutsNoCaretOnAHiddenPointsL
     )");
 }
 
+// An Undo of a question move after the answer-sheet layout arranged the parts again moves parts
+// by their old places: a sub-question's part comes before its question's, the numbering gives it
+// question 0 at the next question command, and no save succeeds.
+TEST(CommandRunReplays, DISABLED_UndoingAQuestionMoveAfterTheAnswerSheetLayoutScramblesTheParts)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        command 32896 answer 962  # 問題を後に
+        page-setup page 0 layout 2 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        command 57643 answer 234  # 元に戻す
+        command 32893 answer 912  # 新規大問挿入
+        save
+    )");
+}
+
+// In a paper whose one question has two question texts and no other parts, a new sub-question
+// after the answer-sheet layout numbers its answer-field, answer and explanation parts question 0,
+// and no save succeeds (a new question moved forward there does the same).
+TEST(CommandRunReplays, DISABLED_ANewSubQuestionOfAQuestionOfTwoTextsNumbersItsPartsQuestionZero)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        page-setup page 2 layout 1 columns 0 paper 0 landscape 0 line 400 char 0 result 1
+        command 32894 answer 601  # 新規小問挿入
+        save
+    )");
+}
+
+// A drag ends the caret on a text box itself, a child of the root that is no caret stop.
+TEST(CommandRunReplays, DISABLED_ADragEndsOnNoTextBox)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
+        command 32903 answer 752  # テキストボックス
+        key PageDown
+        key Down shift
+        command 32903 answer 381  # テキストボックス
+        drag 166 18 to 52 75
+    )");
+}
+
+// A drag ends the caret on a page-break block itself, which is no caret stop.
+TEST(CommandRunReplays, DISABLED_ADragEndsOnNoPageBreakBlock)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        page-setup page 0 layout 2 columns 1 paper 0 landscape 0 line 1000 char 100 result 1
+        click 565 145
+        command 32880 answer 465  # 文中解答　（開始・終了）
+        key PageDown
+        command 57643 answer 842  # 元に戻す
+        drag 893 512 to 682 311
+    )");
+}
+
+// 記名欄編集 from the name field's context menu leaves the caret in the paper's text, where the
+// saved caret stands too: a Delete there frees the node the saved caret holds, which leaving the
+// name field puts back.
+TEST(CommandRunReplays, DISABLED_DeletingInTheTextWhileEditingTheNameFieldFreesTheSavedCaret)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
+        page-setup page 0 layout 0 columns 0 paper 0 landscape 1 line -1 char 100 result 1
+        command 32904 answer 701  # 改ページ
+        command 252 answer 652  # 数式　（開始・終了）
+        command 32904 answer 594  # 改ページ
+        name-field answer 282
+        command 252 answer 916  # 数式　（開始・終了）
+        key Down
+        right-click 888 487 item 5
+        delete
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
