@@ -362,6 +362,7 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
     std::map<std::string, CATALOGUE_ENTRY> m_catalogue;
     int m_runs = 0;
+    int64_t m_steps = 0;  // the steps the runs ran, the failing ones up to their failure
     int m_skipped = 0;
 };
 
@@ -428,6 +429,7 @@ void Parent::ReadLines(CHILD& child)
         }
         if (line.rfind("step ", 0) == 0) {
             child.currentStep = std::atoi(line.c_str() + 5);
+            ++m_steps;
         } else if (line.rfind("seed ", 0) == 0) {
             std::istringstream words(line.substr(5));
             words >> child.currentSeed >> child.currentPaper;
@@ -535,7 +537,8 @@ int Parent::Run()
         }
     }
     const auto minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 60;
-    std::cout << "\n=== catalogue: " << m_runs << " runs of " << m_options.steps << " steps";
+    std::cout << "\n=== catalogue: " << m_runs << " runs of " << m_options.steps << " steps, " << m_steps
+              << " steps in all";
     if (m_skipped > 0)
         std::cout << " (" << m_skipped << " papers the program does not open skipped)";
     std::cout << " in " << static_cast<int>(minutes + 0.5) << " minutes\n";
