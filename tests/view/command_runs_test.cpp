@@ -372,6 +372,20 @@ TEST(CommandRunReplays, DISABLED_DeletingInTheTextWhileEditingTheNameFieldFreesT
     )");
 }
 
+// 返り点消去 over a selection that ends in a kanbun cell leaves the caret on the line break of a
+// reading-mark box inside the cell, which is no caret stop.
+TEST(CommandRunReplays, DISABLED_ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        key Left
+        key Left
+        key PageDown
+        commit "答え"
+        key Right shift
+        right-click 828 15 item 8
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
