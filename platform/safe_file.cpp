@@ -1641,8 +1641,12 @@ bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile)
         return false;
     if (IsSameFile(path, LockPathOf(mainFile)) || IsSameFile(path, JournalPathOf(mainFile)))
         return true;
-    // A temporary lives only while its save runs: its name in the paper's folder tells it.
-    return IsTemporaryOf(NameOf(path), IdentityOf(NameOf(mainFile))) && IsSameFile(FolderOf(path), FolderOf(mainFile));
+    // A temporary lives only while its save runs: its name in the paper's folder tells it, that of
+    // a group's save or of a replacement of the file alone (a package, a formula file).
+    const std::string name = NameOf(path);
+    const bool temporary =
+        IsTemporaryOf(name, IdentityOf(NameOf(mainFile))) || IsUniqueNameOf(name, TemporaryPrefixFor(mainFile));
+    return temporary && IsSameFile(FolderOf(path), FolderOf(mainFile));
 }
 
 bool IsSideFileNameOf(const std::string& name, const std::string& paperName)

@@ -339,8 +339,8 @@ std::string JournalPathOf(const std::string& mainFile);
 void RemovePrivatePaperLock(const std::string& mainFile);
 
 // Whether path, however it is spelt, is one of the files the saves of mainFile keep beside it:
-// its lock file, its journal or a temporary of one of its saves. A command that writes a file
-// must never take one of these for its target.
+// its lock file, its journal or a temporary of one of its saves (a group's, or a replacement of
+// mainFile alone). A command that writes a file must never take one of these for its target.
 bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile);
 
 // Whether name is one that a save of the paper named paperName writes a side file under: the
