@@ -151,7 +151,8 @@ class PaperLock;
 // Why a group cannot save its paper; the cause the save reports instead of its files' names.
 enum class SaveRefusal {
     kNone,
-    kInUse,              // another program's save or open held the paper past the wait
+    kInUse,              // another program's save or open held the paper past the wait, or a journal
+                         // this user may not read stood beside it all the while (RefusedFile names it)
     kFolderNotWritable,  // the paper's folder takes no new file from this user
     kUnusableLockFile,   // the paper's lock file is no regular file this user can lock for a save
     kUnusableJournal,    // the journal's name holds something no save can write (a FIFO, a folder)
@@ -196,7 +197,8 @@ SaveFailureCause CauseOfSaveFailure(const std::error_code& error);
 //   replaces it. An open or a save tells a running save's journal from a crash's by that lock,
 //   whatever the lock file's name leads to: it never carries out, undoes or removes a journal a
 //   save holds, nor the temporaries beside it, and an open waits while it is a plan of renames,
-//   then finds the paper in use.
+//   then finds the paper in use. A journal this user may not read is taken for a running save's:
+//   an open and a save wait while it stands, then find the paper in use and name it.
 // - Only the lock's holder rolls a journal forward or back, or removes the temporaries of the
 //   paper that a crash left, and files move only while no open reads them. A lock file that is
 //   there but is no regular file this user can lock refuses every save (kUnusableLockFile), and
