@@ -497,12 +497,12 @@ TEST_F(VumatPrintTest, AnOutputIntoTheFormulaFileIsRefusedBeforeAnythingIsWritte
     const std::string folder = fs::path(Path("f.qni")).parent_path().string();
     fs::create_symlink(Path("f.qni"), Path("soft.pdf"));
     fs::create_hard_link(Path("f.qni"), Path("hard.pdf"));
-    const std::string bookkeeping[] = {Path(".~lock-f.qni"), Path(".~journal-f.qni"),
-                                       Path(".~tmp+f.qni.0123456789abcdef")};
+    const std::vector<std::string> bookkeeping = {Path(".~lock-f.qni"), Path(".~journal-f.qni"),
+                                                  Path(".~tmp+f.qni.0123456789abcdef")};
     std::vector<std::string> printTargets = {Path("f.qni"),
                                              folder + "/../" + fs::path(folder).filename().string() + "/f.qni",
                                              Path("soft.pdf"), Path("hard.pdf")};
-    printTargets.insert(printTargets.end(), std::begin(bookkeeping), std::end(bookkeeping));
+    printTargets.insert(printTargets.end(), bookkeeping.begin(), bookkeeping.end());
     std::string target;
     answer = [&target](SHELL_REQUEST& request) {
         if (request.kind == ShellRequestKind::Print || request.kind == ShellRequestKind::SaveFile) {
@@ -511,26 +511,23 @@ TEST_F(VumatPrintTest, AnOutputIntoTheFormulaFileIsRefusedBeforeAnythingIsWritte
         }
         return ShellDefaultAnswer(request);
     };
+    const struct {
+        unsigned command;
+        const std::vector<std::string>& targets;
+        std::u16string failure;
+    } outputs[] = {{PrintCommand::kFilePrint, printTargets, u"印刷を開始できませんでした。\n"},
+                   {VumatCmd::kFileSaveCopyAs, bookkeeping, u"ファイルに書き込めませんでした。\n"}};
     const std::vector<std::string> before = FolderState(folder);
-    for (const std::string& printTarget : printTargets) {
-        SCOPED_TRACE(printTarget);
-        target = printTarget;
-        requests.clear();
-        program->Frame()->OnCommand(PrintCommand::kFilePrint);
-        ASSERT_EQ(MessageBoxes().size(), 1u);
-        EXPECT_EQ(MessageBoxes()[0].text,
-                  u"印刷を開始できませんでした。\n" + Utf8ToUtf16(printTarget) + u" はこのプリントのファイルです。");
-        EXPECT_EQ(FolderState(folder), before) << "nothing on disk changes";
-    }
-    for (const std::string& copyTarget : bookkeeping) {
-        SCOPED_TRACE(copyTarget);
-        target = copyTarget;
-        requests.clear();
-        program->Frame()->OnCommand(VumatCmd::kFileSaveCopyAs);
-        ASSERT_EQ(MessageBoxes().size(), 1u);
-        EXPECT_EQ(MessageBoxes()[0].text,
-                  u"ファイルに書き込めませんでした。\n" + Utf8ToUtf16(copyTarget) + u" はこのプリントのファイルです。");
-        EXPECT_EQ(FolderState(folder), before) << "nothing on disk changes";
+    for (const auto& output : outputs) {
+        for (const std::string& refused : output.targets) {
+            SCOPED_TRACE(std::to_string(output.command) + " " + refused);
+            target = refused;
+            requests.clear();
+            program->Frame()->OnCommand(output.command);
+            ASSERT_EQ(MessageBoxes().size(), 1u);
+            EXPECT_EQ(MessageBoxes()[0].text, output.failure + Utf8ToUtf16(refused) + u" はこのプリントのファイルです。");
+            EXPECT_EQ(FolderState(folder), before) << "nothing on disk changes";
+        }
     }
     // A print elsewhere and a copy onto the formula file's own name still write.
     target = Path("out.pdf");
