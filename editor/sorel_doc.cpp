@@ -62,21 +62,6 @@ std::u16string FileNameOf(const std::string& path)
     return Utf8ToUtf16(fs::path(path).filename().string());
 }
 
-// The paper's file a path names, as a full path (the one the title, the recent-file list and
-// the next run go by, whatever the working folder): a link standing at the path is followed, also
-// through a chain of links, to the file it names, whose folder holds the paper's side files, lock
-// and journal, and which a save replaces. A name that no file has yet (a dangling link too) is
-// the name itself, in its folder.
-std::string PaperFileNamedBy(const std::string& path)
-{
-    std::error_code error;
-    const fs::path full = fs::weakly_canonical(path, error);
-    if (!error)
-        return full.string();
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.string();
-}
-
 }  // namespace
 
 CSorelDoc::CSorelDoc(IPrintFileAccess& files, CSorelDocHost& host) : m_files(files), m_host(host) {}

@@ -5,6 +5,7 @@
 #include "platform/utf8.h"
 #include "printfile/print_messages.h"
 
+#include <filesystem>
 #include <utility>
 
 CPaperFiles::CPaperFiles(std::vector<std::string> files, std::vector<std::string> saved)
@@ -36,3 +37,13 @@ std::u16string CPaperFiles::Refusal(const std::string& path) const
 }
 
 std::u16string PaperFileRefusalOf(const std::string& file) { return Utf8ToUtf16(file) + PrintFileText::kTargetIsThePaper; }
+
+std::string PaperFileNamedBy(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(path, error);
+    if (!error)
+        return full.string();
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}

@@ -30,3 +30,10 @@ private:
 
 // The refusal of an output at file, one of a paper's: "<file> はこのプリントのファイルです。".
 std::u16string PaperFileRefusalOf(const std::string& file);
+
+// The paper's file (or formula file) a path names, as a full path (the one the title, the
+// recent-file list and the next run go by, whatever the working folder): a link standing at the
+// path is followed, also through a chain of links, to the file it names, whose folder holds the
+// paper's side files, lock and journal, and which a save replaces. A name that no file has yet (a
+// dangling link too) is the name itself, in its folder.
+std::string PaperFileNamedBy(const std::string& path);

@@ -67,7 +67,8 @@ bool CVumatProgram::Start()
     switch (line.start) {
     case VumatStart::Embedding: return StartEmbedding();
     case VumatStart::File:
-        m_file = line.file;
+        // A formula file opened through a link is the file the link names, which 更新 replaces.
+        m_file = PaperFileNamedBy(line.file);
         return StartOnFile();
     case VumatStart::Automation:
     case VumatStart::None: break;
@@ -313,7 +314,8 @@ void CVumatProgram::OnFileSaveCopyAs()
                         MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    WriteFormula(dialog.file);
+    // A copy onto a link replaces the file the link names and leaves the link.
+    WriteFormula(PaperFileNamedBy(dialog.file));
 }
 
 bool CVumatProgram::OnFrameClose()
