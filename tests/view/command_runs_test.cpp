@@ -344,13 +344,10 @@ TEST(CommandRunReplays, DISABLED_ADragEndsOnNoTextBox)
 // A drag ends the caret on a page-break block itself, which is no caret stop.
 TEST(CommandRunReplays, DISABLED_ADragEndsOnNoPageBreakBlock)
 {
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
-        page-setup page 0 layout 2 columns 1 paper 0 landscape 0 line 1000 char 100 result 1
-        click 565 145
-        command 32880 answer 465  # 文中解答　（開始・終了）
-        key PageDown
-        command 57643 answer 842  # 元に戻す
-        drag 893 512 to 682 311
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
+        page-setup page 0 layout 3 columns 0 paper 0 landscape 0 line 1000 char -1 result 1
+        command 32903 answer 329  # テキストボックス
+        drag 236 115 to 760 461
     )");
 }
 
@@ -359,15 +356,9 @@ TEST(CommandRunReplays, DISABLED_ADragEndsOnNoPageBreakBlock)
 // name field puts back.
 TEST(CommandRunReplays, DISABLED_DeletingInTheTextWhileEditingTheNameFieldFreesTheSavedCaret)
 {
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
-        page-setup page 0 layout 0 columns 0 paper 0 landscape 1 line -1 char 100 result 1
-        command 32904 answer 701  # 改ページ
-        command 252 answer 652  # 数式　（開始・終了）
-        command 32904 answer 594  # 改ページ
-        name-field answer 282
-        command 252 answer 916  # 数式　（開始・終了）
-        key Down
-        right-click 888 487 item 5
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column.xml", R"(
+        name-field answer 337
+        right-click 217 157 item 11
         delete
     )");
 }
@@ -383,6 +374,34 @@ TEST(CommandRunReplays, DISABLED_ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
         commit "答え"
         key Right shift
         right-click 828 15 item 8
+    )");
+}
+
+// A page-break mark's line break cut and pasted into a ruby's reading stands there beside the
+// reading's own; the save does not keep it, and the ruby reopens otherwise.
+TEST(CommandRunReplays, DISABLED_ALineBreakPastedIntoARubyReadingIsKeptBySaving)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line 400 char -1 result 1
+        type "+（＋Σ"
+        command 32904 answer 104  # 改ページ
+        key Right shift
+        command 57635 answer 572  # 切り取り
+        page-setup page 0 layout 1 columns 0 paper 2 landscape 0 line 1000 char -1 result 1
+        double-click 296 382
+        command 32970 answer 622  # ふりがな
+        command 57637 answer 348  # 貼り付け
+        save
+    )");
+}
+
+// Delete while a picture is being sized (after a double click on it) deletes the picture and
+// leaves the view sizing it.
+TEST(CommandRunReplays, DISABLED_DeletingThePictureBeingSizedLeavesNoSizingOfIt)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        double-click 761 414
+        delete
     )");
 }
 
