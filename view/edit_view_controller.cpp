@@ -9,6 +9,7 @@
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
 #include "nodes/pagination.h"
+#include "view/caret_context.h"
 #include "view/render_settings.h"
 #include "nodes/undo.h"
 #include "platform/gdi_qt.h"
@@ -286,6 +287,11 @@ void CEditViewController::Relayout()
     // Whatever hid a part (a part layout, the answer display, a merge, an undo), the caret leaves
     // it before the layout: what is typed there would not show, and nothing places it.
     KeepCaretInShownBlocks(m_surface.Caret(), root);
+    // While the name field is edited with the caret still in the text, the text's caret is the one
+    // leaving the field puts back: it follows the text's edits, which may free what it held.
+    CEditNode* caretNode = m_surface.Caret().m_caretNode;
+    if (m_nViewMode == ViewMode::kNameField && caretNode != nullptr && !IsInsideKind(caretNode, EditKind::kKimeiran))
+        m_surface.SavedCaret() = m_surface.Caret();
     // Measuring always happens at 100 % and 96 dpi, whatever the zoom and the screen.
     const int saved = dc->SaveDC();
     dc->SetMapMode(MM_ANISOTROPIC);

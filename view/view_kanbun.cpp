@@ -254,7 +254,10 @@ void CEditViewController::OnEraseKunten(int id)
             if (eraser->id == ViewCommand::kEraseAllMarks && cell->GetHyphenMode() == KanbunMode::kWithHyphen)
                 cell->SetMode(KanbunMode::kWithoutHyphen, &m_surface.Caret(), group);
             cell->MarkDirty();
-            m_surface.Caret().m_caretNode = cell->GetFirstInner();
+            // The caret goes to the cell's start: its first caret stop, or before the cell when its
+            // boxes are locked (their first inner node, a box's own line break, is no caret stop).
+            CEditNode* stop = cell->FirstCaretStop();
+            m_surface.Caret().m_caretNode = stop != nullptr ? stop : cell;
             m_surface.Caret().m_caretAfter = 0;
         }
     });

@@ -354,7 +354,7 @@ TEST(CommandRunReplays, DISABLED_ADragEndsOnNoPageBreakBlock)
 // 記名欄編集 from the name field's context menu leaves the caret in the paper's text, where the
 // saved caret stands too: a Delete there frees the node the saved caret holds, which leaving the
 // name field puts back.
-TEST(CommandRunReplays, DISABLED_DeletingInTheTextWhileEditingTheNameFieldFreesTheSavedCaret)
+TEST(CommandRunReplays, DeletingInTheTextWhileEditingTheNameFieldFreesTheSavedCaret)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column.xml", R"(
         name-field answer 337
@@ -365,7 +365,7 @@ TEST(CommandRunReplays, DISABLED_DeletingInTheTextWhileEditingTheNameFieldFreesT
 
 // 返り点消去 over a selection that ends in a kanbun cell leaves the caret on the line break of a
 // reading-mark box inside the cell, which is no caret stop.
-TEST(CommandRunReplays, DISABLED_ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
+TEST(CommandRunReplays, ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
         key Left
