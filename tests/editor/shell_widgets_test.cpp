@@ -66,19 +66,30 @@ TEST(ShellWidgets, NothingWaitsWhereNobodyCanSeeAWindow)
     EXPECT_NE(errors.find("再検索用ＤＬＬが見つかりません。"), std::string::npos);
 }
 
-TEST(ShellWidgets, TheFileDialogStartsOnTheRequestsFilterAndItsExtension)
+namespace {
+
+// The problem editor's Save As request for the file, starting on the filter given.
+SHELL_REQUEST SaveAsRequest(const std::string& file, int filterIndex)
 {
     SHELL_REQUEST request;
     request.kind = ShellRequestKind::SaveFile;
     request.title = u"名前を付けて保存";
-    request.file = "paper.xml";
+    request.file = file;
     request.defaultExtension = "qns";
     request.filters = {{u"プリントファイル(*.qns)", "*.qns"},
                        {u"HTMLファイル(*.htm)", "*.htm"},
                        {u"テキストファイル(*.txt)", "*.txt"},
                        {u"XMLプリントファイル(*.xml)", "*.xml"},
                        {u"すべてのファイル (*.*)", "*.*"}};
-    request.filterIndex = 4;
+    request.filterIndex = filterIndex;
+    return request;
+}
+
+}  // namespace
+
+TEST(ShellWidgets, TheFileDialogStartsOnTheRequestsFilterAndItsExtension)
+{
+    SHELL_REQUEST request = SaveAsRequest("paper.xml", 4);
     QString startFilter, startSuffix;
     QStringList offered;
     QTimer::singleShot(0, [&] {
@@ -106,17 +117,7 @@ TEST(ShellWidgets, TheFileDialogStartsOnTheRequestsFilterAndItsExtension)
 TEST(ShellWidgets, EachTypeChosenInTheFileDialogGivesTheNameAnEndingThatSaves)
 {
     QTemporaryDir folder;
-    SHELL_REQUEST request;
-    request.kind = ShellRequestKind::SaveFile;
-    request.title = u"名前を付けて保存";
-    request.file = folder.filePath("vertical_sample.qns").toStdString();
-    request.defaultExtension = "qns";
-    request.filters = {{u"プリントファイル(*.qns)", "*.qns"},
-                       {u"HTMLファイル(*.htm)", "*.htm"},
-                       {u"テキストファイル(*.txt)", "*.txt"},
-                       {u"XMLプリントファイル(*.xml)", "*.xml"},
-                       {u"すべてのファイル (*.*)", "*.*"}};
-    request.filterIndex = 1;
+    SHELL_REQUEST request = SaveAsRequest(folder.filePath("vertical_sample.qns").toStdString(), 1);
     QStringList names;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
