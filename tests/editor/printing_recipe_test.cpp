@@ -4,7 +4,9 @@
 // the exports of the answer key. Each output is read in the program that reads it (the PDF by
 // pdftotext, the page in Chromium, the document in LibreOffice, the text as code page 932), and
 // every answer the paper holds (model answers and in-text answers) is counted in it: the pupils'
-// copy holds none of them, the key each one.
+// copy holds none of them, the key each one. The pupils' copy saved and exported from a script,
+// a new start of the program, holds the in-text answers again and still no model answer.
+#include "tests/editor/export_process.h"
 #include "tests/editor/program_fixture.h"
 
 #include "dialogs/answer_display_dialog.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -106,6 +109,7 @@ void CollectInTextAnswers(CEditNode* node, std::vector<std::u16string>* answers)
 // answers; and the text of the rest of its question parts, where a short answer may stand too.
 struct PAPER_ANSWERS {
     std::vector<std::u16string> answers;
+    std::vector<std::u16string> inTextAnswers;
     std::u16string questions;
 };
 
@@ -123,9 +127,10 @@ PAPER_ANSWERS AnswersOf(CEditPrint* root)
                 paper.answers.push_back(text);
         } else {
             paper.questions += text + u"\n";
-            CollectInTextAnswers(part, &paper.answers);
+            CollectInTextAnswers(part, &paper.inTextAnswers);
         }
     }
+    paper.answers.insert(paper.answers.end(), paper.inTextAnswers.begin(), paper.inTextAnswers.end());
     return paper;
 }
 
@@ -171,6 +176,7 @@ QString Cp932FileText(const QString& path)
 struct SAMPLE {
     const char* name;
     const char* file;
+    size_t inTextAnswers;
 };
 
 class PrintingRecipe : public ProgramRun, public ::testing::WithParamInterface<SAMPLE> {
@@ -269,10 +275,16 @@ TEST_P(PrintingRecipe, ThePupilsCopyHoldsNoAnswerAndTheKeyEveryAnswer)
     AnswerDialogs();
     const PAPER_ANSWERS paper = AnswersOf(Program().App().GetDocument()->GetRoot());
     ASSERT_GE(paper.answers.size(), 10u);
+    ASSERT_EQ(paper.inTextAnswers.size(), GetParam().inTextAnswers);
 
     SetInTextAnswers(false);
     ChooseParts(CAnswerDisplayDlg::kPresetAnswerFields);
     const COPY_FILES pupils = PrintAndExport("pupils");
+    // The pupils' copy kept as a package, for a script's export of it.
+    const QString pupilsPaper = m_folder.filePath("pupils.qns");
+    m_files = {{pupilsPaper.toStdString(), kSaveAsPackageFilter}};
+    Program().Frame()->OnCommand(kFileSaveAs);
+    ASSERT_TRUE(m_files.empty() && QFileInfo(pupilsPaper).size() > 0);
     SetInTextAnswers(true);
     ChooseParts(CAnswerDisplayDlg::kPresetAnswersAndExplanations);
     const COPY_FILES key = PrintAndExport("key");
@@ -309,11 +321,29 @@ TEST_P(PrintingRecipe, ThePupilsCopyHoldsNoAnswerAndTheKeyEveryAnswer)
             }
         }
     }
+
+    // A script's export is a new start of the program, with 文中解答　表示・非表示 ticked: the
+    // pupils' copy it exports holds every in-text answer, and still no model answer.
+    const std::string scriptText = m_folder.filePath("script.txt").toStdString();
+    const EXPORT_PROCESS script = RunExportProcess("-text", pupilsPaper.toStdString(), scriptText);
+    ASSERT_TRUE(script.ended && script.exitCode == 0) << script.errors.toStdString();
+    const std::u16string exported = Compact(Cp932FileText(QString::fromStdString(scriptText)));
+    const std::u16string pupilsText = pupilsTexts.at("text");
+    for (const std::u16string& answer : paper.answers) {
+        SCOPED_TRACE("script: " + QString::fromStdU16String(answer).toStdString());
+        const bool inText = std::find(paper.inTextAnswers.begin(), paper.inTextAnswers.end(), answer) !=
+                            paper.inTextAnswers.end();
+        if (inText) {
+            EXPECT_GT(Occurrences(exported, answer), Occurrences(pupilsText, answer));
+        } else {
+            EXPECT_EQ(Occurrences(exported, answer), Occurrences(pupilsText, answer));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PrintingRecipe,
-                         ::testing::Values(SAMPLE{"Sample", "sample_paper.xml"},
-                                           SAMPLE{"VerticalSample", "vertical_sample.xml"}),
+                         ::testing::Values(SAMPLE{"Sample", "sample_paper.xml", 0},
+                                           SAMPLE{"VerticalSample", "vertical_sample.xml", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

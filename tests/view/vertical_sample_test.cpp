@@ -2,10 +2,10 @@
 // vertical (as a file keeps a vertical paper: page masters written top to bottom, right to left,
 // and vertical faces), opened in the program, a word of its first question made an in-text answer
 // by "（　）変換", a new major question with its number, a kanbun passage copied from another
-// paper and pasted and its model answer typed, and the paper saved by the program's own writer. The shipped sample opens as scripts/run opens
-// it: vertical, with ruby, a table, a formula, an in-text answer and a kanbun passage. Set
-// QN_WRITE_VERTICAL_SAMPLE to a path (from the repository's folder, unless absolute) to write the
-// sample the program made there, and
+// paper and pasted and its model answer typed, and the paper saved by the program's own writer.
+// The shipped sample opens as scripts/run opens it: vertical, with ruby, a table, a formula, an
+// in-text answer and a kanbun passage. Set QN_WRITE_VERTICAL_SAMPLE to a path (from the
+// repository's folder, unless absolute) to write the sample the program made there, and
 // QN_TEST_OUTPUT_DIR to keep a picture of its first page.
 #include "tests/editor/program_fixture.h"
 
