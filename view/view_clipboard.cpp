@@ -222,6 +222,10 @@ void CEditViewController::PasteNodes(std::vector<std::unique_ptr<CEditNode>>& no
         // elsewhere is a plain line break, as the paper saves it.
         if (IsLineBreak(node.get()) && !node->GetText().IsEmpty())
             node->SetText(u"");
+        // A ruby's base and reading are one line each, as typing keeps them: a pasted line break
+        // would stand beside the box's own, which the save does not keep.
+        if (IsLineBreak(node.get()) && (parent->IsKind(EditKind::kRubyText) || parent->IsKind(EditKind::kRubyBase)))
+            continue;
         const bool formula = node->HasKindFlags(EditKind::kFormula);
         const bool kanbun = node->HasKindFlags(EditKind::kKanbun);
 

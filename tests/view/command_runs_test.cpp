@@ -379,7 +379,7 @@ TEST(CommandRunReplays, ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
 
 // A page-break mark's line break cut and pasted into a ruby's reading stands there beside the
 // reading's own; the save does not keep it, and the ruby reopens otherwise.
-TEST(CommandRunReplays, DISABLED_ALineBreakPastedIntoARubyReadingIsKeptBySaving)
+TEST(CommandRunReplays, ALineBreakPastedIntoARubyReadingIsKeptBySaving)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
         page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line 400 char -1 result 1
@@ -397,7 +397,7 @@ TEST(CommandRunReplays, DISABLED_ALineBreakPastedIntoARubyReadingIsKeptBySaving)
 
 // Delete while a picture is being sized (after a double click on it) deletes the picture and
 // leaves the view sizing it.
-TEST(CommandRunReplays, DISABLED_DeletingThePictureBeingSizedLeavesNoSizingOfIt)
+TEST(CommandRunReplays, DeletingThePictureBeingSizedLeavesNoSizingOfIt)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
         double-click 761 414
