@@ -57,8 +57,7 @@ void CVumatView::StepCaretIntoFormula()
     if (node->GetEditParent() == root && first != nullptr && first->IsKind(EditKind::kMath)) {
         CEditNode* inner = node != first ? first->GetLastInner() : first->GetFirstInner();
         if (inner != nullptr && inner->GetEditParent() != root) {
-            m_surface.Caret().m_caretNode = inner;
-            m_surface.Caret().m_caretAfter = 0;
+            m_surface.Caret().MoveTo(inner);
             m_surface.TakeCaretFrom(*inner);
         }
     }

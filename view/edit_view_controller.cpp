@@ -89,7 +89,7 @@ void CEditViewController::OnInitialUpdate()
     CEditNode* caretNode = first != nullptr ? first->GetEditChild(0) : nullptr;
     if (caretNode == nullptr)
         return;
-    m_surface.Caret().m_caretNode = caretNode;
+    m_surface.Caret().PlaceAt(caretNode);
     m_surface.DisplayMap().SetOrigin(0, 0);
     Relayout();
     UpdateScrollBars();
@@ -283,8 +283,10 @@ void CEditViewController::Relayout()
     if (root == nullptr || dc == nullptr)
         return;
     // Whatever hid a part (a part layout, the answer display, a merge, an undo), the caret leaves
-    // it before the layout: what is typed there would not show, and nothing places it.
+    // it before the layout: what is typed there would not show, and nothing places it. Whatever
+    // a command did, the caret and the anchor stand on caret stops after it.
     KeepCaretInShownBlocks(m_surface.Caret(), root);
+    m_surface.Caret().KeepOnStops();
     // Measuring always happens at 100 % and 96 dpi, whatever the zoom and the screen.
     const int saved = dc->SaveDC();
     dc->SetMapMode(MM_ANISOTROPIC);
