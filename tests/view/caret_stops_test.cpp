@@ -1,12 +1,15 @@
-// The caret and the anchor stand on caret stops of shown parts after every command: leaving a
-// formula before a question's hidden points label, a deletion or a drag beside that label, and an
-// undo that takes the caret into another paragraph leave them on stops, and what is typed next
-// goes into a part, never beside it.
+// The caret and the anchor stand on caret stops of shown parts after every command: a drag
+// between two text boxes, two cells of a table or a ruby's base and reading, leaving a formula
+// before a question's hidden points label, a deletion or a drag beside that label, and an undo
+// that takes the caret into another paragraph leave them on stops, and what is typed next goes
+// into a part or a cell, never beside them.
 #include "tests/view/view_fixture.h"
 
 #include "math/formula.h"
 #include "math/math_char.h"
+#include "nodes/edit_table.h"
 #include "nodes/page_furniture.h"
+#include "nodes/ruby.h"
 
 #include <functional>
 
@@ -82,8 +85,80 @@ protected:
 
 // A drag from one text box into another: as out of a question part, the selection never reaches
 // beyond the box it began in and keeps its last end there; what is typed replaces it in that box,
+// and both boxes stay.
+TEST_F(CaretStopsTest, ADragFromOneTextBoxIntoAnotherStaysInTheFirst)
+{
+    Build({u"abc"});
+    CEditNode* first = AddTextBox(u"de");
+    CEditNode* second = AddTextBox(u"fg");
+    Relayout();
+    Drag(ClientPoint(first->GetEditChild(0)), ClientPoint(second->GetEditChild(1)));
+    ExpectRulesHold();
+    EXPECT_EQ(view.GetCaret().m_caretNode->GetEditParent(), first);
+    view.OnChar(u'x');
+    ExpectRulesHold();
+    ASSERT_EQ(document.root->GetChildCount(), 3);
+    EXPECT_EQ(Text(1), u"xe|");
+    EXPECT_EQ(Text(2), u"fg|");
+}
+
 // A drag from one cell into another selects the table whole, as a drag into a formula selects
+// the formula: what is typed then replaces the table, and Undo brings it back with its cells.
+TEST_F(CaretStopsTest, ADragAcrossTwoCellsSelectsTheTableWhole)
+{
+    Build({u"ab"});
+    auto* table = new CEditTable();
+    table->Create(2, 2, 0);
+    for (int i = 0; i < 4; ++i) {
+        CEditNode* cell = table->GetEditChild(i);
+        cell->DeleteAllChildren();
+        AddChars(cell, std::u16string(1, static_cast<char16_t>(u'p' + i)));
+        AddCR(cell);
+    }
+    At(0, 1)->InsertBefore(table);
+    Relayout();
+    Drag(ClientPoint(table->GetEditChild(0)->GetEditChild(0)), ClientPoint(table->GetEditChild(1)->GetEditChild(0)));
+    ExpectRulesHold();
+    EXPECT_EQ(view.GetCaret().m_anchorNode, table);
+    EXPECT_EQ(view.GetCaret().m_caretNode, table);
+
+    view.OnChar(u'x');
+    ExpectRulesHold();
+    EXPECT_EQ(Text(0), u"axb|");
+    view.OnEditUndo();
+    view.OnEditUndo();
+    ASSERT_EQ(At(0, 1), table);
+    EXPECT_EQ(table->GetChildCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(table->GetEditChild(i)->IsKind(EditKind::kCell));
+}
+
 // A drag from a ruby's base onto its reading: the boxes are no caret stops, the ruby is selected
+// whole, and what is typed replaces it.
+TEST_F(CaretStopsTest, ADragFromARubysBaseOntoItsReadingSelectsTheRubyWhole)
+{
+    Build({u"ab"});
+    auto* ruby = new CEditRuby();
+    auto* base = new CEditRubyBase();
+    AddChars(base, u"漢");
+    AddCR(base);
+    auto* reading = new CEditRubyText();
+    AddChars(reading, u"かん");
+    AddCR(reading);
+    ruby->AppendChild(base);
+    ruby->AppendChild(reading);
+    At(0, 1)->InsertBefore(ruby);  // a, ruby, b, line break
+    Relayout();
+    Drag(ClientPoint(base->GetEditChild(0)), ClientPoint(reading->GetEditChild(1)));
+    ExpectRulesHold();
+    EXPECT_EQ(view.GetCaret().m_anchorNode, ruby);
+    EXPECT_EQ(view.GetCaret().m_caretNode, ruby);
+
+    view.OnChar(u'x');
+    ExpectRulesHold();
+    EXPECT_EQ(Text(0), u"axb|");
+}
+
 // Formula mode ends behind the formula; a formula that ends its part's text is followed by the
 // question's hidden points label, which is no caret stop: the caret stands after it, before the
 // line break, and what is typed goes there.
