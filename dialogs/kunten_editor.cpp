@@ -550,7 +550,10 @@ void CKuntenEditor::OnChar(char16_t ch)
     // Every other control character (Esc, Ctrl+Enter) is left to the dialog's default handling.
     if (ch < 0x20 || ch == 0x7F)
         return;
-    InsertText(std::u16string(1, ch));
+    // A character beyond U+FFFF comes as two units: the first waits for the second.
+    const CStringW character = m_typedCharacter.Take(ch);
+    if (!character.IsEmpty())
+        InsertText(std::u16string(character.View()));
 }
 
 void CKuntenEditor::OnImeComposition(const std::u16string& result)
@@ -860,12 +863,13 @@ void CKuntenEditor::PasteText(const std::u16string& text)
         if (m_surface.Caret().m_anchorNode != nullptr)
             CEditNode::DeleteSelection(&m_surface.Caret(), group);
         m_surface.Caret().ClearSelection();
-        for (char16_t ch : text) {
+        ForEachCharacter(text, [&](std::u16string_view character) {
+            const char16_t ch = character[0];
             if (IsControlCharacter(ch))
-                continue;  // line ends included: a box takes no line break from text
+                return true;  // line ends included: a box takes no line break from text
             CEditNode* node = m_surface.Caret().m_caretNode;
             if (node == nullptr)
-                break;
+                return false;
             const LOGFONTA saved = m_surface.Caret().m_logFont;
             LOGFONTA classFont{};
             int italic = 0;
@@ -885,11 +889,12 @@ void CKuntenEditor::PasteText(const std::u16string& text)
             else
                 ApplyInstalledFontFace(&m_surface.Caret().m_logFont, classFont.lfFaceName);
             m_surface.Caret().m_logFont.lfItalic = static_cast<BYTE>(italic != 0);
-            CStringW one{std::u16string_view(&ch, 1)};
+            CStringW one{character};
             const BOOL inserted = node->InsertString(&m_surface.Caret(), &one, group);
             if (inserted)
                 m_surface.Caret().m_logFont = saved;
-        }
+            return true;
+        });
     });
     if (result.failed)
         ReportKuntenStepFailure(kKuntenEditFailed);

@@ -5,6 +5,7 @@
 // context. The widget CKuntenEditWnd around it only forwards events and shows the picture.
 #pragma once
 
+#include "base/text_characters.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/undo_history.h"
 #include "surface/clipboard_paste.h"
@@ -193,6 +194,8 @@ private:
     bool m_tracking = false;
     bool m_dragged = false;
     POINT m_trackStart{};
+    // The first half of a typed character beyond U+FFFF, waiting for the second.
+    CTypedCharacter m_typedCharacter;
 
     // The editor's side of the command bracket: its own history, the caret's part, the cell's
     // layout, the cursor and the window. No paper is marked: the dialog's caller does that.

@@ -181,8 +181,13 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
         }
         root->m_lineSpacing = values.lineSpacing / 2;
         root->EditCharacterRecord()->m_letterSpacing = values.charSpacing;
-        if (values.layoutIndex != root->m_partLayoutMode)
-            root->ArrangeParts(values.layoutIndex, 1);
+        if (values.layoutIndex != root->m_partLayoutMode) {
+            // The arrangement deletes every page-break block: the carets leave them first, and a
+            // block that an undo or redo record names stays with the history, the record then
+            // replaying as nothing.
+            m_host.BeforeArrangingParts();
+            m_history.RetireNodes(root->ArrangeParts(values.layoutIndex, 1));
+        }
     });
     if (written.failed) {
         ShowDocumentMessage(SorelDocText::kPageSetupFailed);

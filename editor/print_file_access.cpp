@@ -60,25 +60,7 @@ private:
         if (root == nullptr)
             return false;
         const TreeBuildingHeapScope heap;
-        struct RootPath {
-            explicit RootPath(CEditPrint* r)
-                : root(r), path(r->m_pathName), drive(r->m_drive), directory(r->m_directory),
-                  fileName(r->m_fileName), extension(r->m_extension), sideFiles(r->m_sideFiles)
-            {
-            }
-            ~RootPath()
-            {
-                root->m_pathName.swap(path);
-                root->m_drive.swap(drive);
-                root->m_directory.swap(directory);
-                root->m_fileName.swap(fileName);
-                root->m_extension.swap(extension);
-                root->m_sideFiles.swap(sideFiles);
-            }
-            CEditPrint* root;
-            std::string path, drive, directory, fileName, extension;
-            std::vector<std::string> sideFiles;
-        } kept(root);
+        const RootFileNames kept(root);
         // The export hides in-text answers as the program's windows do.
         return exportPaper([root](const std::string& printFile) { return SavePrintFile(root, printFile); }, path,
                            ProblemEditorRenderOptions());
@@ -86,6 +68,30 @@ private:
 };
 
 }  // namespace
+
+RootFileNames::RootFileNames(CEditPrint* root) : m_root(root)
+{
+    if (m_root == nullptr)
+        return;
+    m_path = root->m_pathName;
+    m_drive = root->m_drive;
+    m_directory = root->m_directory;
+    m_fileName = root->m_fileName;
+    m_extension = root->m_extension;
+    m_sideFiles = root->m_sideFiles;
+}
+
+RootFileNames::~RootFileNames()
+{
+    if (m_root == nullptr)
+        return;
+    m_root->m_pathName.swap(m_path);
+    m_root->m_drive.swap(m_drive);
+    m_root->m_directory.swap(m_directory);
+    m_root->m_fileName.swap(m_fileName);
+    m_root->m_extension.swap(m_extension);
+    m_root->m_sideFiles.swap(m_sideFiles);
+}
 
 std::unique_ptr<IPrintFileAccess> CreatePrintFileAccess()
 {

@@ -39,3 +39,22 @@ public:
 // The access the program uses: the print-file library's reader, writer and package, and the HTML
 // and text exports.
 std::unique_ptr<IPrintFileAccess> CreatePrintFileAccess();
+
+// While it stands, keeps the names the root gives its print file and side files, which come back
+// when it ends unless Keep was called: a write that does not make its files the paper's (an
+// export, a save that failed) leaves the paper naming the files it came from.
+class RootFileNames {
+public:
+    // Null keeps nothing.
+    explicit RootFileNames(CEditPrint* root);
+    ~RootFileNames();
+    RootFileNames(const RootFileNames&) = delete;
+    RootFileNames& operator=(const RootFileNames&) = delete;
+    // The write made its files the paper's: the root keeps the names it gave them.
+    void Keep() { m_root = nullptr; }
+
+private:
+    CEditPrint* m_root;
+    std::string m_path, m_drive, m_directory, m_fileName, m_extension;
+    std::vector<std::string> m_sideFiles;
+};

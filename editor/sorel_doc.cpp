@@ -37,34 +37,16 @@ private:
 };
 
 // A folder of our own under the temporary folder, removed with everything in it when done, so
-// that files of the same name from other runs are never overwritten or deleted.
+// that files of the same name from other runs are never overwritten or deleted; making one
+// removes what killed runs left of theirs.
 class PrivateTempFolder {
 public:
-    PrivateTempFolder()
-    {
-        std::error_code error;
-        const fs::path base = fs::temp_directory_path(error);
-        if (error)
-            return;
-        std::string pattern = (base / "tarsel-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~PrivateTempFolder()
-    {
-        std::error_code error;
-        if (!m_path.empty())
-            fs::remove_all(m_path, error);
-    }
-    PrivateTempFolder(const PrivateTempFolder&) = delete;
-    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
-
-    bool Valid() const { return !m_path.empty(); }
+    bool Valid() const { return m_folder.Valid(); }
     // The folder with its trailing separator.
-    std::string Folder() const { return m_path + "/"; }
+    std::string Folder() const { return m_folder.Path() + "/"; }
 
 private:
-    std::string m_path;
+    PrivateTemporaryFolder m_folder{"tarsel-"};
 };
 
 // The folder a path lies in: "." for a bare name.
@@ -79,16 +61,19 @@ std::u16string FileNameOf(const std::string& path)
     return Utf8ToUtf16(fs::path(path).filename().string());
 }
 
-// The paper a path opens: a link standing at the path is followed to the file it names, whose
-// folder holds the paper's side files, lock and journal, and which a save replaces; any other
-// path (a dangling link too, which then fails to open) stays as given.
+// The paper's file a path names, as a full path (the one the title, the recent-file list and
+// the next run go by, whatever the working folder): a link standing at the path is followed, also
+// through a chain of links, to the file it names, whose folder holds the paper's side files, lock
+// and journal, and which a save replaces. A name that no file has yet (a dangling link too) is
+// the name itself, in its folder.
 std::string PaperFileNamedBy(const std::string& path)
 {
     std::error_code error;
-    if (!fs::is_symlink(path, error))
-        return path;
-    const fs::path target = fs::canonical(path, error);
-    return error ? path : target.string();
+    const fs::path full = fs::weakly_canonical(path, error);
+    if (!error)
+        return full.string();
+    const fs::path absolute = fs::absolute(path, error);
+    return error ? path : absolute.string();
 }
 
 }  // namespace
@@ -213,6 +198,12 @@ bool CSorelDoc::OpenPaper(const std::string& path, const std::string& paper)
     DeleteContents();
     m_package = package;
     const bool loaded = LoadFile(paper, package);
+    // A save the hold could not keep off (its lock file removed or replaced meanwhile) may have
+    // put files in place while they were read: the paper read is then refused, never a mix.
+    if (!reading.FilesUnchanged()) {
+        Report(std::u16string(SorelDocText::kLoadFailed) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse);
+        return false;
+    }
 
     // "k1": the file handed over is removed once it has been read, never before or after a
     // failed read; a link handed over goes, not the file it names. A package's extracted files
@@ -258,6 +249,9 @@ bool CSorelDoc::SettleEarlierSave(const std::string& path, const PaperReading& f
         return false;
     case InterruptedSave::kInUse: {
         std::u16string text = std::u16string(failure) + u"\n" + Utf8ToUtf16(path) + u"\n" + SorelDocText::kFileInUse;
+        // A journal this user cannot read is named, so that its owner can be asked.
+        if (!found.UnreadableJournal().empty())
+            text += u"\n" + Utf8ToUtf16(found.UnreadableJournal()) + SorelDocText::kUnreadableJournal;
         // A journal of renames beside a lock file that cannot be used stays until the file goes.
         if (!found.UnusableLockFile().empty())
             text += u"\n" + Utf8ToUtf16(found.UnusableLockFile()) + SorelDocText::kNotUsableAsLock + u"\n" +
@@ -355,6 +349,9 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
         return false;
     }
     bool saved = false;
+    // A save that failed left the paper's files as they were, so the paper still names them: a
+    // second try under the same name is no write over a file of the paper.
+    RootFileNames written(m_root.get());
     try {
         saved = m_package ? SavePackage(path) : WriteFile(path);
     } catch (const std::exception&) {
@@ -364,6 +361,7 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
         Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path));
         return false;
     }
+    written.Keep();
     m_modified = false;
     return true;
 }
@@ -405,16 +403,16 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
         kindChosen = dialog.filterIndex == kSaveAsPlainFilter ? SaveKind::Plain : SaveKind::Package;
     }
 
+    // A paper's file is the file its link names: a save through a link, to this paper or to
+    // another one, replaces that file beside its own side files and lock, and leaves the link.
     // A save onto another of the paper's files would destroy it (the object its side file holds,
     // the lock that keeps other programs out while the paper is saved); onto the paper's own
-    // name it is a Save, and through a link to the paper it replaces the paper, not the link.
-    if (IsSameFile(newName, m_pathName)) {
-        std::error_code linkError;
-        if (fs::is_symlink(newName, linkError))
-            newName = m_pathName;
-    } else {
+    // name it is a Save.
+    const std::string chosen = newName;
+    newName = PaperFileNamedBy(chosen);
+    if (!IsSameFile(newName, m_pathName)) {
         const bool plain = kindChosen == SaveKind::Plain || (kindChosen == SaveKind::Unchanged && !m_package);
-        if (const std::u16string refusal = SaveAsRefusal(newName, plain); !refusal.empty()) {
+        if (const std::u16string refusal = SaveAsRefusal(chosen, plain); !refusal.empty()) {
             Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal);
             return false;
         }
@@ -510,11 +508,14 @@ std::u16string CSorelDoc::SaveAsRefusal(const std::string& path, bool plain) con
         return refusal;
     if (!plain)
         return {};
-    // A print file writes its side files beside it under its own name: where the paper's files
-    // bear those names (another extension of the same name), they would be replaced.
-    const std::string name = fs::path(path).filename().string();
+    // A print file writes its side files beside the file the name names, under that file's name:
+    // where the paper's files bear those names (another extension of the same name), they would
+    // be replaced.
+    const std::string target = PaperFileNamedBy(path);
+    const std::string name = fs::path(target).filename().string();
     for (const std::string& file : PaperFiles())
-        if (IsSideFileNameOf(fs::path(file).filename().string(), name) && IsSameFile(FolderOf(file), FolderOf(path)))
+        if (IsSideFileNameOf(fs::path(file).filename().string(), name) &&
+            IsSameFile(FolderOf(file), FolderOf(target)))
             return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
     return {};
 }
@@ -567,6 +568,7 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
         return false;
     }
     bool exported = false;
+    const FirstReplacementFailure writing;
     try {
         if (m_root) {
             m_host.CommitPendingEdit();
@@ -575,9 +577,17 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
     } catch (const std::exception&) {
         exported = false;
     }
-    if (!exported)
+    if (exported)
+        return true;
+    // A cause the user can act on (a full disk, a name too long, a folder that takes no file) is
+    // said after the output's name, as a save says it.
+    if (CauseOfSaveFailure(writing.Error()) == SaveFailureCause::kOther) {
         Report(SorelDocText::kSaveFailed);
-    return exported;
+    } else {
+        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path));
+        ShowSaveFailureCause(writing.Error());
+    }
+    return false;
 }
 
 bool CSorelDoc::SaveModified()

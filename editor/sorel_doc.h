@@ -73,6 +73,9 @@ inline constexpr const auto& kFileInUse = PrintFileText::kFileInUse;
 // A lock file that cannot be used, after its name.
 inline constexpr const auto& kNotUsableAsLock = PrintFileText::kNotUsableAsLock;
 inline constexpr const auto& kRemoveThatFile = PrintFileText::kRemoveThatFile;
+// A journal of the paper that this user cannot read, after its path: a save of its owner may run.
+inline constexpr char16_t kUnreadableJournal[] =
+    u" を読めません。このファイルを作った人の保存が続いているか、その人に確かめてください。";
 }  // namespace SorelDocText
 
 // The filters of the Save As dialog, from 1: the package, the two exports, the plain print file
@@ -116,6 +119,9 @@ public:
     virtual void EndWaitCursor() {}
     // The view's pending name-field edit is committed before the paper is written.
     virtual void CommitPendingEdit() {}
+    // The question parts are about to be arranged again, which deletes every page-break block:
+    // the views move their carets off them.
+    virtual void BeforeArrangingParts() {}
     // The document's title changed (the frame shows it before the application title).
     virtual void TitleChanged(const std::u16string& /*title*/) {}
     // The program's exit code (10 or 20 after a failed Word or Ichitaro export).
@@ -266,6 +272,9 @@ public:
     // file, side files, the files its open read, its lock file, journal and temporaries, however
     // the path is spelt), which the export would destroy; empty when it may.
     std::u16string ExportTargetRefusal(const std::string& path) const;
+    // "<path> はこのプリントのファイルです。" when path is a file of the paper (see
+    // ExportTargetRefusal), which no output may replace; empty otherwise. The print asks it too.
+    std::u16string PaperFileRefusal(const std::string& path) const;
 
 private:
     // Opens paper, the file that path as handed over names (see OnOpenDocument); the messages
@@ -292,10 +301,9 @@ private:
     bool IsPaperFile(const std::string& path) const;
     // Whether path is the lock file, journal or a temporary of the saves of the paper's print file.
     bool IsSaveBookkeepingFile(const std::string& path) const;
-    // "<path> はこのプリントのファイルです。" when path is a file of the paper; empty otherwise.
-    std::u16string PaperFileRefusal(const std::string& path) const;
     // Why the paper may not be saved as path (not its own name): path is a file of the paper, or
-    // a plain print file there would write its side files over the paper's; empty when it may.
+    // a plain print file at the file path names would write its side files over the paper's;
+    // empty when it may.
     std::u16string SaveAsRefusal(const std::string& path, bool plain) const;
     // Why the HTML export of page may not write its pictures folder: the folder is a file of the
     // paper, a file the paper reads lies in it, or a name in it is a file of the paper (a link to

@@ -46,6 +46,11 @@ std::string CDocumentForView::ProposedPdfName() const
     return Doc() != nullptr ? Doc()->ProposedName("pdf") : std::string();
 }
 
+std::u16string CDocumentForView::OutputRefusal(const std::string& path) const
+{
+    return Doc() != nullptr ? Doc()->PaperFileRefusal(path) : std::u16string();
+}
+
 SEARCH_ENTRY_POINTS CDocumentForView::SearchEntryPoints() const
 {
     SEARCH_ENTRY_POINTS entries;
@@ -276,6 +281,12 @@ void CFrameView::CommitPendingEdit()
 {
     if (m_view != nullptr && m_view->Controller().GetViewMode() == ViewMode::kNameField)
         m_view->Controller().CommitNameFieldEdit();
+}
+
+void CFrameView::BeforeArrangingParts()
+{
+    if (m_view != nullptr)
+        m_view->Controller().LeaveBlocksArrangingRemoves();
 }
 
 void CFrameView::InitialUpdate()

@@ -29,6 +29,7 @@ public:
     void SetModifiedFlag(bool modified) override;
     void UpdateAllViews(int hint) override;
     std::string ProposedPdfName() const override;
+    std::u16string OutputRefusal(const std::string& path) const override;
 
     SEARCH_ENTRY_POINTS SearchEntryPoints() const override;
     bool SearchInfoFlag() const override;
@@ -152,6 +153,8 @@ public:
     void InitialUpdate();
     // Ends name-field editing, when it is under way, before the paper is written.
     void CommitPendingEdit();
+    // The view's carets leave the blocks that arranging the parts deletes.
+    void BeforeArrangingParts();
     // Lays the paper out again; false when the view is gone.
     bool Relayout();
 

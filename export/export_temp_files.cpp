@@ -20,24 +20,6 @@ constexpr unsigned kNumbers = 0x10000;
 
 }  // namespace
 
-CExportTempFolder::CExportTempFolder()
-{
-    std::error_code error;
-    const fs::path base = fs::temp_directory_path(error);
-    if (error)
-        return;
-    std::string pattern = (base / "tarsel-export-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-        m_path = pattern;
-}
-
-CExportTempFolder::~CExportTempFolder()
-{
-    std::error_code error;
-    if (!m_path.empty())
-        fs::remove_all(m_path, error);
-}
-
 std::string NewFragmentPath(const std::string& folder, const char* prefix, const char* extension)
 {
     if (folder.empty() || prefix == nullptr || extension == nullptr)

@@ -2,24 +2,21 @@
 // fragment files named in it the way the word processors' import expects them.
 #pragma once
 
+#include "platform/safe_file.h"
+
 #include <string>
 #include <utility>
 
 // A folder of the temporary directory that only this user can enter; it is removed, with all it
-// holds, when the object dies.
+// holds, when the object dies, and what a killed export left of its own goes when the next is made.
 class CExportTempFolder {
 public:
-    CExportTempFolder();
-    ~CExportTempFolder();
-    CExportTempFolder(const CExportTempFolder&) = delete;
-    CExportTempFolder& operator=(const CExportTempFolder&) = delete;
-
-    bool Valid() const { return !m_path.empty(); }
+    bool Valid() const { return m_folder.Valid(); }
     // The folder's path with a trailing separator; empty when it could not be made.
-    std::string Folder() const { return m_path.empty() ? std::string() : m_path + "/"; }
+    std::string Folder() const { return m_folder.Valid() ? m_folder.Path() + "/" : std::string(); }
 
 private:
-    std::string m_path;
+    PrivateTemporaryFolder m_folder{"tarsel-export-"};
 };
 
 // A fresh file in folder named as a temporary-file call names one: the three-letter prefix and

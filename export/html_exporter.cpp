@@ -136,6 +136,7 @@ void CHtmlExporter::MakeImagesFolder()
         return;
     if (!fs::create_directory(m_imagesFolder, error) || error)
         throw PICTURES_NOT_WRITTEN{};
+    m_madeImagesFolder = true;
 }
 
 
@@ -150,6 +151,7 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
     m_outputName = split.name;
     m_outputExtension = split.extension;
     m_imagesFolder = HtmlImagesFolder(path);
+    m_madeImagesFolder = false;
 
     BOOL saved = FALSE;
     try {
@@ -173,6 +175,12 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
         saved = FALSE;
     } catch (const std::bad_alloc&) {
         saved = FALSE;
+    }
+    // Pictures without their page are no export: a folder this export made goes with them, while
+    // one that was there before stays, since it may hold more than this page's pictures.
+    if (!saved && m_madeImagesFolder) {
+        std::error_code error;
+        fs::remove_all(m_imagesFolder, error);
     }
     // The source print file goes once the page is written, not after every element.
     DeleteSourceIfAsked();

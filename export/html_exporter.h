@@ -21,7 +21,8 @@ public:
     // deleteSource is set. False for an empty path, a reader without document, and a page that
     // cannot be saved. A picture whose source cannot be read stands as a frame; a picture,
     // object picture or formula picture that cannot be written into the images folder stops the
-    // export with a message naming the folder, and no page is saved.
+    // export with a message naming the folder, and no page is saved. An export that saves no
+    // page removes the images folder when it made it, with the pictures it wrote there.
     BOOL SaveHtml(const std::string& path, BOOL deleteSource);
 
     // The page as built by the latest SaveHtml.
@@ -54,6 +55,7 @@ private:
     std::string m_outputName;
     std::string m_outputExtension;
     std::string m_imagesFolder;
+    bool m_madeImagesFolder = false;  // by this export; it goes again when no page is saved
     std::unique_ptr<XmlDocument> m_html;
     // Set while the content of a hidden in-text answer is converted: its text becomes blanks.
     bool m_maskingAnswer = false;

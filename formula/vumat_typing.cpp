@@ -5,6 +5,7 @@
 #include "base/default_fonts.h"
 #include "base/gaiji_lookup.h"
 #include "base/gdi_cache.h"
+#include "base/text_characters.h"
 #include "formula/vumat_doc.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
@@ -20,8 +21,6 @@ constexpr char kGaijiFace[] = "Orvellan Gaiji";
 
 // Characters that no formula holds: C0 and C1 controls and DEL.
 bool IsControlChar(char16_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
-bool IsHighSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
-bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
 
 }  // namespace
 
@@ -148,21 +147,9 @@ void CVumatView::InsertTypedChar(char16_t ch)
 
     // A character beyond the first plane arrives in two halves; the first waits for the second,
     // and a half without its partner is dropped.
-    CStringW text;
-    if (m_leadPending && IsLowSurrogate(ch)) {
-        m_leadPending = false;
-        text = CStringW(std::u16string{m_leadUnit, ch});
-    } else {
-        m_leadPending = false;
-        if (IsHighSurrogate(ch)) {
-            m_leadPending = true;
-            m_leadUnit = ch;
-            return;
-        }
-        if (IsLowSurrogate(ch) || ch == 0xFFFE || ch == 0xFFFF)
-            return;
-        text = CStringW(ch);
-    }
+    const CStringW text = m_typedCharacter.Take(ch);
+    if (text.IsEmpty())
+        return;
     m_surface.Caret().m_verticalMove = 0;
     RunCommand(m_commandEditor, CommandCloses::kInsertion, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
@@ -291,18 +278,12 @@ long CVumatView::OnImeComposition(const std::u16string& committed)
     const COMMAND_RESULT outcome = RunCommand(m_commandEditor, CommandCloses::kInsertion, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
         bool inserted = false;
-        for (size_t i = 0; i < result.size(); ++i) {
-            const char16_t ch = result[i];
-            CStringW text;
-            if (IsHighSurrogate(ch) && i + 1 < result.size() && IsLowSurrogate(result[i + 1]))
-                text = CStringW(std::u16string{ch, result[++i]});
-            else if (IsControlChar(ch) || IsHighSurrogate(ch) || IsLowSurrogate(ch) || ch == 0xFFFE || ch == 0xFFFF)
-                continue;
-            else
-                text = CStringW(ch);
-            if (InsertWithClassFont(text, group))
+        ForEachCharacter(result, [&](std::u16string_view character) {
+            const bool control = character.size() == 1 && IsControlChar(character[0]);
+            if (!control && InsertWithClassFont(CStringW(character), group))
                 inserted = true;
-        }
+            return true;
+        });
         return inserted;
     });
     if (outcome.changed)

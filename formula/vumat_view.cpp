@@ -39,8 +39,7 @@ void CVumatView::ResetState()
     m_surface.DisplayMap().SetVertical(0);
     // Qt draws in device-independent pixels of 96 per inch on every screen.
     m_surface.DisplayMap().SetResolution(96, 96, 100);
-    m_leadPending = false;
-    m_leadUnit = 0;
+    m_typedCharacter = CTypedCharacter();
 
     const CDefaultFontTable& fonts = CDefaultFontTable::Instance();
     fonts.GetMathFont(&m_lfBaseInput);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/default_fonts.h"
+#include "base/text_characters.h"
 #include "base/wide_string.h"
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
@@ -274,7 +275,7 @@ public:
     // The composition window's point (client pixels) and font (pixel height).
     POINT GetImePoint() const { return m_surface.ImePoint(); }
     const LOGFONTA& GetImeFont() const { return m_surface.ImeFont(); }
-    bool HasPendingLeadUnit() const { return m_leadPending; }
+    bool HasPendingLeadUnit() const { return m_typedCharacter.IsWaiting(); }
 
     // The selection deleted into the group (the formula laid out again when something went) and
     // cleared; true when something was removed.
@@ -335,8 +336,7 @@ private:
     // reset starts from and the pending first half of a character
     CEditSurface m_surface;
     LOGFONTA m_lfBaseInput{};
-    bool m_leadPending = false;
-    char16_t m_leadUnit = 0;
+    CTypedCharacter m_typedCharacter;
     // The formula the caret points into; a document that replaced it makes the view start over.
     CEditMathSentence* m_knownRoot = nullptr;
     bool m_bitmapFailureShown = false;

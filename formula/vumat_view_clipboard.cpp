@@ -5,6 +5,7 @@
 #include "base/default_fonts.h"
 #include "base/gaiji_lookup.h"
 #include "base/gdi_cache.h"
+#include "base/text_characters.h"
 #include "formula/vumat_doc.h"
 #include "math/formula_family.h"
 #include "nodes/edit_error.h"
@@ -23,9 +24,6 @@
 namespace {
 
 constexpr char kGaijiFace[] = "Orvellan Gaiji";
-
-bool IsHighSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
-bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
 
 // The face and italic setting a pasted character takes: the maths digit face for ASCII digits,
 // the half-width text face for other ASCII, else the text face, or the gaiji face for a
@@ -138,25 +136,21 @@ void CVumatView::PasteText(const std::u16string& text, bool unicode)
 {
     RunCommand(m_commandEditor, kFormulaEdited, [&](CUndoGroup* group) {
         DeleteSelectionInto(group);
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char16_t ch = text[i];
-            CStringW one;
-            // A character beyond the first plane goes whole; a half without its partner, and
-            // control characters, which no saved formula may hold, are left out.
-            if (IsHighSurrogate(ch) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
-                one = CStringW(std::u16string{ch, text[++i]});
-            else if (IsControlCharacter(ch) || IsHighSurrogate(ch) || IsLowSurrogate(ch) || ch == 0xFFFE || ch == 0xFFFF)
-                continue;
-            else
-                one = CStringW(ch);
+        // A character beyond the first plane goes whole; a half without its partner, and
+        // control characters, which no saved formula may hold, are left out.
+        ForEachCharacter(text, [&](std::u16string_view character) {
+            if (character.size() == 1 && IsControlCharacter(character[0]))
+                return true;
             CEditNode* node = CaretNode();
             if (node == nullptr)
-                break;
+                return false;
             const LOGFONTA saved = m_surface.Caret().m_logFont;
-            PutPastedFace(&m_surface.Caret().m_logFont, ch, unicode);
+            PutPastedFace(&m_surface.Caret().m_logFont, character[0], unicode);
+            CStringW one(character);
             if (node->InsertString(&m_surface.Caret(), &one, group))
                 m_surface.Caret().m_logFont = saved;
-        }
+            return true;
+        });
     });
 }
 

@@ -1,8 +1,13 @@
 // The side file of an embedded object as a paper holds it: read into an item; what reads is
-// written back (as the side file and as the item's own stream) and must read back the same.
+// written back (as the side file and as the item's own stream) and must read back the same, and
+// its picture is drawn (a picture with text draws in Qt's fonts, which need a windowless
+// application).
 #include "platform/archive.h"
 #include "platform/embedding.h"
 #include "platform/memory_file.h"
+#include "tests/support/headless_host.h"
+
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <span>
@@ -55,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     // Drawing checks the picture's bytes before it decodes them.
+    static const bool started = [] {
+        PrepareHeadlessHost();
+        StartApplicationOnce<QGuiApplication>("object_side_file_fuzz");
+        return true;
+    }();
+    (void)started;
     (void)item.RenderPng();
     return 0;
 }

@@ -45,15 +45,6 @@ CMathMLNode* MathElementOf(CQNXMLNode* element)
     return dynamic_cast<CMathMLNode*>(element);
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-bool HasFormulaParent(const CCaret* caret)
-{
-    const CEditNode* parent = caret != nullptr && caret->m_caretNode != nullptr ? caret->m_caretNode->GetEditParent() : nullptr;
-    return IsFormulaNode(parent);
-}
-
 // A copy of the node's font given an installed face, the way the big-operator signs keep theirs.
 LOGFONTA GlyphFontWithFace(const LOGFONTA& font, const char* face)
 {
@@ -80,35 +71,6 @@ LOGFONTA ReadArchivedLogFont(CArchive& ar)
     ar.ReadExact(&font, sizeof(LOGFONTA));
     CheckStreamedValues(ar, {font.lfHeight, font.lfWidth});
     return font;
-}
-
-std::vector<CStringW> SplitFormulaCharacters(const CStringW& text)
-{
-    std::vector<CStringW> pieces;
-    const std::u16string_view units = text.View();
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-            pieces.emplace_back(units.substr(i, 2));
-            ++i;
-        } else {
-            pieces.emplace_back(units.substr(i, 1));
-        }
-    }
-    return pieces;
-}
-
-BOOL InsertFormulaCharacters(CCaret* caret, CStringW* text, CUndoGroup* group)
-{
-    if (text == nullptr || !HasFormulaParent(caret))
-        return caret != nullptr && caret->m_caretNode != nullptr ? caret->m_caretNode->CEditNode::InsertChars(caret, text, group)
-                                                                 : FALSE;
-    bool inserted = false;
-    for (CStringW& piece : SplitFormulaCharacters(*text)) {
-        if (!caret->m_caretNode->CEditNode::InsertString(caret, &piece, group))
-            break;
-        inserted = true;
-    }
-    return inserted ? TRUE : FALSE;
 }
 
 void SerializeEmbeddedChar(CArchive& ar, std::unique_ptr<CEditMathChar>& embedded)
@@ -277,11 +239,6 @@ void CEditMathChar::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         dc->TextOutA(origin.x, origin.y, WideToCp932(text.View()));
     }
     dc->SelectObject(previous);
-}
-
-BOOL CEditMathChar::InsertChars(CCaret* caret, CStringW* text, CUndoGroup* group)
-{
-    return InsertFormulaCharacters(caret, text, group);
 }
 
 void CEditMathChar::Serialize(CArchive& ar)

@@ -29,8 +29,6 @@ public:
     // A formula character is always laid out again.
     bool MoveBy(int, int) override { return false; }
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
-    // Typed text goes in one node per character, a surrogate pair staying one node.
-    BOOL InsertChars(CCaret* caret, CStringW* text, CUndoGroup* group) override;
     void Serialize(CArchive& ar) override;
 
     // Whether a text counts as an operator for spacing: it holds one of "=+-/:<>".
@@ -91,14 +89,6 @@ void CopyGlyphFace(const LOGFONTA& glyphFont, LOGFONTA* font);
 // Big-operator texts, as the MathML converters test them.
 inline constexpr char16_t kIntegralSign = u'\u222B';
 inline constexpr char16_t kSigmaSign = u'\u03A3';
-
-// The characters of a text, a surrogate pair kept together as one; each piece is the text of one
-// formula character node.
-std::vector<CStringW> SplitFormulaCharacters(const CStringW& text);
-
-// Typing into a formula: one formula character per character of the text, a surrogate pair
-// staying one node, each inserted before the caret. Outside a formula, the node layer's typing.
-BOOL InsertFormulaCharacters(CCaret* caret, CStringW* text, CUndoGroup* group);
 
 // Reads one embedded formula character's stream into a new node, or writes it.
 void SerializeEmbeddedChar(CArchive& ar, std::unique_ptr<CEditMathChar>& embedded);

@@ -268,11 +268,6 @@ void CEditMathContainer::ApplyDefaultSizes(CDefaultFontTable* table, CUndoGroup*
     CEditNode::ApplyDefaultSizes(table, group);
 }
 
-BOOL CEditMathContainer::InsertChars(CCaret* caret, CStringW* text, CUndoGroup* group)
-{
-    return InsertFormulaCharacters(caret, text, group);
-}
-
 CEditNode* CEditMathContainer::GetFirstSlotEnd()
 {
     for (int i = 0; i < GetChildCount(); ++i) {

@@ -25,8 +25,6 @@ public:
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     void ApplyDefaultSizes(CDefaultFontTable* table, CUndoGroup* group) override;
-    // Typed text goes in one node per character, a surrogate pair staying one node.
-    BOOL InsertChars(CCaret* caret, CStringW* text, CUndoGroup* group) override;
 
     // The slot end of slot 0, or null.
     virtual CEditNode* GetFirstSlotEnd();

@@ -270,8 +270,10 @@ void ExportMathRun(CEditNode* c, int start, CQNXMLNode* p)
             if (character == nullptr)
                 continue;
             const CWideText& text = character->GetText();
-            const bool joins = runFirst != nullptr && !IsBigOperatorText(text) && character->SameFormat(runFirst) &&
-                               ClassOf(text) == ClassOf(runText);
+            // A summation or integral sign stands in a token of its own, which is all the reader
+            // takes for the sign.
+            const bool joins = runFirst != nullptr && !IsBigOperatorText(text) && !IsBigOperatorText(runText) &&
+                               character->SameFormat(runFirst) && ClassOf(text) == ClassOf(runText);
             if (!joins) {
                 flush(i, true);
                 runFirst = character;

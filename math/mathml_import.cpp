@@ -1,6 +1,7 @@
 #include "math/mathml_import.h"
 
 #include "base/element_classes.h"
+#include "base/text_characters.h"
 #include "math/formula.h"
 #include "math/mathml_dialect.h"
 #include "math/stretchy_templates.h"
@@ -102,28 +103,43 @@ CQNXMLNode* BuildGroup(CQNXMLNode* element, CEditNode* target)
     return result;
 }
 
+// A summation or integral sign in the token's style appended to the target.
+void AppendSign(char16_t sign, CQNXMLNode* element, CEditNode* target)
+{
+    std::unique_ptr<CEditMathChar> node;
+    if (sign == kIntegralSign)
+        node = std::make_unique<CEditIntegral>();
+    else
+        node = std::make_unique<CEditSigma>();
+    node->CopyStyleFromElement(element);
+    if (target->AppendChild(node.get()) >= 0)
+        node.release();
+}
+
+bool IsSignText(char16_t unit) { return unit == kIntegralSign || unit == kSigmaSign; }
+
 CQNXMLNode* BuildToken(CQNXMLNode* element, CEditNode* target)
 {
-    const CWideText& text = element->GetText();
-    if (text.View() == std::u16string_view(&kIntegralSign, 1) || text.View() == std::u16string_view(&kSigmaSign, 1)) {
-        std::unique_ptr<CEditMathChar> sign;
-        if (text.GetAt(0) == kIntegralSign)
-            sign = std::make_unique<CEditIntegral>();
-        else
-            sign = std::make_unique<CEditSigma>();
-        sign->CopyStyleFromElement(element);
-        if (target->AppendChild(sign.get()) >= 0)
-            sign.release();
+    std::u16string_view text = element->GetText().View();
+    if (text.size() == 1 && IsSignText(text.front())) {
+        AppendSign(text.front(), element, target);
         return nullptr;
     }
+    // Papers saved while a sign's run still took the operators after it hold them in one mo:
+    // the sign comes back as the sign, the operators as characters.
+    if (text.size() > 1 && IsSignText(text.front()) && element->m_typeCode == XEC_MO) {
+        AppendSign(text.front(), element, target);
+        text.remove_prefix(1);
+    }
     // One node per character: a surrogate pair stays one node.
-    for (const CStringW& piece : SplitFormulaCharacters(text)) {
-        auto character = std::make_unique<CEditMathChar>(piece);
+    ForEachCharacter(text, [&](std::u16string_view piece) {
+        auto character = std::make_unique<CEditMathChar>(CStringW(piece));
         character->CopyStyleFromElement(element);
         if (target->AppendChild(character.get()) < 0)
-            break;
+            return false;
         character.release();
-    }
+        return true;
+    });
     return element;
 }
 

@@ -134,25 +134,30 @@ CEditNode* BlockOf(CEditNode* node, CEditNode* root)
     return nullptr;
 }
 
-bool InHiddenBlock(CEditNode* node, CEditNode* root)
+bool IsHidden(const CEditNode* block) { return block->m_hidden != 0; }
+
+bool InLeavingBlock(CEditNode* node, CEditNode* root, bool (*leaving)(const CEditNode*))
 {
     const CEditNode* block = node != nullptr ? BlockOf(node, root) : nullptr;
-    return block != nullptr && block->m_hidden != 0;
+    return block != nullptr && leaving(block);
 }
 
-// The caret stop of the shown block nearest to the root's child at index: the last stop of one
-// before, or the first of one after when that is nearer.
-CEditNode* NearestShownStop(CEditNode* root, int index)
+// The caret stop nearest to the root's child at index in a shown block that is not leaving: the
+// last stop of one before, or the first of one after when that is nearer.
+CEditNode* NearestStayingStop(CEditNode* root, int index, bool (*leaving)(const CEditNode*))
 {
+    const auto stays = [leaving](const CEditNode* block) {
+        return block != nullptr && block->m_hidden == 0 && !leaving(block);
+    };
     const int count = root->GetChildCount();
     for (int distance = 1; distance < count; ++distance) {
         CEditNode* before = index - distance >= 0 ? root->GetEditChild(index - distance) : nullptr;
-        if (before != nullptr && before->m_hidden == 0) {
+        if (stays(before)) {
             if (CEditNode* stop = before->LastCaretStop())
                 return stop;
         }
         CEditNode* after = index + distance < count ? root->GetEditChild(index + distance) : nullptr;
-        if (after != nullptr && after->m_hidden == 0) {
+        if (stays(after)) {
             if (CEditNode* stop = after->FirstCaretStop())
                 return stop;
         }
@@ -162,20 +167,25 @@ CEditNode* NearestShownStop(CEditNode* root, int index)
 
 }  // namespace
 
-bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root)
+bool KeepCaretOutOfBlocks(CCaret& caret, CEditNode* root, bool (*leaving)(const CEditNode* block))
 {
     if (root == nullptr)
         return false;
-    if (InHiddenBlock(caret.m_caretNode, root)) {
+    if (InLeavingBlock(caret.m_caretNode, root, leaving)) {
         caret.ClearSelection();
-        caret.m_caretNode = NearestShownStop(root, root->IndexOfChild(BlockOf(caret.m_caretNode, root)));
+        caret.m_caretNode = NearestStayingStop(root, root->IndexOfChild(BlockOf(caret.m_caretNode, root)), leaving);
         caret.m_caretAfter = 0;
         caret.m_verticalMove = 0;
         return true;
     }
-    if (InHiddenBlock(caret.m_anchorNode, root)) {
+    if (InLeavingBlock(caret.m_anchorNode, root, leaving)) {
         caret.ClearSelection();
         return true;
     }
     return false;
+}
+
+bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root)
+{
+    return KeepCaretOutOfBlocks(caret, root, IsHidden);
 }

@@ -69,3 +69,7 @@ public:
 // paper's topmost node; a caret elsewhere (the name-field layer) stays. Returns whether the caret
 // or the selection changed.
 bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root);
+// The same for the blocks that leaving names among root's children (those about to be deleted):
+// the caret goes to the nearest caret stop of a shown block that stays, and a selection with an
+// end in one is cleared.
+bool KeepCaretOutOfBlocks(CCaret& caret, CEditNode* root, bool (*leaving)(const CEditNode* block));

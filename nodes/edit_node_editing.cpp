@@ -9,6 +9,7 @@
 // the caller.
 #include "nodes/edit_node.h"
 
+#include "base/text_characters.h"
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_char.h"
@@ -498,17 +499,19 @@ BOOL CEditNode::InsertChars(CCaret* caret, CStringW* text, CUndoGroup* group)
     EditTransaction transaction(caret, group);
     bool inserted = false;
     try {
-        for (int i = 0; i < text->GetLength(); ++i) {
+        // One node per character: a pair of halves stays one node.
+        ForEachCharacter(text->View(), [&](std::u16string_view character) {
             // A reading-mark box takes one typed character besides its line break.
             if (parent->IsKind(EditKind::kKunten) && parent->GetChildCount() > 1)
-                continue;
-            std::unique_ptr<CEditChar> node = MakeCharacter(parent, CStringW(text->GetAt(i)));
+                return true;
+            std::unique_ptr<CEditChar> node = MakeCharacter(parent, CStringW(character));
             if (node == nullptr)
-                break;
+                return false;
             GiveTypingFormat(node.get(), caret);
             InsertBeforeCaret(caret, std::move(node), transaction.Group());
             inserted = true;
-        }
+            return true;
+        });
     } catch (const CEditError&) {
         return FALSE;
     }

@@ -133,12 +133,17 @@ public:
     // --- arrangement of the question parts (0 interleaved, 1 by section, 2 answers paired,
     // 3 answer blocks; any other mode arranges as 0). Each reorders the root's children, puts
     // new page-break blocks between sections and, with hideEmpty, hides empty answer-side parts;
-    // each stores its mode when done. ArrangeParts then marks the whole paper dirty.
-    void ArrangeParts(int mode, int hideEmpty);
-    void ArrangeInterleaved(int hideEmpty);
-    void ArrangeBySection(int hideEmpty);
-    void ArrangeAnswersPaired(int hideEmpty);
-    void ArrangeAnswerBlocks(int hideEmpty);
+    // each stores its mode when done. ArrangeParts then marks the whole paper dirty. Every
+    // page-break block among the children leaves the paper for good: each returns them, and
+    // dropping them deletes them, so a caller whose carets or undo records may still name one
+    // decides how long it lives.
+    std::vector<std::unique_ptr<CEditNode>> ArrangeParts(int mode, int hideEmpty);
+    std::vector<std::unique_ptr<CEditNode>> ArrangeInterleaved(int hideEmpty);
+    std::vector<std::unique_ptr<CEditNode>> ArrangeBySection(int hideEmpty);
+    std::vector<std::unique_ptr<CEditNode>> ArrangeAnswersPaired(int hideEmpty);
+    std::vector<std::unique_ptr<CEditNode>> ArrangeAnswerBlocks(int hideEmpty);
+    // Whether an arrangement takes the child of the root out for good: a page-break block.
+    static bool ArrangementRemoves(const CEditNode* block);
 
     // --- question-number labels, depth first in document order
     void SetAllDmonnoStyle(int style);

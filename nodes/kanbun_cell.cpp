@@ -1,6 +1,7 @@
 #include "nodes/kanbun_cell.h"
 
 #include "base/default_fonts.h"
+#include "base/text_characters.h"
 #include "nodes/caret.h"
 #include "nodes/kunten_box.h"
 #include "nodes/undo.h"
@@ -77,14 +78,15 @@ void SetBoxText(CEditNode* box, const CStringW& text, const LOGFONTA* font, cons
     if (format != nullptr)
         format->Detach();
     box->DeleteAllChildren();
-    for (int i = 0; i < text.GetLength(); ++i) {
-        auto character = std::make_unique<CEditKanChar>(text.GetAt(i));
+    ForEachCharacter(text.View(), [&](std::u16string_view piece) {
+        auto character = std::make_unique<CEditKanChar>(CStringW(piece));
         character->CopyFormat(format.get());
         character->SetFaceName(font != nullptr ? font->lfFaceName : defaultFont.lfFaceName, nullptr);
         if (rule != nullptr)
             rule(character.get(), base);
         Adopt(box, std::move(character));
-    }
+        return true;
+    });
     auto lineBreak = std::make_unique<CEditKanCR>();
     lineBreak->CopyFormat(format.get());
     lineBreak->SetFaceName(defaultFont.lfFaceName, nullptr);

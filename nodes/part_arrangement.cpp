@@ -1,7 +1,7 @@
 // The arrangement of the question parts: which order the root's children stand in, with the
 // page-break blocks between sections. The new order is planned first (new page-break blocks
 // made beforehand); only then are the children taken out and put back, so a failure leaves the
-// paper as it was.
+// paper as it was. The old page-break blocks go back to the caller.
 #include "nodes/edit_print.h"
 #include "nodes/page_furniture.h"
 #include "nodes/question_parts.h"
@@ -61,7 +61,7 @@ PART_LISTS SortChildren(CEditPrint* root, bool showAll)
             case PART_EXPLANATION: lists.explanations.push_back(part); break;
             default: lists.main.push_back(part); break;
             }
-        } else if (child->IsKind(EditKind::kKaiPage)) {
+        } else if (CEditPrint::ArrangementRemoves(child)) {
             lists.pageBreaks.push_back(child);
         } else {
             lists.main.push_back(child);
@@ -176,13 +176,15 @@ Plan PlanOrder(int mode, const PART_LISTS& lists, int vertical)
     return plan;
 }
 
-// Takes every child out, deletes the old page breaks and puts the planned order in. Appending
-// fails only when memory runs out; the blocks not yet placed are then deleted, not leaked.
-void Reassemble(CEditPrint* root, Plan& plan, const NodeList& oldBreaks)
+// Takes every child out, hands the old page breaks to removed (room made beforehand) and puts
+// the planned order in. Appending fails only when memory runs out; the blocks not yet placed are
+// then deleted, not leaked.
+void Reassemble(CEditPrint* root, Plan& plan, const NodeList& oldBreaks,
+                std::vector<std::unique_ptr<CEditNode>>& removed)
 {
     root->RemoveAllChildren();
     for (CEditNode* pageBreak : oldBreaks)
-        delete pageBreak;
+        removed.emplace_back(pageBreak);
     size_t placed = 0;
     try {
         for (; placed < plan.order.size(); ++placed) {
@@ -207,21 +209,29 @@ void Reassemble(CEditPrint* root, Plan& plan, const NodeList& oldBreaks)
 
 }  // namespace
 
-void CEditPrint::ArrangeParts(int mode, int hideEmpty)
+std::vector<std::unique_ptr<CEditNode>> CEditPrint::ArrangeParts(int mode, int hideEmpty)
 {
+    std::vector<std::unique_ptr<CEditNode>> removed;
     switch (mode) {
-    case kBySection: ArrangeBySection(hideEmpty); break;
-    case kAnswersPaired: ArrangeAnswersPaired(hideEmpty); break;
-    case kAnswerBlocks: ArrangeAnswerBlocks(hideEmpty); break;
-    default: ArrangeInterleaved(hideEmpty); break;
+    case kBySection: removed = ArrangeBySection(hideEmpty); break;
+    case kAnswersPaired: removed = ArrangeAnswersPaired(hideEmpty); break;
+    case kAnswerBlocks: removed = ArrangeAnswerBlocks(hideEmpty); break;
+    default: removed = ArrangeInterleaved(hideEmpty); break;
     }
     SetDirtyAll(1);
+    return removed;
+}
+
+bool CEditPrint::ArrangementRemoves(const CEditNode* block)
+{
+    return block != nullptr && block->IsKind(EditKind::kKaiPage);
 }
 
 namespace {
 
-void Arrange(CEditPrint* root, int mode, int hideEmpty)
+std::vector<std::unique_ptr<CEditNode>> Arrange(CEditPrint* root, int mode, int hideEmpty)
 {
+    std::vector<std::unique_ptr<CEditNode>> removed;
     try {
         PART_LISTS lists = SortChildren(root, mode == kInterleaved);
         if (hideEmpty) {
@@ -243,16 +253,30 @@ void Arrange(CEditPrint* root, int mode, int hideEmpty)
             }
         }
         Plan plan = PlanOrder(mode, lists, root->m_vertical);
-        Reassemble(root, plan, lists.pageBreaks);
+        removed.reserve(lists.pageBreaks.size());
+        Reassemble(root, plan, lists.pageBreaks, removed);
         root->m_partLayoutMode = mode;
     } catch (const std::bad_alloc&) {
         // The paper stays as far as the arrangement got.
     }
+    return removed;
 }
 
 }  // namespace
 
-void CEditPrint::ArrangeInterleaved(int hideEmpty) { Arrange(this, kInterleaved, hideEmpty); }
-void CEditPrint::ArrangeBySection(int hideEmpty) { Arrange(this, kBySection, hideEmpty); }
-void CEditPrint::ArrangeAnswersPaired(int hideEmpty) { Arrange(this, kAnswersPaired, hideEmpty); }
-void CEditPrint::ArrangeAnswerBlocks(int hideEmpty) { Arrange(this, kAnswerBlocks, hideEmpty); }
+std::vector<std::unique_ptr<CEditNode>> CEditPrint::ArrangeInterleaved(int hideEmpty)
+{
+    return Arrange(this, kInterleaved, hideEmpty);
+}
+std::vector<std::unique_ptr<CEditNode>> CEditPrint::ArrangeBySection(int hideEmpty)
+{
+    return Arrange(this, kBySection, hideEmpty);
+}
+std::vector<std::unique_ptr<CEditNode>> CEditPrint::ArrangeAnswersPaired(int hideEmpty)
+{
+    return Arrange(this, kAnswersPaired, hideEmpty);
+}
+std::vector<std::unique_ptr<CEditNode>> CEditPrint::ArrangeAnswerBlocks(int hideEmpty)
+{
+    return Arrange(this, kAnswerBlocks, hideEmpty);
+}

@@ -35,6 +35,29 @@ bool CUndoAction::PutBack()
     return true;
 }
 
+namespace {
+
+bool InSubtree(const CEditNode* node, const CEditNode* top)
+{
+    if (node == nullptr)
+        return false;
+    if (node == top)
+        return true;
+    for (int i = 0; i < top->GetChildCount(); ++i) {
+        if (InSubtree(node, top->GetEditChild(i)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CUndoAction::Names(const CEditNode* block) const
+{
+    return block != nullptr &&
+           (InSubtree(m_pNode, block) || InSubtree(m_pSecondNode, block) || InSubtree(m_pContainer, block));
+}
+
 CUndoGroup::~CUndoGroup()
 {
     DropActionsAfter(0);

@@ -116,8 +116,17 @@ public:
     bool PutBack();
     bool KeepsNode() const { return m_kept != nullptr; }
 
+    // Whether the action names the block or a node inside it, as its node, neighbour or
+    // container. Only addresses are compared: the nodes the action names are not touched.
+    bool Names(const CEditNode* block) const;
+    // A node the action names left the paper for good (a page-break block that a part layout
+    // replaced, which the history keeps): replaying the action changes nothing from then on.
+    void Retire() { m_retired = true; }
+    bool IsRetired() const { return m_retired; }
+
 private:
     std::unique_ptr<CEditNode> m_kept;
+    bool m_retired = false;
 };
 
 // The actions of one command, in recording order; the group owns them, and through them the

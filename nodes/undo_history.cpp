@@ -1,8 +1,10 @@
 #include "nodes/undo_history.h"
 
+#include "nodes/edit_node.h"
 #include "nodes/undo.h"
 
 #include <exception>
+#include <new>
 
 CUndoHistory::CUndoHistory() = default;
 
@@ -58,4 +60,29 @@ void CUndoHistory::ClearUndo()
     while (!m_groups.empty())
         m_groups.pop_front();
     m_position = -1;
+    m_retiredNodes.clear();
+}
+
+void CUndoHistory::RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes)
+{
+    for (std::unique_ptr<CEditNode>& node : nodes) {
+        bool named = false;
+        for (const std::unique_ptr<CUndoGroup>& group : m_groups) {
+            for (int i = 0; i < group->GetCount(); ++i) {
+                CUndoAction* action = group->GetAt(i);
+                if (action->Names(node.get())) {
+                    action->Retire();
+                    named = true;
+                }
+            }
+        }
+        if (!named)
+            continue;
+        try {
+            m_retiredNodes.push_back(std::move(node));
+        } catch (const std::bad_alloc&) {
+            // Kept for good rather than freed while an action names it.
+            node.release();
+        }
+    }
 }

@@ -2,12 +2,15 @@
 // Undo can take back from those Redo can make again. The open paper keeps one, and so does the
 // reading-mark editor for the cell it shows. The history owns the groups; a node that a recorded
 // action took out of the tree belongs to that action while it stays out, so dropping groups
-// deletes exactly the nodes no longer in the tree.
+// deletes exactly the nodes no longer in the tree. A node the paper deleted for good while
+// actions named it belongs to the history until it is cleared.
 #pragma once
 
 #include <deque>
 #include <memory>
+#include <vector>
 
+class CEditNode;
 class CUndoGroup;
 
 class CUndoHistory {
@@ -27,8 +30,14 @@ public:
     CUndoGroup* GetUndoRecord();
     // The group to make again, or null when nothing was undone.
     CUndoGroup* GetRedoRecord();
-    // Deletes every group; the history is empty (position −1).
+    // Deletes every group, and the nodes kept for retired actions; the history is empty
+    // (position −1).
     void ClearUndo();
+    // Nodes that left the paper for good (the page-break blocks a part layout replaced). Every
+    // action that names one of them, or a node inside one, is retired: its undo and redo change
+    // nothing. A node that some action names is kept until the history is cleared, so that no
+    // action names a freed node; the others are deleted now.
+    void RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes);
 
     int GetCount() const { return static_cast<int>(m_groups.size()); }
     // −1 for an empty history; else the number of groups that Redo can make again.
@@ -39,4 +48,5 @@ public:
 private:
     std::deque<std::unique_ptr<CUndoGroup>> m_groups;  // front: the newest
     int m_position = -1;
+    std::vector<std::unique_ptr<CEditNode>> m_retiredNodes;
 };

@@ -314,6 +314,8 @@ UndoStep ReplayUndoAction(CUndoAction& action, UndoDirection direction)
 {
     CEditNode* node = action.m_pNode;
     const bool undo = direction == UndoDirection::Undo;
+    if (action.IsRetired())
+        return UndoStep::Retired;
     if (node == nullptr)
         return UndoStep::Unknown;
     if (const PROPERTY_ROW* row = FindProperty(action.m_code)) {
@@ -356,6 +358,8 @@ UNDO_REPLAY_RESULT ReplayUndoGroup(CUndoGroup& group, UndoDirection direction, c
             ++result.unknown;
             continue;
         }
+        if (outcome == UndoStep::Retired)
+            continue;
         if (outcome == UndoStep::Abandoned) {
             result.abandoned = true;
             break;
@@ -389,7 +393,7 @@ UNDO_REPLAY_RESULT ReplayUndoGroupWhole(CUndoGroup& group, UndoDirection directi
             ++result.applied;
             if (action->m_pSecondNode != nullptr)
                 result.caretNode = action->m_pSecondNode;
-        } else {
+        } else if (outcome == UndoStep::Abandoned) {
             // Back to where the group started: what was replayed is replayed the other way.
             for (int done = step - 1; done >= 0; --done)
                 replay(*group.GetAt(undo ? count - 1 - done : done), back);

@@ -21,6 +21,8 @@ enum class UndoStep {
     Applied,    // taken back or made again (an action on a node of the wrong kind changes nothing)
     Unknown,    // no replay knows the code: the action is skipped
     Abandoned,  // the replay cannot go on: the rest of the group is left as it stands
+    Retired,    // the action names a node that left the paper for good: nothing changes, and the
+                // caret does not follow it
 };
 
 // The caller's replay of the codes this one does not know (the view's name-field, answer-field
@@ -41,10 +43,12 @@ struct UNDO_REPLAY_RESULT {
 // node and marks the node for measuring; an insertion is taken out by undo and put back by redo,
 // a removal the other way round. Unknown for a code that is neither; Abandoned when a node cannot
 // be put back (its neighbour or container left the tree): the action then keeps the node.
+// Retired for a retired action, which changes nothing.
 UndoStep ReplayUndoAction(CUndoAction& action, UndoDirection direction);
 
 // A whole group: undo from the last action to the first, redo from the first to the last. Codes
-// that neither this replay nor the handler knows are skipped and counted. A failed allocation
+// that neither this replay nor the handler knows are skipped and counted; retired actions are
+// skipped. A failed allocation
 // leaves the exception to the caller, with every node kept by some action or the tree.
 UNDO_REPLAY_RESULT ReplayUndoGroup(CUndoGroup& group, UndoDirection direction, const UndoCodeHandler& handler = {});
 

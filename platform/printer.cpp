@@ -233,6 +233,12 @@ bool PrintPages(IPrintView& view, CPrintInfo& info, const std::u16string& captio
     const int first = info.m_nFromPage > 0 ? std::clamp(info.m_nFromPage, info.m_nMinPage, info.m_nMaxPage) : info.m_nMinPage;
     const int last = info.m_nToPage > 0 ? std::clamp(info.m_nToPage, first, info.m_nMaxPage) : info.m_nMaxPage;
     const std::string& file = info.m_settings.outputFile;
+    if (!file.empty() && info.m_fileRefusal) {
+        if (const std::u16string refusal = info.m_fileRefusal(file); !refusal.empty()) {
+            ShellMessageBox(std::u16string(kPrintFailed) + u"\n" + refusal, caption, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
     std::error_code startError;
     std::unique_ptr<CPrintJob> job = CPrintJob::Start(info.m_settings, std::u16string(), &startError);
     if (!job) {

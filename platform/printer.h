@@ -6,6 +6,7 @@
 
 #include "platform/win_types.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -93,6 +94,9 @@ struct CPrintInfo {
     // The PDF file the print dialog proposes for a print into a file (a name without folder lies
     // in the home folder); empty: the dialog's own.
     std::string m_proposedFile;
+    // Why the print may not write the PDF file chosen (one of the open paper's own files), as a
+    // line after the failure; empty, or no function, when it may.
+    std::function<std::u16string(const std::string& file)> m_fileRefusal;
 };
 
 // The page and page count a preview reopens on after page setup from inside it.
@@ -123,5 +127,6 @@ public:
 bool RunPrintDialog(CPrintInfo* info);
 
 // Prints the pages chosen (all by default) of the view; a printer that cannot start or fails is
-// told in a box with the caption, a PDF file with its cause. False when not everything was printed.
+// told in a box with the caption, a PDF file with its cause, and a PDF file the info refuses is
+// refused before anything is written. False when not everything was printed.
 bool PrintPages(IPrintView& view, CPrintInfo& info, const std::u16string& caption);

@@ -4,11 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -112,6 +114,24 @@ std::string IdentityOf(const std::string& name)
     return ShortenedName(name, kMaxNameBytes - (sizeof kPaperTemporaryPrefix - 1) - 1 - kUniqueDigits);
 }
 
+// Whether digits is a part that UniquePart gives: kUniqueDigits lower-case hexadecimal digits.
+bool IsUniquePart(std::string_view digits)
+{
+    if (digits.size() != kUniqueDigits)
+        return false;
+    for (const char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// Whether name is prefix followed by a unique part.
+bool IsUniqueNameOf(std::string_view name, std::string_view prefix)
+{
+    return name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+           IsUniquePart(name.substr(prefix.size()));
+}
+
 // The identity a temporary of a paper's save carries, or nothing for any other name.
 std::optional<std::string_view> IdentityOfPaperTemporary(std::string_view name)
 {
@@ -120,11 +140,8 @@ std::optional<std::string_view> IdentityOfPaperTemporary(std::string_view name)
         name.substr(0, prefix.size()) != prefix)
         return std::nullopt;
     const size_t point = name.size() - kUniqueDigits - 1;
-    if (name[point] != '.')
+    if (name[point] != '.' || !IsUniquePart(name.substr(point + 1)))
         return std::nullopt;
-    for (const char c : name.substr(point + 1))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return std::nullopt;
     const std::string_view identity = name.substr(prefix.size(), point - prefix.size());
     if (identity.find('/') != std::string_view::npos)
         return std::nullopt;
@@ -192,10 +209,143 @@ int CreateTemporaryIn(const std::string& folder, const std::string& prefix, std:
     return -1;
 }
 
-// Creates a new file in path's folder for its new content; -1 with error set on failure.
-int CreateTemporaryBeside(const std::string& path, std::string& temp, std::error_code& error)
+// Whether two descriptions name one file.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether path still leads to the file open at fd.
+bool StillNamed(int fd, const std::string& path)
 {
-    return CreateTemporaryIn(std::filesystem::path(path).parent_path().string(), TemporaryPrefixFor(path), temp, error);
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
+}
+
+// Opens a journal, the paper's lock file or a temporary, without following a link or waiting on
+// a FIFO; -1 when it cannot be opened or is no regular file.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// The paths of the entries of folder whose names are wanted. Read with the system's own calls,
+// which never end the program when memory runs out under them.
+std::vector<std::string> EntriesNamed(const std::string& folder, const std::function<bool(const std::string&)>& wanted)
+{
+    std::vector<std::string> paths;
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr)
+        return paths;
+    try {
+        while (const dirent* entry = ::readdir(entries))
+            if (wanted(entry->d_name))
+                paths.push_back(folder + "/" + entry->d_name);
+    } catch (...) {
+        ::closedir(entries);
+        throw;
+    }
+    ::closedir(entries);
+    return paths;
+}
+
+// Removes a file that a crashed or killed run left; false when it stays (one already gone is no
+// failure).
+bool RemoveLeftover(const std::string& path)
+{
+    int error = Steps().remove ? Steps().remove(path) : 0;
+    if (error == 0 && ::unlink(path.c_str()) != 0)
+        error = errno;
+    return error == 0 || error == ENOENT;
+}
+
+// A temporary of one file's replacement is held while it lives by a lock on the whole file, which
+// the kernel drops with its process: one that nobody holds was left by a killed process. Taken on
+// a new temporary, the hold fails when a cleanup took the file first (it holds the file, or the
+// name no longer leads to it); a file system without working locks holds nothing, and there no
+// temporary is ever taken for a killed process's.
+bool HoldNewTemporary(int fd, const std::string& path)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
+            return false;
+        if (errno != EINTR)
+            return true;
+    }
+    return StillNamed(fd, path);
+}
+
+// Creates a new temporary in folder under prefix and a unique part, held; -1 with error set on
+// failure.
+int CreateHeldTemporaryIn(const std::string& folder, const std::string& prefix, std::string& temp, std::error_code& error)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = CreateTemporaryIn(folder, prefix, temp, error);
+        if (fd < 0 || HoldNewTemporary(fd, temp))
+            return fd;
+        ::close(fd);  // the cleanup that took it removes it
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return -1;
+}
+
+// Removes the temporaries in folder named prefix and a unique part that no process holds: what
+// killed replacements left. One that cannot be opened, or whose hold cannot be told, stays.
+void RemoveAbandonedTemporaries(const std::string& folder, const std::string& prefix)
+{
+    const auto abandoned = [&](const std::string& name) { return IsUniqueNameOf(name, prefix); };
+    for (const std::string& path : EntriesNamed(folder, abandoned)) {
+        const int fd = OpenRegularFile(path, O_RDONLY);
+        if (fd < 0)
+            continue;
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 && StillNamed(fd, path))
+            RemoveLeftover(path);
+        ::close(fd);
+    }
+}
+
+// A private folder is held while it lives by a lock on the folder itself; as for a temporary, the
+// hold on a new folder fails when a cleanup took it first, and without working locks nothing is
+// held nor taken.
+bool HoldNewFolder(int fd, const std::string& path)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            return true;
+    }
+    return StillNamed(fd, path);
+}
+
+// Removes the folders in base named prefix and a unique part that no process holds, with what
+// they hold: what killed runs left.
+void RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
+{
+    const auto abandoned = [&](const std::string& name) { return IsUniqueNameOf(name, prefix); };
+    for (const std::string& path : EntriesNamed(base, abandoned)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        ::close(fd);
+    }
 }
 
 // The new file keeps the permissions of the file it replaces.
@@ -271,13 +421,20 @@ FileWriteStep SetFileWriteStep(FileWriteStep step) { return std::exchange(WriteS
 
 FileReplacement::FileReplacement(std::string path) : m_path(std::move(path))
 {
-    const int fd = CreateTemporaryBeside(m_path, m_temp, m_error);
+    // What killed replacements of this file left goes first. The temporaries of a paper's save
+    // are the paper's, which only the holder of its lock removes.
+    const std::string folder = std::filesystem::path(m_path).parent_path().string();
+    const std::string prefix = TemporaryPrefixFor(m_path);
+    if (prefix.rfind(kFileTemporaryPrefix, 0) == 0)
+        RemoveAbandonedTemporaries(folder.empty() ? std::string(".") : folder, prefix);
+    const int fd = CreateHeldTemporaryIn(folder, prefix, m_temp, m_error);
     if (fd < 0) {
         m_temp.clear();  // the name tried is not this replacement's file
         return;
     }
     m_sink.m_fd = fd;
-    m_error = KeepFormerPermissions(m_path, fd);
+    m_holdFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    m_error = m_holdFd < 0 ? LastSystemError() : KeepFormerPermissions(m_path, fd);
 }
 
 FileReplacement::~FileReplacement() { Abandon(); }
@@ -290,6 +447,9 @@ void FileReplacement::Abandon()
     if (!m_temp.empty())
         ::unlink(m_temp.c_str());
     m_temp.clear();
+    if (m_holdFd >= 0)
+        ::close(m_holdFd);
+    m_holdFd = -1;
 }
 
 std::error_code FileReplacement::Commit(FileFlush flush)
@@ -299,6 +459,8 @@ std::error_code FileReplacement::Commit(FileFlush flush)
         return error ? error : std::make_error_code(std::errc::bad_file_descriptor);
     if (!error && flush == FileFlush::kToDisk && ::fsync(m_sink.m_fd) != 0)
         error = LastSystemError();
+    // The writer's descriptor is closed before the rename, for the errors a close reports; the
+    // hold stays until the file has its name.
     const int fd = m_sink.m_fd;
     m_sink.m_fd = -1;
     if (::close(fd) != 0 && !error)
@@ -311,6 +473,8 @@ std::error_code FileReplacement::Commit(FileFlush flush)
         return error;
     }
     m_temp.clear();
+    ::close(m_holdFd);
+    m_holdFd = -1;
     if (flush == FileFlush::kToDisk)
         SyncFolderOf(m_path);
     return {};
@@ -348,6 +512,43 @@ std::error_code WriteTemporaryFile(const std::string& path, std::string_view byt
     if (error)
         ::unlink(path.c_str());
     return error;
+}
+
+PrivateTemporaryFolder::PrivateTemporaryFolder(const std::string& prefix, const std::string& base)
+{
+    std::error_code error;
+    const std::string folder = base.empty() ? std::filesystem::temp_directory_path(error).string() : base;
+    if (error)
+        return;
+    RemoveAbandonedFolders(folder, prefix);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string path = folder + "/" + prefix + UniquePart();
+        if (::mkdir(path.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && HoldNewFolder(fd, path)) {
+            m_path = path;
+            m_holdFd = fd;
+            return;
+        }
+        if (fd < 0) {
+            ::rmdir(path.c_str());
+            return;
+        }
+        ::close(fd);  // the cleanup that took it removes it
+    }
+}
+
+PrivateTemporaryFolder::~PrivateTemporaryFolder()
+{
+    std::error_code ignored;
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ignored);
+    if (m_holdFd >= 0)
+        ::close(m_holdFd);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -552,33 +753,21 @@ bool UndoEntries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& en
     return restored;
 }
 
-// Removes the temporary files the entries name (those that became targets are gone already).
-void RemoveTemporaries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& entries)
+// Removes the temporary files the entries name (those that became targets are gone already);
+// false when one stays.
+bool RemoveTemporaries(const std::string& folder, const std::vector<JOURNAL_ENTRY>& entries)
 {
+    bool removed = true;
     for (const JOURNAL_ENTRY& entry : entries) {
-        ::unlink(InFolder(folder, entry.staged).c_str());
+        removed = RemoveLeftover(InFolder(folder, entry.staged)) && removed;
         if (!entry.aside.empty())
-            ::unlink(InFolder(folder, entry.aside).c_str());
+            removed = RemoveLeftover(InFolder(folder, entry.aside)) && removed;
     }
+    return removed;
 }
 
-// Opens a journal, or the paper's lock file, without following a link or waiting on a FIFO;
-// -1 when it cannot be opened or is no regular file.
-int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0)
-{
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0)
-        return -1;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
-// Reads a journal; false for anything but a regular file of at most kMaxJournalBytes.
+// Reads a journal; false for anything but a regular file of at most kMaxJournalBytes, with errno
+// saying why (EACCES for a file this user may not read).
 bool ReadJournal(const std::string& path, std::string* bytes)
 {
     const int fd = OpenRegularFile(path, O_RDONLY);
@@ -586,6 +775,8 @@ bool ReadJournal(const std::string& path, std::string* bytes)
         return false;
     struct stat status {};
     const bool read = ::fstat(fd, &status) == 0 && static_cast<size_t>(status.st_size) <= kMaxJournalBytes;
+    if (!read)
+        errno = EFBIG;
     if (read) {
         bytes->resize(static_cast<size_t>(status.st_size));
         size_t done = 0;
@@ -599,30 +790,17 @@ bool ReadJournal(const std::string& path, std::string* bytes)
         }
         bytes->resize(done);
     }
+    const int reason = errno;
     ::close(fd);
+    errno = reason;
     return read;
 }
 
-// The temporaries a paper's saves left in its folder. Read with the system's own calls, which
-// never end the program when memory runs out under them.
+// The temporaries a paper's saves left in its folder.
 std::vector<std::string> LeftoversOf(const std::string& mainFile)
 {
-    const std::string folder = FolderOf(mainFile);
     const std::string identity = IdentityOf(NameOf(mainFile));
-    std::vector<std::string> leftovers;
-    DIR* entries = ::opendir(folder.c_str());
-    if (entries == nullptr)
-        return leftovers;
-    try {
-        while (const dirent* entry = ::readdir(entries))
-            if (IsTemporaryOf(entry->d_name, identity))
-                leftovers.push_back(InFolder(folder, entry->d_name));
-    } catch (...) {
-        ::closedir(entries);
-        throw;
-    }
-    ::closedir(entries);
-    return leftovers;
+    return EntriesNamed(FolderOf(mainFile), [&](const std::string& name) { return IsTemporaryOf(name, identity); });
 }
 
 enum class LockState { kHeld, kBusy, kUnguarded };
@@ -657,9 +835,6 @@ void LockJournal(int fd)
     }
 }
 
-// Whether two descriptions name one file.
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The bytes of the lock file: a save holds the first, exclusively, from before its first staged
 // file until its journal is gone; it holds the second, exclusively, while it puts files in place,
 // and an open holds it shared while it reads the paper's files. A save about to put files in place
@@ -668,30 +843,52 @@ constexpr off_t kSaveByte = 0;
 constexpr off_t kReadByte = 1;
 constexpr off_t kGateByte = 2;
 
-// What stands at the name of a paper's journal.
-enum class JournalFound { kNone, kStaging, kCommit, kForeign };
+// What stands at the name of a paper's journal: kUnreadable is a file this user may not read,
+// which may be another user's running save's.
+enum class JournalFound { kNone, kStaging, kCommit, kForeign, kUnreadable };
 
 JournalFound FindJournal(const std::string& mainFile)
 {
     const std::string journal = JournalPathOf(mainFile);
-    if (!Exists(journal))
+    struct stat status {};
+    if (::lstat(journal.c_str(), &status) != 0)
         return JournalFound::kNone;
     std::string bytes;
-    const auto parsed = ReadJournal(journal, &bytes) ? ParseJournal(bytes, NameOf(mainFile)) : std::nullopt;
+    if (!ReadJournal(journal, &bytes))
+        return S_ISREG(status.st_mode) && (errno == EACCES || errno == EPERM) ? JournalFound::kUnreadable
+                                                                               : JournalFound::kForeign;
+    const auto parsed = ParseJournal(bytes, NameOf(mainFile));
     if (!parsed)
         return JournalFound::kForeign;
     return parsed->first == kCommitPhase ? JournalFound::kCommit : JournalFound::kStaging;
 }
 
-// The permission bits of a new lock file: the paper's own, so that who may read the paper may
-// hold it while reading and who may write it may save, and always its maker's, who may otherwise
-// never save the paper again; nothing when the paper is not there yet (the folder's default).
-std::optional<mode_t> LockFileMode(const std::string& mainFile)
+// The permissions of a new lock file or journal beside the paper: the paper's own bits and group,
+// so that who may read the paper may read the journal and hold the lock while reading, and who
+// may write it may save; the bits always let the maker write, who may otherwise never save the
+// paper again. Nothing when the paper is not there yet (the folder's default).
+struct PAPER_PERMISSIONS {
+    mode_t mode;
+    gid_t group;
+};
+
+std::optional<PAPER_PERMISSIONS> PermissionsOfPaper(const std::string& mainFile)
 {
     struct stat paper {};
     if (::stat(mainFile.c_str(), &paper) != 0 || !S_ISREG(paper.st_mode))
         return std::nullopt;
-    return (paper.st_mode & 0666) | S_IRUSR | S_IWUSR;
+    return PAPER_PERMISSIONS{(paper.st_mode & 0666) | S_IRUSR | S_IWUSR, paper.st_gid};
+}
+
+// Gives a new file the paper's permissions; a group its maker may not give keeps the folder's.
+void GivePermissions(int fd, const std::optional<PAPER_PERMISSIONS>& permissions)
+{
+    if (!permissions)
+        return;
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && made.st_gid != permissions->group)
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), permissions->group));
+    ::fchmod(fd, permissions->mode);
 }
 
 bool IsRefusalOfTheFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -716,15 +913,15 @@ public:
             return;
         }
         // A lock file removed between the two calls is made again.
-        const std::optional<mode_t> mode = LockFileMode(mainFile);
+        const std::optional<PAPER_PERMISSIONS> permissions = PermissionsOfPaper(mainFile);
+        const mode_t mode = permissions ? permissions->mode : 0666;
         for (int attempt = 0; attempt < 4 && m_fd < 0; ++attempt) {
             const int failure = Exists(m_path) ? 0 : CreateStep(m_path);
             errno = failure;
-            m_fd = failure != 0 ? -1 : OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, mode.value_or(0666));
+            m_fd = failure != 0 ? -1 : OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, mode);
             if (m_fd >= 0) {
                 m_made = true;
-                if (mode)
-                    ::fchmod(m_fd, *mode);
+                GivePermissions(m_fd, permissions);
             } else if (errno == EEXIST) {
                 m_fd = OpenRegularFile(m_path, O_RDWR);
             }
@@ -762,18 +959,14 @@ public:
     bool Made() const { return m_made; }
 
     // Whether the lock file's name still leads to the file this lock is taken on.
-    bool StillAtName() const
-    {
-        struct stat held {};
-        struct stat named {};
-        return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::lstat(m_path.c_str(), &named) == 0 && SameFile(held, named);
-    }
+    bool StillAtName() const { return m_fd >= 0 && StillNamed(m_fd, m_path); }
 
-    // Removes the lock file while no other lock holds it and its name still leads to it.
+    // Removes the lock file while no other save or open holds it and its name still leads to it.
     void RemoveWhileHeld()
     {
-        if (Try(kSaveByte, true) != LockState::kBusy && StillAtName())
+        if (Try(kSaveByte, true) != LockState::kBusy && Try(kReadByte, true) != LockState::kBusy && StillAtName())
             ::unlink(m_path.c_str());
+        Release(kReadByte);
         Release(kSaveByte);
     }
 
@@ -863,10 +1056,11 @@ InterruptedSave SettleJournal(const std::string& mainFile, const std::string& jo
             (!UndoEntries(folder, entries, placement) || placement.placedBefore))
             return InterruptedSave::kNotCarriedOut;
     }
-    RemoveTemporaries(folder, entries);
-    ::unlink(journal.c_str());
+    // Files this user may not remove (another user's, in a shared folder) stay for their owner.
+    bool removed = RemoveTemporaries(folder, entries);
+    removed = RemoveLeftover(journal) && removed;
     SyncFolderOf(journal);
-    return InterruptedSave::kCarriedOut;
+    return removed ? InterruptedSave::kCarriedOut : InterruptedSave::kLeftForItsOwner;
 }
 
 // Settles what earlier saves of mainFile left; guarded when its lock is held, and only then are
@@ -880,9 +1074,13 @@ std::optional<InterruptedSave> SettleEarlierSaves(const std::string& mainFile, b
     InterruptedSave result = InterruptedSave::kNone;
     if (Exists(journal))
         result = SettleJournal(mainFile, journal);
-    if (guarded && (result == InterruptedSave::kNone || result == InterruptedSave::kCarriedOut)) {
+    if (guarded && (result == InterruptedSave::kNone || result == InterruptedSave::kCarriedOut ||
+                    result == InterruptedSave::kLeftForItsOwner)) {
+        bool removed = true;
         for (const std::string& leftover : LeftoversOf(mainFile))
-            ::unlink(leftover.c_str());
+            removed = RemoveLeftover(leftover) && removed;
+        if (!removed)
+            result = InterruptedSave::kLeftForItsOwner;
         SyncFolderOf(journal);
     }
     return result;
@@ -913,7 +1111,7 @@ bool NeedsHolder(const std::string& mainFile)
     const JournalFound journal = FindJournal(mainFile);
     if (journal == JournalFound::kNone)
         return !LeftoversOf(mainFile).empty();
-    return journal != JournalFound::kForeign;
+    return journal != JournalFound::kForeign && journal != JournalFound::kUnreadable;
 }
 
 // An open settling what earlier saves left, as the lock's holder; it then holds the paper for
@@ -954,21 +1152,23 @@ bool SaveRuns(PaperLock& lock)
     return false;
 }
 
-// What an open reading the files as they stand finds of a journal that is no journal of renames.
+// What an open reading the files as they stand finds of a journal that is no journal of renames;
+// one it cannot read it takes for a save's, and then waits while it stands (PaperReading).
 InterruptedSave LeftAsItStands(JournalFound journal)
 {
     if (journal == JournalFound::kForeign)
         return InterruptedSave::kNotThisPapers;
-    return journal == JournalFound::kStaging ? InterruptedSave::kSaving : InterruptedSave::kNone;
+    return journal == JournalFound::kStaging || journal == JournalFound::kUnreadable ? InterruptedSave::kSaving
+                                                                                     : InterruptedSave::kNone;
 }
 
 // What an open finds of a paper whose lock it cannot hold; it settles nothing. It waits while a
 // running save holds a journal of renames (or, on a file system without working locks, while one
 // stands beside a lock file that is there), then finds the paper in use; a crash's journal of
 // renames stays unsettled.
-InterruptedSave ReadWithoutLock(const std::string& mainFile, bool lockFileThere)
+InterruptedSave ReadWithoutLock(const std::string& mainFile, bool lockFileThere,
+                                std::chrono::steady_clock::time_point deadline)
 {
-    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
     for (;;) {
         const JournalFound journal = FindJournal(mainFile);
         if (journal != JournalFound::kCommit)
@@ -997,15 +1197,47 @@ void RemovePrivatePaperLock(const std::string& mainFile) { ::unlink(LockPathOf(m
 
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps) { return std::exchange(Steps(), std::move(steps)); }
 
-PaperReading::PaperReading(const std::string& mainFile)
-    : m_lock(std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead))
+PaperReading::PaperReading(const std::string& mainFile) : m_mainFile(mainFile)
 {
+    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
+    for (;;) {
+        m_unreadableJournal.clear();
+        const bool made = Hold(mainFile, deadline);
+        if (!CanRead())
+            return;
+        // What the open reads from here on is told against these. A journal of renames standing
+        // now beside the paper, or one this user cannot read, may be a save's that this hold does
+        // not keep off, moving the files: the open waits until it goes.
+        m_filesAtStart = StampsOf(mainFile);
+        const JournalFound found = FindJournal(mainFile);
+        if (found != JournalFound::kUnreadable && (found != JournalFound::kCommit || !Exists(mainFile)))
+            return;
+        if (found == JournalFound::kUnreadable)
+            m_unreadableJournal = JournalPathOf(mainFile);
+        if (made && m_lock != nullptr)
+            m_lock->RemoveWhileHeld();
+        m_lock.reset();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_result = InterruptedSave::kInUse;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Settles what earlier saves left and takes the hold, waiting until deadline; whether it made the
+// lock file it holds.
+bool PaperReading::Hold(const std::string& mainFile, std::chrono::steady_clock::time_point deadline)
+{
+    m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead);
+    m_unusableLockFile.clear();
     const std::string journal = JournalPathOf(mainFile);
     const auto readWithoutLock = [&] {
         if (m_lock->Unusable())
             m_unusableLockFile = m_lock->Path();
-        m_result = ReadWithoutLock(mainFile, m_lock->There());
+        m_result = ReadWithoutLock(mainFile, m_lock->There(), deadline);
         m_lock.reset();
+        return false;
     };
     bool made = false;
     if (m_lock->Missing()) {
@@ -1014,20 +1246,15 @@ PaperReading::PaperReading(const std::string& mainFile)
         if (!Exists(mainFile) || !NeedsHolder(mainFile)) {
             m_result = LeftAsItStands(FindJournal(mainFile));
             m_lock.reset();
-            return;
+            return false;
         }
-        if (HoldOfJournal(journal) == JournalHold::kHeld) {
-            readWithoutLock();
-            return;
-        }
+        if (HoldOfJournal(journal) == JournalHold::kHeld)
+            return readWithoutLock();
         m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kSave);
         made = m_lock->Made();
     }
-    if (!m_lock->Usable()) {
-        readWithoutLock();
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
+    if (!m_lock->Usable())
+        return readWithoutLock();
     for (;;) {
         if (HoldOfJournal(journal) != JournalHold::kHeld && NeedsHolder(mainFile)) {
             if (const std::optional<InterruptedSave> settled = SettleAsHolder(*m_lock, mainFile)) {
@@ -1041,10 +1268,8 @@ PaperReading::PaperReading(const std::string& mainFile)
             // file at its name.
             m_lock = std::make_unique<PaperLock>(mainFile, PaperLock::Access::kRead);
             made = false;
-            if (!m_lock->Usable()) {
-                readWithoutLock();
-                return;
-            }
+            if (!m_lock->Usable())
+                return readWithoutLock();
         } else if (read != LockState::kBusy) {
             // No save puts files in place now; a save staging leaves the files as they were, and
             // its journal, which it may be writing, is its own.
@@ -1070,14 +1295,42 @@ PaperReading::PaperReading(const std::string& mainFile)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!CanRead()) {
+    // A lock file made by this open for a paper it cannot read, or beside a crash's files that
+    // stay for another user, would stop that user: it goes, and the open holds nothing.
+    if (!CanRead() || (made && m_result == InterruptedSave::kLeftForItsOwner)) {
         if (made)
             m_lock->RemoveWhileHeld();
         m_lock.reset();
+        return false;
     }
+    return made;
 }
 
 PaperReading::~PaperReading() = default;
+
+std::vector<PaperReading::FILE_STAMP> PaperReading::StampsOf(const std::string& mainFile)
+{
+    const std::string paperName = NameOf(mainFile);
+    std::vector<FILE_STAMP> stamps;
+    for (const std::string& path :
+         EntriesNamed(FolderOf(mainFile), [&](const std::string& name) { return IsFileOfPaper(name, paperName); })) {
+        FILE_STAMP stamp;
+        stamp.name = NameOf(path);
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0) {
+            stamp.device = status.st_dev;
+            stamp.inode = status.st_ino;
+            stamp.size = status.st_size;
+            stamp.modified = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+            stamp.changed = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
+        }
+        stamps.push_back(std::move(stamp));
+    }
+    std::sort(stamps.begin(), stamps.end(), [](const FILE_STAMP& a, const FILE_STAMP& b) { return a.name < b.name; });
+    return stamps;
+}
+
+bool PaperReading::FilesUnchanged() const { return CanRead() && StampsOf(m_mainFile) == m_filesAtStart; }
 
 bool PaperReading::CanRead() const
 {
@@ -1129,6 +1382,7 @@ FileReplacementGroup::FileReplacementGroup(std::string mainFile)
         Refuse(SaveRefusal::kUnsettled, std::make_error_code(std::errc::io_error));  // its journal must stay
         return;
     }
+    m_leftForItsOwner = *settled == InterruptedSave::kLeftForItsOwner;
     // Something at the journal's name that no save can write was put there by another: it stays.
     if (Exists(m_journal)) {
         const int fd = OpenRegularFile(m_journal, O_WRONLY);
@@ -1164,8 +1418,10 @@ std::error_code FileReplacementGroup::FirstFailure() const
 FileReplacementGroup::~FileReplacementGroup()
 {
     RemoveStaged();
-    // A lock file this save made beside a paper it never wrote goes with it.
-    if (m_lock != nullptr && m_lock->Made() && !Exists(m_mainFile))
+    // A lock file this save made beside a paper it never wrote goes with it, and so does one
+    // beside files of a crash that stay for another user, whom it would stop, when nothing was
+    // put in place.
+    if (m_lock != nullptr && m_lock->Made() && (!Exists(m_mainFile) || (m_leftForItsOwner && !m_committed)))
         m_lock->RemoveWhileHeld();
     const std::lock_guard<std::mutex> lock(StagedFilesMutex());
     for (auto staged = StagedFiles().begin(); staged != StagedFiles().end();)
@@ -1235,12 +1491,14 @@ std::error_code FileReplacementGroup::WriteStagingJournal()
 std::error_code FileReplacementGroup::PutLockedJournal(const std::string& bytes, FileFlush flush, int& fd)
 {
     // Written and locked under a temporary name, then renamed over the journal's name, so that the
-    // file at that name is locked whenever it holds this save's journal.
+    // file at that name is locked whenever it holds this save's journal; whoever may open the
+    // paper may read it.
     std::string temp;
     std::error_code error;
     fd = CreateTemporaryIn(m_folder, TemporaryPrefixFor(m_journal), temp, error);
     if (fd < 0)
         return error;
+    GivePermissions(fd, PermissionsOfPaper(m_mainFile));
     LockJournal(fd);
     SafeFileSink sink(fd, temp);
     sink.Write(bytes);
@@ -1357,6 +1615,7 @@ std::error_code FileReplacementGroup::Commit(std::string* failedTarget)
         }
         return fail(error, target);
     }
+    m_committed = true;
     RemoveTemporaries(m_folder, entries);
     CloseJournal(true);
     SyncFolderOf(m_journal);

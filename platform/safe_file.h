@@ -47,6 +47,9 @@ void SyncFolderOf(const std::string& path);
 // over path once every byte was written. A replacement not committed, or one whose temporary
 // could not be made or whose write failed, removes its file and leaves path as it was. A link
 // standing at path is replaced, never written through.
+// The temporary is held (locked) until it is renamed or removed: the temporaries of path's
+// replacements that no process holds are what a killed process left, and a new replacement of
+// path removes them; those of a running one stay.
 class FileReplacement {
 public:
     explicit FileReplacement(std::string path);
@@ -65,6 +68,7 @@ private:
     std::string m_path;
     std::string m_temp;
     SafeFileSink m_sink{-1, m_temp};
+    int m_holdFd = -1;  // keeps the temporary held once the sink's descriptor is closed
     std::error_code m_error;
 };
 
@@ -97,17 +101,40 @@ private:
 // that could not be written whole is removed.
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes);
 
+// A folder of the program's own in base (the system's temporary folder when empty), named prefix
+// and sixteen hexadecimal digits, removed with everything in it when done. It is held (locked)
+// while it lives: making one first removes the folders of the same prefix there that no process
+// holds, which a killed run left, and never a running program's.
+class PrivateTemporaryFolder {
+public:
+    explicit PrivateTemporaryFolder(const std::string& prefix, const std::string& base = std::string());
+    ~PrivateTemporaryFolder();
+    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+    bool Valid() const { return !m_path.empty(); }
+    // The folder, without a trailing separator; empty when it could not be made.
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_holdFd = -1;
+};
+
 // The steps of replacing files, which tests replace to fail or interrupt them. rename puts a file
 // of a group's commit under a name and returns 0 or the system's error number; an empty member
 // means the system's own. create runs before a new file is made (a temporary, a staged file, a
 // journal, a lock file) and write before bytes go to one: each returns 0, or an error number the
-// step then fails with as if the system had. lockWait bounds how long a save waits for another
-// save of its paper, and an open for one that is putting files in place.
+// step then fails with as if the system had; so does remove, before a save's journal or
+// temporary, or a killed replacement's temporary, is removed after its save. lockWait bounds how
+// long a save waits for another save of its paper, and an open for one that is putting files in
+// place.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);
     std::function<int(const std::string& path)> create = nullptr;
     std::function<int(const std::string& path)> write = nullptr;
+    std::function<int(const std::string& path)> remove = nullptr;
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);
@@ -149,15 +176,19 @@ SaveFailureCause CauseOfSaveFailure(const std::error_code& error);
 //   and its side files (its name without extension, a hyphen, two or more digits and a side
 //   file's extension). Every temporary carries the paper's identity and a part no other takes.
 // - A journal beside the main file lists the temporary files while they are staged and the
-//   planned renames before the first one; it goes once the group is done.
+//   planned renames before the first one; it goes once the group is done. It carries the paper's
+//   permission bits and group, so that whoever may open the paper can see that a save is running.
 // - The paper's lock file beside it is made by the first save with the paper's own permission
-//   bits and stays beside a paper that is there; a save that made it for a paper it never wrote,
-//   and an open that made it and then failed, remove it while they still hold it. A save locks it
-//   (read-write) from before the first staged file until the journal is gone; an open locks it
-//   shared through a read-only descriptor while it reads. A lock counts only while the lock
-//   file's name leads to the file locked: each checks that after taking it, and a save checks it
-//   again once its plan of renames is on disk, putting nothing in place (kInUse) when the name
-//   was removed or replaced meanwhile, since an open may then hold a file it cannot see.
+//   bits and group, and stays beside a paper that is there. A save that made it and put nothing
+//   in place, for a paper that was not there or beside what a crash left that it could not remove
+//   (another user's, in a shared folder), and an open that made it and then failed or could not
+//   remove such files, remove it while they still hold it and no open reads under it, so that
+//   nothing of theirs stops the paper's owner. A save locks it (read-write) from before the
+//   first staged file until the journal is gone; an open locks it shared through a read-only
+//   descriptor while it reads. A lock counts only while the lock file's name leads to the file
+//   locked: each checks that after taking it, and a save checks it again once its plan of
+//   renames is on disk, putting nothing in place (kInUse) when the name was removed or replaced
+//   meanwhile, since an open may then hold a file it cannot see.
 //   Before the first rename the group waits, for a bounded time, until the opens reading the
 //   paper (PaperReading) are done, and keeps later ones waiting.
 // - A save holds its journal locked for as long as it lives: the journal is made and locked under
@@ -221,6 +252,8 @@ private:
     std::error_code m_unusable;
     SaveRefusal m_refusal = SaveRefusal::kNone;
     std::string m_refusedFile;
+    bool m_leftForItsOwner = false;  // what a crash left stays for its owner, who may not be this user
+    bool m_committed = false;
     std::vector<std::string> m_targets;
     std::vector<std::string> m_staged;
 };
@@ -233,7 +266,9 @@ enum class InterruptedSave {
     kNotCarriedOut,  // the paper's journal could be neither completed nor undone: its files may mix
     kSaving,         // another save of the paper is staging: its files are as they were
     kInUse,          // another save of the paper went on putting files in place past the wait, or a
-                     // journal of renames stood past it beside a lock file that cannot be used
+                     // journal of renames, or one this user cannot read, stood past it
+    kLeftForItsOwner,  // a crashed save was completed or undone, but its journal or temporaries,
+                       // which this user may not remove (another user's in a shared folder), stay
 };
 
 // An open's hold on a paper: settles what earlier saves left (as FinishInterruptedReplacement),
@@ -241,7 +276,13 @@ enum class InterruptedSave {
 // place until the hold goes, so that the open never reads a mix of two saves. Without a usable
 // lock file it settles nothing: it reads the files as they stand, or, while a running save holds
 // a journal of renames, waits and then finds the paper in use; a crash's journal of renames it
-// cannot settle (kNotCarriedOut). A lock file it made and could not use for a read is removed.
+// cannot settle (kNotCarriedOut). A journal this user cannot read may be a running save's that
+// the hold does not keep off: the open waits while it stands, then finds the paper in use. A
+// lock file it made and could not use for a read, or made to settle a crash whose files stay for
+// their owner, is removed, so that nothing of this open stops the paper's owner.
+// A save the hold cannot keep off (the lock file removed or replaced meanwhile, or a folder
+// without working locks) may still put files in place while the open reads: the open asks
+// FilesUnchanged once it has read them.
 class PaperReading {
 public:
     explicit PaperReading(const std::string& mainFile);
@@ -255,11 +296,33 @@ public:
     // The paper's lock file when it is there but no regular file the open could lock, or one it
     // could not lock to settle an earlier save in a folder it may write.
     const std::string& UnusableLockFile() const { return m_unusableLockFile; }
+    // The paper's journal when the open found the paper in use because that journal, which this
+    // user cannot read, stood past the wait: its owner can tell whether a save still runs.
+    const std::string& UnreadableJournal() const { return m_unreadableJournal; }
+    // Whether the paper's files (its print file and side files) are still those that stood when
+    // the hold began, so that what was read since is one save's; false when a save changed them.
+    bool FilesUnchanged() const;
 
 private:
+    // One file of the paper as it stood: its name, and the identity, size and times of the file.
+    struct FILE_STAMP {
+        std::string name;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modified = 0;
+        long long changed = 0;
+        bool operator==(const FILE_STAMP&) const = default;
+    };
+    static std::vector<FILE_STAMP> StampsOf(const std::string& mainFile);
+    bool Hold(const std::string& mainFile, std::chrono::steady_clock::time_point deadline);
+
+    std::string m_mainFile;
     std::unique_ptr<PaperLock> m_lock;
     InterruptedSave m_result = InterruptedSave::kNone;
     std::string m_unusableLockFile;
+    std::string m_unreadableJournal;
+    std::vector<FILE_STAMP> m_filesAtStart;
 };
 
 // Completes or undoes a group of mainFile's files that a crash interrupted, and removes the

@@ -2,6 +2,7 @@
 
 #include "base/element_classes.h"
 #include "base/element_vocabulary.h"
+#include "base/text_characters.h"
 #include "math/formula.h"
 #include "math/math_char.h"
 #include "math/mathml_import.h"
@@ -53,13 +54,9 @@ bool IsRoot(const CEditNode* target) { return target != nullptr && target->IsKin
 // its first character, which the others copy.
 void AppendCharacters(CQNXMLNode* inlineElement, CEditNode* target, int vertical)
 {
-    const std::u16string_view text = inlineElement->GetText().View();
     const CEditChar* model = nullptr;
-    for (size_t i = 0; i < text.size();) {
-        size_t length = 1;
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            length = 2;
-        CStringW unit(text.substr(i, length));
+    ForEachCharacter(inlineElement->GetText().View(), [&](std::u16string_view piece) {
+        CStringW unit(piece);
         std::unique_ptr<CEditChar> character;
         if (model != nullptr) {
             character = CEditChar::FormattedAs(*model, std::move(unit));
@@ -70,8 +67,8 @@ void AppendCharacters(CQNXMLNode* inlineElement, CEditNode* target, int vertical
         const CEditChar* appended = Append(target, std::move(character));
         if (model == nullptr)
             model = appended;
-        i += length;
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -499,14 +496,14 @@ void CFoToEditBuilder::BuildFoKanbun(CQNXMLNode* inlineContainer, CEditKan* kan)
         if (box == nullptr)
             continue;
         const bool plainShift = i == 2 || i == 3;
-        const std::u16string_view text = run->GetText().View();
-        for (const char16_t unit : text) {
-            auto character = std::make_unique<CEditKanChar>(unit);
+        ForEachCharacter(run->GetText().View(), [&](std::u16string_view piece) {
+            auto character = std::make_unique<CEditKanChar>(CStringW(piece));
             character->CopyStyleFromElement(run);
             if (plainShift)
                 character->m_scriptPosition = ScriptPosition::kNormal;
             Append(box, std::move(character));
-        }
+            return true;
+        });
         auto lineBreak = std::make_unique<CEditKanCR>();
         lineBreak->CopyStyleFromElement(run);
         if (plainShift)
@@ -529,11 +526,12 @@ void CFoToEditBuilder::BuildFoKanbunLines(CQNXMLNode* element, CEditNode* box)
             if (run->m_typeCode != XEC_FO_INLINE)
                 continue;
             last = run;
-            for (const char16_t unit : run->GetText().View()) {
-                auto character = std::make_unique<CEditKanChar>(unit);
+            ForEachCharacter(run->GetText().View(), [&](std::u16string_view piece) {
+                auto character = std::make_unique<CEditKanChar>(CStringW(piece));
                 character->CopyStyleFromElement(run);
                 Append(box, std::move(character));
-            }
+                return true;
+            });
         }
         auto lineBreak = std::make_unique<CEditKanCR>();
         lineBreak->CopyStyleFromElement(last);

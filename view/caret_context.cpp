@@ -30,10 +30,17 @@ bool CaretContextAllows(const CCaret& caret, CaretContext context)
     CEditNode* node = caret.m_caretNode;
     if (node == nullptr)
         return false;
-    const bool answerPlace = !IsInsideKind(node, EditKind::kGai) && !IsInsideKind(node, EditKind::kKaiPage);
+    const bool kept = !IsInsideKind(node, EditKind::kKaiPage);
+    const bool answerPlace = !IsInsideKind(node, EditKind::kGai) && kept;
     switch (context) {
     case CaretContext::QuestionPart: return IsInsideKind(node, EditKind::kSentence);
-    case CaretContext::InTextAnswer: return answerPlace;
+    case CaretContext::KeptContent: return kept;
+    case CaretContext::InlineBlock:
+        return kept && node->GetEditParent() != nullptr && !IsCaretInFormula(node) && !IsCaretInKanbunCell(node);
+    case CaretContext::FormulaInput: return kept && !IsCaretInKanbunCell(node);
+    case CaretContext::NewFloatingFrame:
+        return node->GetEditParent() != nullptr && node->GetEditParent()->IsKind(EditKind::kSentence);
+    case CaretContext::InTextAnswer: return answerPlace && !IsCaretInKanbunCell(node);
     case CaretContext::WrapInTextAnswer:
         // The wrapping makes a text answer, which a formula cannot hold.
         return answerPlace && !IsInsideFlags(node, EditKind::kInTextAnswer) && !IsCaretInFormula(node) &&

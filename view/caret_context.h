@@ -5,11 +5,27 @@
 class CCaret;
 class CEditNode;
 
+// Each row is read alike by a command's menu state and by its handler.
 enum class CaretContext {
     QuestionPart,       // inside a plain question part
-    InTextAnswer,       // an in-text answer may go here: not in a text box nor a page break
-    WrapInTextAnswer,   // the same, not already in an in-text answer, and not inside a formula
-    UnderlineNumbering, // the three above, not in a labelled underline or name field, no end in a formula
+    // What is put at the caret is saved: not on a page-break mark, whose block is saved empty.
+    KeptContent,
+    // A table or a picture in the line may go here: kept, and not inside a formula nor in a box
+    // of a kanbun cell, which are saved without them.
+    InlineBlock,
+    // Formula mode and the formula templates: kept, and not in a box of a kanbun cell.
+    FormulaInput,
+    // A floating frame may start here: the caret stands directly in a plain question part.
+    NewFloatingFrame,
+    // An in-text answer may go here: not in a text box nor on a page-break mark, and not in a box
+    // of a kanbun cell, which is saved as its text alone.
+    InTextAnswer,
+    // A selection may be wrapped in one: not in a text box nor on a page-break mark, not already
+    // in an in-text answer, and not inside a formula.
+    WrapInTextAnswer,
+    // Not in a text box, on a page-break mark, in an in-text answer, a labelled underline or the
+    // name field; no end in a formula.
+    UnderlineNumbering,
     Kanbun,             // inside a kanbun cell
     Ruby,               // inside a ruby pair
     Table,              // inside a table

@@ -65,6 +65,7 @@ void CEditViewController::ResetViewState()
     m_surface.ResetCaretPlace(RECT{0, 0, kBorder, 10 * kBorder}, POINT{0, 0});
     m_bImeOpenText = 1;
     m_bImeOpenMath = 0;
+    m_typedCharacter = CTypedCharacter();
     m_nViewMode = ViewMode::kText;
     m_surface.Caret().Reset(PaperVertical());
     m_surface.Caret().m_logFont = m_lfDefault;
@@ -306,6 +307,13 @@ void CEditViewController::Relayout()
     // The extent counts the pages known so far: the rest follow when the window is idle.
     if (pagination.HasPendingPagination())
         m_host.RequestIdleWork();
+}
+
+void CEditViewController::LeaveBlocksArrangingRemoves()
+{
+    CEditPrint* root = Root();
+    KeepCaretOutOfBlocks(m_surface.Caret(), root, &CEditPrint::ArrangementRemoves);
+    KeepCaretOutOfBlocks(m_surface.SavedCaret(), root, &CEditPrint::ArrangementRemoves);
 }
 
 int CEditViewController::LastShownPage(const IPagination& pagination) const

@@ -4,6 +4,7 @@
 // out and paints through its off-screen context. The widget around it only forwards events.
 #pragma once
 
+#include "base/text_characters.h"
 #include "math/formula_family.h"  // the node classes the problem editor reads back from node lists
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
@@ -258,6 +259,10 @@ public:
     void OnPrepareDC(CDC* dc);
     void OnDraw(CDC* dc);
     void Relayout();
+    // The parts are about to be arranged again: the caret, the selection's fixed end and the
+    // caret saved by name-field editing leave the blocks the arrangement removes, for the nearest
+    // caret stop, as they leave hidden parts.
+    void LeaveBlocksArrangingRemoves();
     void LogicalToDevicePoint(POINT* point) const;
     void DeviceToLogicalPoint(POINT* point) const;
     void LogicalToDeviceRect(RECT* rect) const;
@@ -450,11 +455,6 @@ public:
     void OnTableFormat();
     // The matrix and table dialogs these commands run, set by the window code.
     ITableDialogs* m_tableDialogs = nullptr;
-
-private:
-    // Whether the caret node is, or lies in, a page-break block.
-    bool CaretInPageBreak() const;
-    bool CanInsertTable() const;
 
 public:
 
@@ -677,6 +677,8 @@ private:
     POINT m_ptWindowOrg{};
     int m_bImeOpenText = 1;
     int m_bImeOpenMath = 0;
+    // The first half of a typed character beyond U+FFFF, waiting for the second.
+    CTypedCharacter m_typedCharacter;
     // The caret and its saved copy, the display map, the input method, the off-screen buffer,
     // the scroll bars and the rubber band.
     CEditSurface m_surface;

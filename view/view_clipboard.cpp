@@ -171,9 +171,8 @@ void CEditViewController::OnEditSelectAll()
 
 void CEditViewController::OnEditPaste()
 {
-    // Refused on a page-break mark before the clipboard is read or a selection deleted: the
-    // block is saved empty.
-    if (CaretInPageBreak())
+    // Refused on a page-break mark before the clipboard is read or a selection deleted.
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::KeptContent))
         return;
     PASTED_CLIPBOARD pasted;
     if (!TryReadClipboardForPaste(&ProblemEditorNodeClasses(), &pasted))

@@ -108,17 +108,16 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
         state->enabled = m_surface.Caret().m_anchorNode != nullptr;
         break;
     case ViewCommand::kZoomBox:
-    case ViewCommand::kInsertImage:
         state->enabled = true;
         break;
+    case ViewCommand::kInsertImage:
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::NewFloatingFrame);
+        break;
     case ViewCommand::kEditPaste:
-        // A page-break block is saved empty: nothing pasted on its mark would be kept.
-        state->enabled = !CaretInPageBreak();
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::KeptContent);
         break;
     case ViewCommand::kInsertImageInline:
-        // Formulas, kanbun cells and page-break blocks are saved without pictures in them.
-        state->enabled = !IsCaretInFormula(m_surface.Caret().m_caretNode) &&
-                         !IsCaretInKanbunCell(m_surface.Caret().m_caretNode) && !CaretInPageBreak();
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::InlineBlock);
         break;
     case ViewCommand::kSelectAll:
         state->enabled = m_surface.Caret().m_caretNode != nullptr;

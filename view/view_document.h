@@ -30,6 +30,9 @@ public:
     // The PDF file a print into a file proposes: the paper's own name with ".pdf" (without a
     // folder for a paper not yet saved); empty: the print dialog's own.
     virtual std::string ProposedPdfName() const { return std::string(); }
+    // Why an output (a print's PDF file) may not be written at path: path is one of the paper's
+    // own files, however spelt; the line says so after the path. Empty when it may.
+    virtual std::u16string OutputRefusal(const std::string& /*path*/) const { return std::u16string(); }
 };
 
 // The application's values that the view reads and the zoom box writes.

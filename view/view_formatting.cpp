@@ -123,8 +123,7 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
         state->check = ProblemEditorRenderOptions().inTextAnswers ? 1 : 0;
         return true;
     case ViewCommand::kInTextAnswer:
-        // A kanbun cell's box is saved as its text alone: an answer there would be lost.
-        state->enabled = !IsCaretInKanbunCell(const_cast<CEditNode*>(caretNode));
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::InTextAnswer);
         state->check = IsInsideFlags(const_cast<CEditNode*>(caretNode), EditKind::kInTextAnswer) ? 1 : 0;
         return true;
     case ViewCommand::kParenConvert: {

@@ -75,7 +75,7 @@ void CEditViewController::OnViewInTextAnswers()
 
 void CEditViewController::OnInsertInTextAnswer()
 {
-    if (!CaretContextAllows(m_surface.Caret(), CaretContext::InTextAnswer) || IsCaretInKanbunCell(CaretNode()))
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::InTextAnswer))
         return;
     if (CEditNode* answer = CEditNode::FromNode(CaretNode()->FindAncestorWithFlags(EditKind::kInTextAnswer, 1))) {
         // A second press steps out behind the answer; the paper stays as it is.

@@ -43,7 +43,7 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
     CEditNode* node = m_surface.Caret().m_caretNode;
     switch (id) {
     case ViewCommand::kMathMode: {
-        state->enabled = node != nullptr && !IsCaretInKanbunCell(node);
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::FormulaInput);
         if (node == nullptr)
             break;
         state->check = InFormula(node) ? 1 : 0;
@@ -60,7 +60,7 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
         state->enabled = node != nullptr && (m_surface.Caret().m_anchorNode != nullptr || IsInsideKind(node, EditKind::kRuby));
         break;
     case ViewCommand::kInsertTable:
-        state->enabled = CanInsertTable();
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::InlineBlock);
         break;
     case ViewCommand::kTableFormat:
         state->enabled = node != nullptr && IsInsideKind(node, EditKind::kCell) && IsInsideKind(node, EditKind::kTable);
@@ -68,9 +68,8 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
     default:
         if (!IsFormulaTemplateCommand(id))
             return false;
-        // The templates have no update handler of their own: they stay enabled, but where a
-        // formula cannot be saved.
-        state->enabled = !IsCaretInKanbunCell(node);
+        // Enabled wherever formula mode is, as they build a formula at the caret.
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::FormulaInput);
         break;
     }
     return true;
@@ -92,26 +91,14 @@ bool CEditViewController::RunFormulaCommand(int id)
     }
 }
 
-bool CEditViewController::CaretInPageBreak() const
-{
-    return IsInsideKind(m_surface.Caret().m_caretNode, EditKind::kKaiPage);
-}
-
-// Formulas, kanbun cells and page-break blocks are saved without tables in them.
-bool CEditViewController::CanInsertTable() const
-{
-    CEditNode* node = m_surface.Caret().m_caretNode;
-    return node != nullptr && !IsCaretInFormula(node) && !IsCaretInKanbunCell(node) && !CaretInPageBreak();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Formula mode
 
 void CEditViewController::OnMathMode()
 {
-    CEditNode* node = CaretNode();
-    if (node == nullptr || CaretInPageBreak() || IsCaretInKanbunCell(node))
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::FormulaInput))
         return;
+    CEditNode* node = CaretNode();
 
     if (!InFormula(node)) {
         m_lfDefault = m_surface.Caret().m_logFont;
@@ -183,7 +170,7 @@ void CEditViewController::OnMathMode()
 
 void CEditViewController::OnInsertTemplate(int id)
 {
-    if (CaretNode() == nullptr || CaretInPageBreak() || IsCaretInKanbunCell(CaretNode()))
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::FormulaInput))
         return;
     // A command abandoned part-way keeps what it changed as one undoable group; the paper is laid
     // out again whatever happened.

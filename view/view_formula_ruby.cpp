@@ -175,7 +175,7 @@ void CEditViewController::OnRemoveFurigana()
 void CEditViewController::OnInsertTable()
 {
     // Refused before the selection is deleted, so a refused command changes nothing.
-    if (!CanInsertTable())
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::InlineBlock))
         return;
     // The paper is laid out again whatever happened; it is marked modified when the table went in.
     COMMAND_CLOSE close{.marks = CloseWhen::Never, .redraw = CloseWhen::Always,

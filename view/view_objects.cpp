@@ -1,6 +1,7 @@
 // Embedded objects: inserting them inline or in a floating frame, selecting them, opening them
 // in their servers and closing the servers again.
 #include "view/edit_view_controller.h"
+#include "view/caret_context.h"
 
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
@@ -43,15 +44,20 @@ bool CEditViewController::UpdateObjectCommand(int id, CMD_UI_STATE* state) const
 {
     switch (id) {
     case ViewCommand::kInsertObjectInline:
-    case ViewCommand::kInsertObject:
     case ViewCommand::kInsertFigureInline:
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::KeptContent);
+        break;
+    case ViewCommand::kInsertObject:
     case ViewCommand::kInsertFigure:
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::NewFloatingFrame);
+        break;
     case ViewCommand::kCancelEditCntr:
-        state->known = true;
         state->enabled = true;
-        return true;
+        break;
     default: return false;
     }
+    state->known = true;
+    return true;
 }
 
 bool CEditViewController::RunObjectCommand(int id)
@@ -92,7 +98,7 @@ CEditObject* CEditViewController::OpenObject() const
 
 int CEditViewController::InsertObject()
 {
-    if (CaretNode() == nullptr)
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::KeptContent))
         return 0;
     std::string className;
     if (m_objectDialogs == nullptr || !m_objectDialogs->ChooseObjectClass(&className))
@@ -100,7 +106,11 @@ int CEditViewController::InsertObject()
     return InsertObjectOfClass(className, false);
 }
 
-void CEditViewController::OnInsertFigureInline() { InsertObjectOfClass(kFigureClass, true); }
+void CEditViewController::OnInsertFigureInline()
+{
+    if (CaretContextAllows(m_surface.Caret(), CaretContext::KeptContent))
+        InsertObjectOfClass(kFigureClass, true);
+}
 
 int CEditViewController::InsertObjectOfClass(const std::string& className, bool figure)
 {
@@ -157,10 +167,9 @@ void CEditViewController::OnInsertFigure() { FloatingObjectCommand(true); }
 
 void CEditViewController::FloatingObjectCommand(bool figure)
 {
-    CEditNode* caretNode = CaretNode();
-    CEditNode* parent = caretNode != nullptr ? caretNode->GetEditParent() : nullptr;
-    if (parent == nullptr || static_cast<uint32_t>(parent->GetKind()) != EditKind::kSentence)
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::NewFloatingFrame))
         return;
+    CEditNode* caretNode = CaretNode();
     // The frame and its line breaks are a step of their own, and so is the frame's removal after
     // a cancelled or failed object: only the object's insertion marks the paper modified.
     CEditNode* frame = nullptr;

@@ -56,10 +56,9 @@ std::unique_ptr<CEditGraphic> CEditViewController::LoadPictureFile()
 
 void CEditViewController::OnInsertImageInline()
 {
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
-    if (parent == nullptr || parent->HasKindFlags(EditKind::kFormula) || IsCaretInKanbunCell(node) || CaretInPageBreak())
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::InlineBlock))
         return;
+    CEditNode* node = CaretNode();
     std::unique_ptr<CEditGraphic> picture = LoadPictureFile();
     if (!picture)
         return;
@@ -70,9 +69,7 @@ void CEditViewController::OnInsertImageInline()
 
 void CEditViewController::OnInsertImage()
 {
-    CEditNode* node = CaretNode();
-    CEditNode* parent = node != nullptr ? node->GetEditParent() : nullptr;
-    if (parent == nullptr || !parent->IsKind(EditKind::kSentence))
+    if (!CaretContextAllows(m_surface.Caret(), CaretContext::NewFloatingFrame))
         return;
     std::unique_ptr<CEditGraphic> picture = LoadPictureFile();
     if (!picture)

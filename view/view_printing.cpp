@@ -88,6 +88,7 @@ bool CEditViewController::OnPreparePrinting(CPrintInfo* info)
     info->m_settings = ApplicationPrinter();
     info->m_settings.outputFile.clear();
     info->m_proposedFile = m_document.ProposedPdfName();
+    info->m_fileRefusal = [this](const std::string& file) { return m_document.OutputRefusal(file); };
     return info->m_bPreview || info->m_bDirect || RunPrintDialog(info);
 }
 

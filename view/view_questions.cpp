@@ -64,8 +64,10 @@ bool CEditViewController::UpdateQuestionCommand(int id, CMD_UI_STATE* state) con
     CEditNode* node = CaretNode();
     const CEditSentence* part = CaretPart();
     switch (id) {
-    case ViewCommand::kNewLargeQuestion:
     case ViewCommand::kNewSmallQuestion:
+        state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::QuestionPart);
+        break;
+    case ViewCommand::kNewLargeQuestion:
     case ViewCommand::kQuestionNumberFormat:
     case ViewCommand::kSetPoints:
         state->enabled = true;
@@ -174,9 +176,9 @@ void CEditViewController::OnNewLargeQuestion()
 void CEditViewController::OnNewSmallQuestion()
 {
     CEditPrint* root = Root();
-    const CEditSentence* part = CaretPart();
-    if (root == nullptr || part == nullptr)
+    if (root == nullptr || !CaretContextAllows(m_surface.Caret(), CaretContext::QuestionPart))
         return;
+    const CEditSentence* part = CaretPart();
     // A sub-question belongs to a major question that has its question text; a part without one
     // (or a paragraph outside the questions) would get parts of a question that does not exist.
     const int m = part->m_questionNumber;

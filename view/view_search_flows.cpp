@@ -366,6 +366,8 @@ void CEditViewController::RunSearch(SearchFlow flow)
     }
     CEditPrint* paperNow = Root();
     paperNow->RenumberQuestions();
+    // The page-break blocks the arrangement takes out go at once: the history was cleared above,
+    // and the view's state is reset below before anything reads it.
     if (flow != SearchFlow::WholePaper)
         paperNow->ArrangeParts(layoutMode, kHideEmptyParts);
     OnInitialUpdate();

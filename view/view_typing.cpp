@@ -4,6 +4,7 @@
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"
 #include "base/number_labels.h"
+#include "base/text_characters.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
@@ -166,6 +167,11 @@ void CEditViewController::OnChar(char16_t ch)
 
 void CEditViewController::InsertTypedChar(char16_t ch)
 {
+    // A character beyond U+FFFF comes as two units, the first waiting for the second; a half
+    // without its partner goes nowhere.
+    CStringW text = m_typedCharacter.Take(ch);
+    if (text.IsEmpty())
+        return;
     if (ch == 8 || ch == 13) {
         if (ch == 8)
             DoBackspace();
@@ -182,7 +188,6 @@ void CEditViewController::InsertTypedChar(char16_t ch)
     m_surface.Caret().m_verticalMove = 0;
     if (node->GetEditParent() == nullptr)
         return;
-    CStringW text(ch);
     const LOGFONTA saved = m_surface.Caret().m_logFont;
     const bool op = ChooseClassFont(text);
     // An operator keeps the typing format it was given; other characters hand theirs on.
@@ -241,7 +246,7 @@ void CEditViewController::OnPaletteChar(char16_t ch, const LOGFONTA* font)
     // Nothing typed reaches the paper while a picture or answer fields are being sized.
     if (m_nViewMode != ViewMode::kText && m_nViewMode != ViewMode::kNameField)
         return;
-    if (CaretNode() == nullptr || ch == 0 || IsControlChar(ch))
+    if (CaretNode() == nullptr || ch == 0 || IsControlChar(ch) || !IsWholeCharacter(std::u16string_view(&ch, 1)))
         return;
     m_surface.Caret().m_verticalMove = 0;
     LOGFONTA saved = m_surface.Caret().m_logFont;
@@ -370,14 +375,15 @@ void CEditViewController::OnImeComposition(const std::u16string& result)
     const COMMAND_RESULT outcome = RunCommand(m_commandEditor, close, [&](CUndoGroup* group) {
         const bool removed = DeleteSelectionInto(group);
         bool inserted = false;
-        for (char16_t ch : result) {
-            if (IsControlChar(ch) || ch == 0)
-                continue;
+        // One node per character, a pair of halves whole.
+        ForEachCharacter(result, [&](std::u16string_view character) {
+            if (character.size() == 1 && (IsControlChar(character[0]) || character[0] == 0))
+                return true;
             CEditNode* node = CaretNode();
             if (node == nullptr)
-                break;
+                return false;
             const LOGFONTA saved = m_surface.Caret().m_logFont;
-            CStringW text(ch);
+            CStringW text(character);
             const bool op = ChooseClassFont(text);
             if (node->InsertString(&m_surface.Caret(), &text, group)) {
                 m_surface.Caret().m_logFont = saved;
@@ -385,7 +391,8 @@ void CEditViewController::OnImeComposition(const std::u16string& result)
                 if (op)
                     close.caret = CommandCaret::Place;
             }
-        }
+            return true;
+        });
         return inserted || removed;
     });
     if (outcome.changed)

@@ -283,17 +283,25 @@ private:
             // With section ends for page starts, the block before a page's start ends a section.
             const std::string sectionEnd =
                 m_pageSections && i + 1 < story.size() && BeginsPage(story[i + 1]) ? SectionProperties() : "";
+            const bool afterTable = i > 0 && story[i - 1].table;
             if (block.table) {
                 WriteTable(*block.table);
-                // A section ends in a paragraph: after a table, one a point high carries it.
+                // A section ends in a paragraph. LibreOffice drops an empty one that ends a
+                // section, and a table then last in a section of columns falls out of them onto a
+                // sheet of its own: after a table, the paragraph a point high that keeps it apart
+                // stays, and one more carries the end.
                 if (!sectionEnd.empty())
-                    m_out += TableSeparator(sectionEnd);
+                    m_out += kTableSeparator + TableSeparator(sectionEnd);
+            } else if (!sectionEnd.empty() && afterTable && IsEmpty(block.paragraph)) {
+                // Likewise an empty paragraph right after a table stays without the end.
+                WriteParagraph(block.paragraph);
+                m_out += TableSeparator(sectionEnd);
             } else if (BreaksBeforeTableOnly(block.paragraph) && tableNext) {
                 // An empty paragraph that only begins a page gives its break to the table after
                 // it, which then begins the page without an empty line above it. After a table
                 // a paragraph a point high stays, as readers join tables that touch; a section end
                 // has put it there already.
-                if (i > 0 && story[i - 1].table && !m_pageSections)
+                if (afterTable && !m_pageSections)
                     m_out += kTableSeparator;
                 m_breakBeforeNext = !m_pageSections;
             } else if (&story == &m_model.Body() && i == 0 && IsEmpty(block.paragraph) && tableNext) {

@@ -8,6 +8,7 @@
 #include "tests/editor/shell_answers.h"
 
 #include "view/render_settings.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "tests/printfile/printfile_fixture.h"
 
@@ -18,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -306,5 +308,54 @@ TEST_F(PageExportTest, AnHtmlExportWhosePicturesCannotBeWrittenFailsAndSaysWhere
         EXPECT_FALSE(fs::exists(Path("page.htm")));
         EXPECT_EQ(ReadWholeFile(Path("page.files")), "not a folder");
         EXPECT_TRUE(TempIsEmpty());
+    }
+}
+
+// An export whose page or text cannot be written (the disk fills once the pictures are in) says
+// why after the output's name, as a save does, and writes no page; an HTML export takes away the
+// pictures folder it made, and leaves one that was there before.
+TEST_F(PageExportTest, AnExportWhoseOutputCannotBeWrittenSaysWhyAndLeavesNoFolderItMade)
+{
+    const struct {
+        const char* name;
+        int filter;
+        const char* output;
+        bool folderBefore;
+    } cases[] = {
+        {"a page", kSaveAsHtmlFilter, "page.htm", false},
+        {"a page beside its earlier pictures", kSaveAsHtmlFilter, "page.htm", true},
+        {"a text", kSaveAsTextFilter, "page.txt", false},
+    };
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_formula.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = Path(c.output);
+        if (c.folderBefore) {
+            fs::create_directory(Path("page.files"));
+            WriteWholeFile(Path("page.files/older.png"), "older");
+        }
+        // The output's own file alone finds the disk full; the pictures before it fit.
+        const std::string temporaries = Path(std::string(".~tmp+") + c.output + ".");
+        FILE_REPLACEMENT_STEPS steps;
+        steps.write = [&](const std::string& path) { return path.rfind(temporaries, 0) == 0 ? ENOSPC : 0; };
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+        m_shell.requests.clear();
+        m_shell.ChooseFile(output, c.filter);
+        EXPECT_FALSE(doc->DoSave(""));
+        SetFileReplacementSteps(former);
+        EXPECT_EQ(m_shell.Messages(), std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(output) +
+                                                                  u"\nディスクに十分な空き領域がありません。"});
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(fs::exists(Path("page.files")), c.folderBefore);
+        if (c.folderBefore) {
+            EXPECT_EQ(ReadWholeFile(Path("page.files/older.png")), "older");
+        }
+        EXPECT_TRUE(TempIsEmpty());
+        fs::remove_all(Path("page.files"));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(m_dir.path().toStdString()))
+            if (entry.path().filename().string().rfind(".~tmp", 0) == 0)
+                left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
     }
 }

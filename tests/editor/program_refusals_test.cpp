@@ -1,14 +1,18 @@
 // The running program, started as scripts/run starts it, refuses what would destroy a paper or
 // never end: an export onto one of the paper's own files (a side file however reached, its lock
 // file, its journal, or a link in the HTML pictures folder) ends with the export's failure code
-// and changes nothing on disk, and a paper whose stylesheet calls itself twice per level or
-// doubles a string at each level ends as an unreadable file does, at once.
+// and changes nothing on disk, a print into one of them from the window writes nothing, and a
+// paper whose stylesheet calls itself twice per level or doubles a string at each level ends as
+// an unreadable file does, at once.
 #include "tests/editor/program_fixture.h"
 
 #include "editor/sorel_app.h"
 #include "editor/sorel_doc.h"
 
 #include "tests/editor/fake_print_files.h"
+#include "tests/editor/shell_answers.h"
+#include "platform/printer.h"
+#include "platform/utf8.h"
 #include "platform/xml_bounds.h"
 
 #include <QTemporaryDir>
@@ -114,6 +118,51 @@ TEST_F(ProgramRefuses, AnExportOntoAFileOfThePaper)
             EXPECT_EQ(FolderState(), before) << "nothing on disk changes";
         }
     }
+}
+
+// 印刷 into a PDF file that is one of the paper's own files, chosen in the print dialog by its
+// name or through a link, is refused with the exports' words before anything is written: the
+// paper reads as before. A PDF file that is a link to a file of no paper is replaced, as every
+// output replaces what stands at its name, and the file the link named stays.
+TEST_F(ProgramRefuses, APrintIntoAFileOfThePaper)
+{
+    const std::string paper = WritePaperWithObject();
+    fs::create_symlink(Path("p-01.bin"), Path("soft.pdf"));
+    ASSERT_TRUE(Start({paper})) << MessagesShown();
+    ASSERT_NE(ShowFrame(), nullptr);
+    const std::string targets[] = {paper, Path("p-01.bin"), Path(".~lock-p.xml"), Path(".~journal-p.xml"),
+                                   Path("soft.pdf")};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const std::vector<std::string> before = FolderState();
+        ShellAnswers shell;
+        shell.ChooseFile(target);
+        Program().Frame()->OnCommand(PrintCommand::kFilePrint);
+        ASSERT_FALSE(shell.requests.empty());
+        EXPECT_EQ(shell.requests[0].kind, ShellRequestKind::Print);
+        EXPECT_EQ(shell.Messages(),
+                  std::vector<std::u16string>{u"印刷を開始できませんでした。\n" + Utf8ToUtf16(target) +
+                                              u" はこのプリントのファイルです。"});
+        EXPECT_EQ(FolderState(), before) << "nothing on disk changes";
+    }
+    {
+        WriteWholeFile(Path("kept.pdf"), "earlier");
+        fs::create_symlink(Path("kept.pdf"), Path("linked.pdf"));
+        ShellAnswers shell;
+        shell.ChooseFile(Path("linked.pdf"));
+        Program().Frame()->OnCommand(PrintCommand::kFilePrint);
+        EXPECT_TRUE(shell.Messages().empty());
+        EXPECT_FALSE(fs::is_symlink(Path("linked.pdf")));
+        EXPECT_EQ(ReadWholeFile(Path("linked.pdf")).substr(0, 5), "%PDF-");
+        EXPECT_EQ(ReadWholeFile(Path("kept.pdf")), "earlier");
+    }
+    {
+        ShellAnswers shell;
+        EXPECT_TRUE(Program().App().GetDocument()->OpenDocumentFile(paper));
+        EXPECT_TRUE(shell.Messages().empty());
+    }
+    EXPECT_EQ(Program().Finish(), 0);
+    EXPECT_TRUE(messages.empty()) << MessagesShown();
 }
 
 // A picture of the HTML export replaces the name it is written under, so a link in the pictures

@@ -832,6 +832,89 @@ TEST(RealPrintFiles, APaperOpenedThroughALinkIsTheFileTheLinkNames)
     EXPECT_EQ(beside, (std::vector<std::string>{"p.xml", "q.qns"}));
 }
 
+// Save As onto a link to another paper saves that paper: the file the link names, relative or at
+// the end of a chain of links, is replaced beside its own side files and under its own lock (a
+// reader of that print file holds the save off), every link stays, nothing is written beside
+// them, and the window goes on with that file.
+TEST(RealPrintFiles, ASaveAsOntoALinkToAnotherPaperSavesThatPaperAndKeepsTheLinks)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // in desk/: the link, what it names
+        const char* link;                                        // the name chosen, in desk/
+        const char* paper;                                       // the file it names, in real/
+        int filter;
+    } cases[] = {
+        {"a relative link", {{"other.xml", "../real/other.xml"}}, "other.xml", "other.xml", kSaveAsPlainFilter},
+        {"a chain of links",
+         {{"other.xml", "../real/other.xml"}, {"chain.xml", "other.xml"}},
+         "chain.xml",
+         "other.xml",
+         kSaveAsPlainFilter},
+        {"a link to a package", {{"q.qns", "../real/q.qns"}}, "q.qns", "q.qns", kSaveAsPackageFilter},
+    };
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(200)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string real = dir.path().toStdString() + "/real";
+        const std::string desk = dir.path().toStdString() + "/desk";
+        const std::string mine = dir.path().toStdString() + "/mine";
+        for (const std::string& folder : {real, desk, mine})
+            fs::create_directory(folder);
+        {
+            PlainPaperWithObjects other(real + "/other.xml");
+            other.shell.ChooseFile(real + "/q.qns", kSaveAsPackageFilter);
+            ASSERT_TRUE(other.doc.OnFileSaveAs());
+        }
+        std::vector<std::string> links;
+        for (const auto& [link, named] : c.links) {
+            fs::create_symlink(named, desk + "/" + link);
+            links.push_back(link);
+        }
+        std::sort(links.begin(), links.end());
+        const std::string chosen = desk + "/" + c.link;
+        const std::string target = real + "/" + c.paper;
+
+        PlainPaperWithObjects paper(mine + "/p.xml");
+        CEditObject* first = ObjectsOf(paper.doc.GetRoot()).front();
+        first->Detach();
+        delete first;
+        paper.doc.SetModifiedFlag();
+        if (c.filter == kSaveAsPlainFilter) {
+            // Another program reading that paper holds the save off: the two share its lock.
+            const PaperReading reading(target);
+            paper.shell.requests.clear();
+            paper.shell.ChooseFile(chosen, c.filter);
+            EXPECT_FALSE(paper.doc.OnFileSaveAs());
+            ASSERT_EQ(paper.shell.Messages().size(), 1u);
+            EXPECT_NE(paper.shell.Messages()[0].find(PrintFileText::kFileInUse), std::u16string::npos)
+                << Utf16ToUtf8(paper.shell.Messages()[0]);
+            EXPECT_EQ(paper.StoragesAt(target), "ABC");
+        }
+        paper.shell.requests.clear();
+        paper.shell.ChooseFile(chosen, c.filter);
+        // The second try under the same name saves: the failed one left the paper naming its own
+        // files, never the file it could not write.
+        ASSERT_TRUE(paper.doc.OnFileSaveAs());
+        EXPECT_TRUE(paper.shell.Messages().empty());
+        EXPECT_EQ(paper.doc.GetPathName(), fs::canonical(target).string());
+        EXPECT_FALSE(paper.doc.IsModified());
+        // The links alone, with no lock file, journal or copy beside them.
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(desk)) {
+            EXPECT_TRUE(entry.is_symlink()) << entry.path();
+            beside.push_back(entry.path().filename().string());
+        }
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, links);
+        EXPECT_EQ(paper.StoragesAt(target), "BC");
+        EXPECT_EQ(paper.StoragesAt(chosen), "BC");
+        EXPECT_EQ(paper.StoragesAt(mine + "/p.xml"), "ABC");
+    }
+    SetFileReplacementSteps(former);
+}
+
 namespace {
 
 // The members of a package by name, with their bytes.

@@ -4,6 +4,7 @@
 
 #include "tests/editor/fake_print_files.h"
 #include "tests/editor/shell_answers.h"
+#include "tests/support/unprivileged_child.h"
 
 #include "nodes/edit_print.h"
 #include "platform/safe_file.h"
@@ -19,6 +20,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -387,4 +390,126 @@ TEST_F(SorelDocTest, AnOpenBesideALockFileThatCannotBeUsedLeavesACrashedSaveAndN
     fs::remove(journal);
     ASSERT_TRUE(m_doc.OpenDocumentFile(paper));
     EXPECT_EQ(PaperText(), "one");
+}
+
+namespace {
+
+// A print file with side files "p-01.bin" to "p-08.bin", all holding the name of one save.
+constexpr int kSideFiles = 8;
+
+std::vector<std::string> PaperFileNames()
+{
+    std::vector<std::string> names{"p.xml"};
+    for (int i = 1; i <= kSideFiles; ++i)
+        names.push_back("p-0" + std::to_string(i) + ".bin");
+    return names;
+}
+
+// Saves every file of the paper in folder as version, as another program would; whether it did.
+bool SaveVersion(const std::string& folder, const std::string& version)
+{
+    FileReplacementGroup group(folder + "/p.xml");
+    for (const std::string& name : PaperFileNames()) {
+        std::error_code error;
+        const std::string staged = group.Stage(folder + "/" + name, error);
+        if (error || ReplaceFileSafely(staged, version))
+            return false;
+    }
+    return !group.Commit();
+}
+
+// Reads the print file and then its side files one by one, as a slow disk would, letting another
+// program act half way; the paper's text is the versions read, in order.
+class ReaderHeldHalfWay : public FakePrintFiles {
+public:
+    bool LoadXmlFile(CEditPrint* root, const std::string& path) override
+    {
+        const std::string folder = fs::path(path).parent_path().string();
+        std::string text;
+        for (const std::string& name : PaperFileNames()) {
+            if (name == "p-05.bin" && halfWay)
+                halfWay();
+            text += (text.empty() ? "" : " ") + ReadWholeFile(folder + "/" + name);
+        }
+        root->SetPathName(path.c_str());
+        root->m_searchInfo = CStringW(Utf8ToUtf16(text));
+        return true;
+    }
+
+    std::function<void()> halfWay;
+};
+
+}  // namespace
+
+// Another program saves the paper while a window still reads it: with the lock file in place the
+// save waits for the read; with the lock file removed or replaced meanwhile the save cannot see
+// the reader and lands half way through, and the open refuses the paper as in use rather than
+// keep a mix of the two saves.
+TEST_F(SorelDocTest, AnOpenThatASaveOfAnotherProgramOvertookIsRefusedNeverMixed)
+{
+    const std::string folder = m_dir.path().toStdString();
+    const std::string paper = Path("p.xml");
+    const std::string lock = Path(".~lock-p.xml");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* read;
+    } cases[] = {
+        {"the lock file stays", [] {}, "first first first first first first first first first"},
+        {"the lock file is removed", [&] { fs::remove(lock); }, nullptr},
+        {"the lock file is replaced",
+         [&] {
+             WriteWholeFile(lock + ".new", "");
+             fs::rename(lock + ".new", lock);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SaveVersion(folder, "first"));
+        ReaderHeldHalfWay reader;
+        CSorelDoc doc(reader, m_host);
+        bool saved = false;
+        reader.halfWay = [&] {
+            c.change();
+            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(100)});
+            saved = SaveVersion(folder, "second");
+            SetFileReplacementSteps(former);
+        };
+        if (c.read != nullptr) {
+            ASSERT_TRUE(doc.OpenDocumentFile(paper));
+            EXPECT_EQ(Utf16ToUtf8(doc.GetRoot()->m_searchInfo.View()), c.read);
+            EXPECT_FALSE(saved);
+            continue;
+        }
+        ASSERT_FALSE(doc.OpenDocumentFile(paper));
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(m_shell.Messages().back(),
+                  SorelDocText::kLoadFailed + (u"\n" + Utf8ToUtf16(paper)) + u"\n" + SorelDocText::kFileInUse);
+        reader.halfWay = nullptr;
+        ASSERT_TRUE(doc.OpenDocumentFile(paper));
+        EXPECT_EQ(Utf16ToUtf8(doc.GetRoot()->m_searchInfo.View()), "second second second second second second second second second");
+    }
+}
+
+// A journal beside the paper that this user may not read (a colleague's save whose journal is
+// private to it) may be a save putting files in place: the open waits, then refuses the paper as
+// in use and names the journal, whose owner can be asked.
+TEST_F(SorelDocTest, AnOpenBesideAJournalItCannotReadIsRefusedNamingIt)
+{
+    const std::string paper = PlainPaper("p.xml", "one");
+    const std::string journal = Path(".~journal-p.xml");
+    WriteWholeFile(journal, CommitJournal({{"p.xml", ".~tmp-p.xml.0000000000000001", ""}}));
+    ASSERT_EQ(::chmod(journal.c_str(), 0000), 0);
+    ASSERT_EQ(::chmod(m_dir.path().toStdString().c_str(), 0755), 0);
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(100)});
+    UnprivilegedChild colleague([&] {
+        ASSERT_FALSE(m_doc.OpenDocumentFile(paper));
+        EXPECT_EQ(m_shell.Messages().back(), SorelDocText::kLoadFailed + (u"\n" + Utf8ToUtf16(paper)) + u"\n" +
+                                                 SorelDocText::kFileInUse + u"\n" + Utf8ToUtf16(journal) +
+                                                 SorelDocText::kUnreadableJournal);
+        EXPECT_TRUE(m_files.loaded.empty());
+    });
+    EXPECT_TRUE(colleague.Passed());
+    SetFileReplacementSteps(former);
 }

@@ -382,6 +382,38 @@ TEST_F(StartupTest, AMissingRecentFileIsReportedAndDropped)
     EXPECT_EQ(stored.GetSize(), 1);
 }
 
+// A script run started in any folder puts its paper on the recent-file list by its full path,
+// the file a link names, so that a window started elsewhere opens that paper.
+TEST_F(StartupTest, AScriptExportListsThePaperByItsFullPath)
+{
+    fs::create_directories(Path("papers"));
+    const std::string paper = fs::canonical(Paper("papers/p.qnp")).string();
+    fs::create_symlink("papers/p.qnp", Path("link.qnp"));
+    fs::create_symlink("link.qnp", Path("chain.qnp"));
+    const struct {
+        const char* folder;  // where the run starts
+        const char* input;
+    } runs[] = {{"papers", "p.qnp"}, {"", "papers/p.qnp"}, {"", "chain.qnp"}, {"papers", "../link.qnp"}};
+    struct WorkingFolder {
+        const fs::path former = fs::current_path();
+        ~WorkingFolder() { fs::current_path(former); }
+    } const kept;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.folder) + " " + run.input);
+        fs::current_path(Path(run.folder));
+        RecordingWindows windows;
+        FakePrintFiles files;
+        CSorelApp app(files, windows, m_environment);
+        ASSERT_TRUE(app.InitInstance({"-text", run.input, "out.txt"}));
+        app.RunBatchExport(WM_BATCH_TEXT);
+        EXPECT_EQ(app.ExitInstance(), 0);
+        CRecentFileList stored;
+        stored.ReadList(CProfile(m_environment.profilePath));
+        ASSERT_EQ(stored.GetSize(), 1);
+        EXPECT_EQ(stored.GetAt(0), paper);
+    }
+}
+
 TEST_F(StartupTest, HelpCommandsMapToTheHelpFile)
 {
     CSorelApp app(m_files, m_windows, m_environment);

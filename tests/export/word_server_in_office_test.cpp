@@ -1,16 +1,17 @@
 // The .docx of our Word server as an office program reads it: LibreOffice converts it to PDF
 // headless and pdftotext finds its text, the ruby's base and reading, the table's cells and the
-// text after a page break. Then every paper of the repository, in its own direction and turned
-// to the other, with name fields on some pages or all, the samples at line spacings from none to
-// wide (some of them also read without the faces they name, or with their text in ＭＳ Ｐ明朝),
-// papers of pictures, formulas and rubies at a narrow one, papers of two and three columns in
-// either direction and vertical papers on landscape sheets, is read as the problem editor reads
-// it, exported, and LibreOffice's PDF of it is set beside the PDF the paper prints to: as many
-// sheets as pages (a paper of three columns, set in two, beginning a sheet at each page), each
-// sheet beginning as its page does (with the name field where one was ticked) and holding its
-// page's letters and the name field's score cell, the text in reading order, no column of a
-// vertical sheet set over another, the pictures' shapes and the painted pictures, formulas and
-// rubies whole. Skipped where LibreOffice or poppler's tools are missing.
+// text after a page break. Then every paper of the repository, in its own direction and turned to
+// the other, with name fields on some pages or all, the samples at line spacings from none to wide
+// (some of them also read without the faces they name, or with their text in ＭＳ Ｐ明朝), papers of
+// pictures, formulas and rubies at a narrow one, papers of two and three columns in either
+// direction (the samples also with their tables moved to the ends of their questions, so that pages
+// end in a table) and vertical papers on landscape sheets, is read as the problem editor reads it,
+// exported, and LibreOffice's PDF of it is set beside the PDF the paper prints to: as many sheets
+// as pages (a paper of three columns, set in two, beginning a sheet at each page), each sheet
+// beginning as its page does (with the name field where one was ticked) and holding its page's
+// letters and the name field's score cell, the text in reading order, no column of a vertical sheet
+// set over another, the pictures' shapes and the painted pictures, formulas and rubies whole.
+// Skipped where LibreOffice or poppler's tools are missing.
 #include "export/word_server/word_server.h"
 
 #include "base/length_units.h"
@@ -57,6 +58,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -145,6 +147,22 @@ bool ConvertInParallel(const QString& office, const QString& folder, const QStri
     }
     start(fallbackDocuments, "profile-fallback", true);
     bool converted = true;
+    for (auto& process : processes)
+        converted = process->waitForFinished(600000) && process->exitStatus() == QProcess::NormalExit && converted;
+    if (!converted)
+        return false;
+    // A batched run now and then leaves one document without its PDF: such documents are converted
+    // once more, each in the run of its own font configuration.
+    const auto missing = [&](const QStringList& batch) {
+        QStringList left;
+        for (const QString& document : batch)
+            if (!QFileInfo::exists(folder + "/" + QFileInfo(document).completeBaseName() + ".pdf"))
+                left << document;
+        return left;
+    };
+    processes.clear();
+    start(missing(documents), "profile-again", false);
+    start(missing(fallbackDocuments), "profile-fallback", true);
     for (auto& process : processes)
         converted = process->waitForFinished(600000) && process->exitStatus() == QProcess::NormalExit && converted;
     return converted;
@@ -259,6 +277,8 @@ struct PAPER_CASE {
     bool proportionalFace = false;  // the text set in ＭＳ Ｐ明朝, the face typed text gets by default
     bool painted = false;  // pictures, formulas and rubies painted, to be found whole on the sheets
     bool fallbackFaces = false;  // read by LibreOffice without the faces the document names
+    bool tablesLast = false;        // each table moved to the end of its question part
+    bool breakAfterTables = false;  // then a page break after every second part that ends in a table
 };
 
 // A sample with its text in ＭＳ Ｐ明朝, the face typed text gets by default, at the 行間 dialog's 0
@@ -392,6 +412,39 @@ std::vector<PAPER_CASE> PaperCases()
             paper.landscape = sheet.landscape;
             cases.push_back(paper);
         }
+    // Papers of two columns whose pages end in a table: both samples in either direction with every
+    // table moved to the end of its question part, on B5, B5 landscape and A4 landscape at the
+    // print file's 0, 1, 2, 3 and 5 pt; both samples written vertically as they are on B5
+    // landscape at 3 pt; and, on B5 at 0 and 5 pt, with a page break after every second part
+    // ending in a table, so that several pages end in one.
+    const auto twoColumnPaper = [](const char* name, const char* file, bool turned, const COLUMN_SHEET& sheet,
+                                   const std::pair<const char*, int>& spacing, bool tablesLast, bool breaks) {
+        PAPER_CASE paper{std::string(name) + (turned ? "Turned" : "") +
+                             (tablesLast ? (breaks ? "TablesLastBreaks" : "TablesLast") : "") + sheet.name + "Spacing" +
+                             spacing.first,
+                         file, turned, {}, {}};
+        paper.spacing = spacing.second;
+        paper.columns = sheet.columns;
+        paper.paperCode = sheet.paperCode;
+        paper.landscape = sheet.landscape;
+        paper.tablesLast = tablesLast;
+        paper.breakAfterTables = breaks;
+        return paper;
+    };
+    const COLUMN_SHEET tableSheets[] = {{"TwoColumnsB5", PrinterPaper::kB5, false, 2},
+                                        {"TwoColumnsB5Landscape", PrinterPaper::kB5, true, 2},
+                                        {"TwoColumnsA4Landscape", PrinterPaper::kA4, true, 2}};
+    const std::pair<const char*, int> tableSpacings[] = {{"0", 0}, {"2", 20}, {"4", 40}, {"6", 60}, {"10", 100}};
+    for (const auto& [name, file] : samples) {
+        const bool vertical = std::string_view(file) == "samples/vertical_sample.xml";
+        for (bool turned : {false, true})
+            for (const COLUMN_SHEET& sheet : tableSheets)
+                for (const auto& spacing : tableSpacings)
+                    cases.push_back(twoColumnPaper(name, file, turned, sheet, spacing, true, false));
+        cases.push_back(twoColumnPaper(name, file, !vertical, tableSheets[1], tableSpacings[3], false, false));
+        for (const auto& spacing : {tableSpacings[0], tableSpacings[4]})
+            cases.push_back(twoColumnPaper(name, file, !vertical, tableSheets[0], spacing, true, true));
+    }
     // The horizontal sample with its text in ＭＳ Ｐ明朝 at the 行間 dialog's lowest spacings.
     const std::vector<PAPER_CASE> proportional = ProportionalFaceCases("Sample", "samples/sample_paper.xml");
     cases.insert(cases.end(), proportional.begin(), proportional.end());
@@ -479,6 +532,28 @@ void Paginate(CEditPrint& root)
     root.Measure(screen.get(), &map, &measure);
     LAYOUT_CONTEXT layout;
     root.Layout(&layout, root.m_vertical);
+}
+
+// Moves each table of a question part, with the line break after it, to the part's end; the
+// blocks of the root whose parts now end in a table.
+std::vector<int> MoveTablesLast(CEditPrint& root)
+{
+    std::vector<int> parts;
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        CEditNode* part = root.GetEditChild(i);
+        if (part == nullptr || !part->IsKind(EditKind::kSentence))
+            continue;
+        std::vector<CEditNode*> moved;
+        for (int c = 0; c + 1 < part->GetChildCount(); ++c)
+            if (part->GetEditChild(c)->IsKind(EditKind::kTable) &&
+                part->GetEditChild(c + 1)->HasKindFlags(EditKind::kLineBreak))
+                moved.insert(moved.end(), {part->GetEditChild(c), part->GetEditChild(c + 1)});
+        for (CEditNode* node : moved)
+            part->AppendChild(node);
+        if (!moved.empty())
+            parts.push_back(i);
+    }
+    return parts;
 }
 
 void PutPageBreaks(CEditPrint& root, const std::vector<int>& blocks)
@@ -752,6 +827,20 @@ std::vector<QString> PageHeads(CEditPrint& root)
     return heads;
 }
 
+// The texts of a table's cells that hold letters, in row order.
+std::vector<QString> TableCells(CEditNode* table)
+{
+    std::vector<QString> cells;
+    for (int c = 0; c < table->GetChildCount(); ++c) {
+        QString text;
+        if (CEditNode* cell = table->GetEditChild(c))
+            CollectPlainText(cell, &text);
+        if (!Letters(text).isEmpty())
+            cells.push_back(Letters(text));
+    }
+    return cells;
+}
+
 // The texts of every table's cells in the paper, each table's cells in row order.
 void CollectTables(CEditNode* node, std::vector<std::vector<QString>>* tables)
 {
@@ -759,20 +848,36 @@ void CollectTables(CEditNode* node, std::vector<std::vector<QString>>* tables)
         CEditNode* child = node->GetEditChild(i);
         if (child == nullptr || !child->IsVisible())
             continue;
-        if (child->IsKind(EditKind::kTable)) {
-            std::vector<QString> cells;
-            for (int c = 0; c < child->GetChildCount(); ++c) {
-                QString text;
-                if (CEditNode* cell = child->GetEditChild(c))
-                    CollectPlainText(cell, &text);
-                if (!Letters(text).isEmpty())
-                    cells.push_back(Letters(text));
-            }
-            tables->push_back(cells);
-        } else {
+        if (child->IsKind(EditKind::kTable))
+            tables->push_back(TableCells(child));
+        else
             CollectTables(child, tables);
+    }
+}
+
+// The cells of the tables each page holds in the paper's layout, the tables of the blocks in their
+// order: a table stands on the page of the box whose line holds it.
+std::vector<std::vector<std::vector<QString>>> TablesOfPages(CEditPrint& root)
+{
+    std::vector<std::vector<std::vector<QString>>> pages(static_cast<size_t>(root.Pagination().PageCount()));
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        auto* block = dynamic_cast<CEditContainer*>(root.GetEditChild(i));
+        if (block == nullptr || !block->IsVisible())
+            continue;
+        for (int c = 0; c < block->GetChildCount(); ++c) {
+            CEditNode* child = block->GetEditChild(c);
+            if (child == nullptr || !child->IsVisible() || !child->IsKind(EditKind::kTable))
+                continue;
+            for (int b = 0; b < block->GetBoxCount(); ++b) {
+                const CEditBox* box = block->GetBox(b);
+                for (int l = 0; box != nullptr && l < box->GetLineCount(); ++l)
+                    if (box->GetLine(l).m_first <= c && c <= box->GetLine(l).m_last && box->m_page >= 1 &&
+                        box->m_page <= root.Pagination().PageCount())
+                        pages[static_cast<size_t>(box->m_page - 1)].push_back(TableCells(child));
+            }
         }
     }
+    return pages;
 }
 
 int CountOfKindFlags(CEditNode* node, uint32_t flags)
@@ -994,6 +1099,7 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
         int pages = 0;
         std::vector<int> ticked;     // the pages whose name field the document carries
         std::vector<QString> heads;  // each page's first letters in the paper's layout
+        std::vector<std::vector<std::vector<QString>>> tables;  // the cells of each page's tables
     };
     std::vector<RESULT> results;
     // Every paper of the test data has its cases.
@@ -1013,7 +1119,13 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
         SetUpPaper(root, paper);
         if (paper.painted)
             PaintTallNodes(&root);
-        PutPageBreaks(root, paper.breaksBefore);
+        std::vector<int> breaksBefore = paper.breaksBefore;
+        if (paper.tablesLast) {
+            const std::vector<int> endingInTables = MoveTablesLast(root);
+            for (size_t part = 1; paper.breakAfterTables && part < endingInTables.size(); part += 2)
+                breaksBefore.push_back(endingInTables[part] + 1);
+        }
+        PutPageBreaks(root, breaksBefore);
         Paginate(root);
         TickNameFields(root, paper.ticked);
         Paginate(root);
@@ -1022,6 +1134,7 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
             if (root.IsPageFlagged(page) && root.m_geometry.columnCount <= 1)
                 result.ticked.push_back(page);
         result.heads = PageHeads(root);
+        result.tables = TablesOfPages(root);
         const QString docx = folder.filePath(name + ".docx");
         ASSERT_TRUE(ExportDocx(root, docx, &result.failure)) << paper.name;
         (paper.fallbackFaces ? fallbackDocuments : documents) << docx;
@@ -1142,6 +1255,14 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
                       std::to_string(lacking);
             EXPECT_LE(lacking, kFewLetters) << "sheet " << page + 1 << " lacks " << lacking << " of its page's "
                                             << pageLetters.size() << " letters, holding " << sheetLetters.size();
+            // The page's tables, fewer letters than a sheet may lack, stand on its sheet whole.
+            qsizetype cellAt = 0;
+            for (size_t table = 0; page < result.tables.size() && table < result.tables[page].size(); ++table)
+                for (const QString& cell : result.tables[page][table]) {
+                    const qsizetype found = sheetLetters.indexOf(cell, cellAt);
+                    EXPECT_GE(found, 0) << "sheet " << page + 1 << " lacks its page's table cell " << cell.toStdString();
+                    cellAt = found >= 0 ? found + cell.size() : cellAt;
+                }
             if (named && pageLetters.contains(kScoreCell)) {
                 EXPECT_TRUE(sheetLetters.contains(kScoreCell)) << "sheet " << page + 1 << " lacks the score cell";
             }

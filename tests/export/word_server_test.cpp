@@ -539,6 +539,12 @@ protected:
         const size_t start = xml.rfind("<w:sectPr>");
         return xml.substr(start, xml.rfind("</w:sectPr>") + std::strlen("</w:sectPr>") - start);
     }
+    // A paragraph a point high, carrying a section end when given one.
+    static std::string PointHigh(const std::string& sectionEnd = "")
+    {
+        return "<w:p><w:pPr><w:spacing w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"2\"/></w:rPr>" +
+               sectionEnd + "</w:pPr></w:p>";
+    }
     // The opening of a paragraph that ends the page before the next paragraph begins its own, or
     // that begins a page.
     std::string Opening(bool endsPage, bool beginsPage)
@@ -627,8 +633,7 @@ TEST_P(WordServerPageStartTest, ABodyBeginsWithItsTableAndTablesAPageApartKeepAP
     AddTable(1, 1);
     const std::string xml = Xml();
     const std::string sectionEnd = DownInColumns() ? Section() : "";
-    EXPECT_TRUE(Holds(xml, "</w:tbl><w:p><w:pPr><w:spacing w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:sz "
-                           "w:val=\"2\"/></w:rPr>" + sectionEnd + "</w:pPr></w:p><w:tbl>"));
+    EXPECT_TRUE(Holds(xml, "</w:tbl>" + PointHigh() + (DownInColumns() ? PointHigh(sectionEnd) : "") + "<w:tbl>"));
     if (DownInColumns()) {
         EXPECT_EQ(xml.find("<w:pageBreakBefore/>"), std::string::npos) << xml;
         EXPECT_EQ(xml.find("<w:sectPr>"), xml.find(sectionEnd)) << "one section end, then the body's";
@@ -636,6 +641,44 @@ TEST_P(WordServerPageStartTest, ABodyBeginsWithItsTableAndTablesAPageApartKeepAP
     } else {
         EXPECT_TRUE(Holds(xml, "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:tc>"));
         EXPECT_EQ(xml.find("<w:pageBreakBefore/>"), xml.rfind("<w:pageBreakBefore/>")) << xml;
+    }
+}
+
+TEST_P(WordServerPageStartTest, APageEndingInATableEndsItsSectionInAParagraphOfItsOwnBehindAnother)
+{
+    // LibreOffice drops an empty paragraph that ends a section: were it the one right after the
+    // table, the table would end its section and stand outside the section's columns.
+    const auto text = [](const std::string& t) {
+        return "<w:r><w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/></w:rPr><w:t xml:space=\"preserve\">" + t +
+               "</w:t></w:r>";
+    };
+    const auto leaveTable = [&](const Object& table) {
+        Object(Object(table.Cell(1, 1)).GetRange()).Select();
+        VARIANT unit = VARIANT::Long(1);
+        VARIANT two = VARIANT::Long(2);
+        VARIANT extend = VARIANT::Long(0);
+        m_selection.MoveRight(&unit, &two, &extend);
+    };
+    // Page 2 begins right after page 1's closing table; page 3 after the empty paragraph that
+    // follows page 2's.
+    Type(u"一");
+    m_selection.TypeParagraph();
+    leaveTable(AddTable(1, 1));
+    m_selection.MarkPageStart(2);
+    Type(u"二");
+    m_selection.TypeParagraph();
+    leaveTable(AddTable(1, 1));
+    m_selection.TypeParagraph();
+    m_selection.MarkPageStart(3);
+    Type(u"三");
+    const std::string xml = Xml();
+    if (DownInColumns()) {
+        EXPECT_TRUE(Holds(xml, "</w:tbl>" + PointHigh() + PointHigh(Section()) + "<w:p>" + text("二") + "</w:p>"));
+        EXPECT_TRUE(Holds(xml, "</w:tbl><w:p></w:p>" + PointHigh(Section()) + "<w:p>" + text("三") + "</w:p>"));
+    } else {
+        EXPECT_TRUE(Holds(xml, "</w:tbl>" + Opening(false, true) + text("二") + "</w:p>"));
+        EXPECT_TRUE(Holds(xml, "</w:tbl><w:p></w:p>" + Opening(false, true) + text("三") + "</w:p>"));
+        EXPECT_EQ(xml.find(PointHigh()), std::string::npos) << xml;
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/default_fonts.h"
+#include "base/text_characters.h"
 #include "base/dom_transfer.h"
 #include "base/element_classes.h"
 #include "base/element_vocabulary.h"
@@ -154,9 +155,10 @@ inline void FillSlots(CEditMathContainer* node, std::initializer_list<std::u16st
     int slot = 0;
     for (std::u16string_view text : contents) {
         int end = node->GetSlotStart(slot + 1) - 1;
-        const CStringW units{text};
-        for (const CStringW& piece : SplitFormulaCharacters(units))
-            node->InsertChildAt(end++, new CEditMathChar(piece));
+        ForEachCharacter(text, [&](std::u16string_view character) {
+            node->InsertChildAt(end++, new CEditMathChar(CStringW(character)));
+            return true;
+        });
         ++slot;
     }
 }

@@ -27,7 +27,8 @@ TEST(MathMLExportRuns, CharactersGroupIntoTokensByClassAndFormat)
         {u"a\uFF1Db", "<math><mi>a</mi><mo>\uFF1D</mo><mi>b</mi></math>"},
         {u"\u2322", "<math><mo>\u2322</mo></math>"},
         {u"\u2322\u2322", "<math><mi>\u2322\u2322</mi></math>"},
-        {u"\u222B++", "<math><mo>\u222B++</mo></math>"},
+        {u"\u222B++", "<math><mo>\u222B</mo><mo>++</mo></math>"},
+        {u"\u03A3\uFF0B\uFF08", "<math><mo>\u03A3</mo><mo>\uFF0B\uFF08</mo></math>"},
         {u"+\u222B", "<math><mo>+</mo><mo>\u222B</mo></math>"},
         {u"x\U0001D465", "<math><mi>x\U0001D465</mi></math>"},
     };
@@ -238,6 +239,23 @@ TEST(MathMLExportKeepsContent, LoneMarksChangeClassWithoutLoss)
     FillSlots(AddTemplate<CEditUnderover>(formula.get()), {u"a", u"\u21C4", u"b"});
     FillSlots(formula.get(), {u"\u222B"});
     EXPECT_EQ(AfterRoundTrip(*formula), "Math(Over2[\u2192](v |) OUnderover[\u21C4](a | b |) <\u222B> |)");
+}
+
+// A summation or integral sign before operators of its format stands in a token of its own, so
+// that it reads back as the sign, and the operators as characters after it.
+TEST(MathMLExportKeepsContent, ASignBeforeOperatorsIsATokenOfItsOwnAndReadsBackAsTheSign)
+{
+    for (const bool sigma : {true, false}) {
+        std::unique_ptr<CEditMath> formula = EmptyFormula();
+        CEditMathChar* sign = sigma ? static_cast<CEditMathChar*>(new CEditSigma()) : new CEditIntegral();
+        formula->InsertChildAt(0, sign);
+        FillSlots(formula.get(), {u"\uFF0B\uFF1D\uFF08"});
+        for (int i = 1; i <= 3; ++i)
+            formula->GetEditChild(i)->m_lf = sign->m_lf;
+        const std::string text = sigma ? "\u03A3" : "\u222B";
+        EXPECT_EQ(FormulaToMathML(*formula), "<math><mo>" + text + "</mo><mo>\uFF0B\uFF1D\uFF08</mo></math>");
+        EXPECT_EQ(AfterRoundTrip(*formula), "Math(<" + text + "> \uFF0B \uFF1D \uFF08 |)");
+    }
 }
 
 TEST(MathMLExportKeepsContent, SurrogatePairsTravelUnchanged)

@@ -46,6 +46,10 @@ const ImportCase kImportCases[] = {
     {"sigma_underover", u"<math><munderover><mo>\u03A3</mo><mi>k</mi><mi>n</mi></munderover></math>",
      "SigmaUnderover[\u03A3](n | k |) |"},
     {"lone_signs", u"<math><mo>\u222B</mo><mo>\u03A3</mo></math>", "<\u222B> <\u03A3> |"},
+    // Older papers hold a sign and the operators after it in one mo; other tokens stay characters.
+    {"sign_and_operators_of_older_papers", u"<math><mo>\u03A3\uFF0B</mo><mo>\u222B\uFF1D\uFF08</mo></math>",
+     "<\u03A3> \uFF0B <\u222B> \uFF1D \uFF08 |"},
+    {"sign_in_an_mi_stays_a_character", u"<math><mi>\u03A3x</mi></math>", "\u03A3 x |"},
     {"under_brace_is_under2", u"<math><munder><mrow><mi>a</mi></mrow><mo>\uFE38</mo></munder></math>",
      "Under2[\uFE38](a |) |"},
     {"low_line_is_plain_under", u"<math><munder><mi>a</mi><mo>_</mo></munder></math>", "Under(a | _ |) |"},

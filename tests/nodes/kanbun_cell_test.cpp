@@ -177,7 +177,7 @@ TEST_F(KanbunCellTest, BoxGettersFollowTheForm)
     empty.SetSatelliteSizes(nullptr);
 }
 
-TEST_F(KanbunCellTest, SettersMakeOneCharacterPerUnitAndGettersReadThemBack)
+TEST_F(KanbunCellTest, SettersMakeOneNodePerCharacterAndGettersReadThemBack)
 {
     CEditKan cell;
     cell.BuildFromText(u"漢", 0, nullptr);
@@ -188,6 +188,10 @@ TEST_F(KanbunCellTest, SettersMakeOneCharacterPerUnitAndGettersReadThemBack)
     EXPECT_EQ(cell.GetLeadBracketText(text), 0);
     EXPECT_EQ(text, CStringW(u"「「「「「「「「「"));
     EXPECT_EQ(cell.GetLeadBracketBox()->GetChildCount(), 10);
+    // A character beyond U+FFFF is one node.
+    cell.SetLeadBracketText(u"「\U00020B9F", nullptr);
+    EXPECT_EQ(cell.GetLeadBracketBox()->GetChildCount(), 3);
+    EXPECT_EQ(cell.GetLeadBracketBox()->GetEditChild(1)->GetText(), u"\U00020B9F");
 
     cell.SetPunctuationText(u"レ○、", nullptr);
     const CEditNode* box = cell.GetPunctuationBox();

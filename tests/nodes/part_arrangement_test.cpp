@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace nodetest;
 
@@ -111,7 +113,12 @@ TEST(PartArrangement, NewPageBreaksAreFilledAndThePaperIsMarkedDirty)
         EXPECT_EQ(root.GetEditChild(i)->m_dirty, 1) << i;
         EXPECT_EQ(root.GetEditChild(i)->GetParent(), &root);
     }
-    // Arranging again replaces the page break rather than adding another.
-    root.ArrangeParts(3, 0);
+    // Arranging again replaces the page break rather than adding another, and hands the old one
+    // back out of the paper.
+    const std::vector<std::unique_ptr<CEditNode>> removed = root.ArrangeParts(3, 0);
     EXPECT_EQ(Describe(root), "Q1 | F1 A1 E1");
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].get(), pageBreak);
+    EXPECT_EQ(removed[0]->GetParent(), nullptr);
+    EXPECT_NE(root.GetEditChild(1), pageBreak);
 }

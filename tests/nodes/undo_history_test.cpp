@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -118,4 +119,71 @@ TEST(UndoHistory, ClearingDeletesOnlyTheNodesOutsideThePaper)
     history.PushUndo(std::move(removeAgain));
     history.ClearUndo();
     EXPECT_EQ(paper.GetChildCount(), 1);
+}
+
+namespace {
+
+// A node that counts its deletions.
+class CountedContainer : public CEditContainer {
+public:
+    explicit CountedContainer(int& deaths) : m_deaths(deaths) {}
+    ~CountedContainer() override { ++m_deaths; }
+
+private:
+    int& m_deaths;
+};
+
+}  // namespace
+
+// Blocks the paper deleted for good: one that actions name (itself, or a node inside it as a
+// neighbour) stays with the history until it is cleared, and those actions replay as nothing;
+// one that no action names is deleted at once. Other actions replay as before.
+TEST(UndoHistory, RetiredNodesLiveWhileActionsNameThemAndReplayAsNothing)
+{
+    int deaths = 0;
+    CEditContainer paper;
+    auto* named = new CountedContainer(deaths);
+    auto* mark = new CEditChar(u'm');
+    named->AppendChild(mark);
+    auto* unnamed = new CountedContainer(deaths);
+    auto* text = new CEditChar(u't');
+    paper.AppendChild(named);
+    paper.AppendChild(unnamed);
+    paper.AppendChild(text);
+
+    CUndoHistory history;
+    auto insertion = std::make_unique<CUndoGroup>();
+    insertion->RecordNodeEx(UndoCode::kInsertAt, named, text, 0, &paper, 0, 0);
+    history.PushUndo(std::move(insertion));
+    auto typing = std::make_unique<CUndoGroup>();
+    auto* typed = new CEditChar(u'x');
+    typing->RecordNode(UndoCode::kInsertBefore, typed, mark, 0, 0)->Keep(std::unique_ptr<CEditNode>(typed));
+    const int weight = text->m_lf->lfWeight;
+    SetNodeProperty(*text, UndoCode::kBold, 700, typing.get());
+    history.PushUndo(std::move(typing));
+
+    std::vector<std::unique_ptr<CEditNode>> removed;
+    named->Detach();
+    removed.emplace_back(named);
+    unnamed->Detach();
+    removed.emplace_back(unnamed);
+    history.RetireNodes(std::move(removed));
+    EXPECT_EQ(deaths, 1);
+
+    CUndoGroup* last = history.GetUndoRecord();
+    EXPECT_TRUE(last->GetAt(0)->IsRetired());
+    EXPECT_FALSE(last->GetAt(1)->IsRetired());
+    const UNDO_REPLAY_RESULT undone = ReplayUndoGroup(*last, UndoDirection::Undo);
+    EXPECT_EQ(undone.applied, 1);
+    EXPECT_EQ(undone.caretNode, nullptr);
+    EXPECT_EQ(text->m_lf->lfWeight, weight);
+    EXPECT_EQ(named->GetChildCount(), 1);  // alive: the sanitizer reports any use after free
+    CUndoGroup* first = history.GetUndoRecord();
+    EXPECT_EQ(ReplayUndoAction(*first->GetAt(0), UndoDirection::Undo), UndoStep::Retired);
+    EXPECT_EQ(ReplayUndoAction(*first->GetAt(0), UndoDirection::Redo), UndoStep::Retired);
+    EXPECT_EQ(named->GetParent(), nullptr);
+    EXPECT_EQ(paper.GetChildCount(), 1);
+
+    history.ClearUndo();
+    EXPECT_EQ(deaths, 2);
 }

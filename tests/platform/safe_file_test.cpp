@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -822,39 +823,55 @@ TEST(FileReplacementGroup, AnOpenMakesNoLockFileBesideAPaperThatIsNotThere)
     EXPECT_EQ(StateOf(dir.Path()), before);
 }
 
-TEST(FileReplacementGroup, ALockFileIsMadeWithThePapersPermissionBits)
+// The lock file and the journal carry the paper's permission bits and group, whatever the saver's
+// umask: whoever may open the paper can hold the lock and see the journal of a running save.
+TEST(FileReplacementGroup, ALockFileAndAJournalAreMadeWithThePapersPermissions)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    struct UmaskScope {
+        mode_t former = ::umask(077);
+        ~UmaskScope() { ::umask(former); }
+    } privateUmask;
     const struct {
         const char* name;
         std::optional<mode_t> paper;
-        mode_t lock;
+        mode_t made;
     } cases[] = {
         {"rw-r-----", 0640, 0640},
         {"rw-rw-r--", 0664, 0664},
         {"a paper its owner made read-only, who may still save once it is writable again", 0444, 0644},
-        {"a new paper, as the paper itself is made", std::nullopt, 0666 & ~mask},
+        {"a new paper, as the paper itself is made", std::nullopt, 0600},
     };
+    // A group the saver does not have by default, which only root may give a file here.
+    const gid_t paperGroup = ::geteuid() == 0 ? 65534 : ::getegid();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlTempDir dir;
         const std::string paper = dir.File("paper.xml");
         if (c.paper) {
             WriteBytes(paper, "old");
+            ASSERT_EQ(::chown(paper.c_str(), static_cast<uid_t>(-1), paperGroup), 0);
             ASSERT_EQ(::chmod(paper.c_str(), *c.paper), 0);
         }
+        const auto expectMade = [&](const std::string& file) {
+            struct stat made {};
+            ASSERT_EQ(::lstat(file.c_str(), &made), 0) << file;
+            EXPECT_EQ(made.st_mode & 07777, c.made) << file;
+            if (c.paper) {
+                EXPECT_EQ(made.st_gid, paperGroup) << file;
+            }
+        };
         {
             FileReplacementGroup group(paper);
+            std::error_code error;
+            const std::string staged = group.Stage(paper, error);
+            ASSERT_FALSE(error);
+            expectMade(dir.File(".~journal-paper.xml"));
             if (!c.paper) {  // a lock file stays only beside a paper that is there
-                std::error_code error;
-                ASSERT_FALSE(ReplaceFileSafely(group.Stage(paper, error), std::string_view("new")));
+                ASSERT_FALSE(ReplaceFileSafely(staged, std::string_view("new")));
                 ASSERT_FALSE(group.Commit());
             }
         }
-        struct stat lock {};
-        ASSERT_EQ(::lstat(dir.File(".~lock-paper.xml").c_str(), &lock), 0);
-        EXPECT_EQ(lock.st_mode & 07777, c.lock);
+        expectMade(dir.File(".~lock-paper.xml"));
     }
 }
 
@@ -1013,6 +1030,20 @@ bool PassesAsUser(uid_t uid, const std::function<void()>& check)
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Two users of a shared folder, which only root can act as.
+constexpr uid_t kOwner = 65534;
+constexpr uid_t kOther = 65533;
+
+// A folder in root that everyone may write, with the sticky bit: each user may remove or rename
+// only their own files there.
+std::filesystem::path MakeStickyFolder(const XmlTempDir& root)
+{
+    const std::filesystem::path shared = root.Path() / "shared";
+    std::filesystem::create_directory(shared);
+    EXPECT_EQ(::chmod(shared.c_str(), 01777), 0);
+    return shared;
+}
+
 }  // namespace
 
 // In a folder everyone may write, with the sticky bit, another user's open cannot rename the
@@ -1022,12 +1053,8 @@ TEST(FileReplacementGroup, AnotherUsersFailedOpenInASharedFolderLeavesTheOwnerAb
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "two users are needed";
-    constexpr uid_t kOwner = 65534;
-    constexpr uid_t kOther = 65533;
     XmlTempDir root;
-    const std::filesystem::path shared = root.Path() / "shared";
-    std::filesystem::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::filesystem::path shared = MakeStickyFolder(root);
     const std::string paper = (shared / "paper.xml").string();
     ASSERT_TRUE(PassesAsUser(kOwner, [&] { WriteCrashedCommit(shared); }));
     const FolderState crashed = StateOf(shared);
@@ -1192,4 +1219,302 @@ TEST(FileReplacementGroup, AJournalCutShortBeforeItsPhaseIsRemovedByTheNextOpen)
         EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut) << bytes;
         EXPECT_EQ(StateOf(dir.Path()), kFormer) << bytes;
     }
+}
+
+// A colleague's open finds a journal it may not read (a save of another user whose journal is
+// private to it) in the middle of that save's commit, with the lock file removed: it reads
+// nothing, waits, and finds the paper in use, naming the journal; once the save is done the
+// paper opens whole.
+TEST(FileReplacementGroup, AnOpenBesideAJournalItCannotReadWaitsAndNamesIt)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    HeldSave save(dir, 4);  // the first side file new, the second moved aside
+    ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
+    const std::string journal = dir.File(".~journal-paper.xml");
+    const FolderState mixed = StateOf(dir.Path());
+    ASSERT_EQ(::chmod(journal.c_str(), 0000), 0);
+    UnprivilegedChild colleague([&] {
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_EQ(reading.Result(), InterruptedSave::kInUse);
+        EXPECT_FALSE(reading.CanRead());
+        EXPECT_EQ(reading.UnreadableJournal(), journal);
+    });
+    EXPECT_TRUE(colleague.Passed());
+    ASSERT_EQ(::chmod(journal.c_str(), 0644), 0);
+    EXPECT_EQ(StateOf(dir.Path()), mixed);
+    EXPECT_FALSE(save.Finish());
+    EXPECT_EQ(StateOf(dir.Path()), kSaved);
+    const PaperReading after(dir.File("paper.xml"));
+    EXPECT_TRUE(after.CanRead());
+    EXPECT_TRUE(after.UnreadableJournal().empty());
+}
+
+// An open reading the paper's files one by one while another program saves it: with the lock
+// file in place the save waits for the open and the files read are one save's; with the lock
+// file removed or replaced the save cannot see the open and puts its files in place half way
+// through the reading, which the open is told.
+TEST(FileReplacementGroup, AnOpenIsToldWhenASaveItCouldNotHoldOffChangedTheFilesItRead)
+{
+    const struct {
+        const char* name;
+        void (*change)(const std::string& lock);
+        bool saved;
+    } cases[] = {
+        {"the lock file stays", [](const std::string&) {}, false},
+        {"the lock file is removed", kLockFileChanges[0].change, true},
+        {"the lock file is replaced", kLockFileChanges[1].change, true},
+    };
+    const std::vector<std::string> files = RacePaperFiles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        ASSERT_TRUE(SaveRacePaper(dir, "old"));
+        const PaperReading reading(dir.File("paper.xml"));
+        ASSERT_TRUE(reading.CanRead());
+        std::set<std::string> versions;
+        for (size_t i = 0; i < files.size() / 2; ++i)
+            versions.insert(ReadBytes(dir.File(files[i])));
+        c.change(dir.File(".~lock-paper.xml"));
+        {
+            StepsScope steps({nullptr, std::chrono::milliseconds(100)});
+            EXPECT_EQ(SaveRacePaper(dir, "new"), c.saved);
+        }
+        for (size_t i = files.size() / 2; i < files.size(); ++i)
+            versions.insert(ReadBytes(dir.File(files[i])));
+        EXPECT_EQ(versions.size(), c.saved ? 2u : 1u);
+        EXPECT_EQ(reading.FilesUnchanged(), !c.saved);
+    }
+    // A lock file removed while nothing is saved changes none of the files read.
+    XmlTempDir dir;
+    ASSERT_TRUE(SaveRacePaper(dir, "old"));
+    const PaperReading reading(dir.File("paper.xml"));
+    ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
+    EXPECT_TRUE(reading.FilesUnchanged());
+}
+
+namespace {
+
+// What a save killed while staging left: its journal and two staged files beside the paper of
+// WriteFormer.
+void WriteCrashedStaging(const std::filesystem::path& folder)
+{
+    const auto file = [&](const std::string& name) { return (folder / name).string(); };
+    for (const auto& [name, content] : kFormer)
+        WriteBytes(file(name), content);
+    WriteBytes(file(Temporary("paper.xml", 1)), "new-1");
+    WriteBytes(file(Temporary("paper.xml", 2)), "new");
+    WriteBytes(file(".~journal-paper.xml"), Journal('S', {{"paper-01.bin", Temporary("paper.xml", 1), ""},
+                                                         {"paper.xml", Temporary("paper.xml", 2), ""}}));
+}
+
+}  // namespace
+
+// An open that settles a crashed save but may not remove what it left (another user's journal
+// and temporaries, in a shared folder) reads the paper's files, which are whole, and leaves no
+// lock file it made, which would stop the owner; the files stay for the owner's next open.
+TEST(FileReplacementGroup, AnOpenThatCannotRemoveWhatACrashLeftLeavesNoLockFileOfItsOwn)
+{
+    XmlTempDir dir;
+    WriteCrashedStaging(dir.Path());
+    const FolderState crashed = StateOf(dir.Path());
+    {
+        StepsScope steps({nullptr, std::chrono::seconds(10), nullptr, nullptr, [](const std::string&) { return EPERM; }});
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_EQ(reading.Result(), InterruptedSave::kLeftForItsOwner);
+        EXPECT_TRUE(reading.CanRead());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(".~lock-paper.xml"))));
+        EXPECT_EQ(StateOf(dir.Path()), crashed);
+        for (const auto& [name, content] : kFormer)
+            EXPECT_EQ(ReadBytes(dir.File(name)), content);
+    }
+    EXPECT_EQ(FinishInterruptedReplacement(dir.File("paper.xml")), InterruptedSave::kCarriedOut);
+    EXPECT_EQ(StateOf(dir.Path()), kFormer);
+}
+
+// In a folder everyone may write, with the sticky bit, the owner's save was killed while staging
+// and its lock file removed: another user's open reads the paper, and neither it nor that user's
+// save, which cannot take the owner's journal's name, leaves a lock file; the owner saves.
+TEST(FileReplacementGroup, AnotherUsersOpenInASharedFolderLeavesTheOwnerAbleToSave)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users are needed";
+    XmlTempDir root;
+    const std::filesystem::path shared = MakeStickyFolder(root);
+    const std::string paper = (shared / "paper.xml").string();
+    const std::string lock = (shared / ".~lock-paper.xml").string();
+    ASSERT_TRUE(PassesAsUser(kOwner, [&] { WriteCrashedStaging(shared); }));
+    const FolderState crashed = StateOf(shared);
+    EXPECT_TRUE(PassesAsUser(kOther, [&] {
+        const PaperReading reading(paper);
+        EXPECT_EQ(reading.Result(), InterruptedSave::kLeftForItsOwner);
+        EXPECT_TRUE(reading.CanRead());
+        EXPECT_EQ(ReadBytes(paper), "old");
+    }));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(lock)));
+    EXPECT_TRUE(PassesAsUser(kOther, [&] {
+        FileReplacementGroup group(paper);
+        std::error_code error;
+        EXPECT_EQ(group.Stage(paper, error), "");
+    }));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(lock)));
+    EXPECT_EQ(StateOf(shared), crashed);
+    EXPECT_TRUE(PassesAsUser(kOwner, [&] {
+        FileReplacementGroup group(paper);
+        for (const char* name : {"paper-01.bin", "paper-02.bin", "paper-03.bin", "paper.xml"}) {
+            std::error_code error;
+            const std::string staged = group.Stage((shared / name).string(), error);
+            ASSERT_FALSE(error);
+            ASSERT_FALSE(ReplaceFileSafely(staged, kSaved.at(name)));
+        }
+        EXPECT_FALSE(group.Commit());
+    }));
+    EXPECT_EQ(StateOf(shared), kSaved);
+}
+
+namespace {
+
+// A child process that runs start, tells the parent, and waits for a byte before it runs finish
+// and ends with finish's answer; killing it leaves what start made as a crash would.
+class PausedChild {
+public:
+    PausedChild(const std::function<void()>& start, const std::function<bool()>& finish)
+    {
+        int toParent[2];
+        int toChild[2];
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            start();
+            char byte = 's';
+            if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1)
+                ::_exit(2);
+            ::_exit(finish() ? 0 : 1);
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        m_toChild = toChild[1];
+        char byte = 0;
+        m_started = ::read(toParent[0], &byte, 1) == 1;
+        ::close(toParent[0]);
+    }
+    ~PausedChild() { Kill(); }
+    PausedChild(const PausedChild&) = delete;
+    PausedChild& operator=(const PausedChild&) = delete;
+
+    bool Started() const { return m_started; }
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+        ::close(m_toChild);
+    }
+    // Lets the child finish; whether finish answered true.
+    bool Finish()
+    {
+        char byte = 'f';
+        int status = 0;
+        const bool passed = ::write(m_toChild, &byte, 1) == 1 && ::waitpid(m_pid, &status, 0) == m_pid &&
+                            WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_pid = 0;
+        ::close(m_toChild);
+        return passed;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_toChild = -1;
+    bool m_started = false;
+};
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A print into a PDF, or a package save, killed part way leaves its temporary beside the file: the
+// next replacement of that file removes it, and never the temporary of a replacement still
+// running in another program, which then puts its file in place as ever.
+TEST(SafeFile, ATemporaryAKilledReplacementLeftGoesAndARunningOnesStays)
+{
+    XmlTempDir dir;
+    const std::string pdf = dir.File("k.pdf");
+    WriteBytes(pdf, "former");
+    // Temporaries of other kinds and other files, none of which this replacement's.
+    const std::vector<std::string> others = {".~tmp+other.pdf.0123456789abcdef", Temporary("k.pdf", 1),
+                                             ".~tmp+k.pdf.0123", ".~tmp+k.pdf.0123456789abcdef.x"};
+    for (const std::string& name : others)
+        WriteBytes(dir.File(name), "kept");
+    std::optional<FileReplacement> replacement;
+    const auto start = [&](const char* content) {
+        return [&, content] {
+            replacement.emplace(pdf);
+            replacement->Sink().Write(content);
+        };
+    };
+    PausedChild killed(start("killed"), [] { return true; });
+    PausedChild running(start("running"), [&] { return !replacement->Commit() && ReadBytes(pdf) == "running"; });
+    ASSERT_TRUE(killed.Started());
+    ASSERT_TRUE(running.Started());
+    killed.Kill();
+    ASSERT_EQ(NamesIn(dir.Path()).size(), others.size() + 3);
+
+    EXPECT_FALSE(ReplaceFileSafely(pdf, std::string_view("this one")));
+    EXPECT_EQ(ReadBytes(pdf), "this one");
+    std::vector<std::string> left = NamesIn(dir.Path());
+    ASSERT_EQ(left.size(), others.size() + 2) << "the running replacement's temporary stays";
+    EXPECT_TRUE(running.Finish());
+    EXPECT_EQ(ReadBytes(pdf), "running");
+    std::vector<std::string> expected = others;
+    expected.push_back("k.pdf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
+}
+
+// A package save or open killed part way leaves its private folder in the temporary folder: the
+// next one made there removes it, never the folder of a run still going in another program, nor a
+// folder of another naming.
+TEST(SafeFile, APrivateFolderAKilledRunLeftGoesAndARunningOnesStays)
+{
+    XmlTempDir base;
+    std::filesystem::create_directory(base.Path() / "tarsel-AbC123");  // an earlier naming
+    std::filesystem::create_directory(base.Path() / "other-0123456789abcdef");
+    WriteBytes(base.File("tarsel-0123456789abcdef"), "a file of the naming");
+    std::optional<PrivateTemporaryFolder> folder;
+    const auto make = [&] {
+        folder.emplace("tarsel-", base.Path().string());
+        WriteBytes(folder->Path() + "/paper.qnp", "extracted");
+    };
+    PausedChild killed(make, [] { return true; });
+    PausedChild running(make, [&] {
+        const bool kept = ReadBytes(folder->Path() + "/paper.qnp") == "extracted";
+        folder.reset();
+        return kept;
+    });
+    ASSERT_TRUE(killed.Started());
+    ASSERT_TRUE(running.Started());
+    killed.Kill();
+    const std::vector<std::string> before = NamesIn(base.Path());
+    ASSERT_EQ(before.size(), 5u);
+    {
+        const PrivateTemporaryFolder mine("tarsel-", base.Path().string());
+        ASSERT_TRUE(mine.Valid());
+        EXPECT_TRUE(std::filesystem::is_directory(mine.Path()));
+        EXPECT_EQ(NamesIn(base.Path()).size(), 5u) << "the killed run's folder went, the running one's stayed";
+    }
+    EXPECT_TRUE(running.Finish());
+    EXPECT_EQ(NamesIn(base.Path()),
+              (std::vector<std::string>{"other-0123456789abcdef", "tarsel-0123456789abcdef", "tarsel-AbC123"}));
 }

@@ -357,6 +357,51 @@ TEST(InlineNodes, AnUnreadableLabelSizeIsWrittenBackAsItsText)
     EXPECT_NE(resized.find("bango-font-size=\"10pt\""), std::string::npos);
 }
 
+// The print file keeps a floating frame beside the blocks of its container, after the block of
+// the line it stands in: a frame within a line reopens directly after that line's break, one that
+// begins its line stays where it stood.
+TEST(InlineNodes, AFrameWithinALineReopensAfterTheLinesBreak)
+{
+    RegisterPaperFaces();
+    const auto indexOf = [](CEditNode* parent, uint32_t kind, int from) {
+        for (int i = from; i < parent->GetChildCount(); ++i)
+            if (parent->GetEditChild(i)->IsKind(kind))
+                return i;
+        return -1;
+    };
+    struct Case {
+        const char* where;
+        int put;  // 1 within the first line, 2 within the second, 3 at the second line's start
+    };
+    for (const Case& c : {Case{"within the first line", 1}, Case{"within the second line", 2},
+                          Case{"at the second line's start", 3}}) {
+        CEditPrint root;
+        ASSERT_TRUE(LoadXmlFile(&root, DataPath("horizontal_inline_nodes.xml")));
+        CEditSentence* question = root.FindPart(1, 1);
+        auto* frame = Find<CEditFloat>(question, EditKind::kFloat);
+        ASSERT_NE(frame, nullptr);
+        frame->Detach();
+        // The first two lines hold more than their line breaks.
+        const int firstBreak = indexOf(question, EditKind::kCR, 0);
+        const int secondBreak = indexOf(question, EditKind::kCR, firstBreak + 1);
+        ASSERT_GT(firstBreak, 1);
+        ASSERT_GT(secondBreak, firstBreak + 1);
+        const int put = c.put == 1 ? 1 : c.put == 2 ? secondBreak : firstBreak + 1;
+        question->InsertChildAt(put, frame);
+        const int children = question->GetChildCount();
+
+        TempFolder folder;
+        ASSERT_TRUE(SavePrintFile(&root, folder.File("paper.xml")));
+        CEditPrint reopened;
+        ASSERT_TRUE(LoadXmlFile(&reopened, folder.File("paper.xml")));
+        CEditSentence* again = reopened.FindPart(1, 1);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetChildCount(), children) << c.where;
+        const int expected = c.put == 1 ? firstBreak + 1 : c.put == 2 ? secondBreak + 1 : put;
+        EXPECT_EQ(indexOf(again, EditKind::kFloat, 0), expected) << c.where;
+    }
+}
+
 // The converter's shapes of the inline nodes.
 TEST(InlineNodes, KanbunCellsRubyAndTablesBecomeTheirFoShapes)
 {

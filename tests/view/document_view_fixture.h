@@ -42,6 +42,11 @@ public:
         if (view != nullptr)
             view->OnUpdate(hint);
     }
+    void BeforeArrangingParts() override
+    {
+        if (view != nullptr)
+            view->LeaveBlocksArrangingRemoves();
+    }
     CEditViewController* view = nullptr;
     std::vector<int> hints;
 };
@@ -80,6 +85,16 @@ struct ViewOnNewDocument {
     VIEW_SETTINGS settings;
     CEditViewController view{forView, host, settings};
 };
+
+// The child of the root that holds the node, or null when the node is not in the paper's blocks.
+inline CEditNode* BlockOf(CEditNode* node, CEditPrint* root)
+{
+    for (; node != nullptr; node = node->GetEditParent()) {
+        if (node->GetEditParent() == root)
+            return node;
+    }
+    return nullptr;
+}
 
 class NameField : public CEditSentence {
 public:

@@ -19,16 +19,6 @@ using namespace viewtest;
 
 namespace {
 
-// The child of the root that holds the node, or null.
-CEditNode* BlockOf(CEditNode* node, CEditPrint* root)
-{
-    for (; node != nullptr; node = node->GetEditParent()) {
-        if (node->GetEditParent() == root)
-            return node;
-    }
-    return nullptr;
-}
-
 class HiddenPartsCaretTest : public ::testing::Test, protected ViewOnNewDocument {
 protected:
     static void SetUpTestSuite()
