@@ -10,6 +10,7 @@
 #include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "printfile/paper_files.h"
 #include "printfile/side_file_names.h"
 
 #include <cctype>
@@ -59,21 +60,6 @@ std::string FolderOf(const std::string& path)
 std::u16string FileNameOf(const std::string& path)
 {
     return Utf8ToUtf16(fs::path(path).filename().string());
-}
-
-// The paper's file a path names, as a full path (the one the title, the recent-file list and
-// the next run go by, whatever the working folder): a link standing at the path is followed, also
-// through a chain of links, to the file it names, whose folder holds the paper's side files, lock
-// and journal, and which a save replaces. A name that no file has yet (a dangling link too) is
-// the name itself, in its folder.
-std::string PaperFileNamedBy(const std::string& path)
-{
-    std::error_code error;
-    const fs::path full = fs::weakly_canonical(path, error);
-    if (!error)
-        return full.string();
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.string();
 }
 
 }  // namespace
@@ -467,40 +453,20 @@ bool CSorelDoc::ExportHtml(const std::string& path) { return ExportPage(path, tr
 
 bool CSorelDoc::ExportText(const std::string& path) { return ExportPage(path, false); }
 
-std::vector<std::string> CSorelDoc::PaperFiles() const
+CPaperFiles CSorelDoc::PaperFiles() const
 {
     std::vector<std::string> files{m_pathName};
+    std::vector<std::string> saved{m_pathName};
     if (m_root) {
         files.push_back(m_root->m_pathName);
         files.insert(files.end(), m_root->m_sideFiles.begin(), m_root->m_sideFiles.end());
         files.insert(files.end(), m_root->m_extractedFiles.begin(), m_root->m_extractedFiles.end());
+        saved.push_back(m_root->m_pathName);
     }
-    std::erase(files, std::string());
-    return files;
+    return CPaperFiles(std::move(files), std::move(saved));
 }
 
-bool CSorelDoc::IsPaperFile(const std::string& path) const
-{
-    for (const std::string& file : PaperFiles())
-        if (IsSameFile(path, file))
-            return true;
-    return IsSaveBookkeepingFile(path);
-}
-
-bool CSorelDoc::IsSaveBookkeepingFile(const std::string& path) const
-{
-    for (const std::string& printFile : {m_pathName, m_root ? m_root->m_pathName : std::string()})
-        if (IsSaveBookkeepingOf(path, printFile))
-            return true;
-    return false;
-}
-
-std::u16string CSorelDoc::PaperFileRefusal(const std::string& path) const
-{
-    if (IsPaperFile(path))
-        return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
-    return {};
-}
+std::u16string CSorelDoc::PaperFileRefusal(const std::string& path) const { return PaperFiles().Refusal(path); }
 
 std::u16string CSorelDoc::SaveAsRefusal(const std::string& path, bool plain) const
 {
@@ -513,10 +479,11 @@ std::u16string CSorelDoc::SaveAsRefusal(const std::string& path, bool plain) con
     // be replaced.
     const std::string target = PaperFileNamedBy(path);
     const std::string name = fs::path(target).filename().string();
-    for (const std::string& file : PaperFiles())
+    const CPaperFiles paperFiles = PaperFiles();
+    for (const std::string& file : paperFiles.Files())
         if (IsSideFileNameOf(fs::path(file).filename().string(), name) &&
             IsSameFile(FolderOf(file), FolderOf(target)))
-            return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
+            return PaperFileRefusalOf(file);
     return {};
 }
 
@@ -532,23 +499,25 @@ std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
 std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
 {
     const std::string folder = HtmlImagesFolder(page);
-    if (std::u16string refusal = PaperFileRefusal(folder); !refusal.empty())
+    const CPaperFiles paperFiles = PaperFiles();
+    if (std::u16string refusal = paperFiles.Refusal(folder); !refusal.empty())
         return refusal;
-    for (const std::string& file : PaperFiles())
+    for (const std::string& file : paperFiles.Files())
         if (IsSameFile(FolderOf(file), folder))
-            return Utf8ToUtf16(file) + SorelDocText::kTargetIsThePaper;
+            return PaperFileRefusalOf(file);
     // A picture replaces the name it is written under; a name there that is one of the paper's
     // files (a link to one) is refused before anything is written. The folder may hold many
     // pictures and the paper many files: each name is looked up among the paper's files at once.
-    const FileIdentitySet paperFiles(PaperFiles());
+    const FileIdentitySet identities(paperFiles.Files());
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const std::string path = entry->path().string();
         std::error_code missing;
-        const bool paperFile = fs::exists(path, missing) ? paperFiles.Contains(path) || IsSaveBookkeepingFile(path)
-                                                         : IsPaperFile(path);
+        const bool paperFile = fs::exists(path, missing)
+                                   ? identities.Contains(path) || paperFiles.IsSaveBookkeeping(path)
+                                   : paperFiles.Holds(path);
         if (paperFile)
-            return Utf8ToUtf16(path) + SorelDocText::kTargetIsThePaper;
+            return PaperFileRefusalOf(path);
     }
     return {};
 }

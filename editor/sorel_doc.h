@@ -17,6 +17,7 @@
 #include <vector>
 
 class CEditPrint;
+class CPaperFiles;
 class CTaroDispatch;
 class CWordDispatch;
 class IPrintFileAccess;
@@ -32,7 +33,7 @@ inline constexpr char16_t kLoadFailed[] = u"ファイルの読込に失敗しま
 inline constexpr char16_t kSaveFailed[] = u"ファイルの保存に失敗しました。";
 // The reasons a target is refused, after its path.
 inline constexpr char16_t kReadOnlyTarget[] = u" は読み取り専用のファイルです。";
-inline constexpr char16_t kTargetIsThePaper[] = u" はこのプリントのファイルです。";
+inline constexpr const auto& kTargetIsThePaper = PrintFileText::kTargetIsThePaper;
 inline constexpr char16_t kNameCannotBeStored[] =
     u" は保存できない名前です。名前が長すぎるか、ファイル名に使えない文字を含んでいます。";
 inline constexpr char16_t kOpenFailed[] = u"ドキュメントを開くことができませんでした。";
@@ -74,8 +75,7 @@ inline constexpr const auto& kFileInUse = PrintFileText::kFileInUse;
 inline constexpr const auto& kNotUsableAsLock = PrintFileText::kNotUsableAsLock;
 inline constexpr const auto& kRemoveThatFile = PrintFileText::kRemoveThatFile;
 // A journal of the paper that this user cannot read, after its path: a save of its owner may run.
-inline constexpr char16_t kUnreadableJournal[] =
-    u" を読めません。このファイルを作った人の保存が続いているか、その人に確かめてください。";
+inline constexpr const auto& kUnreadableJournal = PrintFileText::kUnreadableJournal;
 }  // namespace SorelDocText
 
 // The filters of the Save As dialog, from 1: the package, the two exports, the plain print file
@@ -293,14 +293,9 @@ private:
     // in a command-line export, where nobody could answer, a line on the standard error stream.
     void ExportMessage(const std::u16string& text, unsigned style) const;
     bool ExportPage(const std::string& path, bool html);
-    // The files the paper reads: the print file, the side files of its latest save and the files
-    // its open read.
-    std::vector<std::string> PaperFiles() const;
-    // Whether path, however it is spelt, is a file of the paper: one it reads, or the lock file,
-    // journal or a temporary of the saves of its print file.
-    bool IsPaperFile(const std::string& path) const;
-    // Whether path is the lock file, journal or a temporary of the saves of the paper's print file.
-    bool IsSaveBookkeepingFile(const std::string& path) const;
+    // The files of the paper: the print file, the side files of its latest save and the files its
+    // open read, with the lock file, journal and temporaries of the saves of its print file.
+    CPaperFiles PaperFiles() const;
     // Why the paper may not be saved as path (not its own name): path is a file of the paper, or
     // a plain print file at the file path names would write its side files over the paper's;
     // empty when it may.

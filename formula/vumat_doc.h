@@ -10,6 +10,7 @@
 #include "nodes/undo_history.h"
 #include "platform/embedding_server.h"
 #include "platform/xml.h"
+#include "printfile/paper_files.h"
 
 #include <memory>
 #include <string>
@@ -78,6 +79,12 @@ public:
     // what it changed).
     void LayoutRoot(CDC* dc = nullptr, CDisplayMap* map = nullptr, bool changedOnly = false);
 
+    // The ".qni" file the program edits; empty for an embedded object.
+    void SetPathName(const std::string& path) { m_pathName = path; }
+    const std::string& GetPathName() const { return m_pathName; }
+    // The formula file and what its saves keep beside it, which no output may replace.
+    CPaperFiles FormulaFiles() const { return CPaperFiles({m_pathName}, {m_pathName}); }
+
     // The undo history, as the problem editor's document offers it.
     int PushUndo(std::unique_ptr<CUndoGroup> group) { return m_history.PushUndo(std::move(group)); }
     CUndoGroup* GetUndoRecord() { return m_history.GetUndoRecord(); }
@@ -101,4 +108,5 @@ private:
 
     std::unique_ptr<CEditMathSentence> m_root;
     CUndoHistory m_history;
+    std::string m_pathName;
 };

@@ -1063,13 +1063,21 @@ InterruptedSave SettleJournal(const std::string& mainFile, const std::string& jo
     return removed ? InterruptedSave::kCarriedOut : InterruptedSave::kLeftForItsOwner;
 }
 
+// Whether a running save may own mainFile's journal: it holds the journal, or the journal is one
+// this user may not read (another user's save, whose journal is private to it).
+bool SaveMayHoldJournal(const std::string& mainFile)
+{
+    return HoldOfJournal(JournalPathOf(mainFile)) == JournalHold::kHeld ||
+           FindJournal(mainFile) == JournalFound::kUnreadable;
+}
+
 // Settles what earlier saves of mainFile left; guarded when its lock is held, and only then are
-// the leftover temporaries that no journal names removed. Nothing while a running save holds the
-// journal: it and the temporaries beside it are that save's, whatever lock file it holds.
+// the leftover temporaries that no journal names removed. Nothing while a running save may own
+// the journal: it and the temporaries beside it are that save's, whatever lock file it holds.
 std::optional<InterruptedSave> SettleEarlierSaves(const std::string& mainFile, bool guarded)
 {
     const std::string journal = JournalPathOf(mainFile);
-    if (HoldOfJournal(journal) == JournalHold::kHeld)
+    if (SaveMayHoldJournal(mainFile))
         return std::nullopt;
     InterruptedSave result = InterruptedSave::kNone;
     if (Exists(journal))
@@ -1362,20 +1370,26 @@ FileReplacementGroup::FileReplacementGroup(std::string mainFile)
         if (state != LockState::kHeld || m_lock->StillAtName() || attempt == 3)
             break;
     }
-    // A running save that holds the journal beside another lock file is waited for too.
+    // A running save that holds the journal beside another lock file is waited for too, and so is
+    // a journal this user may not read, which may be such a save's.
     const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
     std::optional<InterruptedSave> settled;
     for (;;) {
         settled = state == LockState::kHeld        ? SettleHeld(*m_lock, m_mainFile, true)
                   : state == LockState::kUnguarded ? SettleEarlierSaves(m_mainFile, false)
                                                    : std::nullopt;
-        if (settled || state == LockState::kBusy || HoldOfJournal(m_journal) != JournalHold::kHeld ||
+        if (settled || state == LockState::kBusy || !SaveMayHoldJournal(m_mainFile) ||
             std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!settled) {
-        Refuse(SaveRefusal::kInUse, std::make_error_code(std::errc::device_or_resource_busy));
+        // An unreadable journal is named so that its owner can be asked; a lock file this save
+        // made beside it would stop that owner, and goes.
+        const bool unreadable = FindJournal(m_mainFile) == JournalFound::kUnreadable;
+        m_leftForItsOwner = unreadable;
+        Refuse(SaveRefusal::kInUse, std::make_error_code(std::errc::device_or_resource_busy),
+               unreadable ? m_journal : std::string());
         return;
     }
     if (*settled == InterruptedSave::kNotCarriedOut) {
@@ -1641,8 +1655,12 @@ bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile)
         return false;
     if (IsSameFile(path, LockPathOf(mainFile)) || IsSameFile(path, JournalPathOf(mainFile)))
         return true;
-    // A temporary lives only while its save runs: its name in the paper's folder tells it.
-    return IsTemporaryOf(NameOf(path), IdentityOf(NameOf(mainFile))) && IsSameFile(FolderOf(path), FolderOf(mainFile));
+    // A temporary lives only while its save runs: its name in the paper's folder tells it, that of
+    // a group's save or of a replacement of the file alone (a package, a formula file).
+    const std::string name = NameOf(path);
+    const bool temporary =
+        IsTemporaryOf(name, IdentityOf(NameOf(mainFile))) || IsUniqueNameOf(name, TemporaryPrefixFor(mainFile));
+    return temporary && IsSameFile(FolderOf(path), FolderOf(mainFile));
 }
 
 bool IsSideFileNameOf(const std::string& name, const std::string& paperName)

@@ -151,7 +151,8 @@ class PaperLock;
 // Why a group cannot save its paper; the cause the save reports instead of its files' names.
 enum class SaveRefusal {
     kNone,
-    kInUse,              // another program's save or open held the paper past the wait
+    kInUse,              // another program's save or open held the paper past the wait, or a journal
+                         // this user may not read stood beside it all the while (RefusedFile names it)
     kFolderNotWritable,  // the paper's folder takes no new file from this user
     kUnusableLockFile,   // the paper's lock file is no regular file this user can lock for a save
     kUnusableJournal,    // the journal's name holds something no save can write (a FIFO, a folder)
@@ -196,7 +197,8 @@ SaveFailureCause CauseOfSaveFailure(const std::error_code& error);
 //   replaces it. An open or a save tells a running save's journal from a crash's by that lock,
 //   whatever the lock file's name leads to: it never carries out, undoes or removes a journal a
 //   save holds, nor the temporaries beside it, and an open waits while it is a plan of renames,
-//   then finds the paper in use.
+//   then finds the paper in use. A journal this user may not read is taken for a running save's:
+//   an open and a save wait while it stands, then find the paper in use and name it.
 // - Only the lock's holder rolls a journal forward or back, or removes the temporaries of the
 //   paper that a crash left, and files move only while no open reads them. A lock file that is
 //   there but is no regular file this user can lock refuses every save (kUnusableLockFile), and
@@ -339,8 +341,8 @@ std::string JournalPathOf(const std::string& mainFile);
 void RemovePrivatePaperLock(const std::string& mainFile);
 
 // Whether path, however it is spelt, is one of the files the saves of mainFile keep beside it:
-// its lock file, its journal or a temporary of one of its saves. A command that writes a file
-// must never take one of these for its target.
+// its lock file, its journal or a temporary of one of its saves (a group's, or a replacement of
+// mainFile alone). A command that writes a file must never take one of these for its target.
 bool IsSaveBookkeepingOf(const std::string& path, const std::string& mainFile);
 
 // Whether name is one that a save of the paper named paperName writes a side file under: the

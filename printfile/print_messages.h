@@ -16,6 +16,9 @@ using PrintFileMessageSink = std::function<void(const CStringW& text)>;
 // paper's name; a file the cause is about stands before its text.
 namespace PrintFileText {
 inline constexpr char16_t kFileInUse[] = u"ファイルが使用中です。";
+// A journal of the paper that this user cannot read, after its path: a save of its owner may run.
+inline constexpr char16_t kUnreadableJournal[] =
+    u" を読めません。このファイルを作った人の保存が続いているか、その人に確かめてください。";
 inline constexpr char16_t kFolderNotWritable[] = u"このファイルのフォルダーに書き込めません。";
 inline constexpr char16_t kNotUsableAsLock[] = u" はこのプリントのロックファイルとして使えません。";
 inline constexpr char16_t kNotThePapers[] = u" はこのプリントのファイルではありません。";
@@ -28,6 +31,9 @@ inline constexpr char16_t kNameTooLong[] =
     u"フォルダーの名前を含めたファイルの名前が長すぎます。もっと短い名前で保存してください。";
 inline constexpr char16_t kUnsettledSave[] =
     u"中断された前回の保存を完了することも元に戻すこともできませんでした。フォルダーに書き込めるか確かめてください。";
+// An output (a save under another name, an export, a print) refused at one of the paper's own
+// files, after that file's name.
+inline constexpr char16_t kTargetIsThePaper[] = u" はこのプリントのファイルです。";
 }  // namespace PrintFileText
 
 // Shows why a save failed when the system's reason is one the user can act on (a full disk, a

@@ -363,7 +363,10 @@ bool ReportSaveRefusal(const FileReplacementGroup& group)
     case SaveRefusal::kNone:
         return false;
     case SaveRefusal::kInUse:
-        ShowPrintFileMessage(PrintFileText::kFileInUse);
+        // A journal this user may not read is named, so that its owner can be asked.
+        ShowPrintFileMessage(file.IsEmpty() ? CStringW(PrintFileText::kFileInUse)
+                                            : CStringW(PrintFileText::kFileInUse) + u"\n" + file +
+                                                  PrintFileText::kUnreadableJournal);
         break;
     case SaveRefusal::kFolderNotWritable:
         ShowPrintFileMessage(PrintFileText::kFolderNotWritable);

@@ -9,6 +9,7 @@
 #include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "printfile/paper_files.h"
 #include "ui/shell_widgets.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ namespace {
 
 // How long a container has to say HELLO before the program gives up on it.
 constexpr int kHelloTimeoutMs = 30000;
+// A formula file that was not written, before its name or the reason.
+constexpr char16_t kWriteFailed[] = u"ファイルに書き込めませんでした。\n";
 
 QWidget* g_mainWindow = nullptr;
 QWidget* MainWindow() { return g_mainWindow; }
@@ -64,7 +67,8 @@ bool CVumatProgram::Start()
     switch (line.start) {
     case VumatStart::Embedding: return StartEmbedding();
     case VumatStart::File:
-        m_file = line.file;
+        // A formula file opened through a link is the file the link names, which 更新 replaces.
+        m_file = PaperFileNamedBy(line.file);
         return StartOnFile();
     case VumatStart::Automation:
     case VumatStart::None: break;
@@ -109,6 +113,7 @@ bool CVumatProgram::StartEmbedding()
 bool CVumatProgram::StartOnFile()
 {
     m_document = std::make_unique<CVumatDoc>();
+    m_document->SetPathName(m_file);
     m_document->OnNewDocument();
     std::error_code error;
     if (std::filesystem::exists(m_file, error)) {
@@ -274,7 +279,7 @@ bool CVumatProgram::WriteFormula(const std::string& path)
         return false;
     }
     if (const std::error_code error = ReplaceFileSafely(path, bytes)) {
-        ShellMessageBox(u"ファイルに書き込めませんでした。\n" + Utf8ToUtf16(path), CVumatApp::kCaption,
+        ShellMessageBox(kWriteFailed + Utf8ToUtf16(path), CVumatApp::kCaption,
                         MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -301,8 +306,16 @@ void CVumatProgram::OnFileSaveCopyAs()
     dialog.filters = {{u"数式ファイル(*.qni)", "*.qni"}, {u"すべてのファイル(*.*)", "*.*"}};
     dialog.defaultExtension = "qni";
     dialog.file = m_file;
-    if (ShellFileDialog(dialog))
-        WriteFormula(dialog.file);
+    if (!ShellFileDialog(dialog))
+        return;
+    // A copy onto a temporary of a running save of the formula file would be renamed in its place.
+    if (m_document->FormulaFiles().IsSaveBookkeeping(dialog.file)) {
+        ShellMessageBox(kWriteFailed + PaperFileRefusalOf(dialog.file), CVumatApp::kCaption,
+                        MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // A copy onto a link replaces the file the link names and leaves the link.
+    WriteFormula(PaperFileNamedBy(dialog.file));
 }
 
 bool CVumatProgram::OnFrameClose()

@@ -748,6 +748,47 @@ TEST(RealPrintFiles, ASaveIntoAFolderTheUserCannotWriteSaysSo)
     }
 }
 
+// A save that meets a journal of the paper it may not read (a colleague's save whose journal is
+// private to it) waits as for a held save, then says the paper is in use and names the journal,
+// whose owner can be asked; it never calls it foreign nor advises removing it, and changes nothing.
+// So does the print file's writer itself, which a journal made after the document's check meets.
+TEST(RealPrintFiles, ASaveBesideAJournalItCannotReadSaysItIsInUseNamingIt)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string path = folder + "/paper.xml";
+    PlainPaperWithObjects paper(path);
+    for (const auto& entry : fs::directory_iterator(folder))
+        ASSERT_EQ(::chmod(entry.path().c_str(), 0666), 0);  // a paper the colleague may write
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string journal = folder + "/.~journal-paper.xml";
+    WriteWholeFile(journal, "QNJOURNAL1\n");
+    const std::vector<std::string> before = FolderState(folder);
+    ASSERT_EQ(::chmod(journal.c_str(), 0000), 0);
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(200)});
+    const std::u16string cause =
+        PrintFileText::kFileInUse + (u"\n" + Utf8ToUtf16(journal)) + PrintFileText::kUnreadableJournal;
+    UnprivilegedChild colleague([&] {
+        paper.doc.SetModifiedFlag();
+        paper.shell.requests.clear();
+        EXPECT_FALSE(paper.doc.OnFileSave());
+        ASSERT_EQ(paper.shell.Messages().size(), 1u);
+        EXPECT_EQ(paper.shell.Messages()[0], SaveRefused(path, cause)) << Utf16ToUtf8(paper.shell.Messages()[0]);
+        EXPECT_TRUE(paper.doc.IsModified());
+
+        std::vector<std::u16string> said;
+        const PrintFileMessageSink sink =
+            SetPrintFileMessageSink([&said](const CStringW& text) { said.emplace_back(text.View()); });
+        EXPECT_FALSE(paper.files->WritePrintFile(paper.doc.GetRoot(), path));
+        SetPrintFileMessageSink(sink);
+        EXPECT_EQ(said, std::vector<std::u16string>{cause});
+    });
+    EXPECT_TRUE(colleague.Passed());
+    SetFileReplacementSteps(former);
+    ASSERT_EQ(::chmod(journal.c_str(), 0666), 0);
+    EXPECT_EQ(FolderState(folder), before);
+}
+
 namespace {
 
 // The storages of the objects of the document's paper, in order, "?" for a placeholder.

@@ -429,3 +429,76 @@ TEST_F(FileProgramTest, KeysCommitsAndPaletteCharactersReachTheFormulaThroughThe
     if (!keep.isEmpty())
         program->Frame()->grab().save(QDir(QString::fromLocal8Bit(keep)).filePath("vumat_window.png"));
 }
+
+// A formula file is the file its link names, as a paper's is: opened through a relative link or a
+// chain of links, 更新 replaces that file and leaves every link, and the copy onto a link to
+// another formula file replaces that one; nothing is written beside the links. A link that names
+// no file is the name itself: 更新 puts the formula file there in its place.
+TEST_F(FileProgramTest, UpdateAndCopyThroughALinkWriteTheFileItNamesAndKeepTheLinks)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // in desk/: the link, what it names
+        const char* opened;                                      // the name the program starts on, in desk/
+        const char* written;                                     // the file 更新 replaces
+    } cases[] = {
+        {"a relative link", {{"f.qni", "../real/f.qni"}}, "f.qni", "real/f.qni"},
+        {"a chain of links", {{"a.qni", "b.qni"}, {"b.qni", "../real/f.qni"}}, "a.qni", "real/f.qni"},
+        {"a link that names no file", {{"gone.qni", "../real/gone.qni"}}, "gone.qni", "desk/gone.qni"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        fs::remove_all(Path("desk"));
+        fs::remove_all(Path("real"));
+        fs::create_directories(Path("desk"));
+        fs::create_directories(Path("real"));
+        Write(Path("real/f.qni"), Fragment("", EmptyFormulaBlock()));
+        Write(Path("real/other.qni"), Fragment("", EmptyFormulaBlock()));
+        for (const auto& [link, named] : c.links)
+            fs::create_symlink(named, Path("desk/") + link);
+        fs::create_symlink("../real/other.qni", Path("desk/other.qni"));
+        const std::string opened = Path("desk/") + c.opened;
+        const std::string written = Path(c.written);
+
+        Start(opened);
+        EXPECT_TRUE(program->Frame()->windowTitle().startsWith(QString::fromStdString(fs::path(written).filename())));
+        QTest::keyClicks(program->ViewWindow(), "q");
+        ASSERT_TRUE(program->Document().IsModified());
+        program->Frame()->OnCommand(VumatCmd::kFileUpdate);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_FALSE(program->Document().IsModified());
+        EXPECT_NE(Read(written).find(">q</mi>"), std::string::npos);
+        copyTarget = Path("desk/other.qni");
+        program->Frame()->OnCommand(VumatCmd::kFileSaveCopyAs);
+        EXPECT_EQ(messages.size(), 1u) << "the file dialog alone";
+        EXPECT_NE(Read(Path("real/other.qni")).find(">q</mi>"), std::string::npos);
+
+        // Every link stays as it was, and nothing else stands beside them.
+        std::vector<std::string> beside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Path("desk"))) {
+            const std::string name = entry.path().filename().string();
+            beside.push_back(name);
+            if (Path("desk/") + name == written) {
+                EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << name;
+            } else {
+                EXPECT_TRUE(entry.is_symlink()) << name;
+            }
+        }
+        EXPECT_EQ(beside.size(), c.links.size() + 1);
+        for (const auto& [link, named] : c.links) {
+            if (Path("desk/") + link != written) {
+                std::error_code error;
+                EXPECT_EQ(fs::read_symlink(Path("desk/") + link, error).string(), named);
+            }
+        }
+        EXPECT_FALSE(fs::exists(Path("real/gone.qni")));
+
+        // Opened again through the link, the formula is the one saved.
+        program.reset();
+        Start(opened);
+        EXPECT_EQ(FormulaText(program->Document()), u"q");
+        program.reset();
+    }
+}

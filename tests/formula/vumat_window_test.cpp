@@ -9,6 +9,8 @@
 #include "formula/window/view_window.h"
 #include "formula/window/vumat_program.h"
 #include "math/math_char.h"
+#include "platform/printer.h"
+#include "platform/utf8.h"
 #include "platform/keyboard_state.h"
 #include "ui/key_indicators.h"
 #include "ui/view_input.h"
@@ -29,6 +31,9 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace formulatest;
 
@@ -362,6 +367,31 @@ protected:
     QTemporaryDir output;
 };
 
+std::string ReadTestFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The entries of the test's folder, hidden ones included, each with what it holds (a link: where
+// it leads), sorted, to tell whether anything on disk changed.
+std::vector<std::string> FolderState(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> state;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::string line = entry.path().filename().string() + ": ";
+        if (entry.is_symlink()) {
+            line += "-> " + fs::read_symlink(entry.path()).string();
+        } else {
+            line += ReadTestFile(entry.path().string());
+        }
+        state.push_back(line);
+    }
+    std::sort(state.begin(), state.end());
+    return state;
+}
+
 }  // namespace
 
 TEST_F(VumatPrintTest, CtrlPPrintsTheFormulaAtItsSizeAsTheScreenShowsIt)
@@ -452,4 +482,61 @@ TEST_F(VumatPrintTest, ThePreviewStandsInPlaceOfTheViewAndShowsThePrintedPage)
     EXPECT_TRUE(frame.menuBar()->isVisible());
     frame.UpdateCommandUI(57643, &enabled, &checked);
     EXPECT_TRUE(enabled);
+}
+
+// 印刷 into the formula file itself, however it is spelt (through its folder's own name, a link,
+// a hard link), or into a file its saves keep beside it, is refused with the exports' words before
+// anything is written. ｺﾋﾟｰに名前を付けて保存 refuses the files its saves keep beside it, whose
+// replacement would let a running save put the copy in place of the formula file.
+TEST_F(VumatPrintTest, AnOutputIntoTheFormulaFileIsRefusedBeforeAnythingIsWritten)
+{
+    namespace fs = std::filesystem;
+    Write("f.qni", Fragment("", EmptyFormulaBlock()));
+    Start("f.qni");
+    Type("x");
+    const std::string folder = fs::path(Path("f.qni")).parent_path().string();
+    fs::create_symlink(Path("f.qni"), Path("soft.pdf"));
+    fs::create_hard_link(Path("f.qni"), Path("hard.pdf"));
+    const std::vector<std::string> bookkeeping = {Path(".~lock-f.qni"), Path(".~journal-f.qni"),
+                                                  Path(".~tmp+f.qni.0123456789abcdef")};
+    std::vector<std::string> printTargets = {Path("f.qni"),
+                                             folder + "/../" + fs::path(folder).filename().string() + "/f.qni",
+                                             Path("soft.pdf"), Path("hard.pdf")};
+    printTargets.insert(printTargets.end(), bookkeeping.begin(), bookkeeping.end());
+    std::string target;
+    answer = [&target](SHELL_REQUEST& request) {
+        if (request.kind == ShellRequestKind::Print || request.kind == ShellRequestKind::SaveFile) {
+            request.file = target;
+            return IDOK;
+        }
+        return ShellDefaultAnswer(request);
+    };
+    const struct {
+        unsigned command;
+        const std::vector<std::string>& targets;
+        std::u16string failure;
+    } outputs[] = {{PrintCommand::kFilePrint, printTargets, u"印刷を開始できませんでした。\n"},
+                   {VumatCmd::kFileSaveCopyAs, bookkeeping, u"ファイルに書き込めませんでした。\n"}};
+    const std::vector<std::string> before = FolderState(folder);
+    for (const auto& output : outputs) {
+        for (const std::string& refused : output.targets) {
+            SCOPED_TRACE(std::to_string(output.command) + " " + refused);
+            target = refused;
+            requests.clear();
+            program->Frame()->OnCommand(output.command);
+            ASSERT_EQ(MessageBoxes().size(), 1u);
+            EXPECT_EQ(MessageBoxes()[0].text, output.failure + Utf8ToUtf16(refused) + u" はこのプリントのファイルです。");
+            EXPECT_EQ(FolderState(folder), before) << "nothing on disk changes";
+        }
+    }
+    // A print elsewhere and a copy onto the formula file's own name still write.
+    target = Path("out.pdf");
+    requests.clear();
+    program->Frame()->OnCommand(PrintCommand::kFilePrint);
+    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_EQ(ReadTestFile(Path("out.pdf")).substr(0, 5), "%PDF-");
+    target = Path("f.qni");
+    program->Frame()->OnCommand(VumatCmd::kFileSaveCopyAs);
+    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_NE(ReadTestFile(Path("f.qni")).find(">x</mi>"), std::string::npos);
 }

@@ -1250,6 +1250,46 @@ TEST(FileReplacementGroup, AnOpenBesideAJournalItCannotReadWaitsAndNamesIt)
     EXPECT_TRUE(after.UnreadableJournal().empty());
 }
 
+// A colleague's save that meets a journal it may not read, in the middle of the owner's commit
+// with the lock file removed, waits as for a held save and is then refused as in use, naming the
+// journal: it calls it neither foreign nor free, moves and removes nothing, and leaves no lock
+// file of its own. Once the owner's save is done the colleague saves.
+TEST(FileReplacementGroup, ASaveBesideAJournalItCannotReadWaitsAndNamesIt)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);  // a group folder both may write
+    HeldSave save(dir, 4);
+    const std::string lock = dir.File(".~lock-paper.xml");
+    ASSERT_TRUE(std::filesystem::remove(lock));
+    const std::string journal = dir.File(".~journal-paper.xml");
+    const FolderState mixed = StateOf(dir.Path());
+    ASSERT_EQ(::chmod(journal.c_str(), 0000), 0);
+    UnprivilegedChild colleague([&] {
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps({nullptr, std::chrono::milliseconds(300)});
+        std::chrono::steady_clock::duration waited{};
+        {
+            const auto start = std::chrono::steady_clock::now();
+            FileReplacementGroup group(dir.File("paper.xml"));
+            waited = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(group.Refusal(), SaveRefusal::kInUse);
+            EXPECT_EQ(group.RefusedFile(), journal);
+            std::error_code error;
+            EXPECT_TRUE(group.Stage(dir.File("paper.xml"), error).empty());
+        }
+        EXPECT_GE(waited, std::chrono::milliseconds(300)) << "the save waits as for a held one";
+        EXPECT_FALSE(std::filesystem::exists(lock));
+        SetFileReplacementSteps(former);
+    });
+    EXPECT_TRUE(colleague.Passed());
+    ASSERT_EQ(::chmod(journal.c_str(), 0644), 0);
+    EXPECT_EQ(StateOf(dir.Path()), mixed);
+    EXPECT_FALSE(save.Finish());
+    EXPECT_EQ(StateOf(dir.Path()), kSaved);
+    UnprivilegedChild after([&] { EXPECT_FALSE(SaveGroup(dir)); });
+    EXPECT_TRUE(after.Passed());
+}
+
 // An open reading the paper's files one by one while another program saves it: with the lock
 // file in place the save waits for the open and the files read are one save's; with the lock
 // file removed or replaced the save cannot see the open and puts its files in place half way
