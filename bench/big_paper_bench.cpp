@@ -1,19 +1,26 @@
 // The whole job on a big paper, as one process: open a print file (read and convert), lay it out
-// for the screen, and print every page into a PDF file. The paper has the real structure (name
-// field, question numbers, points, ruby, a table and a formula in every question): the sample
-// paper's questions repeated until the paper has about the pages asked for, their sentences varied
-// from question to question, in either writing direction, written by the print-file writer and
-// read back by the benchmark.
+// for the screen, and print every page into a PDF file as the print command does with a file
+// chosen in its dialog. The paper has the real structure (name field, question numbers, points,
+// ruby, a table and a formula in every question): the sample paper's questions repeated until the
+// paper has about the pages asked for, their sentences varied from question to question, in
+// either writing direction, written by the print-file writer and read back by the benchmark.
 //
 // Each phase is a counter in milliseconds, of the clock ("open_ms") and of the process's processor
-// time ("open_cpu_ms", steadier on a loaded machine); "peak_MiB" is the process's peak resident memory so
-// far, "peak_open_MiB" the peak when the open has ended, "resident_after_open_MiB" what it holds once
-// the paper is open, and "bytes_per_char" the heap and node pool the opened paper holds per
-// character node, "node_bytes_per_char" the nodes' own share of it (the node pool's slots) and
-// "nodes_per_char" how many nodes a character brings; "char_node_bytes" and "layout_record_bytes"
-// are the sizes of a character node and of the layout record every node holds. The
-// paper is made in a child process, which leaves this one's heap as a fresh program's. For the peak of
-// one size alone, run one size per process: --benchmark_filter=BigPaper/pages:160/vertical:0/
+// time ("open_cpu_ms", steadier on a loaded machine). Printing is three prints of every page:
+// "first_print_ms", the process's first print, into a bare QPrinter's PDF file on the sheet and
+// resolution of the print job, which also loads the fonts, writes the vertical faces and caches
+// the glyphs; then the print phase ("print_ms"), the view's print command with a file chosen in
+// its dialog, through the program's print job, its file written aside, flushed and renamed into
+// place ("print_writes" counts the write calls that carried the file); then the bare print again
+// ("bare_print_ms"). "print_over_bare" is the job's processor time over the second bare print's.
+// "peak_MiB" is the process's peak resident memory so far, "peak_open_MiB" the peak when the open
+// has ended, "resident_after_open_MiB" what it holds once the paper is open, and "bytes_per_char"
+// the heap and node pool the opened paper holds per character node, "node_bytes_per_char" the
+// nodes' own share of it (the node pool's slots) and "nodes_per_char" how many nodes a character
+// brings; "char_node_bytes" and "layout_record_bytes" are the sizes of a character node and of
+// the layout record every node holds. The paper is made in a child process, which leaves this
+// one's heap as a fresh program's. For the peak of one size alone, run one size per process:
+// --benchmark_filter=BigPaper/pages:160/vertical:0/
 // The open phase by phase, measured apart before the job: "parse_ms" reads, decodes and parses the
 // file, "transform_ms" applies its own stylesheet, and "build_ms" is the rest of the open (the FO
 // tree and the editing nodes built from it).
@@ -26,15 +33,18 @@
 // LibreOffice's). QN_BENCH_NO_OFFICE=1 leaves it out.
 // A second benchmark times a save of the opened paper (BigPaperSave). LibreOffice's time for the
 // same paper exported as a .docx is measured by bench_office_big_paper_bench.
-#include "bench/bench_paper.h"
+#include "bench/bench_view.h"
 #include "bench/big_paper.h"
 
 #include "nodes/edit_node.h"
 #include "nodes/node_pool.h"
 #include "nodes/pagination.h"
-#include "platform/pdf_deflate.h"
-#include "platform/system.h"
 #include "platform/heap.h"
+#include "platform/pdf_deflate.h"
+#include "platform/printer.h"
+#include "platform/safe_file.h"
+#include "platform/shell.h"
+#include "platform/system.h"
 #include "platform/xml.h"
 
 #include <QElapsedTimer>
@@ -49,6 +59,7 @@
 #include <sys/resource.h>
 #include <ctime>
 #include <fstream>
+#include <string_view>
 #include <unistd.h>
 
 using namespace benchpaper;
@@ -56,7 +67,6 @@ using namespace bigpaper;
 
 namespace {
 
-constexpr int kPrinterDpi = 300;
 // Milliseconds of processor time the process has used.
 double CpuMs()
 {
@@ -106,33 +116,53 @@ void CountNodes(CEditNode* node, NODE_COUNTS* counts)
             CountNodes(child, counts);
 }
 
-// Every page of the paper into a PDF file at the printer's resolution, as the print command does.
-void PrintAllPages(CEditPrint* root, const QString& file)
+// The print command with a PDF file chosen in its dialog: the view's pages through the program's
+// print job, its file written aside, flushed and put in place. The number of write calls that
+// carried the file; -1 when the print failed.
+int PrintThroughTheJob(CEditViewController& view, const std::string& file)
+{
+    int writes = 0;
+    const FileWriteStep formerWrite = SetFileWriteStep([&writes](int fd, std::string_view bytes) -> long {
+        ++writes;
+        return ::write(fd, bytes.data(), bytes.size());
+    });
+    bool failed = false;
+    const ShellHandler formerShell = SetShellHandler([&file, &failed](SHELL_REQUEST& request) {
+        if (request.kind == ShellRequestKind::Print) {
+            request.file = file;
+            return IDOK;
+        }
+        failed = true;  // a box: the print failed
+        return IDOK;
+    });
+    view.OnCommand(ViewCommand::kFilePrint);
+    SetShellHandler(formerShell);
+    SetFileWriteStep(formerWrite);
+    return failed ? -1 : writes;
+}
+
+// The same pages drawn by the view as the print command draws them, into a bare QPrinter's PDF
+// file on the job's sheet and resolution: the print without the job's device and file.
+void PrintThroughABarePrinter(CEditViewController& view, CEditPrint& root, const QString& file)
 {
     const PdfDeflateScope deflateLevel;  // as the print command's job holds it
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
-    printer.setResolution(kPrinterDpi);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    const PRINTER_PAPER paper = CEditViewController::PaperForPrinter(root);
+    const bool across = paper.orientation == PrinterOrientation::kLandscape;
+    const QPageSize::PageSizeId sheet = paper.paperCode == PrinterPaper::kB4   ? QPageSize::JisB4
+                                        : paper.paperCode == PrinterPaper::kB5 ? QPageSize::JisB5
+                                                                               : QPageSize::A4;
+    printer.setPageLayout(QPageLayout(QPageSize(sheet), across ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     printer.setFullPage(true);
     std::unique_ptr<CQtDC> dc = CQtDC::ForPrinter(&printer);
-    CDisplayMap map = ScreenMap(root->m_vertical);
-    map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);
-    if (root->m_vertical) {
-        SIZE sheet{0, root->m_geometry.height};
-        map.DocToDeviceSize(&sheet);
-        dc->SetViewportOrg(sheet.cx, 0);
-    }
-    for (int page = 1; page <= root->Pagination().PageCount(); ++page) {
+    CPrintInfo info;
+    for (int page = 1; page <= root.Pagination().PageCount(); ++page) {
         if (page > 1)
             dc->NewPage();
-        LAYOUT_CONTEXT context;
-        context.page = page;
-        root->Pagination().Paginate({.options = context.options, .vertical = 0, .printPage = context.page});
-        context = LAYOUT_CONTEXT();
-        context.page = page;
-        root->Pagination().DrawPage(dc.get(), &map, &context);
+        info.m_nCurPage = page;
+        view.OnPrint(dc.get(), &info);
     }
     dc->End();
 }
@@ -214,6 +244,7 @@ void BigPaper(benchmark::State& state)
     const std::string paperFile = folder.filePath("paper.xml").toStdString();
     const std::string paperText = folder.filePath("paper.txt").toStdString();
     const QString pdfFile = folder.filePath("paper.pdf");
+    const QString barePdfFile = folder.filePath("bare.pdf");
     if (!WriteBenchPaperApart(pages, vertical, paperFile, paperText)) {
         state.SkipWithError("the benchmark paper could not be made");
         return;
@@ -221,6 +252,8 @@ void BigPaper(benchmark::State& state)
     double openMs = 0, layoutMs = 0, printMs = 0, bytesPerChar = 0, residentAfterOpen = 0, peakOpen = 0;
     double nodeBytesPerChar = 0, nodesPerChar = 0;
     double openCpu = 0, layoutCpu = 0, printCpu = 0;
+    double firstPrintMs = 0, firstPrintCpu = 0, barePrintMs = 0, barePrintCpu = 0;
+    int writes = 0;
     double parseMs = 0, transformMs = 0;
     TimeOpenPhasesApart(paperFile, &parseMs, &transformMs);
     int pageCount = 0;
@@ -258,11 +291,36 @@ void BigPaper(benchmark::State& state)
         layoutCpu = CpuMs() - cpu;
         pageCount = root->Pagination().PageCount();
 
+        // The paper in the editing view, as the window holds it when the print command runs.
+        BenchDocument document(std::move(root));
+        BenchHost host;
+        VIEW_SETTINGS settings;
+        CEditViewController view{document, host, settings};
+        view.OnInitialUpdate();
+
+        // The process's first print, a bare one, loads the fonts, writes the vertical faces and
+        // caches the glyphs, so that the two prints compared after it meet the same process.
         cpu = CpuMs();
         clock.restart();
-        PrintAllPages(root.get(), pdfFile);
+        PrintThroughABarePrinter(view, *document.root, barePdfFile);
+        firstPrintMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        firstPrintCpu = CpuMs() - cpu;
+
+        cpu = CpuMs();
+        clock.restart();
+        writes = PrintThroughTheJob(view, pdfFile.toStdString());
         printMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         printCpu = CpuMs() - cpu;
+        if (writes < 0) {
+            state.SkipWithError("the print job failed");
+            return;
+        }
+
+        cpu = CpuMs();
+        clock.restart();
+        PrintThroughABarePrinter(view, *document.root, barePdfFile);
+        barePrintMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        barePrintCpu = CpuMs() - cpu;
     }
     const double peak = PeakMiB();
     state.counters["parse_ms"] = parseMs;
@@ -285,6 +343,12 @@ void BigPaper(benchmark::State& state)
     state.counters["open_cpu_ms"] = openCpu;
     state.counters["layout_cpu_ms"] = layoutCpu;
     state.counters["print_cpu_ms"] = printCpu;
+    state.counters["print_writes"] = writes;
+    state.counters["first_print_ms"] = firstPrintMs;
+    state.counters["first_print_cpu_ms"] = firstPrintCpu;
+    state.counters["bare_print_ms"] = barePrintMs;
+    state.counters["bare_print_cpu_ms"] = barePrintCpu;
+    state.counters["print_over_bare"] = printCpu / std::max(1.0, barePrintCpu);
     state.counters["peak_MiB"] = peak;
     state.counters["peak_open_MiB"] = peakOpen;
     state.counters["bytes_per_char"] = bytesPerChar;

@@ -4,8 +4,9 @@
 Each round runs every case once in each build, in alternating order, each run a process of its
 own pinned to the job's cores; a first run of each build is left out (page cache, fonts). It
 prints each pair and, per case and phase, the medians of processor time and the median of the
-pairs' differences with their range. With --load, one busy process that streams through memory
-is pinned on each core the job does not use, for the whole comparison.
+pairs' differences with their range; a phase one of the builds does not measure is left out.
+With --load, one busy process that streams through memory is pinned on each core the job does
+not use, for the whole comparison.
 
   bench/compare_jobs.py --rounds 3 --job-cores 7 --load BASE_BINARY NEW_BINARY 640:0 640:1 1280:0
 
@@ -18,7 +19,7 @@ import statistics
 import subprocess
 import sys
 
-PHASES = ["open_cpu_ms", "layout_cpu_ms", "print_cpu_ms"]
+PHASES = ["open_cpu_ms", "layout_cpu_ms", "first_print_cpu_ms", "print_cpu_ms", "bare_print_cpu_ms"]
 
 
 def cores_of(spec):
@@ -38,7 +39,8 @@ def run_job(binary, cores, case):
     benchmarks = json.loads(result.stdout)["benchmarks"]
     if not benchmarks:
         sys.exit(f"{binary} has no case {case}")
-    return {phase: benchmarks[0][phase] for phase in PHASES}
+    # A build from before a phase was measured leaves it out.
+    return {phase: benchmarks[0][phase] for phase in PHASES if phase in benchmarks[0]}
 
 
 def start_load(job_cores):
@@ -70,13 +72,16 @@ def main():
                     runs[case][name].append(run_job(binary, args.job_cores, case))
                 base, new = runs[case]["base"][-1], runs[case]["new"][-1]
                 print(f"round {round_number} {case}: " +
-                      "  ".join(f"{p[:-7]} {base[p]:.0f} -> {new[p]:.0f}" for p in PHASES), flush=True)
+                      "  ".join(f"{p[:-7]} {base[p]:.0f} -> {new[p]:.0f}" for p in PHASES if p in base and p in new),
+                      flush=True)
     finally:
         for process in busy:
             process.kill()
     print("case phase: base and new medians (ms of processor time), pair median (range)")
     for case in args.cases:
         for phase in PHASES:
+            if any(phase not in run for name, _ in builds for run in runs[case][name]):
+                continue
             base = [run[phase] for run in runs[case]["base"]]
             new = [run[phase] for run in runs[case]["new"]]
             pairs = [n - b for b, n in zip(base, new)]

@@ -1,6 +1,7 @@
-// Printing through the Qt context into a PDF as the print command does it: each page laid out
-// at its own corner and drawn at the printer's resolution. One page of a 40-page paper, and all
-// 40 pages into one file; both writing directions.
+// The drawing of printed pages: each page laid out at its own corner and drawn at the printer's
+// resolution through the Qt context into a bare QPrinter's PDF file, without the print command's
+// job and file (bench_view_print_bench and bench_big_paper_bench run those). One page of a
+// 40-page paper, and all 40 pages into one file; both writing directions.
 #include "bench/bench_paper.h"
 #include "nodes/pagination.h"
 #include "platform/pdf_deflate.h"

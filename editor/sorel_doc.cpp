@@ -496,6 +496,17 @@ std::u16string CSorelDoc::ExportTargetRefusal(const std::string& path) const
     return {};
 }
 
+std::u16string CSorelDoc::MissingFolderRefusal(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return {};
+    std::u16string text = SorelDocText::kFolderNotFound;
+    text.replace(text.find(u"%1"), 2, Utf8ToUtf16(folder));
+    return text;
+}
+
 std::u16string CSorelDoc::PictureFolderRefusal(const std::string& page) const
 {
     const std::string folder = HtmlImagesFolder(page);
@@ -529,7 +540,9 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
     WaitCursor wait(m_host);
     if (RefusesName(path, html ? PaperWrite::HtmlPage : PaperWrite::TextFile))
         return false;
-    std::u16string refusal = ExportTargetRefusal(path);
+    std::u16string refusal = MissingFolderRefusal(path);
+    if (refusal.empty())
+        refusal = ExportTargetRefusal(path);
     if (refusal.empty() && html)
         refusal = PictureFolderRefusal(path);
     if (!refusal.empty()) {

@@ -34,6 +34,7 @@ inline constexpr char16_t kSaveFailed[] = u"ファイルの保存に失敗しま
 // The reasons a target is refused, after its path.
 inline constexpr char16_t kReadOnlyTarget[] = u" は読み取り専用のファイルです。";
 inline constexpr const auto& kTargetIsThePaper = PrintFileText::kTargetIsThePaper;
+inline constexpr char16_t kFolderNotFound[] = u"フォルダー %1 が見つかりません。";
 inline constexpr char16_t kNameCannotBeStored[] =
     u" は保存できない名前です。名前が長すぎるか、ファイル名に使えない文字を含んでいます。";
 inline constexpr char16_t kOpenFailed[] = u"ドキュメントを開くことができませんでした。";
@@ -304,6 +305,9 @@ private:
     // paper, a file the paper reads lies in it, or a name in it is a file of the paper (a link to
     // one); empty when it may.
     std::u16string PictureFolderRefusal(const std::string& page) const;
+    // "フォルダー <folder> が見つかりません。" when the folder an export would write path into is
+    // not there; empty when it is.
+    static std::u16string MissingFolderRefusal(const std::string& path);
     void Report(const std::u16string& text) const;
     // Tells why nothing is written under path when the files that the write makes under its name
     // could not all be named: checked before anything is written, a lock file included.

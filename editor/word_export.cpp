@@ -183,7 +183,9 @@ std::string CSorelDoc::AskExportTarget(bool word)
 
 bool CSorelDoc::RefusesExportTarget(const std::string& path) const
 {
-    const std::u16string refusal = ExportTargetRefusal(path);
+    std::u16string refusal = MissingFolderRefusal(path);
+    if (refusal.empty())
+        refusal = ExportTargetRefusal(path);
     if (refusal.empty())
         return false;
     ExportMessage(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal, MB_OK | MB_ICONEXCLAMATION);

@@ -446,7 +446,9 @@ CEditNode* CEditNode::GetRoot()
 bool CEditNode::IsPlacedSinceChange() const
 {
     for (const CEditNode* node = this; node->GetParent() != nullptr;) {
-        if (node->m_dirty != 0)
+        // An integral sign standing alone keeps its mark on purpose, to be measured on every pass
+        // at the size of what follows it: it counts as placed once its container is.
+        if (node->m_dirty != 0 && !node->IsKind(EditKind::kIntegral))
             return false;
         node = FromNode(node->GetParent());
         if (node == nullptr)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -53,21 +54,44 @@ std::u16string FileFailureMessage(const char16_t* failure, const std::error_code
     return std::u16string(failure) + u"\n" + FileFailureCause(error) + u"\n" + Utf8ToUtf16(path);
 }
 
-// The PDF's bytes on their way into the file that replaces the target: a write that fails fails
-// the replacement, whatever Qt's engine does with the answer.
+// The PDF's bytes on their way into the file that replaces the target, in blocks of 64 KiB: Qt's
+// engine writes a PDF in pieces of a hundred bytes or so, each of which would otherwise be a
+// system call. A write that fails fails the replacement, whatever Qt's engine does with the answer;
+// Flush hands the last block to the file before the job commits it.
 class PdfFileDevice : public QIODevice {
 public:
-    explicit PdfFileDevice(SafeFileSink& sink) : m_sink(sink) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    explicit PdfFileDevice(SafeFileSink& sink) : m_sink(sink)
+    {
+        m_block.reserve(kBlockSize);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    bool Flush()
+    {
+        const bool written = m_sink.Write(m_block);
+        m_block.clear();
+        return written;
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        return m_sink.Write(std::string_view(data, static_cast<size_t>(size))) ? size : -1;
+        std::string_view bytes(data, static_cast<size_t>(size));
+        while (!bytes.empty()) {
+            const size_t room = std::min(bytes.size(), kBlockSize - m_block.size());
+            m_block.append(bytes.substr(0, room));
+            bytes.remove_prefix(room);
+            if (m_block.size() == kBlockSize && !Flush())
+                return -1;
+        }
+        return size;
     }
 
 private:
+    static constexpr size_t kBlockSize = 64 * 1024;
     SafeFileSink& m_sink;
+    std::string m_block;
 };
 
 // The Qt page size of a paper code: A4, and the JIS B sizes that the codes name (not ISO B).
@@ -200,6 +224,7 @@ bool CPrintJob::End()
     m_impl->dc.reset();
     m_impl->deflateLevel.reset();
     if (m_impl->file) {
+        m_impl->fileDevice->Flush();
         m_impl->fileError = m_impl->file->Commit();
         return !m_impl->fileError;
     }

@@ -14,5 +14,6 @@ void NodesForFormula(std::unique_ptr<CEditNode> pasted, std::vector<std::unique_
 
 // A pasted formula node outside any formula: an inline formula stays as it is, a formula character
 // becomes a plain character copied from it, and any other formula node goes into a new inline
-// formula of its own. Null for a node that is no formula node.
+// formula of its own, closed by its slot end. Null for a node that is no formula node and for a
+// formula's line break.
 std::unique_ptr<CEditNode> FormulaNodeForText(std::unique_ptr<CEditNode> pasted);

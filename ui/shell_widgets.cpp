@@ -153,7 +153,17 @@ int AskForFile(QWidget* owner, SHELL_REQUEST& request)
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(suffixOf(request.filterIndex));
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-            dialog.setDefaultSuffix(suffixOf(static_cast<int>(filters.indexOf(filter)) + 1));
+            const QString suffix = suffixOf(static_cast<int>(filters.indexOf(filter)) + 1);
+            dialog.setDefaultSuffix(suffix);
+            // Qt has given the name the ending of the filter's pattern, "paper.*" for "*.*": such a
+            // filter writes the default type, whose ending the name takes instead.
+            if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                const QString name = field->text();
+                const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
+                const QString ending = point >= 0 ? name.mid(point + 1) : QString();
+                if (!suffix.isEmpty() && (ending.contains(QLatin1Char('*')) || ending.contains(QLatin1Char('?'))))
+                    field->setText(name.left(point + 1) + suffix);
+            }
         });
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & OFN_OVERWRITEPROMPT));
     } else {

@@ -313,7 +313,9 @@ void CEditViewController::LeaveBlocksArrangingRemoves()
 {
     CEditPrint* root = Root();
     KeepCaretOutOfBlocks(m_surface.Caret(), root, &CEditPrint::ArrangementRemoves);
-    KeepCaretOutOfBlocks(m_surface.SavedCaret(), root, &CEditPrint::ArrangementRemoves);
+    // Outside name-field editing the saved caret is none: what it last held may be freed.
+    if (m_nViewMode == ViewMode::kNameField)
+        KeepCaretOutOfBlocks(m_surface.SavedCaret(), root, &CEditPrint::ArrangementRemoves);
 }
 
 int CEditViewController::LastShownPage(const IPagination& pagination) const

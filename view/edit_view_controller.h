@@ -259,9 +259,9 @@ public:
     void OnPrepareDC(CDC* dc);
     void OnDraw(CDC* dc);
     void Relayout();
-    // The parts are about to be arranged again: the caret, the selection's fixed end and the
-    // caret saved by name-field editing leave the blocks the arrangement removes, for the nearest
-    // caret stop, as they leave hidden parts.
+    // The parts are about to be arranged again: the caret, the selection's fixed end and, while
+    // the name field is edited, the caret saved by that editing leave the blocks the arrangement
+    // removes, for the nearest caret stop, as they leave hidden parts.
     void LeaveBlocksArrangingRemoves();
     void LogicalToDevicePoint(POINT* point) const;
     void DeviceToLogicalPoint(POINT* point) const;

@@ -158,7 +158,13 @@ void CEditViewController::OnEditSelectAll()
     CEditNode* part = CEditNode::FromNode(node->FindAncestorOfType(EditKind::Code(EditKind::kSentence), 1));
     if (part == nullptr)
         return;
-    CEditNode* first = part->GetFirstInner();
+    // The selection starts at the part's first child the caret may stand at: a question number
+    // hidden by the part layout stays out of it, as the caret does.
+    CEditNode* first = nullptr;
+    for (int i = 0; i < part->GetChildCount() && first == nullptr; ++i) {
+        if (CEditNode* child = part->GetEditChild(i); child != nullptr && child->IsCaretStop())
+            first = child;
+    }
     CEditNode* last = part->GetLastInner();
     if (first == nullptr || last == nullptr)
         return;
@@ -211,6 +217,14 @@ void CEditViewController::PasteNodes(std::vector<std::unique_ptr<CEditNode>>& no
             return;
         std::unique_ptr<CEditNode> node = std::move(pasted);
         auto insert = [&](std::unique_ptr<CEditNode> n) { InsertBeforeNode(caretNode, std::move(n), group); };
+        // Only a page-break block's own line break shows the mark's text; a copy of it pasted
+        // elsewhere is a plain line break, as the paper saves it.
+        if (IsLineBreak(node.get()) && !node->GetText().IsEmpty())
+            node->SetText(u"");
+        // A ruby's base and reading are one line each, as typing keeps them: a pasted line break
+        // would stand beside the box's own, which the save does not keep.
+        if (IsLineBreak(node.get()) && (parent->IsKind(EditKind::kRubyText) || parent->IsKind(EditKind::kRubyBase)))
+            continue;
         const bool formula = node->HasKindFlags(EditKind::kFormula);
         const bool kanbun = node->HasKindFlags(EditKind::kKanbun);
 

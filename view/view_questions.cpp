@@ -57,6 +57,18 @@ CEditSentence* FirstQuestionPart(CEditPrint* root)
     return nullptr;
 }
 
+// Whether a question part of another major question than m stands in the paper: the deletion of
+// m keeps one question for the caret to go to.
+bool HasPartOfAnotherQuestion(CEditPrint* root, int m)
+{
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        const CEditSentence* part = AsQuestionPart(root->GetChildAt(i));
+        if (part != nullptr && part->m_partKind != PART_NONE && part->m_questionNumber != m)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CEditViewController::UpdateQuestionCommand(int id, CMD_UI_STATE* state) const
@@ -196,7 +208,9 @@ void CEditViewController::OnDeleteLargeQuestion()
         return;
     const int m = part->m_questionNumber;
     const int kind = part->m_partKind;
-    if (root->CountQuestions() <= 1)
+    // The paper keeps one question: two question texts of one question count as two, and their
+    // deletion would leave nothing to type into.
+    if (root->CountQuestions() <= 1 || !HasPartOfAnotherQuestion(root, m))
         return;
     if (!ConfirmDelete(kConfirmDeleteQuestion))
         return;
@@ -327,8 +341,13 @@ void CEditViewController::OnFieldDelete()
     const int index = root->IndexOfChild(box);
     if (index < 0)
         return;
-    // The caret goes into the block after the box, or the one before when the box is last.
-    CEditNode* neighbour = root->GetEditChild(index + 1 < root->GetChildCount() ? index + 1 : index - 1);
+    // The caret goes into the block after the box, or the one before when the box is last; a
+    // block that is hidden (by the part layout or the answer display) is passed over.
+    CEditNode* neighbour = nullptr;
+    for (int i = index + 1; i < root->GetChildCount() && neighbour == nullptr; ++i)
+        neighbour = root->GetEditChild(i)->m_hidden == 0 ? root->GetEditChild(i) : nullptr;
+    for (int i = index - 1; i >= 0 && neighbour == nullptr; --i)
+        neighbour = root->GetEditChild(i)->m_hidden == 0 ? root->GetEditChild(i) : nullptr;
     CEditNode* caretNode = neighbour != nullptr ? neighbour->GetFirstInner() : nullptr;
     if (caretNode == nullptr)
         return;

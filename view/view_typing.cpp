@@ -237,6 +237,10 @@ void CEditViewController::DeleteAtCaret()
 
 void CEditViewController::OnEditClear()
 {
+    // As Backspace, Delete changes no text while a picture or answer fields are being sized: it
+    // would delete the picture the sizing holds.
+    if (m_nViewMode != ViewMode::kText && m_nViewMode != ViewMode::kNameField)
+        return;
     if (CaretNode() != nullptr)
         DeleteAtCaret();
 }

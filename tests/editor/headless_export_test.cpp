@@ -21,6 +21,7 @@ struct EXPORT_RUN {
     const char* name;
     const char* option;
     const char* output;
+    int failureCode;
 };
 
 class HeadlessExport : public ::testing::TestWithParam<EXPORT_RUN> {};
@@ -50,10 +51,29 @@ TEST_P(HeadlessExport, WritesItsFileAndPrintsNothing)
     }
 }
 
+// Into a folder that does not exist, each run ends with its failure code and names the folder on
+// the error stream, and makes nothing.
+TEST_P(HeadlessExport, IntoAMissingFolderEndsWithItsCodeAndNamesTheFolder)
+{
+    const EXPORT_RUN& run = GetParam();
+    QTemporaryDir folder;
+    const std::string input = folder.filePath("paper.xml").toStdString();
+    const std::string missing = folder.filePath("missing").toStdString();
+    fs::copy_file(DataFile("printfile/horizontal_one_column.xml"), input);
+
+    const EXPORT_PROCESS process = RunExportProcess(run.option, input, missing + "/" + run.output);
+    ASSERT_TRUE(process.ended) << "the export did not end";
+    EXPECT_EQ(process.exitCode, run.failureCode);
+    const std::string errors = process.errors.toStdString();
+    EXPECT_NE(errors.find("フォルダー " + missing + " が見つかりません。"), std::string::npos) << errors;
+    EXPECT_TRUE(process.printed.isEmpty()) << process.printed.toStdString();
+    EXPECT_FALSE(fs::exists(missing));
+}
+
 INSTANTIATE_TEST_SUITE_P(WithoutADisplay, HeadlessExport,
-                         ::testing::Values(EXPORT_RUN{"Text", "-text", "paper.txt"},
-                                           EXPORT_RUN{"Html", "-html", "paper.htm"},
-                                           EXPORT_RUN{"Word", "-wq", "paper.docx"}),
+                         ::testing::Values(EXPORT_RUN{"Text", "-text", "paper.txt", 40},
+                                           EXPORT_RUN{"Html", "-html", "paper.htm", 30},
+                                           EXPORT_RUN{"Word", "-wq", "paper.docx", 10}),
                          [](const ::testing::TestParamInfo<EXPORT_RUN>& info) { return std::string(info.param.name); });
 
 // A paper named through a symbolic link to its print file reads its side files from that file's

@@ -126,11 +126,9 @@ TEST_F(PageExportTest, TheHtmlCommandAsksForThePageAndAFailedExportIsReported)
     m_shell.requests.clear();
     EXPECT_FALSE(doc->ExportHtml(Path("missing/page.htm")));
     EXPECT_FALSE(doc->ExportText(Path("missing/page.txt")));
-    // The formula's picture has no folder to go to, which the page's box tells.
-    EXPECT_EQ(m_shell.Messages(),
-              (std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n画像フォルダ " + Utf8ToUtf16(Path("missing/page.files")) +
-                                               u" に画像を書き込めませんでした。",
-                                           u"ファイルの保存に失敗しました。"}));
+    // The folder the page and the text would go into is not there, which each box names.
+    const std::u16string missing = u"ファイルの保存に失敗しました。\nフォルダー " + Utf8ToUtf16(Path("missing")) + u" が見つかりません。";
+    EXPECT_EQ(m_shell.Messages(), (std::vector<std::u16string>{missing, missing}));
     EXPECT_TRUE(TempIsEmpty());
     EXPECT_FALSE(fs::exists(Path("missing")));
 }

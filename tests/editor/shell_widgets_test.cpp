@@ -66,19 +66,30 @@ TEST(ShellWidgets, NothingWaitsWhereNobodyCanSeeAWindow)
     EXPECT_NE(errors.find("再検索用ＤＬＬが見つかりません。"), std::string::npos);
 }
 
-TEST(ShellWidgets, TheFileDialogStartsOnTheRequestsFilterAndItsExtension)
+namespace {
+
+// The problem editor's Save As request for the file, starting on the filter given.
+SHELL_REQUEST SaveAsRequest(const std::string& file, int filterIndex)
 {
     SHELL_REQUEST request;
     request.kind = ShellRequestKind::SaveFile;
     request.title = u"名前を付けて保存";
-    request.file = "paper.xml";
+    request.file = file;
     request.defaultExtension = "qns";
     request.filters = {{u"プリントファイル(*.qns)", "*.qns"},
                        {u"HTMLファイル(*.htm)", "*.htm"},
                        {u"テキストファイル(*.txt)", "*.txt"},
                        {u"XMLプリントファイル(*.xml)", "*.xml"},
                        {u"すべてのファイル (*.*)", "*.*"}};
-    request.filterIndex = 4;
+    request.filterIndex = filterIndex;
+    return request;
+}
+
+}  // namespace
+
+TEST(ShellWidgets, TheFileDialogStartsOnTheRequestsFilterAndItsExtension)
+{
+    SHELL_REQUEST request = SaveAsRequest("paper.xml", 4);
     QString startFilter, startSuffix;
     QStringList offered;
     QTimer::singleShot(0, [&] {
@@ -98,6 +109,38 @@ TEST(ShellWidgets, TheFileDialogStartsOnTheRequestsFilterAndItsExtension)
     EXPECT_EQ(offered.size(), 5);
     EXPECT_EQ(startFilter, QString::fromUtf16(u"XMLプリントファイル(*.xml)"));
     EXPECT_EQ(startSuffix, "xml");
+}
+
+// Choosing each type of Save As in the dialog, as a person does with the keyboard, gives the name
+// that type's ending; すべてのファイル (*.*), which writes a package, gives it the package's ending
+// rather than "*", and the name chosen is one a save takes.
+TEST(ShellWidgets, EachTypeChosenInTheFileDialogGivesTheNameAnEndingThatSaves)
+{
+    QTemporaryDir folder;
+    SHELL_REQUEST request = SaveAsRequest(folder.filePath("vertical_sample.qns").toStdString(), 1);
+    QStringList names;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* types = dialog != nullptr ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
+        auto* field = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (types == nullptr || field == nullptr) {
+            if (dialog != nullptr)
+                dialog->reject();
+            return;
+        }
+        names << field->text();
+        for (int type = 1; type < types->count(); ++type) {
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            names << field->text();
+        }
+        static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept, as its Save button
+    });
+    EXPECT_EQ(AnswerWithWindows(nullptr, request), IDOK);
+    EXPECT_EQ(names, (QStringList{"vertical_sample.qns", "vertical_sample.htm", "vertical_sample.txt",
+                                  "vertical_sample.xml", "vertical_sample.qns"}));
+    EXPECT_EQ(request.filterIndex, 5);
+    EXPECT_EQ(request.file, folder.filePath("vertical_sample.qns").toStdString());
 }
 
 // The print dialog starts on its first entry, the printer when one is installed (none is here:

@@ -276,7 +276,14 @@ protected:
         EXPECT_EQ(a->m_indexInLine, b->m_indexInLine);
         EXPECT_EQ(a->m_boxIndex, b->m_boxIndex);
         EXPECT_EQ(a->m_page, b->m_page);
-        EXPECT_EQ(std::memcmp(&a->m_tm.Get(), &b->m_tm.Get(), sizeof(TEXTMETRICA)), 0);
+        // Every metric but the pitch bits: characters whose fonts differ in those bits alone (a
+        // paper's text and its line breaks) share a run's font, so the bits are those of the font
+        // the run was made for, which a whole layout and an edit's need not share; no measure or
+        // drawing reads them.
+        TEXTMETRICA metricsA = a->m_tm.Get();
+        TEXTMETRICA metricsB = b->m_tm.Get();
+        metricsA.tmPitchAndFamily = metricsB.tmPitchAndFamily = 0;
+        EXPECT_EQ(std::memcmp(&metricsA, &metricsB, sizeof(TEXTMETRICA)), 0);
         EXPECT_EQ(a->RunNumber(), b->RunNumber());
         EXPECT_EQ(a->m_runBits, b->m_runBits);
 

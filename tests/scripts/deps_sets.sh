@@ -9,11 +9,34 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work/bin"
 
-# dpkg-query knows the packages listed in installed.txt; apt-get writes its arguments to a log.
-cat > "$work/bin/dpkg-query" <<STUB
+# dpkg-query knows the packages listed in installed.txt: asked with -W and a format of ${Package}
+# and ${Status}, it writes the format for each of them among the packages named, says on the error
+# stream that it found no other and then ends with 1, as the real one does. Each call is logged.
+# apt-get writes its arguments to a log.
+cat > "$work/bin/dpkg-query" <<'STUB'
 #!/usr/bin/env bash
-grep -qx -- "\${@: -1}" "$work/installed.txt" && printf 'install ok installed'
-exit 0
+work=${0%/bin/*}
+echo "$*" >> "$work/dpkg-query.log"
+format='${Package}\n'
+names=()
+for argument in "$@"; do
+  case "$argument" in
+    -W) ;;
+    -f=*|--showformat=*) format=${argument#*=} ;;
+    *) names+=("$argument") ;;
+  esac
+done
+status=0
+for name in "${names[@]}"; do
+  if grep -qx -- "$name" "$work/installed.txt"; then
+    line=${format//'${Package}'/$name}
+    printf '%b' "${line//'${Status}'/install ok installed}"
+  else
+    echo "dpkg-query: no packages found matching $name" >&2
+    status=1
+  fi
+done
+exit $status
 STUB
 cat > "$work/bin/id" <<'STUB'
 #!/usr/bin/env bash
@@ -32,19 +55,26 @@ chmod +x "$work/bin/"*
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The packages apt-get was asked to install by one run of scripts/deps with the arguments given.
-installed_by() {
-  rm -f "$work/apt.log"
+# One run of scripts/deps with the arguments given, after which installed_by lists the packages
+# apt-get was asked to install. The package database is asked once, whatever the number of
+# packages.
+run_deps() {
+  rm -f "$work/apt.log" "$work/dpkg-query.log"
   PATH="$work/bin:$PATH" bash "$repository/scripts/deps" "$@" > /dev/null
+  local calls
+  calls=$(cat "$work/dpkg-query.log" 2> /dev/null | wc -l)
+  ((calls == 1)) || fail "scripts/deps $* asked dpkg-query $calls times"
+}
+installed_by() {
   [[ -f "$work/apt.log" ]] || return 0
   grep -m1 '^install ' "$work/apt.log" | tr ' ' '\n' | grep -v -e '^-' -e '^install$' || true
 }
 has() { grep -qx -- "$2" <<< "$1"; }
 
 : > "$work/installed.txt"
-programs=$(installed_by)
-tests=$(installed_by test)
-fuzz=$(installed_by fuzz)
+run_deps; programs=$(installed_by)
+run_deps test; tests=$(installed_by)
+run_deps fuzz; fuzz=$(installed_by)
 
 for p in build-essential cmake qt6-base-dev libgcab-dev libgtest-dev libgmock-dev fonts-ipafont; do
   has "$programs" "$p" || fail "scripts/deps does not install $p"
@@ -62,12 +92,11 @@ done
 
 # Installed packages are not asked for again; with nothing missing apt-get does not run.
 printf '%s\n' chromium qt6-base-dev > "$work/installed.txt"
-tests=$(installed_by test)
+run_deps test; tests=$(installed_by)
 has "$tests" chromium && fail "an installed package is installed again"
 has "$tests" libreoffice-writer-nogui || fail "a missing package is left out"
 printf '%s\n' $programs > "$work/installed.txt"
-rm -f "$work/apt.log"
-PATH="$work/bin:$PATH" bash "$repository/scripts/deps" > /dev/null
+run_deps
 [[ -f "$work/apt.log" ]] && fail "apt-get ran with nothing missing"
 
 # Any other argument is refused before anything is installed.

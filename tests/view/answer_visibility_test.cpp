@@ -185,8 +185,9 @@ TEST_F(AnswerVisibilityTest, AVanishedPageLosesItsNameFieldAndUndoBringsItBack)
 }
 
 // The program on the sample paper, whose answers are hidden already: the command's dialog shown
-// over the window, the 解答欄 heading double-clicked, OK pressed, and the paper shown without its
-// answer fields and answers.
+// over the window, the 解答欄 heading double-clicked twice (the major questions' own answer fields
+// are hidden, so the first shows every answer field and the second hides them all), OK pressed,
+// and the paper shown without its answer fields and answers.
 class AnswerDisplayProgramTest : public ProgramRun {};
 
 TEST_F(AnswerDisplayProgramTest, TheSamplePaperShowsWithoutAnswers)
@@ -219,6 +220,8 @@ TEST_F(AnswerDisplayProgramTest, TheSamplePaperShowsWithoutAnswers)
             dialogSeen = true;
             EXPECT_GT(dialog.Grid()->GetRowCount(), 0);
             shoot(&dialog, "answers_dialog.png");
+            DoubleClick(dialog.Grid()->TopHeading(), ColumnHeading(0));
+            QApplication::processEvents();
             DoubleClick(dialog.Grid()->TopHeading(), ColumnHeading(0));
             QApplication::processEvents();
             shoot(&dialog, "answers_dialog_heading_clicked.png");

@@ -149,13 +149,17 @@ TEST_P(ChangedAreaRepaintTest, PaintingTheInvalidatedAreaGivesTheWholeRepaint)
             ASSERT_TRUE(view.Paint(client));
             host.TakeInvalidArea();
             const size_t done = document.groups.size() - document.undone;
+            const int pages = document.root->Pagination().PageCount();
 
             edit.apply(view);
             ASSERT_GT(document.groups.size() - document.undone, done) << "the edit changed nothing";
             const RECT area = host.TakeInvalidArea();
-            EXPECT_LT(static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top),
-                      static_cast<int64_t>(kClient.cx) * kClient.cy)
-                << "the whole view was invalidated";
+            // An edit that adds or takes a page moves the scroll range: the whole view is painted.
+            if (document.root->Pagination().PageCount() == pages) {
+                EXPECT_LT(static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top),
+                          static_cast<int64_t>(kClient.cx) * kClient.cy)
+                    << "the whole view was invalidated";
+            }
             ExpectTheAreaPaintedAsAWholeRepaint(view, area,
                                                 QString("repaint_") + (vertical ? "vertical_" : "horizontal_") +
                                                     QString::fromStdString(name).replace(' ', '_'));

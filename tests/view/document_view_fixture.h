@@ -3,6 +3,7 @@
 // active view is the controller, and the document as the view reaches it.
 #pragma once
 
+#include "tests/support/document_for_view.h"
 #include "tests/view/view_fixture.h"
 
 #include "editor/print_file_access.h"
@@ -26,58 +27,12 @@ public:
     bool ExportText(CEditPrint*, const std::string&) override { return false; }
 };
 
-// The program around the document: the editing view is its active view.
-class ViewDocHost : public CSorelDocHost {
-public:
-    bool RelayoutActiveView() override
-    {
-        if (view == nullptr)
-            return false;
-        view->Relayout();
-        return true;
-    }
-    void UpdateAllViews(int hint) override
-    {
-        hints.push_back(hint);
-        if (view != nullptr)
-            view->OnUpdate(hint);
-    }
-    void BeforeArrangingParts() override
-    {
-        if (view != nullptr)
-            view->LeaveBlocksArrangingRemoves();
-    }
-    CEditViewController* view = nullptr;
-    std::vector<int> hints;
-};
-
-// The document as the view reaches it.
-class DocumentForView : public IViewDocument {
-public:
-    explicit DocumentForView(CSorelDoc& doc) : m_doc(doc) {}
-    CEditPrint* GetRoot() const override { return m_doc.GetRoot(); }
-    void PushUndo(std::unique_ptr<CUndoGroup> group) override { m_doc.PushUndo(std::move(group)); }
-    CUndoGroup* GetUndoRecord() override { return m_doc.GetUndoRecord(); }
-    CUndoGroup* GetRedoRecord() override { return m_doc.GetRedoRecord(); }
-    void SetModifiedFlag(bool modified) override { m_doc.SetModifiedFlag(modified); }
-    // A redo updates every view of the paper, as the program's views are.
-    void UpdateAllViews(int hint) override
-    {
-        if (view != nullptr)
-            view->OnUpdate(hint);
-    }
-    CEditViewController* view = nullptr;
-
-private:
-    CSorelDoc& m_doc;
-};
-
 // A new paper of the document with the editing view around it, the view the host's active one.
 struct ViewOnNewDocument {
     ViewOnNewDocument() { docHost.view = &view; }
 
     NoFiles files;
-    ViewDocHost docHost;
+    DocHostForView docHost;
     CSorelDoc doc{files, docHost};
     bool made = doc.OnNewDocument();
     DocumentForView forView{doc};

@@ -6,6 +6,7 @@
 #include "nodes/edit_error.h"
 #include "nodes/in_text_answer.h"
 #include "nodes/pagination.h"
+#include "nodes/question_parts.h"
 #include "printfile/print_reader.h"
 #include "surface/command_bracket.h"
 #include "view/render_settings.h"
@@ -387,16 +388,20 @@ TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
     const int pagesBefore = document.root->Pagination().PageCount();
     runIdle();
 
-    // Each break stands before the first part, then before the second; the caret goes where a
-    // person can put it, in the first part shown from there on (the answer and explanation parts
-    // are hidden, and a hidden part is never laid out).
-    const auto firstShownFrom = [&](int index) {
-        while (index < document.root->GetChildCount() && !document.root->GetEditChild(index)->IsVisible())
-            ++index;
-        return document.root->GetEditChild(index);
+    // Each break stands before one of the first three parts shown; the caret goes where a person
+    // can put it, in a shown part (the answer and explanation parts are hidden, and a hidden part
+    // is never laid out).
+    const auto shownPart = [&](int n) -> CEditNode* {
+        for (int index = 0; index < document.root->GetChildCount(); ++index) {
+            CEditSentence* part = AsQuestionPart(document.root->GetEditChild(index));
+            if (part != nullptr && part->IsVisible() && n-- == 0)
+                return part;
+        }
+        return nullptr;
     };
     for (int i = 0; i < 3; ++i) {
-        CEditNode* caretNode = firstShownFrom(2 * i)->GetFirstInner();
+        ASSERT_NE(shownPart(i), nullptr);
+        CEditNode* caretNode = shownPart(i)->GetFirstInner();
         ASSERT_TRUE(caretNode != nullptr && caretNode->IsCaretStop());
         view.SetCaretNode(caretNode);
         ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));

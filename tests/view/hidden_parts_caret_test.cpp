@@ -107,9 +107,9 @@ protected:
 
 }  // namespace
 
-// The sample with every part shown; a character typed into an empty answer part and taken back;
-// a part layout that hides empty parts; Undo puts the character back into the hidden part; what
-// is typed then goes into a shown part.
+// The sample with every part shown; a character typed into an empty explanation part of a minor
+// question and taken back; a part layout that hides empty parts; Undo puts the character back into
+// the hidden part; what is typed then goes into a shown part.
 TEST_F(HiddenPartsCaretTest, APartLayoutThatHidesTheCaretsPartAndAnUndoIntoItLeaveTheCaretShown)
 {
     ASSERT_TRUE(made);
@@ -120,7 +120,8 @@ TEST_F(HiddenPartsCaretTest, APartLayoutThatHidesTheCaretsPartAndAnUndoIntoItLea
         if (part == nullptr)
             continue;
         part->m_hidden = 0;
-        if (empty == nullptr && part->m_partKind == PART_ANSWER && !part->HasContent())
+        if (empty == nullptr && part->m_partKind == PART_EXPLANATION && part->m_subQuestionNumber != 0 &&
+            !part->HasContent())
             empty = part;
     }
     ASSERT_NE(empty, nullptr);

@@ -339,6 +339,31 @@ TEST_F(PageBreakMarksTest, TypingOnAMarkChangesNothingAndTheSaveKeepsThePaper)
     EXPECT_EQ(reopened("after.xml"), savedBefore);
 }
 
+// The caret a name-field edit saved stays behind once the edit is left; a node it held that the
+// history then frees is not read by the layout's moving of the carets.
+TEST_F(PageBreakMarksTest, TheLayoutLeavesTheCaretOfANameFieldEditAlreadyLeftAlone)
+{
+    Open("sample_paper.xml");
+    auto* field = new NameField();
+    Root()->GetNameFieldLayer()->AppendChild(field);
+    Root()->SetPageFlagged(1, true);
+    view.OnChar(u'あ');
+    view.OnKeyDown(ViewKey::kLeft, false);
+    view.SetNameFieldEdit(field);
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kNameFieldEdit));
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kNameFieldEdit));
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
+    // The leaving, the entering and the typing undone; new typing frees the typed character.
+    for (int i = 0; i < 3; ++i)
+        view.OnEditUndo();
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
+    view.OnChar(u'い');
+    ExpectRules();
+    PageSetup(kBySection);
+    view.OnChar(u'う');
+    ExpectRules();
+}
+
 // Every command that does nothing on a 改ページ mark is disabled there by its menu state, and its
 // handler, called all the same, changes nothing, also with the mark itself selected (a selection
 // never reaches from the mark into the text); in a question part each is enabled.

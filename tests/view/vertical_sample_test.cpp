@@ -1,11 +1,11 @@
 // The vertical sample of samples/ is written by the program itself: the horizontal sample turned
 // vertical (as a file keeps a vertical paper: page masters written top to bottom, right to left,
 // and vertical faces), opened in the program, a word of its first question made an in-text answer
-// by "（　）変換", a new major question with a kanbun passage copied from another paper and pasted,
-// and the paper saved by the program's own writer. The shipped sample opens as scripts/run opens
-// it: vertical, with ruby, a table, a formula, an in-text answer and a kanbun passage. Set
-// QN_WRITE_VERTICAL_SAMPLE to a path (from the repository's folder, unless absolute) to write the
-// sample the program made there, and
+// by "（　）変換", a new major question with its number, a kanbun passage copied from another
+// paper and pasted and its model answer typed, and the paper saved by the program's own writer.
+// The shipped sample opens as scripts/run opens it: vertical, with ruby, a table, a formula, an
+// in-text answer and a kanbun passage. Set QN_WRITE_VERTICAL_SAMPLE to a path (from the
+// repository's folder, unless absolute) to write the sample the program made there, and
 // QN_TEST_OUTPUT_DIR to keep a picture of its first page.
 #include "tests/editor/program_fixture.h"
 
@@ -69,16 +69,19 @@ CEditNode* PartHolding(CEditPrint* root, const std::u16string& text, int* at)
     return nullptr;
 }
 
-// The last question text of the paper.
-CEditSentence* LastQuestionText(CEditPrint* root)
+// The last part of the kind in the paper.
+CEditSentence* LastPart(CEditPrint* root, int kind)
 {
     for (int p = root->GetChildCount() - 1; p >= 0; --p) {
         auto* part = dynamic_cast<CEditSentence*>(root->GetEditChild(p));
-        if (part != nullptr && part->m_partKind == PART_QUESTION)
+        if (part != nullptr && part->m_partKind == kind)
             return part;
     }
     return nullptr;
 }
+
+// The last question text of the paper.
+CEditSentence* LastQuestionText(CEditPrint* root) { return LastPart(root, PART_QUESTION); }
 
 // The line break that ends the part, before which typing goes.
 CEditNode* EndOf(CEditNode* part) { return part->GetEditChild(part->GetChildCount() - 1); }
@@ -177,9 +180,17 @@ protected:
         CEditSentence* kanbunQuestion = LastQuestionText(root);
         ASSERT_NE(kanbunQuestion, nullptr);
         view.PlaceCaret(EndOf(kanbunQuestion));
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertLargeNumber));
         for (char16_t c : std::u16string(u"次の漢文を書き下せ。"))
             view.OnChar(c);
         ASSERT_TRUE(view.OnCommand(ViewCommand::kEditPaste));
+        // Its model answer, typed into its answer part, so that the answer key has one.
+        CEditSentence* kanbunAnswer = LastPart(root, PART_ANSWER);
+        ASSERT_NE(kanbunAnswer, nullptr);
+        ASSERT_EQ(kanbunAnswer->m_questionNumber, kanbunQuestion->m_questionNumber);
+        view.PlaceCaret(EndOf(kanbunAnswer));
+        for (char16_t c : std::u16string(u"学びて時に之を習ふ。"))
+            view.OnChar(c);
 
         ASSERT_TRUE(doc->OnFileSave()) << MessagesShown();
         EXPECT_TRUE(messages.empty()) << MessagesShown();

@@ -1,0 +1,766 @@
+#include "fuzz/command_runner/command_run.h"
+
+#include "fuzz/command_runner/paper_tree.h"
+#include "fuzz/command_runner/shortest_replay.h"
+#include "tests/support/document_for_view.h"
+
+#include "dialogs/answer_display_dialog.h"
+#include "dialogs/kunten_dialog.h"
+#include "dialogs/kunten_session.h"
+#include "dialogs/name_field_dialog.h"
+#include "dialogs/page_setup_sheet.h"
+#include "dialogs/spacing_dialogs.h"
+#include "editor/answer_visibility.h"
+#include "editor/document_commands.h"
+#include "editor/name_field_command.h"
+#include "editor/print_file_access.h"
+#include "editor/sorel_doc.h"
+#include "math/problem_editor_start.h"
+#include "nodes/edit_kind.h"
+#include "nodes/edit_node.h"
+#include "nodes/edit_print.h"
+#include "platform/fonts.h"
+#include "platform/gdi_qt.h"
+#include "platform/shell.h"
+#include "platform/utf8.h"
+#include "view/edit_view_controller.h"
+#include "view/render_settings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <random>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pictures the file dialog of 画像ファイル chooses from.
+constexpr const char* kPictures[] = {"tests/data/printfile/inline-01.png", "tests/data/printfile/inline-02.png"};
+
+std::string SourceFolder() { return QN_SOURCE_DIR; }
+
+// The window around the view: its client, the program's screen context to measure on, the
+// context menu it pops up, the commands posted to it and its idle turn.
+class RunnerHost : public IEditViewHost {
+public:
+    RunnerHost() : m_measuring(CreateQtScreenDC()) {}
+    SIZE GetClientSize() const override { return kRunnerClient; }
+    CDC* GetMeasuringDC() override { return m_measuring.get(); }
+    void Invalidate(const RECT*) override {}
+    void PopupMenu(int menuId, POINT) override { poppedMenu = menuId; }
+    void PostCommand(int id) override { posted.push_back(id); }
+    void RequestIdleWork() override { idleRequested = true; }
+
+    int poppedMenu = 0;
+    std::vector<int> posted;
+    bool idleRequested = false;
+
+private:
+    std::unique_ptr<CDC> m_measuring;
+};
+
+// The choices a step's dialogs and boxes make, drawn from the step's answer.
+class Answers {
+public:
+    void Start(int answer) { m_engine.seed(static_cast<uint32_t>(answer) * 2654435761u + 1); }
+    int Below(int bound) { return bound <= 1 ? 0 : static_cast<int>(m_engine() % static_cast<uint32_t>(bound)); }
+    bool OneIn(int n) { return Below(n) == 0; }
+    template <class T, size_t N>
+    T OneOf(const T (&values)[N])
+    {
+        return values[Below(static_cast<int>(N))];
+    }
+
+private:
+    std::mt19937 m_engine;
+};
+
+// The view's dialogs answered with valid choices.
+class RunnerDialogs : public IFormattingDialogs, public ITableDialogs, public IQuestionDialogs, public IKuntenFrame {
+public:
+    explicit RunnerDialogs(Answers& answers) : m_answers(answers) {}
+
+    bool AskZoom(int* percent) override
+    {
+        *percent = m_answers.OneOf({50, 75, 100, 100, 150, 200});
+        return !m_answers.OneIn(5);
+    }
+    bool EditFontSheet(FONT_SHEET_VALUES*) override { return false; }
+    int EditUnderlineNumbers(UNDERLINE_NUMBER_VALUES* values) override
+    {
+        if (m_answers.OneIn(5))
+            return IDCANCEL;
+        values->kindIndex = m_answers.Below(6);
+        values->underlineState = m_answers.Below(8);
+        return IDOK;
+    }
+    bool AskMatrixSize(int* rows, int* columns) override
+    {
+        *rows = 1 + m_answers.Below(3);
+        *columns = 1 + m_answers.Below(3);
+        return !m_answers.OneIn(6);
+    }
+    bool AskTableSize(int* rows, int* columns) override
+    {
+        *rows = 1 + m_answers.Below(3);
+        *columns = 1 + m_answers.Below(4);
+        return !m_answers.OneIn(6);
+    }
+    bool AskTableFormat(int* frame, int* width) override
+    {
+        *frame = m_answers.Below(2);
+        *width = 1 + m_answers.Below(3);
+        return !m_answers.OneIn(5);
+    }
+    bool AskQuestionNumberFormat(QUESTION_NUMBER_FORMAT* format) override
+    {
+        format->majorStyle = m_answers.Below(16);
+        format->minorStyle = m_answers.Below(16);
+        return !m_answers.OneIn(5);
+    }
+    bool AskPoints(POINTS_DIALOG_VALUES* values) override
+    {
+        if (m_answers.OneIn(6))
+            return false;
+        values->bracketStyle = m_answers.Below(2);
+        values->showPoints = m_answers.Below(3) != 0 ? 1 : 0;
+        for (HAITEN_ROW& row : values->rows) {
+            if (m_answers.OneIn(2))
+                continue;
+            row.form = 1 + m_answers.Below(4);
+            row.shown = m_answers.Below(3) != 0 ? 1 : 0;
+            row.perItem = m_answers.OneOf({0, 0, 1, 2, 5, 10});
+            row.count = 1 + m_answers.Below(3);
+            row.total = m_answers.OneIn(3) ? m_answers.OneOf({0, 3, 20}) : row.perItem * row.count;
+        }
+        return true;
+    }
+    // The reading-mark dialog: a few marks chosen from its lists, now and then on the next or
+    // the previous cell, then closed or cancelled.
+    void RunKuntenFrame(KUNTEN_FRAME_RUN& run) override
+    {
+        CKuntenSession session(run.cell, run.displayMap, run.baseHeight, run.paletteShown, run.pushUndo, run.afterStep);
+        session.renderOptions = ProblemEditorRenderOptions();
+        session.passQuitOn = [] {};
+        if (!session.Begin(nullptr))
+            return;
+        CKuntenDlg& dialog = *session.Dialog();
+        constexpr int kLists[] = {CKuntenDlg::kReturnMarkList, CKuntenDlg::kPunctuationList,
+                                  CKuntenDlg::kLeadBracketList, CKuntenDlg::kTrailBracketList,
+                                  CKuntenDlg::kHyphenReturnMarkList};
+        const int marks = 1 + m_answers.Below(4);
+        for (int i = 0; i < marks && session.IsRunning(); ++i) {
+            const int listId = m_answers.OneOf(kLists);
+            if (CKuntenCombo* list = dialog.List(listId); list != nullptr && list->isVisible() && list->count() > 0) {
+                list->setCurrentIndex(m_answers.Below(list->count()));
+                dialog.OnSelectMark(listId);
+            }
+            if (!session.Step())
+                break;
+            if (m_answers.OneIn(3))
+                m_answers.OneIn(2) ? dialog.OnNextChar() : dialog.OnPrevChar();
+            if (!session.Step())
+                break;
+        }
+        if (session.IsRunning()) {
+            m_answers.OneIn(4) ? dialog.reject() : dialog.accept();
+            session.Step();
+        }
+        session.End();
+        run.cell = session.CurrentCell();
+        run.paletteShown = session.PaletteShown();
+    }
+
+private:
+    Answers& m_answers;
+};
+
+// The nodes of a tree, each child's parent link checked on the way; the first broken rule of the
+// tree's shape is kept.
+struct TREE_WALK {
+    std::unordered_set<const CEditNode*> nodes;
+    std::optional<RUN_FAILURE> failure;
+};
+
+void Walk(const CEditNode* node, bool isRoot, TREE_WALK& walk)
+{
+    walk.nodes.insert(node);
+    const bool holdsNoCharacters = isRoot || node->IsKind(EditKind::kTable);
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        const CEditNode* child = node->GetEditChild(i);
+        if (child == nullptr) {
+            if (!walk.failure)
+                walk.failure = RUN_FAILURE{-1, "a child is no editing node", "under " + KindCode(node->GetKind())};
+            continue;
+        }
+        if (child->GetEditParent() != node && !walk.failure) {
+            walk.failure = RUN_FAILURE{-1, "parent link broken: " + KindCode(child->GetKind()) + " under " + KindCode(node->GetKind()),
+                                       "child " + std::to_string(i)};
+        }
+        if (holdsNoCharacters && child->HasKindFlags(EditKind::kCharacter) && !walk.failure) {
+            walk.failure = RUN_FAILURE{-1,
+                                       std::string("character ") + KindCode(child->GetKind()) + " directly under " +
+                                           (isRoot ? "the root" : "a table"),
+                                       "child " + std::to_string(i) + " \"" + Utf16ToUtf8(std::u16string(child->GetText().View())) + "\""};
+        }
+        Walk(child, false, walk);
+    }
+}
+
+// The child of `top` that holds the node, or null when the node is not below it.
+const CEditNode* BlockUnder(const CEditNode* node, const CEditNode* top)
+{
+    for (; node != nullptr; node = node->GetEditParent())
+        if (node->GetEditParent() == top)
+            return node;
+    return nullptr;
+}
+
+bool IsBelow(const CEditNode* node, const CEditNode* top)
+{
+    for (; node != nullptr; node = node->GetEditParent())
+        if (node == top)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Papers and set-up
+
+std::vector<std::string> RunnerPapers()
+{
+    std::vector<std::string> papers;
+    std::error_code error;
+    for (const char* folder : {"samples", "tests/data/printfile"}) {
+        for (fs::recursive_directory_iterator it(fs::path(SourceFolder()) / folder, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->is_regular_file() && it->path().extension() == ".xml")
+                papers.push_back(it->path().string());
+        }
+    }
+    std::sort(papers.begin(), papers.end());
+    return papers;
+}
+
+std::string PaperName(const std::string& path)
+{
+    const std::string source = SourceFolder() + "/";
+    return path.rfind(source, 0) == 0 ? path.substr(source.size()) : path;
+}
+
+std::string PaperPath(const std::string& name)
+{
+    if (fs::exists(name))
+        return name;
+    return SourceFolder() + "/" + name;
+}
+
+void PrepareCommandRuns()
+{
+    static const bool prepared = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        LoadFontAliasRules();
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "command_runner";
+            static char* argv[] = {name, nullptr};
+            static QApplication application(argc, argv);
+        }
+        StartProblemEditorModel();
+        return true;
+    }();
+    (void)prepared;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One run
+
+struct CommandRun::State {
+    explicit State(const std::string& paperPath);
+    ~State();
+
+    std::optional<RUN_FAILURE> Execute(const STEP& step);
+    void Drive(const STEP& step);
+    void PaintWhole();
+    std::optional<RUN_FAILURE> CheckRules();
+    std::optional<RUN_FAILURE> CheckCaretEnd(const char* end, const CEditNode* node, const TREE_WALK& walk);
+    std::optional<RUN_FAILURE> Save(bool as, int filter);
+    int AnswerShell(SHELL_REQUEST& request);
+    void SetDialogRunners(const STEP& step);
+
+    QTemporaryDir folder;
+    std::string paper;
+    std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
+    DocHostForView docHost;
+    CSorelDoc doc{*files, docHost};
+    DocumentForView forView{doc};
+    RunnerHost host;
+    VIEW_SETTINGS settings;
+    CEditViewController view{forView, host, settings};
+    Answers answers;
+    RunnerDialogs dialogs{answers};
+    bool opened = false;
+    int saveAsCount = 0;
+    int saveAsFilter = kSaveAsPackageFilter;
+    std::vector<std::u16string> messages;
+    // What the program keeps for the whole process, put back when the run ends.
+    const RENDER_OPTIONS formerOptions = ProblemEditorRenderOptions();
+    ShellHandler formerShell;
+    PageSetupRunner formerSheet;
+    SpacingRunner formerSpacing;
+    AnswerDisplayRunner formerAnswers;
+    NameFieldRunner formerNameField;
+};
+
+CommandRun::State::State(const std::string& paperPath)
+{
+    PrepareCommandRuns();
+    // Every run starts from what a fresh program has.
+    ProblemEditorRenderOptions() = RENDER_OPTIONS();
+    CEditViewController::s_kuntenPaletteShown = 0;
+    QGuiApplication::clipboard()->clear();
+    formerShell = SetShellHandler([this](SHELL_REQUEST& request) { return AnswerShell(request); });
+    formerSheet = SetPageSetupRunner(nullptr);
+    formerSpacing = SetSpacingRunner(nullptr);
+    formerAnswers = SetAnswerDisplayRunner(nullptr);
+    formerNameField = SetNameFieldRunner(nullptr);
+
+    docHost.view = &view;
+    forView.view = &view;
+    view.m_formattingDialogs = &dialogs;
+    view.m_tableDialogs = &dialogs;
+    view.m_questionDialogs = &dialogs;
+    view.m_kuntenFrame = &dialogs;
+
+    // The paper with the files beside it, which its side files are among.
+    const fs::path source(paperPath);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(source.parent_path(), error)) {
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), fs::path(folder.path().toStdString()) / entry.path().filename(), error);
+    }
+    paper = (fs::path(folder.path().toStdString()) / source.filename()).string();
+    opened = folder.isValid() && doc.OpenDocumentFile(paper);
+    if (opened)
+        view.OnInitialUpdate();
+}
+
+CommandRun::State::~State()
+{
+    view.CancelTracking();
+    SetShellHandler(formerShell);
+    SetPageSetupRunner(formerSheet);
+    SetSpacingRunner(formerSpacing);
+    SetAnswerDisplayRunner(formerAnswers);
+    SetNameFieldRunner(formerNameField);
+    ProblemEditorRenderOptions() = formerOptions;
+    CEditViewController::s_kuntenPaletteShown = 0;
+}
+
+int CommandRun::State::AnswerShell(SHELL_REQUEST& request)
+{
+    switch (request.kind) {
+    case ShellRequestKind::MessageBox: {
+        messages.push_back(request.text);
+        switch (request.style & MB_TYPEMASK) {
+        case MB_YESNO: return answers.OneIn(2) ? IDYES : IDNO;
+        case MB_YESNOCANCEL: return answers.OneOf({IDYES, IDNO, IDCANCEL});
+        case MB_OKCANCEL: return answers.OneIn(4) ? IDCANCEL : IDOK;
+        default: return IDOK;
+        }
+    }
+    case ShellRequestKind::OpenFile:
+        request.file = SourceFolder() + "/" + answers.OneOf(kPictures);
+        request.filterIndex = 1;
+        return IDOK;
+    case ShellRequestKind::SaveFile: {
+        const bool plain = saveAsFilter == kSaveAsPlainFilter;
+        request.file = folder.path().toStdString() + "/saved-" + std::to_string(++saveAsCount) + (plain ? ".xml" : ".qns");
+        request.filterIndex = saveAsFilter;
+        return IDOK;
+    }
+    default: return IDCANCEL;
+    }
+}
+
+void CommandRun::State::SetDialogRunners(const STEP& step)
+{
+    SetPageSetupRunner([step](CPageSetupSheet& sheet) {
+        using namespace PageSetupArg;
+        const auto& a = step.args;
+        CPageSizePage& size = sheet.SizePage();
+        if (a[kPaper] > 0 || a[kLandscape] != 0) {
+            const PAPER_SIZE_ENTRY& entry = kSheetPapers[std::clamp(a[kPaper], 0, 2)];
+            size.m_paperWidth = a[kLandscape] != 0 ? entry.height : entry.width;
+            size.m_paperHeight = a[kLandscape] != 0 ? entry.width : entry.height;
+        }
+        size.m_columns = a[kColumns];
+        if (a[kLineSpacing] >= 0)
+            size.m_lineSpacing = a[kLineSpacing];
+        if (a[kCharSpacing] >= 0)
+            size.m_charSpacing = a[kCharSpacing];
+        sheet.FieldPage().m_layoutIndex = std::clamp(a[kLayout], 0, 3);
+        return a[kResult];
+    });
+    SetSpacingRunner([step](CSpacingDlg& dialog) {
+        dialog.m_spacing = step.args[1];
+        return step.args[2] != 0 ? IDOK : IDCANCEL;
+    });
+    SetAnswerDisplayRunner([this](CAnswerDisplayDlg& dialog) {
+        std::vector<ANSWER_DISPLAY_ROW> rows = ReadAnswerDisplayRows(*doc.GetRoot());
+        for (ANSWER_DISPLAY_ROW& row : rows) {
+            for (int32_t* value : {&row.answerField, &row.answer, &row.explanation}) {
+                if (*value != 0 && answers.OneIn(2))
+                    *value = *value == kPartHidden ? 1 : kPartHidden;
+            }
+        }
+        dialog.SetRows(rows.data(), static_cast<int>(rows.size()));
+        return answers.OneIn(6) ? IDCANCEL : IDOK;
+    });
+    SetNameFieldRunner([this](CNameFieldDlg& dialog) {
+        CNameFieldGrid* grid = dialog.Grid();
+        for (int page = 0; page < grid->GetPageCount(); ++page)
+            if (answers.OneIn(3))
+                grid->SetFlag(page, grid->GetFlag(page) != 0 ? 0 : 1);
+        return answers.OneIn(6) ? IDCANCEL : IDOK;
+    });
+}
+
+void CommandRun::State::PaintWhole()
+{
+    view.Paint(RECT{0, 0, kRunnerClient.cx, kRunnerClient.cy});
+}
+
+void CommandRun::State::Drive(const STEP& step)
+{
+    const auto& a = step.args;
+    host.poppedMenu = 0;
+    switch (step.kind) {
+    case StepKind::Type:
+        for (char16_t unit : step.text)
+            view.OnChar(unit);
+        break;
+    case StepKind::Commit: view.OnImeComposition(step.text); break;
+    case StepKind::Compose:
+        view.SetPreeditText(step.text);
+        PaintWhole();
+        if (a[0] != 0)
+            view.OnImeComposition(step.text);
+        view.SetPreeditText(std::u16string());
+        break;
+    case StepKind::Enter: view.OnChar(13); break;
+    case StepKind::Backspace: view.OnChar(8); break;
+    case StepKind::Delete: view.OnCommand(ViewCommand::kEditClear); break;
+    case StepKind::Key: view.OnKeyDown(a[0], a[1] != 0); break;
+    case StepKind::Click: {
+        const UINT flags = a[2] != 0 ? MouseFlag::kShift : 0;
+        view.OnLButtonDown(flags, POINT{a[0], a[1]});
+        view.OnLButtonUp(flags, POINT{a[0], a[1]});
+        break;
+    }
+    case StepKind::DoubleClick:
+        view.OnLButtonDown(0, POINT{a[0], a[1]});
+        view.OnLButtonUp(0, POINT{a[0], a[1]});
+        PaintWhole();
+        view.OnLButtonDblClk(0, POINT{a[0], a[1]});
+        view.OnLButtonUp(0, POINT{a[0], a[1]});
+        break;
+    case StepKind::RightClick:
+        view.OnRButtonDown(0, POINT{a[0], a[1]});
+        if (const std::vector<int>& items = ContextMenuCommands(host.poppedMenu); !items.empty()) {
+            PaintWhole();
+            view.OnCommand(items[static_cast<size_t>(a[2]) % items.size()]);
+        }
+        break;
+    case StepKind::Drag: {
+        view.OnLButtonDown(0, POINT{a[0], a[1]});
+        constexpr int kMoves = 4;
+        for (int i = 1; i <= kMoves; ++i) {
+            view.OnMouseMove(0, POINT{a[0] + (a[2] - a[0]) * i / kMoves, a[1] + (a[3] - a[1]) * i / kMoves});
+            PaintWhole();
+        }
+        view.OnLButtonUp(0, POINT{a[2], a[3]});
+        break;
+    }
+    case StepKind::Scroll:
+        if (a[0] != 0)
+            view.OnHScroll(a[1]);
+        else
+            view.OnVScroll(a[1]);
+        break;
+    case StepKind::Wheel: view.OnMouseWheel(a[0]); break;
+    case StepKind::Command: view.OnCommand(a[0]); break;
+    case StepKind::PageSetup: doc.DoPageSetup(a[PageSetupArg::kStartPage], nullptr); break;
+    case StepKind::Spacing:
+        if (a[0] != 0)
+            doc.OnLineSpacing(nullptr);
+        else
+            doc.OnCharSpacing(nullptr);
+        break;
+    case StepKind::AnswerDisplay: doc.DoAnswerVisibilityDialog(nullptr); break;
+    case StepKind::NameField: doc.DoNameFieldDialog(nullptr); break;
+    case StepKind::Save:
+    case StepKind::SaveAs: break;
+    }
+    // The commands the view posted run after the event, as the window runs them.
+    for (size_t i = 0; i < host.posted.size() && i < 8; ++i)
+        view.OnCommand(host.posted[i]);
+    host.posted.clear();
+}
+
+std::optional<RUN_FAILURE> CommandRun::State::Execute(const STEP& step)
+{
+    switch (step.kind) {
+    case StepKind::Command: answers.Start(step.args[1]); break;
+    case StepKind::AnswerDisplay:
+    case StepKind::NameField: answers.Start(step.args[0]); break;
+    default: answers.Start(static_cast<int>(step.kind) * 7919 + step.args[0]); break;
+    }
+    SetDialogRunners(step);
+    try {
+        Drive(step);
+    } catch (const std::exception& error) {
+        return RUN_FAILURE{-1, "an exception left the step", error.what()};
+    } catch (...) {
+        return RUN_FAILURE{-1, "an exception left the step", "not a standard exception"};
+    }
+    if (step.kind == StepKind::Save || step.kind == StepKind::SaveAs) {
+        if (auto failure = Save(step.kind == StepKind::SaveAs, step.args[0]))
+            return failure;
+    }
+    // The window's idle turn, then its whole client painted as after an expose.
+    if (host.idleRequested) {
+        host.idleRequested = false;
+        view.OnIdle();
+    }
+    PaintWhole();
+    return CheckRules();
+}
+
+std::optional<RUN_FAILURE> CommandRun::State::Save(bool as, int filter)
+{
+    const size_t messagesBefore = messages.size();
+    saveAsFilter = filter == kSaveAsPlainFilter ? kSaveAsPlainFilter : kSaveAsPackageFilter;
+    const bool saved = as ? doc.OnFileSaveAs() : doc.OnFileSave();
+    std::string told;
+    for (size_t i = messagesBefore; i < messages.size(); ++i)
+        told += (told.empty() ? "" : " / ") + Utf16ToUtf8(messages[i]);
+    if (!saved)
+        return RUN_FAILURE{-1, "the save failed", told};
+    if (!told.empty())
+        return RUN_FAILURE{-1, "the save reported a message", told};
+    // A second document, as another window of the program, opens what was saved.
+    CSorelDocHost quiet;
+    CSorelDoc again(*files, quiet);
+    const size_t beforeOpen = messages.size();
+    if (!again.OpenDocumentFile(doc.GetPathName())) {
+        std::string said;
+        for (size_t i = beforeOpen; i < messages.size(); ++i)
+            said += (said.empty() ? "" : " / ") + Utf16ToUtf8(messages[i]);
+        return RUN_FAILURE{-1, "the saved paper does not open", said};
+    }
+    const std::string difference = ReopenDifference(DescribePaperTree(*doc.GetRoot(), PaperSide::OnScreen),
+                                                        DescribePaperTree(*again.GetRoot(), PaperSide::Reopened));
+    if (!difference.empty()) {
+        // The signature names the node where the trees part.
+        const size_t colon = difference.find(':');
+        std::string where = difference.substr(0, colon);
+        const size_t last = where.rfind(' ');
+        return RUN_FAILURE{-1, "the saved paper reopens otherwise at " + (last != std::string::npos ? where.substr(last + 1) : where),
+                           difference};
+    }
+    return std::nullopt;
+}
+
+std::optional<RUN_FAILURE> CommandRun::State::CheckCaretEnd(const char* end, const CEditNode* node, const TREE_WALK& walk)
+{
+    const std::string which(end);
+    if (walk.nodes.count(node) == 0)
+        return RUN_FAILURE{-1, "the " + which + " is on a node that is not in the paper", ""};
+    CEditPrint* root = doc.GetRoot();
+    const std::string kind = KindCode(node->GetKind());
+    if (view.GetViewMode() == ViewMode::kNameField && view.GetNameField() != nullptr &&
+        IsBelow(node, view.GetNameField())) {
+        if (!node->IsCaretStop())
+            return RUN_FAILURE{-1, "the " + which + " is on a node that is no caret stop: " + kind + " in the name field", ""};
+        return std::nullopt;
+    }
+    const CEditNode* block = BlockUnder(node, root);
+    if (block == nullptr || block == node)
+        return RUN_FAILURE{-1, "the " + which + " is on a node outside every part: " + kind,
+                           block == node ? "a child of the root" : "not under the root"};
+    if (block->m_hidden != 0)
+        return RUN_FAILURE{-1, "the " + which + " is in a hidden part", "part " + KindCode(block->GetKind())};
+    if (!node->IsCaretStop()) {
+        const CEditNode* parent = node->GetEditParent();
+        return RUN_FAILURE{-1, "the " + which + " is on a node that is no caret stop: " + kind,
+                           "under " + (parent != nullptr ? KindCode(parent->GetKind()) : std::string("nothing")) + ", hidden " +
+                               std::to_string(node->m_hidden)};
+    }
+    if (!node->IsPlacedSinceChange())
+        return RUN_FAILURE{-1, "the " + which + " is on a node that is not laid out: " + kind, ""};
+    return std::nullopt;
+}
+
+std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
+{
+    CEditPrint* root = doc.GetRoot();
+    if (root == nullptr)
+        return RUN_FAILURE{-1, "the document has no paper", ""};
+    TREE_WALK walk;
+    Walk(root, true, walk);
+    if (walk.failure)
+        return walk.failure;
+    Walk(root->GetNameFieldLayer(), false, walk);
+    if (walk.failure)
+        return walk.failure;
+
+    // Whatever the view holds of the paper is in it.
+    const std::pair<const char*, const CEditNode*> held[] = {
+        {"name field being edited", view.GetNameField()},
+        {"picture being sized", view.GetSizedImage()},
+        {"answer field being sized", view.GetCurrentField()},
+    };
+    for (const auto& [what, node] : held) {
+        if (node != nullptr && walk.nodes.count(node) == 0)
+            return RUN_FAILURE{-1, std::string("the ") + what + " is not in the paper", ""};
+    }
+    for (const CEditNode* field : view.GetSelectedFields())
+        if (walk.nodes.count(field) == 0)
+            return RUN_FAILURE{-1, "a selected answer field is not in the paper", ""};
+
+    const CCaret& caret = view.GetCaret();
+    if (caret.m_caretNode == nullptr)
+        return RUN_FAILURE{-1, "the caret is on no node", ""};
+    if (auto failure = CheckCaretEnd("caret", caret.m_caretNode, walk))
+        return failure;
+    if (caret.m_anchorNode != nullptr) {
+        if (auto failure = CheckCaretEnd("anchor", caret.m_anchorNode, walk))
+            return failure;
+    }
+    if (view.GetViewMode() == ViewMode::kNameField) {
+        const CCaret& saved = view.GetSavedCaret();
+        if (saved.m_caretNode != nullptr && walk.nodes.count(saved.m_caretNode) == 0)
+            return RUN_FAILURE{-1, "the saved caret of name-field editing is not in the paper", ""};
+        if (saved.m_anchorNode != nullptr && walk.nodes.count(saved.m_anchorNode) == 0)
+            return RUN_FAILURE{-1, "the saved anchor of name-field editing is not in the paper", ""};
+    }
+    return std::nullopt;
+}
+
+CommandRun::CommandRun(const std::string& paperPath) : m_state(std::make_unique<State>(paperPath)) {}
+
+CommandRun::~CommandRun() = default;
+
+bool CommandRun::Opened() const { return m_state->opened; }
+
+const std::vector<std::u16string>& CommandRun::Messages() const { return m_state->messages; }
+
+std::optional<RUN_FAILURE> CommandRun::Step(const STEP& step) { return m_state->Execute(step); }
+
+std::string CommandRun::TreeText() const
+{
+    CEditPrint* root = m_state->doc.GetRoot();
+    return root != nullptr ? PaperTreeText(DescribePaperTree(*root, PaperSide::OnScreen)) : std::string();
+}
+
+std::string CommandRun::KeepFolder()
+{
+    m_state->folder.setAutoRemove(false);
+    return m_state->folder.path().toStdString();
+}
+
+std::string CommandRun::CaretText() const
+{
+    const CCaret& caret = m_state->view.GetCaret();
+    std::string text = "mode " + std::to_string(m_state->view.GetViewMode()) + " caret ";
+    text += caret.m_caretNode != nullptr ? KindCode(caret.m_caretNode->GetKind()) : std::string("none");
+    if (caret.m_caretNode != nullptr && caret.m_caretNode->GetEditParent() != nullptr)
+        text += " in " + KindCode(caret.m_caretNode->GetEditParent()->GetKind());
+    if (caret.m_anchorNode != nullptr)
+        text += " anchor " + KindCode(caret.m_anchorNode->GetKind());
+    return text;
+}
+
+std::optional<RUN_FAILURE> CommandRun::Run(const std::vector<STEP>& steps,
+                                           const std::function<void(int index, const STEP& step)>& progress)
+{
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (progress)
+            progress(static_cast<int>(i), steps[i]);
+        if (std::optional<RUN_FAILURE> failure = Step(steps[i])) {
+            failure->step = static_cast<int>(i);
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs, their shortest replays and their reports
+
+RUN_REPORT RunSteps(const std::string& paperPath, const std::vector<STEP>& steps, bool* opened,
+                    const std::function<void(int index, const STEP& step)>& progress)
+{
+    RUN_REPORT report;
+    report.paper = PaperName(paperPath);
+    CommandRun run(paperPath);
+    if (opened != nullptr)
+        *opened = run.Opened();
+    if (!run.Opened())
+        return report;
+    report.failure = run.Run(steps, progress);
+    const size_t ran = report.failure ? static_cast<size_t>(report.failure->step) + 1 : steps.size();
+    report.steps.assign(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(ran));
+    return report;
+}
+
+bool FailsTheSameWay(const std::string& paperPath, const std::vector<STEP>& steps, const std::string& rule)
+{
+    const RUN_REPORT report = RunSteps(paperPath, steps);
+    return report.failure && report.failure->rule == rule;
+}
+
+std::vector<STEP> ShortestReplay(const RUN_REPORT& report)
+{
+    if (!report.failure)
+        return report.steps;
+    const std::string path = PaperPath(report.paper);
+    const std::string rule = report.failure->rule;
+    constexpr int kMostCandidates = 400;
+    int candidates = 0;
+    return ShortestFailingList<STEP>(report.steps, [&](const std::vector<STEP>& steps) {
+        return ++candidates <= kMostCandidates && FailsTheSameWay(path, steps, rule);
+    });
+}
+
+std::string ReportText(const RUN_REPORT& report, const std::vector<STEP>& replay)
+{
+    std::string text = "# paper " + report.paper + "\n";
+    if (report.seed != 0)
+        text += "# seed " + std::to_string(report.seed) + "\n";
+    if (report.failure) {
+        text += "# rule broken at step " + std::to_string(report.failure->step + 1) + " of " +
+                std::to_string(report.steps.size()) + ": " + report.failure->rule + "\n";
+        if (!report.failure->detail.empty()) {
+            std::string detail = report.failure->detail;
+            for (size_t at = 0; (at = detail.find('\n', at)) != std::string::npos; at += 3)
+                detail.replace(at, 1, "\n# ");
+            text += "# " + detail + "\n";
+        }
+    }
+    text += "# replay (" + std::to_string(replay.size()) + " steps)\n";
+    return text + ReplayText(replay);
+}

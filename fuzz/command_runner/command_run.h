@@ -1,0 +1,88 @@
+// One random command run: a copy of a paper opened by the program's own document with the
+// editing view's controller around it, driven step by step as the window drives it, every
+// dialog and message box answered from the step. After every step the view is painted whole and
+// the editing rules are checked; after every save a second document opens the saved paper, whose
+// tree must be the one on screen. The first broken rule ends the run.
+#pragma once
+
+#include "fuzz/command_runner/command_steps.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// How a run failed: the step (from 0), the rule broken, as a signature that names the rule and
+// what broke it without any address (the same signature is the same way of failing), and the
+// details.
+struct RUN_FAILURE {
+    int step = -1;
+    std::string rule;
+    std::string detail;
+};
+
+// The window the runs show the paper in, in pixels.
+inline constexpr SIZE kRunnerClient{900, 640};
+
+// The papers the runs open: the samples and every print file of the test data, by path.
+std::vector<std::string> RunnerPapers();
+// A paper's name as replays give it: its path from the repository's folder.
+std::string PaperName(const std::string& path);
+// The path of a paper given by its name (or a path of its own).
+std::string PaperPath(const std::string& name);
+
+// Sets up once what the problem editor sets up at its start (the model's classes, the drawing
+// cache, a Qt application under the offscreen platform unless one runs).
+void PrepareCommandRuns();
+
+class CommandRun {
+public:
+    // Copies the paper, with the files beside it, into a folder of the run's own and opens it.
+    explicit CommandRun(const std::string& paperPath);
+    ~CommandRun();
+    CommandRun(const CommandRun&) = delete;
+    CommandRun& operator=(const CommandRun&) = delete;
+
+    // Whether the program opened the paper; a paper it does not open is no run.
+    bool Opened() const;
+    // Runs the step and checks the rules after it.
+    std::optional<RUN_FAILURE> Step(const STEP& step);
+    // Runs the steps until one breaks a rule. `progress`, when given, hears of each step before it runs.
+    std::optional<RUN_FAILURE> Run(const std::vector<STEP>& steps,
+                                   const std::function<void(int index, const STEP& step)>& progress = {});
+    // The messages the program showed, in order.
+    const std::vector<std::u16string>& Messages() const;
+    // The paper's tree as it stands, one node a line; and where the caret is, for traces.
+    std::string TreeText() const;
+    std::string CaretText() const;
+    // The run's folder, kept after the run, with what it saved.
+    std::string KeepFolder();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The result of one run of steps on a paper: the failure, if any, with the steps that ran.
+struct RUN_REPORT {
+    std::string paper;
+    uint64_t seed = 0;        // 0: the steps came from elsewhere (a replay, a fuzzer's bytes)
+    std::vector<STEP> steps;  // up to and with the failing step
+    std::optional<RUN_FAILURE> failure;
+};
+
+// Runs the steps on a fresh copy of the paper; nullopt in the report's failure when every step
+// kept the rules, and when the paper does not open (then `opened` is false).
+RUN_REPORT RunSteps(const std::string& paperPath, const std::vector<STEP>& steps, bool* opened = nullptr,
+                    const std::function<void(int index, const STEP& step)>& progress = {});
+// Whether the steps fail on a fresh copy of the paper with the signature given.
+bool FailsTheSameWay(const std::string& paperPath, const std::vector<STEP>& steps, const std::string& rule);
+
+// The shortest replay of a failed report that still fails the same way (delta debugging over its
+// steps, each candidate run on a fresh copy of the paper; after some hundreds of candidates the
+// shortest found so far).
+std::vector<STEP> ShortestReplay(const RUN_REPORT& report);
+
+// The report as the runner prints it: the paper, the seed, the rule, and the steps as a replay.
+std::string ReportText(const RUN_REPORT& report, const std::vector<STEP>& replay);

@@ -1,0 +1,542 @@
+// The editor's random command runs, short and seeded: the program's document and editing view
+// driven by a few fixed seeds on the samples and the test papers, every step checked against the
+// editing rules and every save reopened; a failure prints its seed and its shortest replay. Also
+// the runs' own parts: replays read back as written, a failing list is cut to the steps its
+// failure needs, and the comparison of a reopened paper with its exceptions.
+#include "fuzz/command_runner/command_run.h"
+#include "fuzz/command_runner/paper_tree.h"
+#include "fuzz/command_runner/shortest_replay.h"
+
+#include "nodes/edit_kind.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A run that fails prints what the runner prints, its replay cut short.
+std::string Explain(const RUN_REPORT& report)
+{
+    return report.failure ? ReportText(report, ShortestReplay(report)) : std::string();
+}
+
+struct SEEDED_RUN {
+    const char* paper;
+    uint64_t seed;
+    int steps;
+};
+
+// A few runs on papers of both directions, with formulas, kanbun, pictures, an embedded object and
+// inline nodes; each run saves two to five times and most set pages up.
+const SEEDED_RUN kSeededRuns[] = {
+    {"samples/sample_paper.xml", 1307, 60},
+    {"samples/vertical_sample.xml", 2169, 60},
+    {"tests/data/printfile/horizontal_inline_nodes.xml", 1913, 60},
+    {"tests/data/printfile/vertical_kanbun.xml", 559, 60},
+    {"tests/data/printfile/horizontal_formula.xml", 1385, 60},
+    {"tests/data/printfile/vertical_two_columns.xml", 2416, 60},
+    {"tests/data/printfile/horizontal_object.xml", 1500, 60},
+    {"tests/data/printfile/names/テスト.xml", 1307, 60},
+};
+
+}  // namespace
+
+TEST(CommandRuns, SeededRunsKeepTheEditingRulesAndEverySaveReopensAsShown)
+{
+    for (const SEEDED_RUN& run : kSeededRuns) {
+        SCOPED_TRACE(std::string(run.paper) + " seed " + std::to_string(run.seed));
+        bool opened = false;
+        RUN_REPORT report = RunSteps(PaperPath(run.paper), SeededSteps(run.seed, run.steps, kRunnerClient), &opened);
+        report.seed = run.seed;
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(report.failure.has_value()) << Explain(report);
+    }
+}
+
+namespace {
+
+// The replay of a cause the runs found, which must keep every rule.
+void ExpectTheReplayKeepsTheRules(const char* paper, const char* replay)
+{
+    std::vector<STEP> steps;
+    std::string bad;
+    ASSERT_TRUE(ParseReplay(replay, &steps, &bad)) << bad;
+    bool opened = false;
+    const RUN_REPORT report = RunSteps(PaperPath(paper), steps, &opened);
+    ASSERT_TRUE(opened) << paper;
+    EXPECT_FALSE(report.failure.has_value()) << ReportText(report, report.steps);
+}
+
+}  // namespace
+
+// A formula's line break cut with a selection inside a matrix and pasted outside any formula
+// became an empty character, which the save dropped.
+TEST(CommandRunReplays, AFormulaLineBreakPastedIntoTextIsLeftOut)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
+        command 233 answer 4  # 数式テンプレート
+        key Up shift
+        command 57635 answer 162  # 切り取り
+        command 252 answer 573  # 数式　（開始・終了）
+        command 57637 answer 384  # 貼り付け
+        save
+    )");
+}
+
+// The same line break pasted into a formula's in-text answer stood beside the answer's own, and
+// the save dropped it.
+TEST(CommandRunReplays, AFormulaLineBreakPastedIntoAFormulaIsLeftOut)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_inline_nodes.xml", R"(
+        command 252 answer 692  # 数式　（開始・終了）
+        key Up shift
+        command 57635 answer 926  # 切り取り
+        command 32880 answer 949  # 文中解答　（開始・終了）
+        command 57637 answer 304  # 貼り付け
+        save-as plain
+    )");
+}
+
+// A page-break mark's line break copied and pasted into a question showed the mark's text there,
+// which the save does not keep.
+TEST(CommandRunReplays, APageBreakMarkPastedIntoAQuestionIsAPlainLineBreak)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        command 32904 answer 803  # 改ページ
+        key Up
+        key End shift
+        command 57634 answer 37  # コピー
+        key Right
+        command 57637 answer 425  # 貼り付け
+        save
+    )");
+}
+
+// A formula template cut alone and pasted into text went into a new formula without the slot end
+// every formula ends with; the reader gave it one.
+TEST(CommandRunReplays, AFormulaTemplatePastedIntoTextGetsAWholeFormula)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_inline_nodes.xml", R"(
+        command 216 answer 427  # 数式テンプレート
+        key Right
+        key Home shift
+        command 57635 answer 352  # 切り取り
+        drag 144 268 to 161 178
+        command 57637 answer 268  # 貼り付け
+        save-as package
+    )");
+}
+
+// A paper whose one question has two question texts counts two questions: deleting the question
+// left a paper of no part, and no caret.
+TEST(CommandRunReplays, DeletingTheOnlyQuestionOfTwoTextsKeepsIt)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        command 32897 answer 484  # 大問削除
+    )");
+}
+
+// すべて選択 anchored the selection on the part's first child, a question number the part layout
+// hides.
+TEST(CommandRunReplays, SelectAllStartsAtTheFirstShownChild)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        enter
+        command 32889 answer 568  # 表示倍率...
+        command 32894 answer 832  # 新規小問挿入
+        page-setup page 2 layout 0 columns 1 paper 0 landscape 0 line -1 char -1 result 1
+        command 32894 answer 176  # 新規小問挿入
+        double-click 751 632
+        click 738 117
+        type "、１1々"
+        drag 420 541 to 267 372
+        command 32997 answer 721  # すべて選択
+    )");
+}
+
+// An integral sign standing alone stays marked for measuring on purpose: a caret moved onto it
+// read its place as if it were not laid out, and a checked build stopped there.
+TEST(CommandRunReplays, TheCaretMovesOntoAnIntegralSign)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        command 215 answer 109  # 数式テンプレート
+        key Left
+    )");
+}
+
+// Deleting a text box put the caret into the block after it also when the answer display had
+// hidden that block, where a checked build stopped at the caret's place.
+TEST(CommandRunReplays, DeletingATextBoxPutsTheCaretIntoAShownBlock)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        command 32893 answer 899  # 新規大問挿入
+        command 32903 answer 308  # テキストボックス
+        click 210 96
+        command 32896 answer 342  # 問題を後に
+        answer-display answer 645
+        command 32897 answer 647  # 大問削除
+        type "(々＝"
+        key Right
+        command 57644 answer 973  # やり直し
+        type "Ａうx("
+        command 32895 answer 675  # 問題を前に
+        key Left
+        command 32931 answer 206  # フィールド削除
+    )");
+}
+
+// The answer-sheet layout deleted the page-break blocks an undo record still named: the Undo after
+// it read the freed block.
+TEST(CommandRunReplays, TheAnswerSheetLayoutKeepsThePageBreakAnUndoNames)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_two_columns.xml", R"(
+        command 32904 answer 902  # 改ページ
+        page-setup page 2 layout 2 columns 1 paper 0 landscape 0 line 0 char -1 result 1
+        command 57643 answer 387  # 元に戻す
+    )");
+}
+
+// ... and the page-break mark a drag anchored the selection on: the next layout read it.
+TEST(CommandRunReplays, TheAnswerSheetLayoutMovesTheSelectionOffThePageBreaks)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
+        page-setup page 2 layout 2 columns 0 paper 2 landscape 0 line 1000 char -1 result 1
+        drag 886 108 to 423 354
+        page-setup page 2 layout 0 columns 0 paper 0 landscape 0 line -1 char 0 result 1
+    )");
+}
+
+// A character beyond U+FFFF was two nodes, and the save wrote the first half alone.
+TEST(CommandRunReplays, ACharacterBeyondUffffIsSavedWhole)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        commit "𠮟る。"
+        save
+    )");
+}
+
+// A summation sign followed by ＋ in its formula came back as a plain formula character.
+TEST(CommandRunReplays, ASummationSignBeforeAnOperatorIsSavedAsTheSign)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        command 252 answer 1  # 数式　（開始・終了）
+        command 208 answer 1  # 数式テンプレート
+        type "+"
+        save
+    )");
+}
+
+// ... and so did an integral sign.
+TEST(CommandRunReplays, AnIntegralSignBeforeAnOperatorIsSavedAsTheSign)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_object.xml", R"(
+        command 214 answer 119  # 数式テンプレート
+        key Up shift
+        type "＋"
+        save
+    )");
+}
+
+// A summation sign typed into a formula is a plain formula character on screen, written in a
+// token of its own, which reopens as the sign: the comparison takes it so.
+TEST(CommandRunReplays, ATypedSummationSignReopensAsTheSign)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
+        command 238 answer 577  # 数式テンプレート
+        type "Σ2"
+        save
+    )");
+}
+
+// The causes below wait for their mends; each test is enabled once its cause is mended.
+
+// A drag ends the selection on a ruby's reading container, which is no caret stop.
+TEST(CommandRunReplays, DISABLED_ADragEndsOnNoRubyContainer)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        spacing line 50 ok
+        drag 868 147 to 653 282
+        command 32880 answer 515  # 文中解答　（開始・終了）
+        drag 3 305 to 16 294
+    )");
+}
+
+// A drag ends the caret on a table's cell itself, which is no caret stop.
+TEST(CommandRunReplays, DISABLED_ADragEndsOnNoTableCell)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        enter
+        right-click 750 231 item 3
+        key Left
+        command 32882 answer 876  # 表組み　挿入...
+        drag 709 137 to 545 129
+    )");
+}
+
+// Leaving an in-text answer that ends the part's text, and deleting a sub-question, put the
+// caret on the part's hidden points label.
+TEST(CommandRunReplays, DISABLED_LeavingAnInTextAnswerPutsNoCaretOnAHiddenPointsLabel)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        page-setup page 0 layout 2 columns 0 paper 2 landscape 1 line 0 char 100 result 1
+        command 32893 answer 206  # 新規大問挿入
+        key Down
+        command 32880 answer 833  # 文中解答　（開始・終了）
+        command 32900 answer 753  # 配点　設定...
+        command 32880 answer 547  # 文中解答　（開始・終了）
+    )");
+}
+
+TEST(CommandRunReplays, DISABLED_DeletingASubQuestionPutsNoCaretOnAHiddenPointsLabel)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        key Left
+        type "あ字 "
+        page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        key Right
+        key Home shift
+        key Right
+        key Left
+        command 32898 answer 68  # 小問削除
+    )");
+}
+
+// An Undo of a question move after the answer-sheet layout arranged the parts again moves parts
+// by their old places: a sub-question's part comes before its question's, the numbering gives it
+// question 0 at the next question command, and no save succeeds.
+TEST(CommandRunReplays, DISABLED_UndoingAQuestionMoveAfterTheAnswerSheetLayoutScramblesTheParts)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        command 32896 answer 962  # 問題を後に
+        page-setup page 0 layout 2 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        command 57643 answer 234  # 元に戻す
+        command 32893 answer 912  # 新規大問挿入
+        save
+    )");
+}
+
+// In a paper whose one question has two question texts and no other parts, a new sub-question
+// after the answer-sheet layout numbers its answer-field, answer and explanation parts question 0,
+// and no save succeeds (a new question moved forward there does the same).
+TEST(CommandRunReplays, DISABLED_ANewSubQuestionOfAQuestionOfTwoTextsNumbersItsPartsQuestionZero)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        page-setup page 2 layout 1 columns 0 paper 0 landscape 0 line 400 char 0 result 1
+        command 32894 answer 601  # 新規小問挿入
+        save
+    )");
+}
+
+// A drag ends the caret on a text box itself, a child of the root that is no caret stop.
+TEST(CommandRunReplays, DISABLED_ADragEndsOnNoTextBox)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
+        command 32903 answer 752  # テキストボックス
+        key PageDown
+        key Down shift
+        command 32903 answer 381  # テキストボックス
+        drag 166 18 to 52 75
+    )");
+}
+
+// A drag ends the caret on a page-break block itself, which is no caret stop.
+TEST(CommandRunReplays, DISABLED_ADragEndsOnNoPageBreakBlock)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
+        page-setup page 0 layout 3 columns 0 paper 0 landscape 0 line 1000 char -1 result 1
+        command 32903 answer 329  # テキストボックス
+        drag 236 115 to 760 461
+    )");
+}
+
+// 記名欄編集 from the name field's context menu leaves the caret in the paper's text, where the
+// saved caret stands too: a Delete there frees the node the saved caret holds, which leaving the
+// name field puts back.
+TEST(CommandRunReplays, DISABLED_DeletingInTheTextWhileEditingTheNameFieldFreesTheSavedCaret)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column.xml", R"(
+        name-field answer 337
+        right-click 217 157 item 11
+        delete
+    )");
+}
+
+// 返り点消去 over a selection that ends in a kanbun cell leaves the caret on the line break of a
+// reading-mark box inside the cell, which is no caret stop.
+TEST(CommandRunReplays, DISABLED_ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        key Left
+        key Left
+        key PageDown
+        commit "答え"
+        key Right shift
+        right-click 828 15 item 8
+    )");
+}
+
+// A page-break mark's line break cut and pasted into a ruby's reading stands there beside the
+// reading's own; the save does not keep it, and the ruby reopens otherwise.
+TEST(CommandRunReplays, ALineBreakPastedIntoARubyReadingIsKeptBySaving)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line 400 char -1 result 1
+        type "+（＋Σ"
+        command 32904 answer 104  # 改ページ
+        key Right shift
+        command 57635 answer 572  # 切り取り
+        page-setup page 0 layout 1 columns 0 paper 2 landscape 0 line 1000 char -1 result 1
+        double-click 296 382
+        command 32970 answer 622  # ふりがな
+        command 57637 answer 348  # 貼り付け
+        save
+    )");
+}
+
+// Delete while a picture is being sized (after a double click on it) deletes the picture and
+// leaves the view sizing it.
+TEST(CommandRunReplays, DeletingThePictureBeingSizedLeavesNoSizingOfIt)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        double-click 761 414
+        delete
+    )");
+}
+
+TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
+{
+    std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
+    std::vector<STEP> read;
+    std::string bad;
+    ASSERT_TRUE(ParseReplay(ReplayText(steps), &read, &bad)) << bad;
+    ASSERT_EQ(read.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_TRUE(read[i] == steps[i]) << StepText(steps[i]) << " reads back as " << StepText(read[i]);
+    // A fuzzer's bytes make steps of the same kinds, and run out.
+    const uint8_t bytes[] = {3, 200, 17, 90, 4, 4, 250, 1, 77, 13, 8, 120, 66};
+    const std::vector<STEP> fromBytes = StepsFromBytes(bytes, sizeof bytes, 100, kRunnerClient);
+    EXPECT_FALSE(fromBytes.empty());
+    EXPECT_LT(fromBytes.size(), sizeof bytes);
+    // Lines that are no steps.
+    EXPECT_FALSE(ParseStep("# a comment").has_value());
+    EXPECT_FALSE(ParseStep("fly 3 4").has_value());
+    EXPECT_FALSE(ParseStep("click 3").has_value());
+    const std::optional<STEP> typed = ParseStep("type \"a \\\"#\\\" b\"  # typed text may hold quotes and #");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->text, u"a \"#\" b");
+}
+
+TEST(CommandRuns, AFailingListIsCutToTheItemsItsFailureNeeds)
+{
+    std::vector<int> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back(i);
+    // Fails when 17, 90 and 150 are all there, in that order.
+    const auto fails = [](const std::vector<int>& list) {
+        size_t found = 0;
+        const int needed[] = {17, 90, 150};
+        for (int item : list)
+            if (found < 3 && item == needed[found])
+                ++found;
+        return found == 3;
+    };
+    EXPECT_EQ(ShortestFailingList<int>(items, fails), (std::vector<int>{17, 90, 150}));
+}
+
+namespace {
+
+PAPER_TREE_NODE Node(uint32_t kind, std::vector<PAPER_TREE_NODE> children = {}, int hidden = 0)
+{
+    PAPER_TREE_NODE node;
+    node.kind = kind;
+    node.hidden = hidden;
+    node.children = std::move(children);
+    return node;
+}
+
+PAPER_TREE_NODE Char(char16_t c)
+{
+    PAPER_TREE_NODE node = Node(EditKind::kChar);
+    node.text = std::u16string(1, c);
+    return node;
+}
+
+PAPER_TREE_NODE Points(bool carries, int hidden = 0)
+{
+    PAPER_TREE_NODE node = Node(EditKind::kHaiten, {}, hidden);
+    node.carriesPoints = carries;
+    return node;
+}
+
+}  // namespace
+
+TEST(CommandRuns, AReopenedPaperDiffersOnlyWhereThePrintFileCannotKeepIt)
+{
+    const auto part = [](std::vector<PAPER_TREE_NODE> children) {
+        return Node(0, {Node(EditKind::kSentence, std::move(children))});
+    };
+    const PAPER_TREE_NODE lineBreak = Node(EditKind::kCR);
+    const PAPER_TREE_NODE frame = Node(EditKind::kFloat, {Char(u'f'), lineBreak});
+
+    // The same tree; a label without points left out and another added hidden; number labels
+    // shown and hidden; a frame inside a line reopened at the start of the next.
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), lineBreak}), part({Char(u'a'), lineBreak})), "");
+    EXPECT_EQ(ReopenDifference(part({Points(false), Char(u'a'), lineBreak}), part({Char(u'a'), Points(false, 2), lineBreak})),
+              "");
+    EXPECT_EQ(ReopenDifference(part({Node(EditKind::kDmonno, {}, 2), lineBreak}), part({Node(EditKind::kDmonno), lineBreak})),
+              "");
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), frame, Char(u'b'), lineBreak, Char(u'c'), lineBreak}),
+                               part({Char(u'a'), Char(u'b'), lineBreak, frame, Char(u'c'), lineBreak})),
+              "");
+    EXPECT_EQ(ReopenDifference(part({frame, Char(u'a'), lineBreak}), part({frame, Char(u'a'), lineBreak})), "");
+    // A part that then ends in the frame is closed by a line break of the reader's; a text box is not.
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), frame, lineBreak}), part({Char(u'a'), lineBreak, frame, lineBreak})), "");
+    const auto box = [](std::vector<PAPER_TREE_NODE> children) {
+        return Node(0, {Node(EditKind::kGai, std::move(children))});
+    };
+    EXPECT_EQ(ReopenDifference(box({Char(u'a'), frame, lineBreak}), box({Char(u'a'), lineBreak, frame})), "");
+    // Frames moved out of a line keep their order and come before those that begin the next line;
+    // frames that begin a line stay, also behind a label that is not written.
+    const PAPER_TREE_NODE other = Node(EditKind::kFloat, {Char(u'g'), lineBreak});
+    const PAPER_TREE_NODE third = Node(EditKind::kFloat, {Char(u'h'), lineBreak});
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), frame, Char(u'b'), other, lineBreak, third, Char(u'c'), lineBreak}),
+                               part({Char(u'a'), Char(u'b'), lineBreak, frame, other, third, Char(u'c'), lineBreak})),
+              "");
+    EXPECT_EQ(ReopenDifference(part({Points(false), frame, other, Char(u'a'), lineBreak}),
+                               part({frame, other, Char(u'a'), lineBreak})),
+              "");
+    // A frame of one child or none is not read back.
+    EXPECT_EQ(ReopenDifference(part({Char(u'a'), lineBreak, Node(EditKind::kFloat, {lineBreak})}), part({Char(u'a'), lineBreak})),
+              "");
+    // A formula character that is a summation or integral sign reopens as the sign; another
+    // character stays a character.
+    const auto formula = [](uint32_t kind, char16_t c) {
+        PAPER_TREE_NODE character = Node(kind);
+        character.text = std::u16string(1, c);
+        return Node(0, {Node(EditKind::kSentence, {Node(EditKind::kMath, {character})})});
+    };
+    EXPECT_EQ(ReopenDifference(formula(EditKind::kMathChar, u'Σ'), formula(EditKind::kSigma, u'Σ')), "");
+    EXPECT_EQ(ReopenDifference(formula(EditKind::kMathChar, u'∫'), formula(EditKind::kIntegral, u'∫')), "");
+    EXPECT_NE(ReopenDifference(formula(EditKind::kMathChar, u'x'), formula(EditKind::kSigma, u'x')), "");
+    // The name fields of pages the paper no longer has are not written.
+    PAPER_TREE_NODE layer = Node(0, {Node(EditKind::kKimeiran), Node(EditKind::kKimeiran)});
+    layer.pagesKept = 1;
+    EXPECT_EQ(ReopenDifference(Node(0, {layer}), Node(0, {Node(0, {Node(EditKind::kKimeiran)})})), "");
+
+    // What a save must keep: a label with points, a character's text, a part's hidden flag, a
+    // frame at the start of its line, and the name fields of the pages the paper has.
+    EXPECT_NE(ReopenDifference(part({Points(true), lineBreak}), part({lineBreak})), "");
+    EXPECT_NE(ReopenDifference(part({Char(u'a'), lineBreak}), part({Char(u'b'), lineBreak})), "");
+    EXPECT_NE(ReopenDifference(Node(0, {Node(EditKind::kSentence, {lineBreak}, 2)}),
+                               Node(0, {Node(EditKind::kSentence, {lineBreak}, 0)})),
+              "");
+    EXPECT_NE(ReopenDifference(part({frame, Char(u'a'), lineBreak}), part({Char(u'a'), lineBreak, frame})), "");
+    EXPECT_NE(ReopenDifference(part({frame, other, Char(u'a'), lineBreak}), part({frame, Char(u'a'), lineBreak, other})), "");
+    EXPECT_NE(ReopenDifference(part({Char(u'a'), frame, lineBreak, other, Char(u'c'), lineBreak}),
+                               part({Char(u'a'), lineBreak, other, frame, Char(u'c'), lineBreak})),
+              "");
+    layer.pagesKept = 2;
+    EXPECT_NE(ReopenDifference(Node(0, {layer}), Node(0, {Node(0, {Node(EditKind::kKimeiran)})})), "");
+}
