@@ -106,10 +106,7 @@ void CKuntenEditor::SelectBaseCharacter()
     CEditNode* box = cell != nullptr ? cell->GetBaseBox() : nullptr;
     if (box == nullptr)
         return;
-    m_surface.Caret().m_anchorNode = box->GetFirstInner();
-    m_surface.Caret().m_anchorAfter = 0;
-    m_surface.Caret().m_caretNode = box->GetLastInner();
-    m_surface.Caret().m_caretAfter = 0;
+    m_surface.Caret().SelectFrom(box->GetFirstInner(), 0, box->GetLastInner(), 0);
 }
 
 std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell)
@@ -123,9 +120,8 @@ std::unique_ptr<CEditKan> CKuntenEditor::SwapCell(std::unique_ptr<CEditKan> cell
     }
     if (cell)
         m_root.InsertChildAt(0, cell.release());
-    m_surface.Caret().ClearSelection();
-    m_surface.Caret().m_caretNode = m_root.GetFirstInner();
-    m_surface.Caret().m_caretAfter = 0;
+    if (!m_surface.Caret().PlaceAt(m_root.GetFirstInner()))
+        m_surface.Caret().ClearCaret();
     // Laid out at once, so that a caret shown before the next paint stands where it is drawn.
     Relayout();
     m_host.Invalidate();
@@ -149,9 +145,8 @@ void CKuntenEditor::SetCellMode(int mode)
         ForgetHistoryOf(cell->GetPunctuationBox());
     }
     cell->SetMode(mode, &m_surface.Caret(), nullptr);
-    m_surface.Caret().ClearSelection();
-    m_surface.Caret().m_caretNode = m_root.GetFirstInner();
-    m_surface.Caret().m_caretAfter = 0;
+    if (!m_surface.Caret().PlaceAt(m_root.GetFirstInner()))
+        m_surface.Caret().ClearCaret();
     m_host.Invalidate();
 }
 
@@ -208,9 +203,8 @@ void CKuntenEditor::SetBoxMark(KuntenMarkBox box, const std::u16string& text, co
 void CKuntenEditor::MoveCaretToBox(KuntenMarkBox box)
 {
     if (CEditNode* node = GetMarkBox(box)) {
-        m_surface.Caret().ClearSelection();
-        m_surface.Caret().m_caretNode = node->GetFirstInner();
-        m_surface.Caret().m_caretAfter = 0;
+        if (!m_surface.Caret().PlaceAt(node->GetFirstInner()))
+            m_surface.Caret().ClearCaret();
     }
 }
 
@@ -459,7 +453,7 @@ void CKuntenEditor::Replay(bool undo)
             if (ReplayUndoAction(*action, direction) == UndoStep::Abandoned)
                 break;
             if (!form && action->m_pSecondNode != nullptr)
-                m_surface.Caret().m_caretNode = action->m_pSecondNode;
+                m_surface.Caret().MoveTo(action->m_pSecondNode, m_surface.Caret().m_caretAfter);
         }
     } catch (const CEditError&) {
         // The actions replayed so far stay replayed; each node is kept by the tree or its action.
@@ -469,10 +463,9 @@ void CKuntenEditor::Replay(bool undo)
     }
     m_surface.Caret().ClearSelection();
     // A caret left on a node outside the tree goes back to the cell's start.
-    if (m_surface.Caret().m_caretNode == nullptr || !m_root.IsAncestorOf(m_surface.Caret().m_caretNode)) {
-        m_surface.Caret().m_caretNode = m_root.GetFirstInner();
-        m_surface.Caret().m_caretAfter = 0;
-    }
+    if ((m_surface.Caret().m_caretNode == nullptr || !m_root.IsAncestorOf(m_surface.Caret().m_caretNode)) &&
+        !m_surface.Caret().PlaceAt(m_root.GetFirstInner()))
+        m_surface.Caret().ClearCaret();
     FinishCommand(m_commandEditor, kCellEdited, true);
 }
 
@@ -716,10 +709,7 @@ void CKuntenEditor::TrackSelection(POINT from, POINT to)
         return;
     }
     if (a == b) {
-        m_surface.Caret().m_anchorNode = a;
-        m_surface.Caret().m_anchorAfter = afterA;
-        m_surface.Caret().m_caretNode = b;
-        m_surface.Caret().m_caretAfter = afterB;
+        m_surface.Caret().SelectFrom(a, afterA, b, afterB);
         return;
     }
     if (afterA == 1 && NextSibling(a) != nullptr) {
@@ -730,14 +720,10 @@ void CKuntenEditor::TrackSelection(POINT from, POINT to)
         b = NextSibling(b);
         afterB = 0;
     }
-    if (a->GetParent() == b->GetParent()) {
-        m_surface.Caret().m_anchorNode = a;
-        m_surface.Caret().m_anchorAfter = afterA;
-    } else {
-        m_surface.Caret().ClearSelection();
-    }
-    m_surface.Caret().m_caretNode = b;
-    m_surface.Caret().m_caretAfter = afterB;
+    if (a->GetParent() == b->GetParent())
+        m_surface.Caret().SelectFrom(a, afterA, b, afterB);
+    else
+        m_surface.Caret().PlaceAt(b, afterB);
 }
 
 void CKuntenEditor::FinishClick(POINT point)
@@ -747,10 +733,8 @@ void CKuntenEditor::FinishClick(POINT point)
     int after = 0;
     CEditNode* hit = m_root.HitTest(doc.x, doc.y, &after);
     m_surface.Caret().ClearSelection();
-    if (hit != nullptr) {
-        m_surface.Caret().m_caretNode = CaretSideOfHit(hit, after);
-        m_surface.Caret().m_caretAfter = 0;
-    }
+    if (hit != nullptr)
+        m_surface.Caret().PlaceAt(CaretSideOfHit(hit, after));
     UpdateCursor(TRUE);
 }
 
@@ -774,9 +758,7 @@ void CKuntenEditor::OnRButtonDown(POINT point)
     hit = CaretSideOfHit(hit, after);
     // A click inside the selection keeps it.
     if (!m_surface.SelectionHolds(hit)) {
-        m_surface.Caret().ClearSelection();
-        m_surface.Caret().m_caretNode = hit;
-        m_surface.Caret().m_caretAfter = 0;
+        m_surface.Caret().PlaceAt(hit);
         UpdateCursor(TRUE);
         m_host.Invalidate();
     }

@@ -48,16 +48,16 @@ void CVumatView::ShowCaretAndIme()
 
 void CVumatView::StepCaretIntoFormula()
 {
+    // A selection at the root's level (Select All's) stays whole: only a lone caret steps in.
     CEditNode* node = CaretNode();
-    if (node == nullptr)
+    if (node == nullptr || m_surface.Caret().m_anchorNode != nullptr)
         return;
     CEditMathSentence* root = Root();
     CEditNode* first = root != nullptr ? root->GetEditChild(0) : nullptr;
     if (node->GetEditParent() == root && first != nullptr && first->IsKind(EditKind::kMath)) {
         CEditNode* inner = node != first ? first->GetLastInner() : first->GetFirstInner();
         if (inner != nullptr && inner->GetEditParent() != root) {
-            m_surface.Caret().m_caretNode = inner;
-            m_surface.Caret().m_caretAfter = 0;
+            m_surface.Caret().PlaceAt(inner);
             m_surface.TakeCaretFrom(*inner);
         }
     }

@@ -67,8 +67,7 @@ void CVumatView::OnInitialUpdate()
     CEditNode* slotEnd = formula != nullptr ? formula->GetFirstSlotEnd() : nullptr;
     if (slotEnd == nullptr)
         return;
-    m_surface.Caret().m_caretNode = slotEnd;
-    m_surface.Caret().m_caretAfter = 0;
+    m_surface.Caret().MoveTo(slotEnd);
     m_surface.DisplayMap().SetOrigin(0, 0);
     UpdateScrollBars();
     UpdateCaret(FALSE);

@@ -183,7 +183,7 @@ void CVumatView::Replay(UndoDirection direction)
         return;
     }
     if (result.caretNode != nullptr)
-        m_surface.Caret().m_caretNode = result.caretNode;
+        m_surface.Caret().MoveTo(result.caretNode, m_surface.Caret().m_caretAfter);
     CEditMathSentence* root = Root();
     auto inFormula = [root](CEditNode* node) {
         return node != nullptr && root != nullptr && (node == root || root->IsAncestorOf(node));
@@ -193,8 +193,8 @@ void CVumatView::Replay(UndoDirection direction)
         m_surface.Caret().ClearSelection();
     if (!inFormula(CaretNode())) {
         CEditNode* first = root != nullptr ? root->GetFirstInner() : nullptr;
-        m_surface.Caret().m_caretNode = first;
-        m_surface.Caret().m_caretAfter = 0;
+        if (!m_surface.Caret().PlaceAt(first))
+            m_surface.Caret().ClearCaret();
     }
     FinishCommand(m_commandEditor, CommandCloses::kStructureChange, true);
     EnsureCaretVisible();

@@ -81,9 +81,7 @@ void CVumatView::OnRButtonDown(POINT point)
         return;
     // A click on the selection keeps it for the menu's Cut and Copy.
     if (!m_surface.SelectionHolds(hit)) {
-        m_surface.Caret().ClearSelection();
-        m_surface.Caret().m_caretNode = hit;
-        m_surface.Caret().m_caretAfter = 0;
+        m_surface.Caret().PlaceAt(hit);
         UpdateCaret(TRUE);
         OnUpdate(VumatHint::kAll);
     }
@@ -100,8 +98,6 @@ void CVumatView::OnEditSelectAll()
     CEditNode* last = root != nullptr ? root->GetLastInner() : nullptr;
     if (first == nullptr || last == nullptr)
         return;
-    m_surface.Caret().m_anchorNode = first;
-    m_surface.Caret().m_anchorAfter = 0;
-    m_surface.Caret().m_caretNode = last;
+    m_surface.Caret().SelectFrom(first, 0, last, m_surface.Caret().m_caretAfter);
     InvalidateAll();
 }

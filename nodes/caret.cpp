@@ -30,6 +30,13 @@ void CCaret::ClearSelection()
     m_anchorAfter = 0;
 }
 
+void CCaret::ClearCaret()
+{
+    ClearSelection();
+    m_caretNode = nullptr;
+    m_caretAfter = 0;
+}
+
 void CCaret::SetTypingFace(const char* face) { ApplyInstalledFontFace(&m_logFont, face); }
 
 void CCaret::SetPlainTypingFace(const char* face)
@@ -39,6 +46,80 @@ void CCaret::SetPlainTypingFace(const char* face)
     m_logFont.lfItalic = 0;
     m_logFont.lfUnderline = 0;
     m_logFont.lfStrikeOut = 0;
+}
+
+namespace {
+
+// The stop a caret put at the node stands on, looked for in the direction given, then the other.
+CEditNode* Land(CEditNode* node, bool forward)
+{
+    if (node == nullptr)
+        return nullptr;
+    if (CEditNode* stop = node->LandingStop(forward))
+        return stop;
+    return node->LandingStop(!forward);
+}
+
+bool AnchorFits(const CEditNode* anchor, const CEditNode* caretNode)
+{
+    return anchor != nullptr && caretNode != nullptr && anchor->IsCaretStop() &&
+           anchor->GetParent() == caretNode->GetParent();
+}
+
+}  // namespace
+
+bool CCaret::PlaceAt(CEditNode* node, int after, bool forward)
+{
+    CEditNode* stop = Land(node, forward);
+    if (stop == nullptr)
+        return false;
+    ClearSelection();
+    m_caretNode = stop;
+    m_caretAfter = stop == node ? after : 0;
+    return true;
+}
+
+bool CCaret::MoveTo(CEditNode* node, int after, bool forward)
+{
+    CEditNode* anchor = m_anchorNode;
+    const int anchorAfter = m_anchorAfter;
+    if (!PlaceAt(node, after, forward))
+        return false;
+    if (AnchorFits(anchor, m_caretNode)) {
+        m_anchorNode = anchor;
+        m_anchorAfter = anchorAfter;
+    }
+    return true;
+}
+
+bool CCaret::SelectFrom(CEditNode* anchor, int anchorAfter, CEditNode* node, int after)
+{
+    if (!PlaceAt(node, after))
+        return false;
+    CEditNode* landed = Land(anchor, true);
+    if (!AnchorFits(landed, m_caretNode))
+        return false;
+    m_anchorNode = landed;
+    m_anchorAfter = landed == anchor ? anchorAfter : 0;
+    return true;
+}
+
+bool CCaret::StandsOnStops() const
+{
+    if (m_caretNode != nullptr && !m_caretNode->IsCaretStop())
+        return false;
+    return m_anchorNode == nullptr || AnchorFits(m_anchorNode, m_caretNode);
+}
+
+bool CCaret::KeepOnStops()
+{
+    if (StandsOnStops())
+        return false;
+    if (m_caretNode != nullptr && !m_caretNode->IsCaretStop())
+        MoveTo(m_caretNode);
+    if (m_anchorNode != nullptr && !AnchorFits(m_anchorNode, m_caretNode))
+        ClearSelection();
+    return true;
 }
 
 namespace {

@@ -16,12 +16,33 @@ public:
     void Reset(int vertical = 0);
     // No selection: the anchor node is null and the anchor-after flag 0; the caret stays.
     void ClearSelection();
+    // No caret and no selection.
+    void ClearCaret();
     // For an installed face: its character set, precisions, quality, pitch and family and face
     // name go into the typing LOGFONTA; otherwise nothing changes. The font record stays.
     void SetTypingFace(const char* face);
     // The face in its plain style (normal weight, upright, no underline or strike-out), as a
     // character taken from the palette is typed.
     void SetPlainTypingFace(const char* face);
+
+    // --- the caret and the anchor stand only on caret stops of shown parts: they are placed
+    // through these, which land a node that is none on the nearest stop (CEditNode::LandingStop,
+    // in the direction given first, then the other way)
+    // The caret at the node, with no selection. False, the caret as it was, when there is no stop.
+    bool PlaceAt(CEditNode* node, int after = 0, bool forward = true);
+    // The caret at the node, keeping the selection while its anchor stands among the caret
+    // node's siblings. False, the caret as it was, when there is no stop.
+    bool MoveTo(CEditNode* node, int after = 0, bool forward = true);
+    // A selection from the anchor to the node, the one node when both are the same: both land as
+    // PlaceAt lands the caret, and an anchor that then stands elsewhere than among the caret
+    // node's siblings is dropped. Whether a selection stands.
+    bool SelectFrom(CEditNode* anchor, int anchorAfter, CEditNode* node, int after);
+    // Whether the caret stands on a caret stop (or nowhere) and the anchor, when there is one, on
+    // a stop among the caret node's siblings.
+    bool StandsOnStops() const;
+    // A caret that stands on no stop lands on the nearest one; an anchor that does not stand where
+    // StandsOnStops wants it is dropped. Whether anything changed.
+    bool KeepOnStops();
 
     // Typing format.
     CFontProperties m_font;

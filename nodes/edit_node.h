@@ -269,6 +269,12 @@ public:
     virtual CEditNode* NodeBelow(CCaret* caret);
     virtual CEditNode* FirstCaretStop();
     virtual CEditNode* LastCaretStop();
+    // The caret stop a caret put at this node stands on: the node itself when it is one; else
+    // its first inner stop (last, going backward), else the nearest stop after it (before it) in
+    // the order the caret keys walk among its siblings and theirs, and the nearest enclosing stop
+    // before the siblings of that stop. Hidden parts are passed over; null when the paper has no
+    // stop that way.
+    CEditNode* LandingStop(bool forward);
     virtual void SetFontSizeRecursive(const SIZE* size, int setSelf, CUndoGroup* group);
     virtual void SetFaceNameRecursive(const char* face, int setSelf, int keepGaiji, CUndoGroup* group);
     virtual void SetSizeRecursive(const SIZE* size, int setSelf, CUndoGroup* group);

@@ -164,8 +164,11 @@ void BeginMove(CCaret* caret, int extend)
         caret->m_anchorNode = caret->m_caretNode;
 }
 
-CEditNode* EndMove(CCaret* caret, CEditNode* node)
+// The caret goes to the move's result, landed on a stop in the move's direction when it is none.
+CEditNode* EndMove(CCaret* caret, CEditNode* node, bool forward)
 {
+    if (node != nullptr && !node->IsCaretStop())
+        node = node->LandingStop(forward);
     if (node != nullptr)
         caret->m_caretNode = node;
     return node;
@@ -346,7 +349,7 @@ CEditNode* LineEndMove(CCaret* caret, int extend, bool end)
     if (!result->IsCaretStop())
         return nullptr;
     FollowAnchor(caret, result, extend);
-    return EndMove(caret, result);
+    return EndMove(caret, result, end);
 }
 
 bool SameLine(const CEditNode* a, const CEditNode* b)
@@ -404,7 +407,7 @@ BOOL CEditNode::DeleteSelection(CCaret* caret, CUndoGroup* group)
             CEditNode* next = Edit(child->GetNextSibling());
             RemoveNode(child, UndoCode::kRemoveBackward, next != nullptr ? next : following, transaction.Group());
         }
-        caret->m_caretNode = following;
+        caret->PlaceAt(following, caret->m_caretAfter);
     } catch (const CEditError&) {
         return FALSE;
     }
@@ -578,10 +581,13 @@ void RemoveEmptyFrame(CCaret* caret, CUndoGroup* group, bool preferPrevious)
     CEditNode* next = Edit(frame->GetNextSibling());
     if (next == nullptr)
         return;
-    if (frame->IsAncestorOf(node))
-        caret->m_caretNode = preferPrevious && previous != nullptr ? previous : next;
+    const bool caretInFrame = frame->IsAncestorOf(node);
     // Undo puts the frame back where it stood: before its next sibling.
     RemoveNode(frame, UndoCode::kRemoveForward, next, group);
+    if (caretInFrame) {
+        const bool toPrevious = preferPrevious && previous != nullptr;
+        caret->PlaceAt(toPrevious ? previous : next, 0, !toPrevious);
+    }
 }
 
 enum class DeleteDirection { Backward, Forward };
@@ -611,8 +617,8 @@ BOOL DeleteAtCaret(CCaret* caret, CUndoGroup* group, DeleteDirection direction)
             RemoveNode(removed, UndoCode::kRemoveBackward, node, transaction.Group());
             node->MarkDirty();
         } else {
-            caret->m_caretNode = next;
             RemoveNode(removed, UndoCode::kRemoveForward, next, transaction.Group());
+            caret->PlaceAt(next, caret->m_caretAfter);
         }
         RemoveEmptyFrame(caret, transaction.Group(), backward);
     } catch (const CEditError&) {
@@ -647,7 +653,7 @@ CEditNode* CEditNode::MovePrev(CCaret* caret, int extend)
     CEditNode* node = caret->m_caretNode;
     CEditNode* result = nullptr;
     if (extend)
-        return EndMove(caret, NearestStopSibling(node, false));
+        return EndMove(caret, NearestStopSibling(node, false), false);
     result = KanbunCellMove(caret, KanbunMove::Prev);
     if (result == nullptr)
         result = StopInSiblings(node, false);
@@ -662,7 +668,7 @@ CEditNode* CEditNode::MovePrev(CCaret* caret, int extend)
         }
         result = StopInSiblings(ancestor, false);
     }
-    return EndMove(caret, result);
+    return EndMove(caret, result, false);
 }
 
 CEditNode* CEditNode::MoveNext(CCaret* caret, int extend)
@@ -673,7 +679,7 @@ CEditNode* CEditNode::MoveNext(CCaret* caret, int extend)
     CEditNode* node = caret->m_caretNode;
     CEditNode* result = nullptr;
     if (extend)
-        return EndMove(caret, NearestStopSibling(node, true));
+        return EndMove(caret, NearestStopSibling(node, true), true);
     result = KanbunCellMove(caret, KanbunMove::Next);
     if (result == nullptr)
         result = node->FirstCaretStop();
@@ -685,7 +691,7 @@ CEditNode* CEditNode::MoveNext(CCaret* caret, int extend)
             break;
         result = StopInSiblings(ancestor, true);
     }
-    return EndMove(caret, result);
+    return EndMove(caret, result, true);
 }
 
 CEditNode* CEditNode::MoveUp(CCaret* caret, int extend)
@@ -693,7 +699,7 @@ CEditNode* CEditNode::MoveUp(CCaret* caret, int extend)
     if (caret == nullptr || caret->m_caretNode == nullptr)
         return nullptr;
     BeginMove(caret, extend);
-    return EndMove(caret, VerticalMove(caret, extend, true));
+    return EndMove(caret, VerticalMove(caret, extend, true), false);
 }
 
 CEditNode* CEditNode::MoveDown(CCaret* caret, int extend)
@@ -701,7 +707,7 @@ CEditNode* CEditNode::MoveDown(CCaret* caret, int extend)
     if (caret == nullptr || caret->m_caretNode == nullptr)
         return nullptr;
     BeginMove(caret, extend);
-    return EndMove(caret, VerticalMove(caret, extend, false));
+    return EndMove(caret, VerticalMove(caret, extend, false), true);
 }
 
 CEditNode* CEditNode::MoveHome(CCaret* caret, int extend)
@@ -741,6 +747,24 @@ CEditNode* CEditNode::LastCaretStop()
             return child;
         if (CEditNode* inner = child->LastCaretStop())
             return inner;
+    }
+    return nullptr;
+}
+
+CEditNode* CEditNode::LandingStop(bool forward)
+{
+    if (IsCaretStop())
+        return this;
+    if (CEditNode* inner = forward ? FirstCaretStop() : LastCaretStop())
+        return inner;
+    for (CEditNode* node = this; node != nullptr && !node->IsKind(EditKind::kPrint); node = node->GetEditParent()) {
+        if (CEditNode* stop = StopInSiblings(node, forward))
+            return stop;
+        // A stop whose inside holds none that way (a kanbun cell, whose boxes take no caret in
+        // the text) takes the caret before it.
+        CEditNode* parent = node->GetEditParent();
+        if (parent != nullptr && parent->IsCaretStop())
+            return parent;
     }
     return nullptr;
 }

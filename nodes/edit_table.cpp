@@ -16,10 +16,12 @@ namespace {
 constexpr int kHalfPoint = 18;
 constexpr COLORREF kBlack = 0x000000;
 
-// The caret goes to the node; extending across parents takes the anchor along, so that a
-// selection never spans two cells.
-CEditNode* MoveCaretTo(CCaret* caret, CEditNode* node, int extend)
+// The caret goes to the node, landed on a stop in the move's direction when it is none; extending
+// across parents takes the anchor along, so that a selection never spans two cells.
+CEditNode* MoveCaretTo(CCaret* caret, CEditNode* node, int extend, bool forward)
 {
+    if (node != nullptr && !node->IsCaretStop())
+        node = node->LandingStop(forward);
     if (node == nullptr)
         return nullptr;
     caret->m_caretNode = node;
@@ -151,11 +153,11 @@ CEditNode* CEditCell::MovePrev(CCaret* caret, int extend)
         return found;
     CEditNode* parent = GetEditParent();
     if (IsTable(parent) && parent->GetFirstChild() == this)
-        return MoveCaretTo(caret, parent, extend);
+        return MoveCaretTo(caret, parent, extend, false);
     CEditNode* previous = FromNode(GetPrevSibling());
     if (previous == nullptr)
         return nullptr;
-    return MoveCaretTo(caret, FromNode(previous->GetLastChild()), extend);
+    return MoveCaretTo(caret, FromNode(previous->GetLastChild()), extend, false);
 }
 
 CEditNode* CEditCell::MoveNext(CCaret* caret, int extend)
@@ -181,7 +183,7 @@ CEditNode* CEditCell::MoveNext(CCaret* caret, int extend)
         if (IsTable(parent))
             target = FromNode(parent->GetNextSibling());
     }
-    return MoveCaretTo(caret, target, extend);
+    return MoveCaretTo(caret, target, extend, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,9 @@ CEditNode* LeaveBackwardsToSibling(CEditNode* answer, CCaret* caret, int extend)
         target = sibling->HasKindFlags(EditKind::kContainer) ? CEditNode::FromNode(sibling->GetLastChild()) : sibling;
         break;
     }
+    // A container's last child need not be a stop (a ruby's base box): the nearest stop before it.
+    if (target != nullptr && !target->IsCaretStop())
+        target = target->LandingStop(false);
     if (target == nullptr)
         return nullptr;
     caret->m_caretNode = target;

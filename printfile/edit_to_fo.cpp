@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -447,6 +448,47 @@ void BuildXmlTree(CEditNode* node, CQNXMLNode* parent, XML_BUILD_CONTEXT* contex
         return;
     const OwnSideFileNumbering numbering(context);
     CContainerConverter(node, parent, context, variant).Convert();
+}
+
+CEditNode* FindNodeWithoutPlace(CEditPrint* root)
+{
+    if (root == nullptr)
+        return nullptr;
+    std::vector<CEditNode*> containers{root};
+    while (!containers.empty()) {
+        CEditNode* container = containers.back();
+        containers.pop_back();
+        const auto* table = container->IsKind(EditKind::kTable) ? NodeAs<CEditTable>(container) : nullptr;
+        for (int i = 0; i < container->GetChildCount(); ++i) {
+            CEditNode* child = container->GetEditChild(i);
+            if (child == nullptr)
+                continue;
+            if ((container == root && child->HasKindFlags(EditKind::kCharacter)) ||
+                (table != nullptr && !child->IsKind(EditKind::kCell)))
+                return child;
+            containers.push_back(child);
+        }
+        if (table != nullptr && table->GetChildCount() != static_cast<int64_t>(table->GetRows()) * table->GetColumns())
+            return container;
+    }
+    return nullptr;
+}
+
+std::u16string DescribeNodeWithoutPlace(const CEditNode& node)
+{
+    CStringW text;
+    node.GetSubtreeText(text);
+    char kind[16];
+    std::snprintf(kind, sizeof kind, "0x%08X", static_cast<unsigned>(node.GetKind()));
+    const std::u16string kindText = u"（種類 " + Utf8ToUtf16(kind) + u"）";
+    const CEditNode* parent = node.GetEditParent();
+    if (node.IsKind(EditKind::kTable))
+        return u"表の行と列の数がセルの数と合わないため、表" + kindText + u"を保存できません。";
+    std::u16string where = parent != nullptr && parent->IsKind(EditKind::kTable) ? u"表のセルの外にある" : u"問題の外にある";
+    std::u16string what = node.HasKindFlags(EditKind::kCharacter) ? u"文字" : u"要素";
+    if (!text.IsEmpty())
+        what += u"「" + std::u16string(text.View()) + u"」";
+    return where + what + kindText + u"を保存できません。";
 }
 
 void BuildXmlTable(CEditTable* table, CQNXMLNode* parent, XML_BUILD_CONTEXT* context, FoTreeVariant variant)

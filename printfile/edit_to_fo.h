@@ -36,6 +36,14 @@ void BuildXmlKanbun(CEditKan* kan, CQNXMLNode* container, XML_BUILD_CONTEXT* con
 void BuildXmlRuby(CEditRuby* ruby, CQNXMLNode* container, XML_BUILD_CONTEXT* context,
                   FoTreeVariant variant = FoTreeVariant::PrintFile);
 
+// The first node of the paper that the print file has no place for where it stands, which a
+// conversion would drop: a character directly under the root or under a table (only a table's
+// cells hold text), or a child of a table that is not one of its rows × columns cells; null when
+// every node has its place. A save that finds one fails and names it.
+CEditNode* FindNodeWithoutPlace(CEditPrint* root);
+// What the user is told of that node: where it stands, its text and its kind.
+std::u16string DescribeNodeWithoutPlace(const CEditNode& node);
+
 // The numbering of the side files (pictures and embedded objects) of one save, handed down in
 // the save's build context, so that no two side files of one save share a name. A conversion
 // without one numbers its side files afresh.

@@ -398,6 +398,13 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         return false;
     const TreeBuildingHeapScope heap;
     try {
+        // A node the print file has no place for would be dropped: the save fails and names it,
+        // before anything is written.
+        if (const CEditNode* misplaced = FindNodeWithoutPlace(root)) {
+            ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(Utf8ToUtf16(path)) +
+                                 CStringW(u"\n\n") + CStringW(DescribeNodeWithoutPlace(*misplaced)));
+            return false;
+        }
         root->SetPathName(path.c_str());
         root->ClearSideFiles();
         // The side files and the print file are written under temporary names first and put in

@@ -35,5 +35,7 @@ enum class DragSelectOutcome {
 // One report of the rubber band with its corners in document units: the start corner becomes the
 // drag origin (first report of a drag) or the anchor point (Shift held), both corners are hit-tested
 // in `within`, and the caret's anchor and caret node are set with both ends levelled to the
-// container that holds them both, never beyond a question part.
+// container that holds them both, never beyond a question part or another block of the paper;
+// ends that are no caret stops there (two cells of a table) select what holds them whole. The
+// caret and the anchor land on caret stops only.
 DragSelectOutcome DragSelect(DRAG_SELECTION& drag, CEditNode* within, POINT start, POINT end, CCaret* caret);

@@ -158,9 +158,7 @@ bool CEditSurface::SelectCharacterAtCaret()
     CEditNode* anchor = CEditNode::FromNode(m_caret.m_caretAfter == 1 ? node->GetPrevSibling() : node->GetNextSibling());
     if (anchor == nullptr)
         return false;
-    m_caret.m_anchorNode = anchor;
-    m_caret.m_anchorAfter = 0;
-    return true;
+    return m_caret.SelectFrom(anchor, 0, node, m_caret.m_caretAfter);
 }
 
 bool CEditSurface::SelectionHolds(const CEditNode* hit)
@@ -196,11 +194,8 @@ void CEditSurface::SettleClick(bool nearSide)
     if (node == nullptr || m_caret.m_caretAfter != 1 || !IsCharacter(node) || IsLineBreak(node) ||
         node->GetText().IsEmpty())
         return;
-    if (CEditNode* next = CEditNode::FromNode(node->GetNextSibling())) {
-        m_caret.m_caretNode = next;
-        if (nearSide)
-            m_caret.m_caretAfter = 0;
-    }
+    if (CEditNode* next = CEditNode::FromNode(node->GetNextSibling()))
+        m_caret.PlaceAt(next, nearSide ? 0 : m_caret.m_caretAfter);
 }
 
 void CEditSurface::ResetInput()

@@ -91,7 +91,7 @@ void CEditViewController::OnInitialUpdate()
     CEditNode* caretNode = first != nullptr ? first->GetEditChild(0) : nullptr;
     if (caretNode == nullptr)
         return;
-    m_surface.Caret().m_caretNode = caretNode;
+    m_surface.Caret().PlaceAt(caretNode);
     m_surface.DisplayMap().SetOrigin(0, 0);
     Relayout();
     UpdateScrollBars();
@@ -285,8 +285,10 @@ void CEditViewController::Relayout()
     if (root == nullptr || dc == nullptr)
         return;
     // Whatever hid a part (a part layout, the answer display, a merge, an undo), the caret leaves
-    // it before the layout: what is typed there would not show, and nothing places it.
+    // it before the layout: what is typed there would not show, and nothing places it. Whatever
+    // a command did, the caret and the anchor stand on caret stops after it.
     KeepCaretInShownBlocks(m_surface.Caret(), root);
+    m_surface.Caret().KeepOnStops();
     // While the name field is edited with the caret still in the text, the text's caret is the one
     // leaving the field puts back: it follows the text's edits, which may free what it held.
     CEditNode* caretNode = m_surface.Caret().m_caretNode;

@@ -596,16 +596,37 @@ public:
     int GetViewMode() const { return m_nViewMode; }
     void SetViewMode(int mode) { m_nViewMode = mode; }
     const CCaret& GetCaret() const { return m_surface.Caret(); }
-    void SetCaret(const CCaret& caret) { m_surface.Caret() = caret; }
-    // The caret before the node, with a selection from the anchor when one is given.
+    // The caret as given, its nodes landed on caret stops.
+    void SetCaret(const CCaret& caret)
+    {
+        m_surface.Caret() = caret;
+        m_surface.Caret().KeepOnStops();
+    }
+    // The caret before the node, with a selection from the anchor when one is given; both land
+    // on caret stops.
     void PlaceCaret(CEditNode* node, CEditNode* anchor = nullptr)
     {
-        m_surface.Caret().m_caretNode = node;
-        m_surface.Caret().m_anchorNode = anchor;
+        if (anchor != nullptr)
+            m_surface.Caret().SelectFrom(anchor, 0, node, 0);
+        else
+            m_surface.Caret().PlaceAt(node);
     }
-    // One end alone: the caret node keeping the anchor, or the anchor keeping the caret node.
-    void SetCaretNode(CEditNode* node) { m_surface.Caret().m_caretNode = node; }
-    void SetAnchorNode(CEditNode* anchor) { m_surface.Caret().m_anchorNode = anchor; }
+    // One end alone: the caret node keeping the anchor, or the anchor keeping the caret node; no
+    // node: no caret.
+    void SetCaretNode(CEditNode* node)
+    {
+        if (node == nullptr)
+            m_surface.Caret().ClearCaret();
+        else
+            m_surface.Caret().MoveTo(node);
+    }
+    void SetAnchorNode(CEditNode* anchor)
+    {
+        if (anchor == nullptr)
+            m_surface.Caret().ClearSelection();
+        else
+            m_surface.Caret().SelectFrom(anchor, 0, CaretNode(), m_surface.Caret().m_caretAfter);
+    }
     // The font typed characters get, which the font boxes and the font-defaults command set.
     LOGFONTA& TypingFont() { return m_surface.Caret().m_logFont; }
     const CCaret& GetSavedCaret() const { return m_surface.SavedCaret(); }

@@ -168,8 +168,7 @@ void CEditViewController::OnEditSelectAll()
     CEditNode* last = part->GetLastInner();
     if (first == nullptr || last == nullptr)
         return;
-    m_surface.Caret().m_caretNode = last;
-    m_surface.Caret().m_anchorNode = first;
+    m_surface.Caret().SelectFrom(first, m_surface.Caret().m_anchorAfter, last, m_surface.Caret().m_caretAfter);
     InvalidateAll();
 }
 
@@ -269,7 +268,7 @@ void CEditViewController::PlaceInNewFrame()
     // first, then the frame. A failure leaves the caret where it then stands.
     RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
         CEditNode* frame = InsertFloatingFrame(group);
-        m_surface.Caret().m_caretNode = frame->GetFirstInner();
+        m_surface.Caret().MoveTo(frame->GetFirstInner(), m_surface.Caret().m_caretAfter);
         Relayout();
     });
 }

@@ -356,7 +356,7 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
         return UndoStep::Unknown;
     }
     if (action.m_pSecondNode != nullptr)
-        m_surface.Caret().m_caretNode = action.m_pSecondNode;
+        m_surface.Caret().MoveTo(action.m_pSecondNode, m_surface.Caret().m_caretAfter);
     return UndoStep::Applied;
 }
 
@@ -372,7 +372,7 @@ void CEditViewController::Replay(UndoDirection direction)
         if (step == UndoStep::Unknown)
             step = ReplayViewCode(action, d);
         else if (step == UndoStep::Applied && action.m_pSecondNode != nullptr)
-            m_surface.Caret().m_caretNode = action.m_pSecondNode;  // the caret follows the neighbour
+            m_surface.Caret().MoveTo(action.m_pSecondNode, m_surface.Caret().m_caretAfter);  // the caret follows the neighbour
         return step;
     };
     const CCaret caretBefore = m_surface.Caret();
@@ -408,7 +408,7 @@ void CEditViewController::Replay(UndoDirection direction)
     if (m_surface.Caret().m_anchorNode != nullptr && !IsInPaper(m_surface.Caret().m_anchorNode, root))
         m_surface.Caret().ClearSelection();
     if (CaretNode() != nullptr && !IsInPaper(CaretNode(), root))
-        m_surface.Caret().m_caretNode = nullptr;
+        m_surface.Caret().ClearCaret();
     // A picture, object or field with a tracker that left the paper goes out of its mode: the
     // history may delete it later.
     if (m_pImage != nullptr && !IsInPaper(m_pImage, root)) {
@@ -426,7 +426,7 @@ void CEditViewController::Replay(UndoDirection direction)
             m_nViewMode = ViewMode::kText;
     }
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
-        m_surface.Caret().m_caretNode = root->GetEditChild(0)->GetEditChild(0);
+        m_surface.Caret().PlaceAt(root->GetEditChild(0)->GetEditChild(0));
     // A redo lays out every view of the paper.
     const COMMAND_CLOSE close{.marks = CloseWhen::Always, .redraw = undo ? CloseWhen::Always : CloseWhen::Never,
                               .layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};

@@ -82,8 +82,7 @@ void CEditViewController::OnInsertInTextAnswer()
         CEditNode* next = CEditNode::FromNode(answer->GetNextSibling());
         if (next == nullptr)
             return;
-        m_surface.Caret().ClearSelection();
-        m_surface.Caret().m_caretNode = next;
+        m_surface.Caret().PlaceAt(next, m_surface.Caret().m_caretAfter);
         UpdateCaret(TRUE);
         InvalidateAll();
         return;
@@ -115,7 +114,7 @@ void CEditViewController::OnInsertInTextAnswer()
         [&] {
             // Typing goes into the new answer.
             if (lineBreak != nullptr && lineBreak->GetParent() != nullptr)
-                m_surface.Caret().m_caretNode = lineBreak;
+                m_surface.Caret().MoveTo(lineBreak, m_surface.Caret().m_caretAfter);
         });
 }
 
@@ -159,7 +158,7 @@ void CEditViewController::OnParenConvert()
         },
         [&] {
             if (answerNode != nullptr)
-                m_surface.Caret().m_caretNode = answerNode->GetEditChild(0);
+                m_surface.Caret().MoveTo(answerNode->GetEditChild(0), m_surface.Caret().m_caretAfter);
         });
 }
 
@@ -197,5 +196,5 @@ void CEditViewController::OnRemoveInTextAnswer()
                 InsertInFront(answer, std::move(copy), next, group);
             TakeOut(UndoCode::kRemoveAt, answer, next, answer->GetIndexInParent(), parent, group);
         },
-        [&] { m_surface.Caret().m_caretNode = next; });
+        [&] { m_surface.Caret().MoveTo(next, m_surface.Caret().m_caretAfter); });
 }

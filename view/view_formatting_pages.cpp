@@ -81,7 +81,7 @@ void CEditViewController::OnDeletePageBreak()
                 throw std::bad_alloc();
             action->TakeOut();
         },
-        [&] { m_surface.Caret().m_caretNode = newCaret; });
+        [&] { m_surface.Caret().PlaceAt(newCaret, m_surface.Caret().m_caretAfter); });
 }
 
 // ---------------------------------------------------------------------------------------------

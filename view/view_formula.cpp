@@ -117,9 +117,8 @@ void CEditViewController::OnMathMode()
             m_commandEditor, kClose, [&](CUndoGroup* group) { InsertBeforeNode(node, std::move(formula), group); },
             [&] {
                 // The selection belonged to the text the caret leaves.
-                m_surface.Caret().ClearSelection();
                 m_surface.Caret().m_logFont = m_lfMath;
-                m_surface.Caret().m_caretNode = slotEnd;
+                m_surface.Caret().PlaceAt(slotEnd, m_surface.Caret().m_caretAfter);
                 m_surface.Caret().m_caretKind = EditKind::kMathChar;
                 PlaceImeWindow();
                 SetImeOpen(m_bImeOpenMath);
@@ -134,8 +133,7 @@ void CEditViewController::OnMathMode()
         CEditNode* next = CEditNode::FromNode(parent->GetNextSibling());
         if (next == nullptr)
             return;
-        m_surface.Caret().ClearSelection();
-        m_surface.Caret().m_caretNode = next;
+        m_surface.Caret().PlaceAt(next, m_surface.Caret().m_caretAfter);
         UpdateCaret(TRUE);
         RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
             if (CUndoAction* action = group->RecordNode(UndoCode::kRemoveBackward, parent, next, 0, 0))
@@ -147,8 +145,7 @@ void CEditViewController::OnMathMode()
     if (InFormula(CaretNode())) {
         CEditNode* outer = OutermostFormula(CaretNode());
         if (CEditNode* after = outer != nullptr ? CEditNode::FromNode(outer->GetNextSibling()) : nullptr) {
-            m_surface.Caret().ClearSelection();
-            m_surface.Caret().m_caretNode = after;
+            m_surface.Caret().PlaceAt(after, m_surface.Caret().m_caretAfter);
             UpdateCaret(TRUE);
         }
     }

@@ -111,8 +111,7 @@ void CEditViewController::OnFurigana()
         action->Keep(std::move(ruby));
         if (!action->PutBack())
             throw CEditError("the ruby pair could not be inserted");
-        m_surface.Caret().ClearSelection();
-        m_surface.Caret().m_caretNode = caretTarget;
+        m_surface.Caret().PlaceAt(caretTarget, m_surface.Caret().m_caretAfter);
     });
 }
 
@@ -165,7 +164,7 @@ void CEditViewController::OnRemoveFurigana()
                 copy->CopyFrom(character);
                 InsertBeforeNode(following, std::move(copy), group);
             }
-            m_surface.Caret().m_caretNode = following;
+            m_surface.Caret().MoveTo(following, m_surface.Caret().m_caretAfter);
         }
     });
 }
@@ -196,7 +195,7 @@ void CEditViewController::OnInsertTable()
         CEditNode* target = firstCell != nullptr ? firstCell->GetFirstInner() : nullptr;
         InsertBeforeNode(CaretNode(), std::move(table), group);
         if (target != nullptr)
-            m_surface.Caret().m_caretNode = target;
+            m_surface.Caret().MoveTo(target, m_surface.Caret().m_caretAfter);
         close.marks = CloseWhen::Always;
     });
 }

@@ -157,9 +157,7 @@ void CEditViewController::PlaceCaretAfterCell(CEditNode* cell)
     if (cell == nullptr)
         return;
     CEditNode* next = CEditNode::FromNode(cell->GetNextSibling());
-    m_surface.Caret().ClearSelection();
-    m_surface.Caret().m_caretNode = next != nullptr ? next : cell;
-    m_surface.Caret().m_caretAfter = 0;
+    m_surface.Caret().PlaceAt(next != nullptr ? next : cell);
 }
 
 void CEditViewController::OnShowKuntenFrame()
@@ -254,11 +252,7 @@ void CEditViewController::OnEraseKunten(int id)
             if (eraser->id == ViewCommand::kEraseAllMarks && cell->GetHyphenMode() == KanbunMode::kWithHyphen)
                 cell->SetMode(KanbunMode::kWithoutHyphen, &m_surface.Caret(), group);
             cell->MarkDirty();
-            // The caret goes to the cell's start: its first caret stop, or before the cell when its
-            // boxes are locked (their first inner node, a box's own line break, is no caret stop).
-            CEditNode* stop = cell->FirstCaretStop();
-            m_surface.Caret().m_caretNode = stop != nullptr ? stop : cell;
-            m_surface.Caret().m_caretAfter = 0;
+            m_surface.Caret().MoveTo(cell->GetFirstInner());
         }
     });
 }

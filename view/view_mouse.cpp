@@ -403,11 +403,9 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
         }
     }
     if (!keep) {
-        m_surface.Caret().ClearSelection();
-        m_surface.Caret().m_caretNode = hit;
-        m_surface.Caret().m_caretAfter = 0;
+        m_surface.Caret().PlaceAt(hit);
         UpdateCaret(TRUE);
-        m_pSelection = hit->IsKind(EditKind::kObject) ? hit : nullptr;
+        m_pSelection = CaretNode() != nullptr && CaretNode()->IsKind(EditKind::kObject) ? CaretNode() : nullptr;
         OnUpdate(UpdateHint::kAll);
     }
     ShowContextMenu(point);
@@ -474,6 +472,7 @@ void CEditViewController::CommitNameFieldEdit()
         group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
         m_nViewMode = ViewMode::kText;
         m_surface.Caret() = m_surface.SavedCaret();
+        m_surface.Caret().KeepOnStops();
         m_pNameField = nullptr;
         m_pSelection = nullptr;
         root->SetNameFieldTemplate(std::move(master));

@@ -95,8 +95,7 @@ void CEditViewController::CreateImageNode(std::unique_ptr<CEditGraphic> picture,
         partNode = CaretNode();
         CEditNode* frame = InsertFloatingFrame(group);
         // The caret goes inside the frame, behind the picture.
-        m_surface.Caret().m_caretNode = frame->GetFirstInner();
-        m_surface.Caret().ClearSelection();
+        m_surface.Caret().PlaceAt(frame->GetFirstInner(), m_surface.Caret().m_caretAfter);
         InsertBeforeNode(CaretNode(), std::move(picture), group);
     });
     if (result.changed && partNode != nullptr)

@@ -163,8 +163,8 @@ CEditSentence* CEditViewController::CaretPart() const
 
 void CEditViewController::PlaceCaretInPart(CEditNode* part)
 {
-    m_surface.Caret().ClearSelection();
-    m_surface.Caret().m_caretNode = part != nullptr ? part->GetFirstInner() : nullptr;
+    if (part == nullptr || !m_surface.Caret().PlaceAt(part))
+        m_surface.Caret().ClearCaret();
     // A field being sized that went with the deleted question leaves the sizing mode.
     if (m_pCurrentField != nullptr && m_pCurrentField->GetRoot() != Root()) {
         m_pCurrentField = nullptr;
@@ -329,10 +329,7 @@ void CEditViewController::OnInsertTextBox()
             if (!action->PutBack())
                 throw CEditError("the text box could not be inserted");  // the group drops the box
         },
-        [&] {
-            m_surface.Caret().ClearSelection();
-            m_surface.Caret().m_caretNode = inserted->GetFirstInner();
-        });
+        [&] { m_surface.Caret().PlaceAt(inserted); });
 }
 
 void CEditViewController::OnFieldDelete()
@@ -367,7 +364,7 @@ void CEditViewController::OnFieldDelete()
             action->TakeOut();
         },
         [&] {
-            m_surface.Caret().m_caretNode = caretNode;
+            m_surface.Caret().PlaceAt(caretNode, m_surface.Caret().m_caretAfter);
             UpdateCaret(TRUE);
         });
 }

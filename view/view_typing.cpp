@@ -31,6 +31,8 @@ bool InFormula(const CEditNode* node)
 
 int CEditViewController::UpdateCaret(BOOL takeFormat)
 {
+    // The caret is shown only on a caret stop, which the layout placed.
+    m_surface.Caret().KeepOnStops();
     CEditNode* node = CaretNode();
     if (node == nullptr)
         return 0;

@@ -6,6 +6,8 @@
 #include "base/gdi_cache.h"
 #include "nodes/caret.h"
 #include "nodes/edit_families.h"
+#include "nodes/edit_table.h"
+#include "nodes/page_furniture.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 
@@ -549,6 +551,67 @@ TEST_F(CaretEditingTest, SelectionIsDrawnInverted)
     EXPECT_EQ(rects[0].rop2, R2_NOT);
     EXPECT_TRUE(SameRect(rects[0].rect, At(0, 0)->m_rcHit));
     EXPECT_EQ(dc.GetROP2(), R2_COPYPEN);
+}
+
+// The caret and the anchor are placed on caret stops only: a node that is none (a hidden points
+// label, a whole question part, a hidden part, a table's cell) lands on the nearest stop, forward
+// first, or backward when asked; an anchor that lands elsewhere than among the caret node's
+// siblings is dropped; and a Delete before the hidden label leaves the caret behind it.
+TEST_F(CaretEditingTest, PlacingLandsOnTheNearestCaretStop)
+{
+    Build({u"ab", u"~xy", u"cd"});
+    auto* label = new CEditHaiten();
+    label->m_hidden = 2;
+    label->m_caretStop = 0;
+    At(0, 2)->InsertBefore(label);  // a, b, label, line break
+    auto* table = new CEditTable();
+    table->Create(1, 2, 0);
+    At(2, 2)->InsertBefore(table);  // c, d, table, line break
+    Relayout();
+    CEditNode* lineBreak = At(0, 3);
+    const struct {
+        const char* what;
+        CEditNode* node;
+        bool forward;
+        CEditNode* stop;
+    } cases[] = {
+        {"a hidden label, forward", label, true, lineBreak},
+        {"a hidden label, backward", label, false, At(0, 1)},
+        {"a question part", root.GetEditChild(0), true, At(0, 0)},
+        {"a hidden part, forward", root.GetEditChild(1), true, At(2, 0)},
+        {"a hidden part, backward", root.GetEditChild(1), false, lineBreak},
+        {"a character of a hidden part", At(1, 0), true, At(2, 0)},
+        {"a cell", table->GetEditChild(1), true, table->GetEditChild(1)->GetEditChild(0)},
+        {"a stop itself", At(2, 1), false, At(2, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        caret.Reset();
+        ASSERT_TRUE(caret.PlaceAt(c.node, 1, c.forward));
+        EXPECT_EQ(caret.m_caretNode, c.stop);
+        EXPECT_EQ(caret.m_caretAfter, c.node == c.stop ? 1 : 0);
+        EXPECT_TRUE(caret.StandsOnStops());
+    }
+
+    EXPECT_TRUE(caret.SelectFrom(At(0, 0), 0, label, 0));
+    EXPECT_EQ(caret.m_anchorNode, At(0, 0));
+    EXPECT_EQ(caret.m_caretNode, lineBreak);
+    EXPECT_FALSE(caret.SelectFrom(table->GetEditChild(0), 0, table->GetEditChild(1), 0));
+    EXPECT_EQ(caret.m_anchorNode, nullptr);
+    EXPECT_EQ(caret.m_caretNode, table->GetEditChild(1)->GetEditChild(0));
+
+    // A caret left on the label lands behind it and keeps a selection among its siblings.
+    caret.m_anchorNode = At(0, 0);
+    caret.m_caretNode = label;
+    EXPECT_FALSE(caret.StandsOnStops());
+    EXPECT_TRUE(caret.KeepOnStops());
+    EXPECT_EQ(caret.m_caretNode, lineBreak);
+    EXPECT_EQ(caret.m_anchorNode, At(0, 0));
+    EXPECT_FALSE(caret.KeepOnStops());
+
+    PlaceCaret(0, 1);
+    ASSERT_TRUE(Press({Key::Delete}));
+    EXPECT_EQ(caret.m_caretNode, lineBreak);
 }
 
 TEST_F(CaretEditingTest, PositionAndLineQueries)

@@ -136,6 +136,7 @@ TEST_F(InlineLineTest, LeavingAnAnswerBackwardsFindsTheVisibleNodeBeforeIt)
     paragraph.AppendChild(ruby);
     ruby->AppendChild(new CEditRubyBase());
     ruby->AppendChild(new CEditRubyText());
+    CEditCR* readingEnd = AddCR(ruby->GetEditChild(1));
     CEditChar* hidden = AddChar(&paragraph, u'h');
     hidden->m_hidden = 1;
     auto* answer = new CEditCyukai();
@@ -146,9 +147,10 @@ TEST_F(InlineLineTest, LeavingAnAnswerBackwardsFindsTheVisibleNodeBeforeIt)
     CCaret caret;
     caret.m_caretNode = start;
     caret.m_anchorNode = start;
-    EXPECT_EQ(LeaveBackwardsToSibling(answer, &caret, 1), ruby->GetEditChild(1));
-    EXPECT_EQ(caret.m_caretNode, ruby->GetEditChild(1));
-    EXPECT_EQ(caret.m_anchorNode, ruby->GetEditChild(1));
+    // The ruby's last box is no caret stop: the caret stands at the end of its reading.
+    EXPECT_EQ(LeaveBackwardsToSibling(answer, &caret, 1), readingEnd);
+    EXPECT_EQ(caret.m_caretNode, readingEnd);
+    EXPECT_EQ(caret.m_anchorNode, readingEnd);
 
     CEditChar* before = AddChar(&paragraph, u'b');
     paragraph.InsertChildAt(paragraph.IndexOfChild(answer), before);

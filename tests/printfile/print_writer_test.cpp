@@ -3,11 +3,13 @@
 #include "tests/printfile/printfile_fixture.h"
 
 #include "base/element_classes.h"
+#include "nodes/edit_table.h"
 #include "printfile/edit_to_fo.h"
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace printfiletest;
@@ -220,6 +222,52 @@ TEST_F(PrintFileWriter, APaperHoldingAControlCharacterIsNotSavedAndTheFileIsKept
     character->SetText(u"\x01");
     EXPECT_FALSE(SavePrintFile(&root, path));
     EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A character standing directly under the root, or under a table beside its cells, has no place
+// in the print file: the save fails, names it, and the file on disk stays as it was.
+TEST_F(PrintFileWriter, ANodeWithoutItsPlaceFailsTheSaveAndIsNamed)
+{
+    const struct {
+        const char* what;
+        std::function<void(CEditPrint&)> misplace;
+        std::u16string told;
+    } cases[] = {
+        {"a character under the root",
+         [](CEditPrint& root) { root.InsertChildAt(1, new CEditChar(u'あ')); },
+         u"問題の外にある文字「あ」（種類 0x01001001）を保存できません。"},
+        {"a character under a table",
+         [](CEditPrint& root) {
+             auto* table = new CEditTable();
+             table->Create(1, 2, 0);
+             root.GetEditChild(0)->InsertChildAt(0, table);
+             table->InsertChildAt(1, new CEditChar(u'々'));
+         },
+         u"表のセルの外にある文字「々」（種類 0x01001001）を保存できません。"},
+        {"a table with a cell too few",
+         [](CEditPrint& root) {
+             auto* table = new CEditTable();
+             table->Create(1, 2, 0);
+             root.GetEditChild(0)->InsertChildAt(0, table);
+             CEditNode* cell = table->GetEditChild(1);
+             cell->Detach();
+             delete cell;
+         },
+         u"表の行と列の数がセルの数と合わないため、表（種類 0x00001007）を保存できません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEditPrint root;
+        AddQuestion(root, 1, 0, u"問");
+        const std::string path = Save(root);
+        const std::string before = ReadBytes(path);
+        c.misplace(root);
+        MessageRecorder messages;
+        EXPECT_FALSE(SavePrintFile(&root, path));
+        EXPECT_EQ(ReadBytes(path), before);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(Utf8ToUtf16(messages.messages[0]), u"印刷ファイルを保存できませんでした: " + Utf8ToUtf16(path) + u"\n\n" + c.told);
+    }
 }
 
 // Saves that lost or changed data as the format was first laid down.

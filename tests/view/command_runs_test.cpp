@@ -250,10 +250,8 @@ TEST(CommandRunReplays, ATypedSummationSignReopensAsTheSign)
     )");
 }
 
-// The causes below wait for their mends; each test is enabled once its cause is mended.
-
-// A drag ends the selection on a ruby's reading container, which is no caret stop.
-TEST(CommandRunReplays, DISABLED_ADragEndsOnNoRubyContainer)
+// A drag ended the selection on a ruby's reading container, which is no caret stop.
+TEST(CommandRunReplays, ADragEndsOnNoRubyContainer)
 {
     ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
         spacing line 50 ok
@@ -263,8 +261,8 @@ TEST(CommandRunReplays, DISABLED_ADragEndsOnNoRubyContainer)
     )");
 }
 
-// A drag ends the caret on a table's cell itself, which is no caret stop.
-TEST(CommandRunReplays, DISABLED_ADragEndsOnNoTableCell)
+// A drag ended the caret on a table's cell itself, which is no caret stop.
+TEST(CommandRunReplays, ADragEndsOnNoTableCell)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
         enter
@@ -277,7 +275,7 @@ TEST(CommandRunReplays, DISABLED_ADragEndsOnNoTableCell)
 
 // Leaving an in-text answer that ends the part's text, and deleting a sub-question, put the
 // caret on the part's hidden points label.
-TEST(CommandRunReplays, DISABLED_LeavingAnInTextAnswerPutsNoCaretOnAHiddenPointsLabel)
+TEST(CommandRunReplays, LeavingAnInTextAnswerPutsNoCaretOnAHiddenPointsLabel)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
         page-setup page 0 layout 2 columns 0 paper 2 landscape 1 line 0 char 100 result 1
@@ -289,7 +287,7 @@ TEST(CommandRunReplays, DISABLED_LeavingAnInTextAnswerPutsNoCaretOnAHiddenPoints
     )");
 }
 
-TEST(CommandRunReplays, DISABLED_DeletingASubQuestionPutsNoCaretOnAHiddenPointsLabel)
+TEST(CommandRunReplays, DeletingASubQuestionPutsNoCaretOnAHiddenPointsLabel)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
         key Left
@@ -302,6 +300,44 @@ TEST(CommandRunReplays, DISABLED_DeletingASubQuestionPutsNoCaretOnAHiddenPointsL
         command 32898 answer 68  # 小問削除
     )");
 }
+
+// A drag ended the caret on a text box itself, a child of the root that is no caret stop.
+TEST(CommandRunReplays, ADragEndsOnNoTextBox)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
+        command 32903 answer 752  # テキストボックス
+        key PageDown
+        key Down shift
+        command 32903 answer 381  # テキストボックス
+        drag 166 18 to 52 75
+    )");
+}
+
+// A drag ended the caret on a page-break block itself, which is no caret stop.
+TEST(CommandRunReplays, ADragEndsOnNoPageBreakBlock)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
+        page-setup page 0 layout 3 columns 0 paper 0 landscape 0 line 1000 char -1 result 1
+        command 32903 answer 329  # テキストボックス
+        drag 236 115 to 760 461
+    )");
+}
+
+// 返り点消去 over a selection that ends in a kanbun cell left the caret on the line break of a
+// reading-mark box inside the cell, which is no caret stop.
+TEST(CommandRunReplays, ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
+        key Left
+        key Left
+        key PageDown
+        commit "答え"
+        key Right shift
+        right-click 828 15 item 8
+    )");
+}
+
+// The causes below wait for their mends; each test is enabled once its cause is mended.
 
 // An Undo of a question move after the answer-sheet layout arranged the parts again moves parts
 // by their old places: a sub-question's part comes before its question's, the numbering gives it
@@ -329,28 +365,6 @@ TEST(CommandRunReplays, DISABLED_ANewSubQuestionOfAQuestionOfTwoTextsNumbersItsP
     )");
 }
 
-// A drag ends the caret on a text box itself, a child of the root that is no caret stop.
-TEST(CommandRunReplays, DISABLED_ADragEndsOnNoTextBox)
-{
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
-        command 32903 answer 752  # テキストボックス
-        key PageDown
-        key Down shift
-        command 32903 answer 381  # テキストボックス
-        drag 166 18 to 52 75
-    )");
-}
-
-// A drag ends the caret on a page-break block itself, which is no caret stop.
-TEST(CommandRunReplays, DISABLED_ADragEndsOnNoPageBreakBlock)
-{
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
-        page-setup page 0 layout 3 columns 0 paper 0 landscape 0 line 1000 char -1 result 1
-        command 32903 answer 329  # テキストボックス
-        drag 236 115 to 760 461
-    )");
-}
-
 // 記名欄編集 from the name field's context menu leaves the caret in the paper's text, where the
 // saved caret stands too: a Delete there frees the node the saved caret holds, which leaving the
 // name field puts back.
@@ -360,20 +374,6 @@ TEST(CommandRunReplays, DeletingInTheTextWhileEditingTheNameFieldFreesTheSavedCa
         name-field answer 337
         right-click 217 157 item 11
         delete
-    )");
-}
-
-// 返り点消去 over a selection that ends in a kanbun cell leaves the caret on the line break of a
-// reading-mark box inside the cell, which is no caret stop.
-TEST(CommandRunReplays, ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
-{
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_kanbun.xml", R"(
-        key Left
-        key Left
-        key PageDown
-        commit "答え"
-        key Right shift
-        right-click 828 15 item 8
     )");
 }
 

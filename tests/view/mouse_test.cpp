@@ -582,10 +582,10 @@ TEST_F(TableClickTest, DragFromAnEmptyPartOfACellSelectsWithinIt)
         EXPECT_EQ(Selection(), std::make_pair(0, 2));
 
         // Back from the last cell's empty part onto the cell beside it: both ends level to the
-        // cells, as from any place of a cell.
+        // cells, as from any place of a cell, which are no caret stops: the table is selected whole.
         Drag(InFrame(Cell(2, 1), 50, 50), {ClientPoint(Cell(2, 0)->GetEditChild(0), 1, 4)});
-        EXPECT_EQ(view.GetCaret().m_anchorNode, Cell(2, 1));
-        EXPECT_EQ(view.GetCaret().m_caretNode, Cell(2, 0));
+        EXPECT_EQ(view.GetCaret().m_anchorNode, table);
+        EXPECT_EQ(view.GetCaret().m_caretNode, table);
     }
 }
 

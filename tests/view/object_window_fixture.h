@@ -104,7 +104,8 @@ public:
     {
         if (!Controller().OnCommand(ViewCommand::kInsertObjectInline))
             return nullptr;
-        return dynamic_cast<CEditObject*>(Controller().GetCaret().m_caretNode->GetEditParent()->GetEditChild(0));
+        // The object goes in before the caret.
+        return dynamic_cast<CEditObject*>(CEditNode::FromNode(Controller().GetCaret().m_caretNode->GetPrevSibling()));
     }
 
     // The window point at the middle of the object.

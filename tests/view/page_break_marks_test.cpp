@@ -12,6 +12,7 @@
 #include "nodes/question_parts.h"
 #include "platform/shell.h"
 #include "printfile/print_reader.h"
+#include "printfile/print_writer.h"
 #include "tests/printfile/printfile_fixture.h"
 #include "tests/view/qt_view_helpers.h"
 
@@ -300,6 +301,44 @@ TEST_F(PageBreakMarksTest, TheLayoutTakesTheCaretTheAnchorAndTheSavedCaretOffThe
     }
 }
 
+// On a 改ページ mark, with the caret on it or the mark selected, nothing typed goes in, neither a
+// key, Enter, a composition nor a palette character: its block keeps only the mark, where the
+// typing would neither show nor be saved. The paper saved then reopens as it did before.
+TEST_F(PageBreakMarksTest, TypingOnAMarkChangesNothingAndTheSaveKeepsThePaper)
+{
+    Open("sample_paper.xml");
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
+    const printfiletest::TempFolder folder;
+    const auto reopened = [&](const char* name) {
+        const std::string path = folder.File(name);
+        EXPECT_TRUE(SavePrintFile(Root(), path));
+        CEditPrint paper;
+        EXPECT_TRUE(LoadXmlFile(&paper, path));
+        std::ostringstream out;
+        TreeInto(&paper, 0, out);
+        return out.str();
+    };
+    const std::string savedBefore = reopened("before.xml");
+    ClickOn(Marks().at(0));
+    ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
+    const std::string before = Tree();
+    const int groups = doc.History().GetCount();
+
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "the mark selected" : "the caret on the mark");
+        if (selected)
+            view.PlaceCaret(Marks().at(0), Marks().at(0));
+        view.OnChar(u'あ');
+        view.OnChar(u'\r');
+        view.OnImeComposition(u"漢字");
+        view.OnPaletteChar(u'※', nullptr);
+        ExpectRules();
+        EXPECT_EQ(Tree(), before);
+    }
+    EXPECT_EQ(doc.History().GetCount(), groups);
+    EXPECT_EQ(reopened("after.xml"), savedBefore);
+}
+
 // The caret a name-field edit saved stays behind once the edit is left; a node it held that the
 // history then frees is not read by the layout's moving of the carets.
 TEST_F(PageBreakMarksTest, TheLayoutLeavesTheCaretOfANameFieldEditAlreadyLeftAlone)
@@ -326,8 +365,8 @@ TEST_F(PageBreakMarksTest, TheLayoutLeavesTheCaretOfANameFieldEditAlreadyLeftAlo
 }
 
 // Every command that does nothing on a 改ページ mark is disabled there by its menu state, and its
-// handler, called all the same, changes nothing, also with a selection reaching back into the
-// text; in a question part each is enabled.
+// handler, called all the same, changes nothing, also with the mark itself selected (a selection
+// never reaches from the mark into the text); in a question part each is enabled.
 TEST_F(PageBreakMarksTest, CommandsThatDoNothingOnAMarkAreDisabledThere)
 {
     struct Command {
@@ -362,13 +401,12 @@ TEST_F(PageBreakMarksTest, CommandsThatDoNothingOnAMarkAreDisabledThere)
         for (const bool withSelection : {false, true}) {
             SCOPED_TRACE(std::string(command.name) + (withSelection ? " with a selection" : ""));
             Open("sample_paper.xml");
-            CEditNode* text = view.GetCaret().m_caretNode;
             ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
             EXPECT_TRUE(view.OnUpdateCommand(command.id).enabled) << "in a question part";
             PutOnClipboard("text/plain;charset=utf-8", QByteArray("x"));
             ClickOn(Marks().at(0));
             if (withSelection)
-                view.PlaceCaret(Marks().at(0), text);
+                view.PlaceCaret(Marks().at(0), Marks().at(0));
             ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
             ASSERT_EQ(view.GetCaret().m_anchorNode != nullptr, withSelection);
             const std::string before = Tree();
