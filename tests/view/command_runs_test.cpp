@@ -220,7 +220,7 @@ TEST(CommandRunReplays, ACharacterBeyondUffffIsSavedWhole)
 // A summation sign followed by ＋ in its formula came back as a plain formula character.
 TEST(CommandRunReplays, ASummationSignBeforeAnOperatorIsSavedAsTheSign)
 {
-    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_sample.xml", R"(
         command 252 answer 1  # 数式　（開始・終了）
         command 208 answer 1  # 数式テンプレート
         type "+"
@@ -253,7 +253,7 @@ TEST(CommandRunReplays, ATypedSummationSignReopensAsTheSign)
 // A drag ended the selection on a ruby's reading container, which is no caret stop.
 TEST(CommandRunReplays, ADragEndsOnNoRubyContainer)
 {
-    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_sample.xml", R"(
         spacing line 50 ok
         drag 868 147 to 653 282
         command 32880 answer 515  # 文中解答　（開始・終了）
@@ -344,7 +344,7 @@ TEST(CommandRunReplays, ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
 // question 0 at the next question command, and no save succeeds.
 TEST(CommandRunReplays, DISABLED_UndoingAQuestionMoveAfterTheAnswerSheetLayoutScramblesTheParts)
 {
-    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_sample.xml", R"(
         command 32896 answer 962  # 問題を後に
         page-setup page 0 layout 2 columns 0 paper 0 landscape 0 line -1 char -1 result 1
         command 57643 answer 234  # 元に戻す
@@ -362,6 +362,61 @@ TEST(CommandRunReplays, DISABLED_ANewSubQuestionOfAQuestionOfTwoTextsNumbersItsP
         page-setup page 2 layout 1 columns 0 paper 0 landscape 0 line 400 char 0 result 1
         command 32894 answer 601  # 新規小問挿入
         save
+    )");
+}
+
+// After page breaks, the name field's edits and a page setup of the answer-sheet layout, a node
+// shown with its hidden flag set reopens from the save without it.
+TEST(CommandRunReplays, DISABLED_ASaveAfterTheAnswerSheetLayoutKeepsEachPartsHiddenFlag)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_latin_letters.xml", R"(
+        command 32904 answer 733  # 改ページ
+        command 32904 answer 351  # 改ページ
+        name-field answer 51
+        name-field answer 964
+        key Down shift
+        double-click 553 493
+        page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        save
+    )");
+}
+
+// A Redo of a new sub-question after the answer-sheet layout arranged the parts again, then a new
+// question: the save fails, as after the Undo of a question move above.
+TEST(CommandRunReplays, DISABLED_RedoingANewSubQuestionAfterTheAnswerSheetLayoutScramblesTheParts)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
+        key End shift
+        key Right
+        enter
+        command 32894 answer 13  # 新規小問挿入
+        command 57643 answer 660  # 元に戻す
+        page-setup page 0 layout 3 columns 0 paper 0 landscape 1 line -1 char -1 result 1
+        command 57644 answer 122  # やり直し
+        command 32893 answer 645  # 新規大問挿入
+        save
+    )");
+}
+
+// After a page setup of the answer-sheet layout, フィールドサイズ変更 from a context menu leaves
+// the name-field editing on a name field the paper no longer holds.
+TEST(CommandRunReplays, DISABLED_ResizingFieldsKeepsTheNameFieldBeingEditedInThePaper)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        page-setup page 0 layout 1 columns 0 paper 2 landscape 0 line 1000 char 0 result 1
+        right-click 775 154 item 4
+        command 32930 answer 89  # フィールドサイズ変更
+        name-field answer 525
+    )");
+}
+
+// Two formula templates inserted one after the other reopen otherwise from a package.
+TEST(CommandRunReplays, DISABLED_TwoFormulaTemplatesInARowReopenAsInserted)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
+        command 220 answer 157  # 数式テンプレート
+        command 239 answer 817  # 数式テンプレート
+        save-as package
     )");
 }
 
