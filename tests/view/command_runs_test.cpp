@@ -339,10 +339,11 @@ TEST(CommandRunReplays, ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
 
 // The causes below wait for their mends; each test is enabled once its cause is mended.
 
-// An Undo of a question move after the answer-sheet layout arranged the parts again moves parts
-// by their old places: a sub-question's part comes before its question's, the numbering gives it
-// question 0 at the next question command, and no save succeeds.
-TEST(CommandRunReplays, DISABLED_UndoingAQuestionMoveAfterTheAnswerSheetLayoutScramblesTheParts)
+// An Undo of a question move after the answer-sheet layout arranged the parts again moved parts
+// by their old places: a sub-question's part came before its question's, the numbering gave it
+// question 0 at the next question command, and no save succeeded. The layout now drops the
+// groups that place parts.
+TEST(CommandRunReplays, UndoingAQuestionMoveAfterTheAnswerSheetLayoutScramblesNoParts)
 {
     ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_sample.xml", R"(
         command 32896 answer 962  # 問題を後に
@@ -354,9 +355,9 @@ TEST(CommandRunReplays, DISABLED_UndoingAQuestionMoveAfterTheAnswerSheetLayoutSc
 }
 
 // In a paper whose one question has two question texts and no other parts, a new sub-question
-// after the answer-sheet layout numbers its answer-field, answer and explanation parts question 0,
-// and no save succeeds (a new question moved forward there does the same).
-TEST(CommandRunReplays, DISABLED_ANewSubQuestionOfAQuestionOfTwoTextsNumbersItsPartsQuestionZero)
+// after the answer-sheet layout numbered its answer-field, answer and explanation parts question 0
+// (no major part of their kinds stood before them), and no save succeeded.
+TEST(CommandRunReplays, ANewSubQuestionOfAQuestionOfTwoTextsKeepsItsPartsWithItsText)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
         page-setup page 2 layout 1 columns 0 paper 0 landscape 0 line 400 char 0 result 1
@@ -382,8 +383,8 @@ TEST(CommandRunReplays, DISABLED_ASaveAfterTheAnswerSheetLayoutKeepsEachPartsHid
 }
 
 // A Redo of a new sub-question after the answer-sheet layout arranged the parts again, then a new
-// question: the save fails, as after the Undo of a question move above.
-TEST(CommandRunReplays, DISABLED_RedoingANewSubQuestionAfterTheAnswerSheetLayoutScramblesTheParts)
+// question: the save failed, as after the Undo of a question move above.
+TEST(CommandRunReplays, RedoingANewSubQuestionAfterTheAnswerSheetLayoutScramblesNoParts)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
         key End shift
