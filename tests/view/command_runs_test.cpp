@@ -400,7 +400,7 @@ TEST(CommandRunReplays, DISABLED_RedoingANewSubQuestionAfterTheAnswerSheetLayout
 
 // After a page setup of the answer-sheet layout, フィールドサイズ変更 from a context menu leaves
 // the name-field editing on a name field the paper no longer holds.
-TEST(CommandRunReplays, DISABLED_ResizingFieldsKeepsTheNameFieldBeingEditedInThePaper)
+TEST(CommandRunReplays, ResizingFieldsKeepsTheNameFieldBeingEditedInThePaper)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
         page-setup page 0 layout 1 columns 0 paper 2 landscape 0 line 1000 char 0 result 1
