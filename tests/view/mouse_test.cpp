@@ -164,6 +164,28 @@ protected:
         return {first, last};
     }
     void Relayout() { view.OnUpdate(UpdateHint::kAll); }
+    // A picture of 8 × 4 mm, not yet in the paper.
+    static CEditGraphic* NewPicture()
+    {
+        auto* picture = new CEditGraphic();
+        picture->m_width = 800;
+        picture->m_height = 400;
+        return picture;
+    }
+    // Two pages' name fields: the first, returned, holds the node and a line break, the second a
+    // line break alone.
+    CEditKimeiran* AddTwoNameFields(CEditNode* content)
+    {
+        CEditNode* layer = document.root->GetNameFieldLayer();
+        auto* first = new CEditKimeiran();
+        first->AppendChild(content);
+        AddCR(first);
+        auto* second = new CEditKimeiran();
+        AddCR(second);
+        layer->AppendChild(first);
+        layer->AppendChild(second);
+        return first;
+    }
 };
 
 }  // namespace
@@ -253,9 +275,7 @@ TEST_F(MouseTest, DoubleClickSelectsTheCharacterOrAsksForItsTool)
     EXPECT_TRUE(host.posted.empty());
 
     // A picture asks for its size command, a kanbun character for the kunten frame.
-    auto* picture = new CEditGraphic();
-    picture->m_width = 800;
-    picture->m_height = 400;
+    CEditGraphic* picture = NewPicture();
     At(0, 0)->InsertBefore(picture);
     auto* kanbun = new CEditKanChar(u'漢');
     At(0, 2)->InsertBefore(kanbun);
@@ -413,13 +433,8 @@ TEST_F(MouseTest, NameFieldCommitThatCannotReadItsCopyChangesNothing)
 {
     Build({u"ab"});
     CEditNode* layer = document.root->GetNameFieldLayer();
-    auto* edited = new CEditKimeiran();
-    edited->AppendChild(new ForeignChar());
-    AddCR(edited);
-    auto* other = new CEditKimeiran();
-    AddCR(other);
-    layer->AppendChild(edited);
-    layer->AppendChild(other);
+    CEditKimeiran* edited = AddTwoNameFields(new ForeignChar());
+    CEditNode* other = layer->GetEditChild(1);
     view.SetViewMode(ViewMode::kNameField);
     view.SetNameFieldEdit(edited);
 
@@ -453,18 +468,10 @@ TEST_F(MouseTest, SizingWhileTheNameFieldIsEditedEndsTheEditingFirst)
         document.root = std::make_unique<CEditPrint>();
         document.groups.clear();
         Build({u"ab"});
-        auto* picture = new CEditGraphic();
-        picture->m_width = 800;
-        picture->m_height = 400;
+        CEditGraphic* picture = NewPicture();
         At(0, 1)->InsertBefore(picture);
         CEditNode* layer = document.root->GetNameFieldLayer();
-        auto* edited = new CEditKimeiran();
-        edited->AppendChild(c.copyable ? new CEditChar(u'名') : new ForeignChar());
-        AddCR(edited);
-        auto* other = new CEditKimeiran();
-        AddCR(other);
-        layer->AppendChild(edited);
-        layer->AppendChild(other);
+        CEditKimeiran* edited = AddTwoNameFields(c.copyable ? new CEditChar(u'名') : new ForeignChar());
         // The right click that chose the command put the caret on the picture in the text.
         view.SetViewMode(ViewMode::kNameField);
         view.PlaceCaret(picture);
@@ -495,13 +502,8 @@ TEST_F(MouseTest, SizingWhileTheNameFieldIsEditedEndsTheEditingFirst)
     document.root = std::make_unique<CEditPrint>();
     document.groups.clear();
     Build({u"ab"});
-    auto* edited = new CEditKimeiran();
-    auto* picture = new CEditGraphic();
-    picture->m_width = 800;
-    picture->m_height = 400;
-    edited->AppendChild(picture);
-    AddCR(edited);
-    document.root->GetNameFieldLayer()->AppendChild(edited);
+    CEditGraphic* picture = NewPicture();
+    CEditKimeiran* edited = AddTwoNameFields(picture);
     CCaret saved;
     saved.m_caretNode = At(0, 1);
     view.SetViewMode(ViewMode::kNameField);
