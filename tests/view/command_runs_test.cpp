@@ -410,14 +410,17 @@ TEST(CommandRunReplays, ResizingFieldsKeepsTheNameFieldBeingEditedInThePaper)
     )");
 }
 
-// Two formula templates inserted one after the other reopen otherwise from a package.
-TEST(CommandRunReplays, DISABLED_TwoFormulaTemplatesInARowReopenAsInserted)
+// The limit template followed by an arrow leaves the arrow alone in the limit's under slot, which
+// reopened as an under-arrow template from a package and from a plain print file alike.
+TEST(CommandRunReplays, TwoFormulaTemplatesInARowReopenAsInserted)
 {
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
-        command 220 answer 157  # 数式テンプレート
-        command 239 answer 817  # 数式テンプレート
-        save-as package
-    )");
+    for (const char* save : {"save-as package", "save-as plain", "save"}) {
+        SCOPED_TRACE(save);
+        ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", (R"(
+            command 220 answer 157  # 数式テンプレート
+            command 239 answer 817  # 数式テンプレート
+        )" + std::string(save)).c_str());
+    }
 }
 
 // 記名欄編集 from the name field's context menu leaves the caret in the paper's text, where the
