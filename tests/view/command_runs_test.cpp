@@ -398,8 +398,9 @@ TEST(CommandRunReplays, DISABLED_RedoingANewSubQuestionAfterTheAnswerSheetLayout
     )");
 }
 
-// After a page setup of the answer-sheet layout, フィールドサイズ変更 from a context menu leaves
-// the name-field editing on a name field the paper no longer holds.
+// The right click lands on a name field of the answer-sheet layout, whose menu's one item starts
+// editing it (記名欄編集); フィールドサイズ変更 must end that editing, else the name-field dialog
+// replaces the field the editing still holds.
 TEST(CommandRunReplays, ResizingFieldsKeepsTheNameFieldBeingEditedInThePaper)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
