@@ -708,6 +708,9 @@ private:
     // The last page that the client area shows, part of it at least.
     int LastShownPage(const IPagination& pagination) const;
     void InvalidateAll();
+    // Whatever hid answer fields being sized (a part layout, the answer display, an undo), they
+    // leave the sizing before the layout.
+    void KeepFieldSizingOnShownFields();
     // The tracker of the current mode, in client pixels.
     void DrawTrackers(CDC* dc);
     void DrawTracker(CDC* dc, CEditNode* node);

@@ -208,6 +208,42 @@ TEST(CommandRunReplays, TheAnswerSheetLayoutMovesTheSelectionOffThePageBreaks)
     )");
 }
 
+// The answer-sheet layout hid the empty answer field being sized, and the paint after it drew its
+// tracker where the field was never laid out: the sizing ends with its field.
+TEST(CommandRunReplays, TheAnswerSheetLayoutEndsTheSizingOfAFieldItHides)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column_utf16.xml", R"(
+        drag 495 98 to 536 418
+        key Up
+        command 32930 answer 462  # フィールドサイズ変更
+        page-setup page 0 layout 2 columns 0 paper 0 landscape 0 line 400 char -1 result 1
+    )");
+}
+
+// ... and so did the answer display, and a Redo of it.
+TEST(CommandRunReplays, TheAnswerDisplayEndsTheSizingOfAFieldItHides)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column_utf16.xml", R"(
+        drag 495 98 to 536 418
+        key Up
+        command 32930 answer 462  # フィールドサイズ変更
+        answer-display answer 0
+    )");
+}
+
+TEST(CommandRunReplays, ARedoEndsTheSizingOfAFieldItHides)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column_utf16.xml", R"(
+        drag 495 98 to 536 418
+        key Up
+        answer-display answer 0
+        command 57643 answer 1  # 元に戻す
+        key Down
+        command 32930 answer 462  # フィールドサイズ変更
+        command 57644 answer 1  # やり直し
+    )");
+}
+
 // A character beyond U+FFFF was two nodes, and the save wrote the first half alone.
 TEST(CommandRunReplays, ACharacterBeyondUffffIsSavedWhole)
 {
