@@ -583,7 +583,8 @@ public:
     void OnEditPlainCopyObject();
     void OnEditSelectAll();
     // Inserts the pasted nodes before the caret, each as the place can hold it; the group records
-    // the insertions. A picture or object in a plain part gets a floating frame of its own.
+    // the insertions. A picture or object in a plain part gets a floating frame of its own; a
+    // frame where the paper saves none (in a frame, a table's cell, a ruby) gives its content.
     void PasteNodes(std::vector<std::unique_ptr<CEditNode>>& nodes, CUndoGroup* group);
     // Pictures.
     void OnInsertImageInline();
@@ -751,6 +752,8 @@ private:
     void PasteText(const std::u16string& text);
     void PastePicture();
     void PlaceInNewFrame();
+    // A pasted frame where the paper saves none gives its content in its place.
+    void PasteFrameContent(std::unique_ptr<CEditNode> frame, CUndoGroup* group);
     std::unique_ptr<CEditGraphic> LoadPictureFile();
     // The display map of a picture's actual size: zoom 100 and 96 dpi in the paper's direction.
     CDisplayMap ActualSizeMap() const;

@@ -491,6 +491,21 @@ TEST(CommandRunReplays, ALineBreakPastedIntoARubyReadingIsKeptBySaving)
     )");
 }
 
+// A picture's frame copied and pasted behind the picture of a new frame stood inside that frame;
+// the save writes a frame inside a frame empty, and the pasted picture did not come back.
+TEST(CommandRunReplays, AFramePastedIntoAFrameKeepsItsPictureThroughASave)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_object.xml", R"(
+        command 32879 answer 1  # 画像ファイル　挿入...
+        key Right
+        key Left shift
+        command 57634 answer 1  # コピー
+        command 32879 answer 1  # 画像ファイル　挿入...
+        command 57637 answer 1  # 貼り付け
+        save
+    )");
+}
+
 // Delete while a picture is being sized (after a double click on it) deletes the picture and
 // leaves the view sizing it.
 TEST(CommandRunReplays, DeletingThePictureBeingSizedLeavesNoSizingOfIt)
