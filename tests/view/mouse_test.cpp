@@ -409,6 +409,34 @@ TEST_F(MouseTest, NameFieldCommitPutsCopiesOnEveryPageAsOneStep)
     EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
 }
 
+// The field edited stood on the second page, which a layout took away meanwhile: the first page's
+// field and the template, which the Word export writes, still show.
+TEST_F(MouseTest, NameFieldCommitFromAPageThatIsGoneShowsTheFieldOnThePagesThatStand)
+{
+    Build({u"ab"});
+    CEditNode* layer = document.root->GetNameFieldLayer();
+    auto* first = new CEditKimeiran();
+    AddCR(first);
+    auto* edited = new CEditKimeiran();
+    AddChars(edited, u"x");
+    AddCR(edited);
+    edited->m_hidden = 2;
+    layer->AppendChild(first);
+    layer->AppendChild(edited);
+    document.root->SetPageFlagged(1, true);
+    document.root->SetPageFlagged(2, true);
+    view.SetViewMode(ViewMode::kNameField);
+    view.SetNameFieldEdit(edited);
+
+    view.CommitNameFieldEdit();
+    ASSERT_EQ(layer->GetChildCount(), 2);
+    EXPECT_EQ(layer->GetEditChild(0)->m_hidden, 0);
+    EXPECT_EQ(layer->GetEditChild(0)->GetEditChild(0)->GetText().View(), u"x");
+    EXPECT_EQ(layer->GetEditChild(1)->m_hidden, 2);
+    ASSERT_NE(document.root->GetNameFieldTemplate(), nullptr);
+    EXPECT_EQ(document.root->GetNameFieldTemplate()->m_hidden, 0);
+}
+
 TEST_F(MouseTest, NameFieldCommitThatCannotReadItsCopyChangesNothing)
 {
     Build({u"ab"});
