@@ -58,23 +58,23 @@ void WriteGlyph(CEditMathChar* glyph, CQNXMLNode* parent, const CStringW* text =
 // or under script whose first token it reads as a mark, or not at all.
 enum class Inspected { No, BigOperatorBase, SigmaBase, GlyphBase, MarkScript };
 
-// Whether the reader would turn the slot's first token into something else than the slot and
-// lose the rest of the slot, or change the template for a slot that begins with a big operator.
+// Whether the reader would take the slot's first token for another template's sign, glyph or
+// mark: it would make that template of this one, and drop the rest of the slot. A mark alone in
+// a script slot counts too, so that the slot the teacher can type into stays a slot.
 bool NeedsWrapping(const CQNXMLNode* row, Inspected inspected)
 {
     if (inspected == Inspected::No || row->GetChildCount() == 0)
         return false;
     const CStringW text = InspectedToken(row)->GetText();
-    const bool several = row->GetChildCount() > 1;
     switch (inspected) {
     case Inspected::BigOperatorBase:
         return IsBigOperatorText(text);
     case Inspected::SigmaBase:
         return text.View() == u"\u03A3";
     case Inspected::GlyphBase:
-        return text.View() == u"\u03A3" || (several && IsOneMarkOf(text, kMarkSetA));
+        return text.View() == u"\u03A3" || IsOneMarkOf(text, kMarkSetA);
     case Inspected::MarkScript:
-        return several && IsOneMarkOf(text, kMarkSetB);
+        return IsOneMarkOf(text, kMarkSetB);
     default:
         return false;
     }

@@ -383,6 +383,12 @@ public:
     INumberingDefaults* m_numberingDefaults = nullptr;
 
 private:
+    // A sizing mode holds no name field the paper may replace: name-field editing ends first, as a
+    // click outside the field ends it. False when it goes on (its copies could not be made).
+    bool EndNameFieldEditForSizing();
+    // While the name field is edited, the caret stands inside it (not in the text it returns to).
+    bool IsCaretInEditedNameField() const;
+
     // A formatting command over the selection: each child of the caret's parent's range given to
     // apply, in the command bracket. False when there is no range.
     bool FormatSelection(const std::function<void(CEditNode* child, CUndoGroup* group)>& apply);

@@ -123,7 +123,8 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
         state->enabled = m_surface.Caret().m_caretNode != nullptr;
         break;
     case ViewCommand::kImageSize:
-        state->enabled = m_surface.Caret().m_caretNode != nullptr && m_surface.Caret().m_caretNode->IsKind(EditKind::kGraphic);
+        state->enabled = m_surface.Caret().m_caretNode != nullptr &&
+                         m_surface.Caret().m_caretNode->IsKind(EditKind::kGraphic) && !IsCaretInEditedNameField();
         break;
     case ViewCommand::kPageIndicator:
         state->enabled = true;

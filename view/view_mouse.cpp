@@ -13,6 +13,7 @@
 #include "nodes/undo.h"
 #include "platform/archive.h"
 #include "surface/drag_selection.h"
+#include "view/caret_context.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -497,4 +498,17 @@ void CEditViewController::CommitNameFieldEdit()
             group->RecordNodeEx(UndoCode::kInsertAt, node, savedCaretNode, index, layer, 0, 0);
         }
     });
+}
+
+bool CEditViewController::EndNameFieldEditForSizing()
+{
+    if (m_nViewMode == ViewMode::kNameField)
+        CommitNameFieldEdit();
+    return m_nViewMode != ViewMode::kNameField;
+}
+
+bool CEditViewController::IsCaretInEditedNameField() const
+{
+    return m_nViewMode == ViewMode::kNameField && CaretNode() != nullptr &&
+           IsInsideKind(CaretNode(), EditKind::kKimeiran);
 }

@@ -107,6 +107,9 @@ void CEditViewController::OnImageSize()
     if (CaretNode() == nullptr)
         return;
     if (m_nViewMode != ViewMode::kPicture) {
+        // A picture of the name field being edited is not sized: sizing ends that editing.
+        if (IsCaretInEditedNameField() || !EndNameFieldEditForSizing() || CaretNode() == nullptr)
+            return;
         m_nViewMode = ViewMode::kPicture;
         m_pImage = CaretNode();
     } else {

@@ -374,12 +374,13 @@ void CEditViewController::OnFieldDelete()
 
 void CEditViewController::OnFieldSize()
 {
-    CEditNode* node = CaretNode();
-    if (node == nullptr)
+    if (CaretNode() == nullptr)
         return;
     if (m_nViewMode != ViewMode::kFieldSize) {
+        if (!EndNameFieldEditForSizing() || CaretNode() == nullptr)
+            return;
         m_nViewMode = ViewMode::kFieldSize;
-        m_pCurrentField = node->GetEditParent();
+        m_pCurrentField = CaretNode()->GetEditParent();
         m_selectedFields.clear();
         if (m_pCurrentField != nullptr)
             m_selectedFields.push_back(m_pCurrentField);

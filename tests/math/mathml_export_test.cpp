@@ -231,14 +231,36 @@ TEST(MathMLExportKeepsContent, TemplatesComeBackWhole)
     }
 }
 
-// The class changes the reader makes of a lone mark or sign lose nothing and stay as they are.
-TEST(MathMLExportKeepsContent, LoneMarksChangeClassWithoutLoss)
+// A script slot holding one mark alone, as the limit template followed by an arrow leaves it: each
+// slot an mrow, the reader takes the mark for a mark template's own and the slot is gone. Papers
+// saved so still read that way; the writer now keeps the slot in one more mrow.
+TEST(MathMLExportKeepsContent, AMarkAloneInAScriptSlotStaysInItsSlot)
 {
+    EXPECT_EQ(Describe(FormulaFromMathML(u"<math><munder><mrow><mi>lim</mi></mrow><mrow><mi>\u2194</mi></mrow>"
+                                          u"</munder></math>").get()),
+              "Math(Under2[\u2194](l i m |) |)");
+
+    std::unique_ptr<CEditMath> limit = EmptyFormula();
+    FillSlots(AddTemplate<CEditUnder>(limit.get()), {u"lim", u"\u2194"});
+    EXPECT_EQ(FormulaToMathML(*limit), "<math><munder><mrow><mi>lim</mi></mrow><mrow><mrow><mi>\u2194</mi></mrow>"
+                                       "</mrow></munder></math>");
+    EXPECT_EQ(AfterRoundTrip(*limit), "Math(Under(l i m | \u2194 |) |)");
+
+    // The same for an over-script, both scripts of the over-and-under template, and its base
+    // holding an arrow glyph alone.
     std::unique_ptr<CEditMath> formula = EmptyFormula();
     FillSlots(AddTemplate<CEditOver>(formula.get()), {u"\u2192", u"v"});
+    FillSlots(AddTemplate<CEditUnderover>(formula.get()), {u"\uFE37", u"x", u"\uFE38"});
     FillSlots(AddTemplate<CEditUnderover>(formula.get()), {u"a", u"\u21C4", u"b"});
+    EXPECT_EQ(AfterRoundTrip(*formula), Describe(formula.get()));
+}
+
+// A lone summation or integral character reads back as the sign, which looks the same.
+TEST(MathMLExportKeepsContent, ALoneSignCharacterReadsBackAsTheSign)
+{
+    std::unique_ptr<CEditMath> formula = EmptyFormula();
     FillSlots(formula.get(), {u"\u222B"});
-    EXPECT_EQ(AfterRoundTrip(*formula), "Math(Over2[\u2192](v |) OUnderover[\u21C4](a | b |) <\u222B> |)");
+    EXPECT_EQ(AfterRoundTrip(*formula), "Math(<\u222B> |)");
 }
 
 // A summation or integral sign before operators of its format stands in a token of its own, so

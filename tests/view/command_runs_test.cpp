@@ -415,9 +415,10 @@ TEST(CommandRunReplays, DISABLED_RedoingANewSubQuestionAfterTheAnswerSheetLayout
     )");
 }
 
-// After a page setup of the answer-sheet layout, フィールドサイズ変更 from a context menu leaves
-// the name-field editing on a name field the paper no longer holds.
-TEST(CommandRunReplays, DISABLED_ResizingFieldsKeepsTheNameFieldBeingEditedInThePaper)
+// The right click lands on a name field of the answer-sheet layout, whose menu's one item starts
+// editing it (記名欄編集); フィールドサイズ変更 must end that editing, else the name-field dialog
+// replaces the field the editing still holds.
+TEST(CommandRunReplays, ResizingFieldsKeepsTheNameFieldBeingEditedInThePaper)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
         page-setup page 0 layout 1 columns 0 paper 2 landscape 0 line 1000 char 0 result 1
@@ -427,14 +428,17 @@ TEST(CommandRunReplays, DISABLED_ResizingFieldsKeepsTheNameFieldBeingEditedInThe
     )");
 }
 
-// Two formula templates inserted one after the other reopen otherwise from a package.
-TEST(CommandRunReplays, DISABLED_TwoFormulaTemplatesInARowReopenAsInserted)
+// The limit template followed by an arrow leaves the arrow alone in the limit's under slot, which
+// reopened as an under-arrow template from a package and from a plain print file alike.
+TEST(CommandRunReplays, TwoFormulaTemplatesInARowReopenAsInserted)
 {
-    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", R"(
-        command 220 answer 157  # 数式テンプレート
-        command 239 answer 817  # 数式テンプレート
-        save-as package
-    )");
+    for (const char* save : {"save-as package", "save-as plain", "save"}) {
+        SCOPED_TRACE(save);
+        ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/empty_questions.xml", (R"(
+            command 220 answer 157  # 数式テンプレート
+            command 239 answer 817  # 数式テンプレート
+        )" + std::string(save)).c_str());
+    }
 }
 
 // 記名欄編集 from the name field's context menu leaves the caret in the paper's text, where the

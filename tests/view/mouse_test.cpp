@@ -164,6 +164,28 @@ protected:
         return {first, last};
     }
     void Relayout() { view.OnUpdate(UpdateHint::kAll); }
+    // A picture of 8 × 4 mm, not yet in the paper.
+    static CEditGraphic* NewPicture()
+    {
+        auto* picture = new CEditGraphic();
+        picture->m_width = 800;
+        picture->m_height = 400;
+        return picture;
+    }
+    // Two pages' name fields: the first, returned, holds the node and a line break, the second a
+    // line break alone.
+    CEditKimeiran* AddTwoNameFields(CEditNode* content)
+    {
+        CEditNode* layer = document.root->GetNameFieldLayer();
+        auto* first = new CEditKimeiran();
+        first->AppendChild(content);
+        AddCR(first);
+        auto* second = new CEditKimeiran();
+        AddCR(second);
+        layer->AppendChild(first);
+        layer->AppendChild(second);
+        return first;
+    }
 };
 
 }  // namespace
@@ -253,9 +275,7 @@ TEST_F(MouseTest, DoubleClickSelectsTheCharacterOrAsksForItsTool)
     EXPECT_TRUE(host.posted.empty());
 
     // A picture asks for its size command, a kanbun character for the kunten frame.
-    auto* picture = new CEditGraphic();
-    picture->m_width = 800;
-    picture->m_height = 400;
+    CEditGraphic* picture = NewPicture();
     At(0, 0)->InsertBefore(picture);
     auto* kanbun = new CEditKanChar(u'漢');
     At(0, 2)->InsertBefore(kanbun);
@@ -441,13 +461,8 @@ TEST_F(MouseTest, NameFieldCommitThatCannotReadItsCopyChangesNothing)
 {
     Build({u"ab"});
     CEditNode* layer = document.root->GetNameFieldLayer();
-    auto* edited = new CEditKimeiran();
-    edited->AppendChild(new ForeignChar());
-    AddCR(edited);
-    auto* other = new CEditKimeiran();
-    AddCR(other);
-    layer->AppendChild(edited);
-    layer->AppendChild(other);
+    CEditKimeiran* edited = AddTwoNameFields(new ForeignChar());
+    CEditNode* other = layer->GetEditChild(1);
     view.SetViewMode(ViewMode::kNameField);
     view.SetNameFieldEdit(edited);
 
@@ -457,6 +472,78 @@ TEST_F(MouseTest, NameFieldCommitThatCannotReadItsCopyChangesNothing)
     EXPECT_EQ(layer->GetEditChild(1), other);
     EXPECT_TRUE(document.groups.empty());
     EXPECT_FALSE(document.modified);
+}
+
+// Field or picture sizing asked while the name field is edited ends that editing first, as a click
+// outside the field does: the edit is on every page, and no sizing mode keeps a name field that
+// the name-field dialog may replace. An edit that cannot be copied keeps the editing going, and a
+// picture inside the name field is not sized.
+TEST_F(MouseTest, SizingWhileTheNameFieldIsEditedEndsTheEditingFirst)
+{
+    const struct {
+        const char* what;
+        int command;
+        bool copyable;
+        int mode;
+    } cases[] = {
+        {"field size", ViewCommand::kFieldSize, true, ViewMode::kFieldSize},
+        {"picture size", ViewCommand::kImageSize, true, ViewMode::kPicture},
+        {"field size, no copy", ViewCommand::kFieldSize, false, ViewMode::kNameField},
+        {"picture size, no copy", ViewCommand::kImageSize, false, ViewMode::kNameField},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        document.root = std::make_unique<CEditPrint>();
+        document.groups.clear();
+        Build({u"ab"});
+        CEditGraphic* picture = NewPicture();
+        At(0, 1)->InsertBefore(picture);
+        CEditNode* layer = document.root->GetNameFieldLayer();
+        CEditKimeiran* edited = AddTwoNameFields(c.copyable ? new CEditChar(u'名') : new ForeignChar());
+        // The right click that chose the command put the caret on the picture in the text.
+        view.SetViewMode(ViewMode::kNameField);
+        view.PlaceCaret(picture);
+        view.SetNameFieldEdit(edited, view.GetCaret());
+        Relayout();
+
+        ASSERT_TRUE(view.OnUpdateCommand(c.command).enabled);
+        view.OnCommand(c.command);
+        EXPECT_EQ(view.GetViewMode(), c.mode);
+        EXPECT_EQ(view.GetCaret().m_caretNode, picture);
+        if (!c.copyable) {
+            EXPECT_EQ(view.GetNameField(), edited);
+            EXPECT_EQ(layer->GetEditChild(0), edited);
+            EXPECT_TRUE(document.groups.empty());
+            continue;
+        }
+        EXPECT_EQ(view.GetNameField(), nullptr);
+        EXPECT_EQ(document.groups.size(), 1u);
+        ASSERT_EQ(layer->GetChildCount(), 2);
+        for (CEditNode* holder : {layer->GetEditChild(0), layer->GetEditChild(1), document.root->GetNameFieldTemplate()}) {
+            ASSERT_NE(holder, nullptr);
+            EXPECT_NE(holder, edited);
+            EXPECT_EQ(holder->GetEditChild(0)->GetText().View(), u"名");
+        }
+    }
+
+    // A picture inside the name field being edited: the command is disabled and changes nothing.
+    document.root = std::make_unique<CEditPrint>();
+    document.groups.clear();
+    Build({u"ab"});
+    CEditGraphic* picture = NewPicture();
+    CEditKimeiran* edited = AddTwoNameFields(picture);
+    CCaret saved;
+    saved.m_caretNode = At(0, 1);
+    view.SetViewMode(ViewMode::kNameField);
+    view.SetNameFieldEdit(edited, saved);
+    view.SetCaretNode(picture);
+    Relayout();
+    EXPECT_FALSE(view.OnUpdateCommand(ViewCommand::kImageSize).enabled);
+    view.OnCommand(ViewCommand::kImageSize);
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kNameField);
+    EXPECT_EQ(view.GetNameField(), edited);
+    EXPECT_EQ(view.GetSizedImage(), nullptr);
+    EXPECT_TRUE(document.groups.empty());
 }
 
 namespace {
