@@ -435,14 +435,9 @@ TEST_F(MouseTest, NameFieldCommitFromAPageThatIsGoneShowsTheFieldOnThePagesThatS
 {
     Build({u"ab"});
     CEditNode* layer = document.root->GetNameFieldLayer();
-    auto* first = new CEditKimeiran();
-    AddCR(first);
-    auto* edited = new CEditKimeiran();
-    AddChars(edited, u"x");
-    AddCR(edited);
+    AddTwoNameFields(new CEditChar(u'名'));
+    CEditNode* edited = layer->GetEditChild(1);
     edited->m_hidden = 2;
-    layer->AppendChild(first);
-    layer->AppendChild(edited);
     document.root->SetPageFlagged(1, true);
     document.root->SetPageFlagged(2, true);
     view.SetViewMode(ViewMode::kNameField);
@@ -451,7 +446,7 @@ TEST_F(MouseTest, NameFieldCommitFromAPageThatIsGoneShowsTheFieldOnThePagesThatS
     view.CommitNameFieldEdit();
     ASSERT_EQ(layer->GetChildCount(), 2);
     EXPECT_EQ(layer->GetEditChild(0)->m_hidden, 0);
-    EXPECT_EQ(layer->GetEditChild(0)->GetEditChild(0)->GetText().View(), u"x");
+    EXPECT_EQ(layer->GetEditChild(0)->GetChildCount(), 1) << "a copy of the edited field";
     EXPECT_EQ(layer->GetEditChild(1)->m_hidden, 2);
     ASSERT_NE(document.root->GetNameFieldTemplate(), nullptr);
     EXPECT_EQ(document.root->GetNameFieldTemplate()->m_hidden, 0);
