@@ -317,6 +317,8 @@ void CPaginator::WALK::StartEstimate()
         LAYOUT_CONTEXT context = nameFieldContext;
         root->GetNameFieldTemplate()->Measure(dc, map, &context);
     }
+    // A flagged page keeps the height of the last name field shown; a hidden one, of a page the
+    // paper does not reach, measures nothing.
     nameFieldHeight = 0;
     for (int i = 0; i < root->GetNameFieldLayer()->GetChildCount(); ++i) {
         CEditNode* nameField = root->GetNameFieldLayer()->GetEditChild(i);
@@ -324,7 +326,8 @@ void CPaginator::WALK::StartEstimate()
             continue;
         LAYOUT_CONTEXT context = nameFieldContext;
         nameField->Measure(dc, map, &context);
-        nameFieldHeight = nameField->m_height;
+        if (nameField->IsVisible())
+            nameFieldHeight = nameField->m_height;
     }
     estimatePage = 1;
     estimateColumn = 1;
@@ -394,21 +397,17 @@ void CPaginator::WALK::EstimateBlock(int index)
 
 bool CPaginator::WALK::FinishEstimate()
 {
-    // Name fields of pages the paper no longer reaches stay, but hidden; when the paper reaches
-    // them again they are shown and measured anew.
+    // Name fields of pages the paper no longer reaches stay, but hidden; those of the pages it
+    // reaches show, each hidden one measured anew, also while later pages are still missing.
     CEditNode& layer = *root->GetNameFieldLayer();
-    const int layerCount = layer.GetChildCount();
-    if (estimatePage < layerCount) {
-        for (int i = estimatePage; i < layerCount; ++i) {
-            if (CEditNode* nameField = layer.GetEditChild(i))
-                nameField->m_hidden = 2;
-        }
-        return false;
-    }
     bool shown = false;
-    for (int i = 0; i < layerCount; ++i) {
+    for (int i = 0; i < layer.GetChildCount(); ++i) {
         CEditNode* nameField = layer.GetEditChild(i);
-        if (nameField != nullptr && nameField->m_hidden != 0) {
+        if (nameField == nullptr)
+            continue;
+        if (i >= estimatePage) {
+            nameField->m_hidden = 2;
+        } else if (nameField->m_hidden != 0) {
             nameField->m_hidden = 0;
             nameField->m_dirty = 1;
             shown = true;

@@ -452,10 +452,13 @@ void CEditViewController::CommitNameFieldEdit()
     try {
         CEditNode* edited = m_pNameField;
         const std::vector<BYTE> bytes = NodeListToBytes(std::span<CEditNode* const>(&edited, 1));
+        // The copies and the template take the edited field's content, not whether its page
+        // still stands: the pagination hides the fields of missing pages again.
         auto readOne = [&bytes]() {
             auto list = NodeListFromBytes(bytes, &ProblemEditorNodeClasses());
             if (list.size() != 1)
                 throw CArchiveException(CArchiveException::genericException);
+            list.front()->m_hidden = 0;
             return std::move(list.front());
         };
         master = readOne();

@@ -176,22 +176,44 @@ TEST_F(PrintTest, NameFieldsOfPagesThePaperNoLongerReachesAreHiddenUntilItGrows)
     TestSizedBlock* fields[3] = {NameField(1000), NameField(1000), NameField(1000)};
     for (int page = 1; page <= 3; ++page)
         root.SetPageFlagged(page, true);
-    Block({5000});
+    TestSizedBlock* first = Block({5000});
     LAYOUT_CONTEXT context;
     root.Measure(&dc, &map, &context);
     EXPECT_EQ(fields[0]->m_hidden, 0);
     EXPECT_EQ(fields[1]->m_hidden, 2);
     EXPECT_EQ(fields[2]->m_hidden, 2);
+    // Measured again, the first page still leaves its name field room, the last one hidden.
+    root.Measure(&dc, &map, &context);
+    EXPECT_EQ(first->m_measuredTop, 1000);
 
-    Block({9000});
+    // Grown by one page: its field shows while the third page's stays hidden.
     Block({9000});
     const int measuredBefore = fields[1]->m_measured;
     root.Measure(&dc, &map, &context);
     EXPECT_EQ(fields[1]->m_hidden, 0);
-    EXPECT_EQ(fields[2]->m_hidden, 0);
-    // Shown again, they were measured once more with their boxes.
+    EXPECT_EQ(fields[2]->m_hidden, 2);
+    // Shown again, it was measured once more with its boxes.
     EXPECT_EQ(fields[1]->m_measured, measuredBefore + 2);
     EXPECT_EQ(fields[1]->GetBoxCount(), 1);
+
+    Block({9000});
+    root.Measure(&dc, &map, &context);
+    EXPECT_EQ(fields[1]->m_hidden, 0);
+    EXPECT_EQ(fields[2]->m_hidden, 0);
+}
+
+TEST_F(PrintTest, TheNameFieldOfAPageThePaperReachesShowsWhereverItsFlagCameFrom)
+{
+    // A field hidden as a copy of one whose page is gone shows on its own page.
+    TestSizedBlock* fields[2] = {NameField(1000), NameField(1000)};
+    root.SetPageFlagged(1, true);
+    root.SetPageFlagged(2, true);
+    fields[0]->m_hidden = 2;
+    Block({5000});
+    Paginate();
+    EXPECT_EQ(fields[0]->m_hidden, 0);
+    EXPECT_EQ(fields[1]->m_hidden, 2);
+    EXPECT_EQ(At(fields[0]), At(1, kLeft, kPage1));
 }
 
 TEST_F(PrintTest, LayoutStopsAtAFlaggedPageWithoutANameField)

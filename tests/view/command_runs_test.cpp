@@ -402,9 +402,10 @@ TEST(CommandRunReplays, ANewSubQuestionOfAQuestionOfTwoTextsKeepsItsPartsWithIts
     )");
 }
 
-// After page breaks, the name field's edits and a page setup of the answer-sheet layout, a node
-// shown with its hidden flag set reopens from the save without it.
-TEST(CommandRunReplays, DISABLED_ASaveAfterTheAnswerSheetLayoutKeepsEachPartsHiddenFlag)
+// Name fields on three pages; the third one's is being edited when the answer-sheet layout takes
+// the page breaks away, and its hidden flag went with its copies onto the first page, whose field
+// then showed nowhere but reopened from the save.
+TEST(CommandRunReplays, ASaveAfterTheAnswerSheetLayoutKeepsEachPartsHiddenFlag)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_latin_letters.xml", R"(
         command 32904 answer 733  # 改ページ
@@ -414,6 +415,22 @@ TEST(CommandRunReplays, DISABLED_ASaveAfterTheAnswerSheetLayoutKeepsEachPartsHid
         key Down shift
         double-click 553 493
         page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        save
+    )");
+}
+
+// Name fields on three pages, the answer-sheet layout leaves one page, and a page break adds the
+// second again: its name field stayed hidden until the third page came back too, but reopened
+// from the save.
+TEST(CommandRunReplays, APageThePaperReachesAgainShowsItsNameField)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_latin_letters.xml", R"(
+        command 32904 answer 733  # 改ページ
+        command 32904 answer 351  # 改ページ
+        name-field answer 51
+        name-field answer 964
+        page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        command 32904 answer 733  # 改ページ
         save
     )");
 }

@@ -429,6 +429,29 @@ TEST_F(MouseTest, NameFieldCommitPutsCopiesOnEveryPageAsOneStep)
     EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
 }
 
+// The field edited stood on the second page, which a layout took away meanwhile: the first page's
+// field and the template, which the Word export writes, still show.
+TEST_F(MouseTest, NameFieldCommitFromAPageThatIsGoneShowsTheFieldOnThePagesThatStand)
+{
+    Build({u"ab"});
+    CEditNode* layer = document.root->GetNameFieldLayer();
+    AddTwoNameFields(new CEditChar(u'名'));
+    CEditNode* edited = layer->GetEditChild(1);
+    edited->m_hidden = 2;
+    document.root->SetPageFlagged(1, true);
+    document.root->SetPageFlagged(2, true);
+    view.SetViewMode(ViewMode::kNameField);
+    view.SetNameFieldEdit(edited);
+
+    view.CommitNameFieldEdit();
+    ASSERT_EQ(layer->GetChildCount(), 2);
+    EXPECT_EQ(layer->GetEditChild(0)->m_hidden, 0);
+    EXPECT_EQ(layer->GetEditChild(0)->GetChildCount(), 1) << "a copy of the edited field";
+    EXPECT_EQ(layer->GetEditChild(1)->m_hidden, 2);
+    ASSERT_NE(document.root->GetNameFieldTemplate(), nullptr);
+    EXPECT_EQ(document.root->GetNameFieldTemplate()->m_hidden, 0);
+}
+
 TEST_F(MouseTest, NameFieldCommitThatCannotReadItsCopyChangesNothing)
 {
     Build({u"ab"});
