@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,18 @@ PAGE_SETUP_VALUES TakeSheet(CPageSetupSheet& sheet, int vertical)
 void ShowDocumentMessage(const std::u16string& text)
 {
     ShellMessageBox(text, SorelDocText::kApplicationTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Whether the node's children are exactly the nodes given, in their order. Allocates nothing.
+bool HasChildrenInOrder(const CEditNode& node, const std::vector<CEditNode*>& children)
+{
+    if (node.GetChildCount() != static_cast<int>(children.size()))
+        return false;
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (node.GetEditChild(static_cast<int>(i)) != children[i])
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -184,9 +197,14 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
         if (values.layoutIndex != root->m_partLayoutMode) {
             // The arrangement deletes every page-break block: the carets leave them first, and a
             // block that an undo or redo record names stays with the history, the record then
-            // replaying as nothing.
+            // replaying as nothing. Records that place the parts would put them back where they
+            // stood before the new order, scrambling the questions, and are dropped.
             m_host.BeforeArrangingParts();
-            m_history.RetireNodes(root->ArrangeParts(values.layoutIndex, 1));
+            const std::vector<CEditNode*> before = root->GetEditChildren(0, root->GetChildCount() - 1);
+            std::vector<std::unique_ptr<CEditNode>> removed = root->ArrangeParts(values.layoutIndex, 1);
+            if (!HasChildrenInOrder(*root, before))
+                m_history.ForgetPlacesIn(root);
+            m_history.RetireNodes(std::move(removed));
         }
     });
     if (written.failed) {

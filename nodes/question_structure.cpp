@@ -191,13 +191,23 @@ void SetNumber(CEditSentence* part, int code, int value, CUndoGroup& group)
 // Numbering
 
 // Each part kind is numbered on its own in document order: the n-th major part of a kind belongs
-// to question n, and a sub part to the latest major part of its kind before it. Each kind's
-// table of sub counters has one entry per major part of the kind (and one for sub parts before
-// the first), so no paper, however damaged, indexes past it.
+// to question n, and a sub part to the latest major part of its kind before it. A sub part with
+// no major part of its kind before it (its question was read without a part of that kind, or an
+// answer section holds none yet) follows the question text that carried its numbers, as the
+// sub-questions' renumbering matches them, else the first question: no part is left in a question
+// 0, which no paper holds.
 void Renumber(CEditPrint* root, CUndoGroup& group)
 {
     if (root->CountQuestions() == 0)
         return;
+    struct NUMBERS {
+        int major = 0;
+        int sub = 0;
+    };
+    const PartList parts = CollectParts(root, [](const CEditSentence& part) {
+        return part.m_partKind >= PART_QUESTION && part.m_partKind <= PART_EXPLANATION;
+    });
+    std::vector<NUMBERS> numbers(parts.size());
     int counters[5] = {};
     std::vector<int> subCounters[5];
     for (int kind : kPartKinds) {
@@ -205,17 +215,29 @@ void Renumber(CEditPrint* root, CUndoGroup& group)
             root, [kind](const CEditSentence& part) { return part.m_partKind == kind && part.m_subQuestionNumber == 0; });
         subCounters[kind].assign(majors.size() + 1, 0);
     }
-    for (CEditSentence* part : CollectParts(root, [](const CEditSentence&) { return true; })) {
-        const int kind = part->m_partKind;
-        if (kind < PART_QUESTION || kind > PART_EXPLANATION)
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const int kind = parts[i]->m_partKind;
+        if (parts[i]->m_subQuestionNumber == 0)
+            numbers[i] = {++counters[kind], 0};
+        else if (counters[kind] > 0)
+            numbers[i] = {counters[kind], ++subCounters[kind][static_cast<size_t>(counters[kind])]};
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (numbers[i].major != 0)
             continue;
-        if (part->m_subQuestionNumber == 0) {
-            SetNumber(part, UndoCode::kQuestionNumber, ++counters[kind], group);
-            continue;
+        numbers[i] = {1, parts[i]->m_subQuestionNumber};
+        for (size_t j = 0; j < parts.size(); ++j) {
+            if (parts[j]->m_partKind == PART_QUESTION && parts[j]->m_subQuestionNumber != 0 && numbers[j].major != 0 &&
+                parts[j]->m_questionNumber == parts[i]->m_questionNumber &&
+                parts[j]->m_subQuestionNumber == parts[i]->m_subQuestionNumber) {
+                numbers[i] = numbers[j];
+                break;
+            }
         }
-        const int sub = ++subCounters[kind][static_cast<size_t>(counters[kind])];
-        SetNumber(part, UndoCode::kQuestionNumber, counters[kind], group);
-        SetNumber(part, UndoCode::kSubQuestionNumber, sub, group);
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SetNumber(parts[i], UndoCode::kQuestionNumber, numbers[i].major, group);
+        SetNumber(parts[i], UndoCode::kSubQuestionNumber, numbers[i].sub, group);
     }
 }
 

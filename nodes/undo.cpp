@@ -58,6 +58,19 @@ bool CUndoAction::Names(const CEditNode* block) const
            (InSubtree(m_pNode, block) || InSubtree(m_pSecondNode, block) || InSubtree(m_pContainer, block));
 }
 
+bool CUndoAction::PlacesChildOf(const CEditNode* container) const
+{
+    const bool structural =
+        UndoCode::IsInsertion(m_code) || UndoCode::IsRemoval(m_code) || m_code == UndoCode::kMoveAt;
+    if (!structural || container == nullptr)
+        return false;
+    if (m_pContainer != nullptr)
+        return m_pContainer == container;
+    // Placed beside its neighbour: among the container's children when either stands there.
+    return (m_pNode != nullptr && m_pNode->GetParent() == container) ||
+           (m_pSecondNode != nullptr && m_pSecondNode->GetParent() == container);
+}
+
 CUndoGroup::~CUndoGroup()
 {
     DropActionsAfter(0);

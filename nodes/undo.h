@@ -119,6 +119,9 @@ public:
     // Whether the action names the block or a node inside it, as its node, neighbour or
     // container. Only addresses are compared: the nodes the action names are not touched.
     bool Names(const CEditNode* block) const;
+    // Whether replaying the action puts a child of the container in, takes one out or moves one,
+    // at an index or beside a neighbour: what it does depends on the order of those children.
+    bool PlacesChildOf(const CEditNode* container) const;
     // A node the action names left the paper for good (a page-break block that a part layout
     // replaced, which the history keeps): replaying the action changes nothing from then on.
     void Retire() { m_retired = true; }

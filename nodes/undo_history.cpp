@@ -3,6 +3,7 @@
 #include "nodes/edit_node.h"
 #include "nodes/undo.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -63,21 +64,28 @@ void CUndoHistory::ClearUndo()
     m_retiredNodes.clear();
 }
 
+bool CUndoHistory::NamedByAnAction(const CEditNode* node) const
+{
+    for (const std::unique_ptr<CUndoGroup>& group : m_groups) {
+        for (int i = 0; i < group->GetCount(); ++i) {
+            if (group->GetAt(i)->Names(node))
+                return true;
+        }
+    }
+    return false;
+}
+
 void CUndoHistory::RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes)
 {
     for (std::unique_ptr<CEditNode>& node : nodes) {
-        bool named = false;
+        if (!NamedByAnAction(node.get()))
+            continue;
         for (const std::unique_ptr<CUndoGroup>& group : m_groups) {
             for (int i = 0; i < group->GetCount(); ++i) {
-                CUndoAction* action = group->GetAt(i);
-                if (action->Names(node.get())) {
-                    action->Retire();
-                    named = true;
-                }
+                if (group->GetAt(i)->Names(node.get()))
+                    group->GetAt(i)->Retire();
             }
         }
-        if (!named)
-            continue;
         try {
             m_retiredNodes.push_back(std::move(node));
         } catch (const std::bad_alloc&) {
@@ -85,4 +93,35 @@ void CUndoHistory::RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes)
             node.release();
         }
     }
+}
+
+void CUndoHistory::ForgetPlacesIn(const CEditNode* container)
+{
+    auto placesChild = [container](const CUndoGroup& group) {
+        for (int i = 0; i < group.GetCount(); ++i) {
+            if (group.GetAt(i)->PlacesChildOf(container))
+                return true;
+        }
+        return false;
+    };
+    // What Undo reaches, newest first: the oldest groups go first, as when the history is full.
+    for (int i = std::max(m_position, 0); i < GetCount(); ++i) {
+        if (placesChild(*m_groups[static_cast<size_t>(i)])) {
+            while (GetCount() > i)
+                m_groups.pop_back();
+            break;
+        }
+    }
+    // What Redo reaches, the next first: the newest groups go first, as when a push drops them.
+    for (int i = m_position - 1; i >= 0; --i) {
+        if (placesChild(*m_groups[static_cast<size_t>(i)])) {
+            for (int dropped = 0; dropped <= i; ++dropped)
+                m_groups.pop_front();
+            m_position -= i + 1;
+            break;
+        }
+    }
+    if (m_groups.empty())
+        m_position = -1;
+    std::erase_if(m_retiredNodes, [this](const std::unique_ptr<CEditNode>& node) { return !NamedByAnAction(node.get()); });
 }

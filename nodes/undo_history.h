@@ -38,6 +38,12 @@ public:
     // nothing. A node that some action names is kept until the history is cleared, so that no
     // action names a freed node; the others are deleted now.
     void RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes);
+    // The container's children were put in another order that no action recorded (a part layout
+    // arranged the paper again): a group that puts one of them in, takes one out or moves one
+    // would replay into the wrong places. The nearest such group on either side is dropped, and
+    // with it every group beyond it, which only its replay could reach; the groups nearer the
+    // present stay. Retired nodes no remaining action names are deleted.
+    void ForgetPlacesIn(const CEditNode* container);
 
     int GetCount() const { return static_cast<int>(m_groups.size()); }
     // −1 for an empty history; else the number of groups that Redo can make again.
@@ -46,6 +52,8 @@ public:
     CUndoGroup* GetAt(int index) const;
 
 private:
+    bool NamedByAnAction(const CEditNode* node) const;
+
     std::deque<std::unique_ptr<CUndoGroup>> m_groups;  // front: the newest
     int m_position = -1;
     std::vector<std::unique_ptr<CEditNode>> m_retiredNodes;

@@ -289,6 +289,7 @@ void CEditViewController::Relayout()
     // a command did, the caret and the anchor stand on caret stops after it.
     KeepCaretInShownBlocks(m_surface.Caret(), root);
     m_surface.Caret().KeepOnStops();
+    KeepFieldSizingOnShownFields();
     // While the name field is edited with the caret still in the text, the text's caret is the one
     // leaving the field puts back: it follows the text's edits, which may free what it held.
     CEditNode* caretNode = m_surface.Caret().m_caretNode;
@@ -313,6 +314,20 @@ void CEditViewController::Relayout()
     // The extent counts the pages known so far: the rest follow when the window is idle.
     if (pagination.HasPendingPagination())
         m_host.RequestIdleWork();
+}
+
+void CEditViewController::KeepFieldSizingOnShownFields()
+{
+    // A hidden part is never laid out, so it has no place for a tracker or handles: the fields a
+    // change hid leave the selection, and sizing without its current field ends, as a click away
+    // from the tracker ends it. The widths set so far stay.
+    std::erase_if(m_selectedFields, [](const CEditNode* field) { return !field->IsVisible(); });
+    if (m_pCurrentField == nullptr || m_pCurrentField->IsVisible())
+        return;
+    m_pCurrentField = nullptr;
+    m_selectedFields.clear();
+    if (m_nViewMode == ViewMode::kFieldSize)
+        m_nViewMode = ViewMode::kText;
 }
 
 void CEditViewController::LeaveBlocksArrangingRemoves()

@@ -583,7 +583,8 @@ public:
     void OnEditPlainCopyObject();
     void OnEditSelectAll();
     // Inserts the pasted nodes before the caret, each as the place can hold it; the group records
-    // the insertions. A picture or object in a plain part gets a floating frame of its own.
+    // the insertions. A picture or object in a plain part gets a floating frame of its own; a
+    // frame where the paper saves none (in a frame, a table's cell, a ruby) gives its content.
     void PasteNodes(std::vector<std::unique_ptr<CEditNode>>& nodes, CUndoGroup* group);
     // Pictures.
     void OnInsertImageInline();
@@ -708,6 +709,9 @@ private:
     // The last page that the client area shows, part of it at least.
     int LastShownPage(const IPagination& pagination) const;
     void InvalidateAll();
+    // Whatever hid answer fields being sized (a part layout, the answer display, an undo), they
+    // leave the sizing before the layout.
+    void KeepFieldSizingOnShownFields();
     // The tracker of the current mode, in client pixels.
     void DrawTrackers(CDC* dc);
     void DrawTracker(CDC* dc, CEditNode* node);
@@ -748,6 +752,8 @@ private:
     void PasteText(const std::u16string& text);
     void PastePicture();
     void PlaceInNewFrame();
+    // A pasted frame where the paper saves none gives its content in its place.
+    void PasteFrameContent(std::unique_ptr<CEditNode> frame, CUndoGroup* group);
     std::unique_ptr<CEditGraphic> LoadPictureFile();
     // The display map of a picture's actual size: zoom 100 and 96 dpi in the paper's direction.
     CDisplayMap ActualSizeMap() const;

@@ -32,6 +32,15 @@ void ReportClipboardFailure(const char16_t* text) { ShellMessageBox(text, kMessa
 
 using NodeList = std::vector<std::unique_ptr<CEditNode>>;
 
+// The containers whose floating frames the paper saves. A frame inside a frame, a table's cell or
+// a ruby's base or reading is written empty, and its picture would not come back.
+bool SavesFloatingFramesIn(const CEditNode* container)
+{
+    return container->IsKind(EditKind::kSentence) || container->IsKind(EditKind::kGai) ||
+           container->IsKind(EditKind::kKimeiran) || container->IsKind(EditKind::kCyukai) ||
+           container->IsKind(EditKind::kKasen);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -256,8 +265,25 @@ void CEditViewController::PasteNodes(std::vector<std::unique_ptr<CEditNode>>& no
                 return;  // the rest is discarded with the list
             PlaceInNewFrame();
             InsertBeforeNode(CaretNode(), std::move(node), group);
+        } else if (IsFloatingFrame(node.get()) && !SavesFloatingFramesIn(parent)) {
+            PasteFrameContent(std::move(node), group);
         } else {
             insert(std::move(node));
+        }
+    }
+}
+
+void CEditViewController::PasteFrameContent(std::unique_ptr<CEditNode> frame, CUndoGroup* group)
+{
+    // The frame's pictures and objects stand in the line, as pictures put in the line do; the rest
+    // goes in as the place holds it (a frame inside again gives its content).
+    while (std::unique_ptr<CEditNode> child = TakeFirstChild(frame.get())) {
+        if (child->IsKind(EditKind::kObject) || child->IsKind(EditKind::kGraphic)) {
+            InsertBeforeNode(CaretNode(), std::move(child), group);
+        } else {
+            NodeList one;
+            one.push_back(std::move(child));
+            PasteNodes(one, group);
         }
     }
 }

@@ -640,6 +640,12 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
     for (const CEditNode* field : view.GetSelectedFields())
         if (walk.nodes.count(field) == 0)
             return RUN_FAILURE{-1, "a selected answer field is not in the paper", ""};
+    // A field being sized shows its tracker, which a hidden one has no place for.
+    if (view.GetCurrentField() != nullptr && !view.GetCurrentField()->IsVisible())
+        return RUN_FAILURE{-1, "the answer field being sized is hidden", ""};
+    for (const CEditNode* field : view.GetSelectedFields())
+        if (!field->IsVisible())
+            return RUN_FAILURE{-1, "a selected answer field is hidden", ""};
 
     const CCaret& caret = view.GetCaret();
     if (caret.m_caretNode == nullptr)

@@ -13,6 +13,7 @@
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/edit_table.h"
+#include "nodes/question_parts.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -337,6 +339,47 @@ TEST_F(DocumentCommandsTest, ResettingFieldSizesIsOneUndoGroupAndNothingWhenAllA
     for (size_t i = 0; i < parts.size(); ++i)
         EXPECT_EQ(parts[i]->m_areaWidth, widths[i]);
     EXPECT_EQ(m_doc.GetUndoRecord(), nullptr);  // the only group
+}
+
+// A page setup whose answer-sheet layout puts the parts in another order drops the undo groups
+// that place parts (they would put them back where they stood before it), with the older ones
+// behind them; a later edit inside a part stays undoable. A layout that leaves the order as it
+// was keeps the history.
+TEST_F(DocumentCommandsTest, AnAnswerSheetLayoutThatReordersThePartsDropsTheGroupsPlacingThem)
+{
+    Root().DeleteAllChildren();
+    auto record = [this](const std::function<void(CUndoGroup*)>& change) {
+        auto group = std::make_unique<CUndoGroup>();
+        change(group.get());
+        m_doc.PushUndo(std::move(group));
+    };
+    auto arrange = [this](int mode) {
+        SheetAnswer answer([mode](CPageSetupSheet& sheet) { sheet.FieldPage().m_layoutIndex = mode; }, IDOK);
+        EXPECT_EQ(m_doc.DoPageSetup(2, nullptr), IDOK);
+        EXPECT_EQ(Root().m_partLayoutMode, mode);
+    };
+    auto kinds = [this] {
+        std::vector<int> list;
+        for (int i = 0; i < Root().GetChildCount(); ++i)
+            list.push_back(static_cast<CEditSentence*>(Root().GetEditChild(i))->m_partKind);
+        return list;
+    };
+    record([this](CUndoGroup* group) { Root().InsertQuestion(nullptr, group); });
+    // One question whose answer-side parts are empty: hidden, they stay where they were.
+    arrange(kAnswerBlocks);
+    ASSERT_EQ(kinds(), (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_NE(m_doc.GetUndoRecord(), nullptr);
+    ASSERT_NE(m_doc.GetRedoRecord(), nullptr);
+
+    record([this](CUndoGroup* group) { Root().InsertQuestion(nullptr, group); });
+    ASSERT_EQ(kinds(), (std::vector<int>{1, 1, 2, 3, 4, 2, 3, 4}));
+    record([this](CUndoGroup* group) { SetNodeProperty(*Root().GetEditChild(0)->GetEditChild(0), UndoCode::kBold, 700, group); });
+    arrange(kInterleaved);
+    EXPECT_EQ(kinds(), (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+    CUndoGroup* typing = m_doc.GetUndoRecord();
+    ASSERT_NE(typing, nullptr);
+    EXPECT_EQ(typing->GetAt(0)->m_code, UndoCode::kBold);
+    EXPECT_EQ(m_doc.GetUndoRecord(), nullptr);
 }
 
 TEST_F(DocumentCommandsTest, TheHtmlCommandProposesThePapersNameWithHtm)

@@ -342,6 +342,39 @@ TEST(QuestionStructure, PapersWithoutQuestionsTakeNewPartsInOrder)
     }
 }
 
+// A question read with two question texts and no other part, as the print file may give it: the
+// paper counts two questions. A new sub-question, then a new question, in every mode: no part
+// comes to a question 0, each sub-question's parts keep with its question text, and the major
+// parts of the other kinds are numbered on their own in order, whatever their question text.
+TEST(QuestionStructure, AQuestionWithoutAnswerSidePartsTakesNewQuestionsInEveryMode)
+{
+    struct Case {
+        int mode;
+        const char* afterSub;
+        const char* afterQuestion;
+    };
+    const Case cases[] = {
+        {0, "Q1 Q1 +Q1.1 +F1.1 +A1.1 +E1.1", "Q1 Q2<Q1 +Q2.1 +F2.1 +A2.1 +E2.1 +Q3 +F1 +A1 +E1"},
+        {1, "Q1 Q2<Q1 +Q2.1 +F2.1 +A2.1 +E2.1", "Q1 Q2<Q1 +Q2.1 +Q3 +F2.1 +F1 +A2.1 +A1 +E2.1 +E1"},
+        {2, "Q1 Q1 +Q1.1 +F1.1 +A1.1 +E1.1", "Q1 Q2<Q1 +Q2.1 +Q3 +F2.1 +F1 +A2.1 +E2.1 +A1 +E1"},
+        {3, "Q1 Q1 +Q1.1 +F1.1 +A1.1 +E1.1", "Q1 Q2<Q1 +Q2.1 +Q3 +F2.1 +A2.1 +E2.1 +F1 +A1 +E1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        Paper paper("Q1 Q1", c.mode);
+        ASSERT_EQ(paper.Describe(), "Q1 Q1");
+        CUndoGroup sub;
+        kInsertSub1(paper, &sub);
+        EXPECT_EQ(paper.Describe(), c.afterSub);
+        const auto withSub = paper.Snapshot();
+        CUndoGroup question;
+        kInsertQuestion(paper, &question);
+        EXPECT_EQ(paper.Describe(), c.afterQuestion);
+        ReplayUndoGroup(question, UndoDirection::Undo);
+        EXPECT_TRUE(paper.Snapshot() == withSub) << paper.Describe();
+    }
+}
+
 TEST(QuestionStructure, RenumberingTable)
 {
     struct Case {
@@ -359,8 +392,11 @@ TEST(QuestionStructure, RenumberingTable)
         // no major question text: nothing changes
         {"F3 A5 Q2.1", all, "F3 A5 Q2.1"},
         // a damaged paper with more major answer fields than question texts, and a sub part
-        // before any major part of its kind
-        {"F1.1 Q1 F1 F1 F1 F1 F1 F1 F1 F1 F1.1", all, "F0.1<F1.1 Q1 F1 F2<F1 F3<F1 F4<F1 F5<F1 F6<F1 F7<F1 F8<F1 F8.1<F1.1"},
+        // before any major part of its kind, which no question text names: the first question's
+        {"F1.1 Q1 F1 F1 F1 F1 F1 F1 F1 F1 F1.1", all, "F1.1 Q1 F1 F2<F1 F3<F1 F4<F1 F5<F1 F6<F1 F7<F1 F8<F1 F8.1<F1.1"},
+        // a question read without answer-side parts: a sub-question's other parts have no major
+        // part of their kind before them and follow their question text, never to question 0
+        {"Q1 Q1 Q1.1 F1.1 A1.1 E1.1", all, "Q1 Q2<Q1 Q2.1<Q1.1 F2.1<F1.1 A2.1<A1.1 E2.1<E1.1"},
         // sub-questions follow their question texts; answers edited out of order keep theirs
         {"Q1 Q1.2 Q1.1 | A1 A1.1 A1.2", subsOf1, "Q1 Q1.1<Q1.2 Q1.2<Q1.1 | A1 A1.2<A1.1 A1.1<A1.2"},
         {"Q1 Q1.5 F1.5 Q1.9 F1.9 Q2.9", subsOf1, "Q1 Q1.1<Q1.5 F1.1<F1.5 Q1.2<Q1.9 F1.2<F1.9 Q2.9"},

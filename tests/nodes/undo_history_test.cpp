@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -186,4 +187,80 @@ TEST(UndoHistory, RetiredNodesLiveWhileActionsNameThemAndReplayAsNothing)
 
     history.ClearUndo();
     EXPECT_EQ(deaths, 2);
+}
+
+// A container whose children were put in another order outside the history: the nearest group on
+// each side that places one of its children (at an index or beside a neighbour standing there)
+// goes, with every group beyond it; groups that only edit inside the children stay. The nodes
+// the dropped groups kept, and a retired node only they named, are deleted.
+TEST(UndoHistory, GroupsPlacingChildrenOfAReorderedContainerGoWithThoseBeyondThem)
+{
+    int deaths = 0;
+    CEditContainer paper;
+    auto* first = new CEditContainer();
+    auto* second = new CEditContainer();
+    auto* x = new CEditChar(u'x');
+    auto* y = new CEditChar(u'y');
+    first->AppendChild(x);
+    second->AppendChild(y);
+    paper.AppendChild(first);
+    paper.AppendChild(second);
+    auto* retired = new CountedContainer(deaths);
+    paper.AppendChild(retired);
+
+    CUndoHistory history;
+    auto push = [&history](const std::function<void(CUndoGroup&)>& record) {
+        auto group = std::make_unique<CUndoGroup>();
+        record(*group);
+        history.PushUndo(std::move(group));
+    };
+    // 0: typing inside the first block, beside a character there
+    auto* typed = new CEditChar(u'a');
+    first->InsertChildAt(0, typed);
+    push([&](CUndoGroup& g) { g.RecordNode(UndoCode::kInsertBefore, typed, x, 0, 0); });
+    // 1: a block put into the paper at an index, beside the block that goes later
+    auto* block = new CEditContainer();
+    paper.InsertChildAt(2, block);
+    push([&](CUndoGroup& g) { g.RecordNodeEx(UndoCode::kInsertAt, block, retired, 2, &paper, 0, 0); });
+    // 2: a property of a character in the second block
+    push([&](CUndoGroup& g) { SetNodeProperty(*y, UndoCode::kBold, 700, &g); });
+    // 3: a block put in beside the second block, then undone: its record keeps it
+    auto* besides = new CountedContainer(deaths);
+    second->InsertBefore(besides);
+    push([&](CUndoGroup& g) { g.RecordNode(UndoCode::kInsertBefore, besides, second, 0, 0); });
+    // 4: a character taken out of the second block at an index, then undone
+    auto* cut = new CountedContainer(deaths);
+    second->AppendChild(cut);
+    push([&](CUndoGroup& g) { g.RecordNodeEx(UndoCode::kRemoveAt, cut, y, 1, second, 0, 0)->TakeOut(); });
+    ReplayUndoGroup(*history.GetUndoRecord(), UndoDirection::Undo);
+    ReplayUndoGroup(*history.GetUndoRecord(), UndoDirection::Undo);
+    ASSERT_EQ(besides->GetParent(), nullptr);
+    ASSERT_EQ(cut->GetParent(), second);
+    retired->Detach();
+    std::vector<std::unique_ptr<CEditNode>> gone;
+    gone.emplace_back(retired);
+    history.RetireNodes(std::move(gone));
+    ASSERT_EQ(deaths, 0);
+
+    history.ForgetPlacesIn(&paper);
+    EXPECT_EQ(deaths, 2);  // the block put in beside the second block, and the retired block
+    EXPECT_EQ(history.GetCount(), 1);
+    EXPECT_EQ(history.GetPosition(), 0);
+    EXPECT_EQ(history.GetRedoRecord(), nullptr);
+    CUndoGroup* left = history.GetUndoRecord();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->GetAt(0)->m_code, UndoCode::kBold);
+    EXPECT_EQ(history.GetUndoRecord(), nullptr);
+    EXPECT_EQ(cut->GetParent(), second);  // put back by the undo: the paper's, not freed
+
+    // Nothing left that places a child: the history stays; an emptied one is at −1.
+    history.ForgetPlacesIn(&paper);
+    EXPECT_EQ(history.GetCount(), 1);
+    CUndoHistory only;
+    auto placing = std::make_unique<CUndoGroup>();
+    placing->RecordNodeEx(UndoCode::kMoveAt, first, nullptr, 1, &paper, 0, 0);
+    only.PushUndo(std::move(placing));
+    only.ForgetPlacesIn(&paper);
+    EXPECT_EQ(only.GetCount(), 0);
+    EXPECT_EQ(only.GetPosition(), -1);
 }

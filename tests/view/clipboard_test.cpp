@@ -1,9 +1,12 @@
 // The clipboard commands: Copy, Cut and Paste of node lists between views, the plain copies that
 // other programs read, Select All, every row of the paste conversion, text and pictures from
 // other programs, and hostile clipboard data.
+#include "tests/printfile/printfile_fixture.h"
 #include "tests/view/qt_view_helpers.h"
 #include "tests/view/view_fixture.h"
 #include "tests/support/stream_bytes.h"
+
+#include "fuzz/command_runner/paper_tree.h"
 
 #include "math/formula.h"
 #include "math/math_char.h"
@@ -16,8 +19,11 @@
 #include "nodes/node_archive.h"
 #include "nodes/page_furniture.h"
 #include "nodes/picture_node.h"
+#include "nodes/ruby.h"
 #include "platform/clipboard.h"
 #include "platform/image_files.h"
+#include "printfile/print_reader.h"
+#include "printfile/print_writer.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -193,6 +199,20 @@ TEST_F(ClipboardTest, PasteTurnsEachNodeIntoWhatThePlaceHolds)
         document.root->AppendChild(box);
         return box->GetEditChild(0);
     };
+    // A container holding "z" and its line break, in a question part, the caret on "z".
+    const auto inContainer = [this](CEditNode* container) {
+        Build({});
+        auto* part = new CEditSentence();
+        AddChars(container, u"z");
+        AddCR(container);
+        part->AppendChild(container);
+        AddCR(part);
+        document.root->AppendChild(part);
+        return container->GetEditChild(0);
+    };
+    const Place inFrame = [=] { return inContainer(new CEditFloat()); };
+    const Place inCell = [=] { return inContainer(new CEditCell()); };
+    const Place inRubyReading = [=] { return inContainer(new CEditRubyText()); };
     auto kanbunCell = [] {
         auto cell = std::make_unique<CEditKan>();
         return std::unique_ptr<CEditNode>(std::move(cell));
@@ -204,6 +224,19 @@ TEST_F(ClipboardTest, PasteTurnsEachNodeIntoWhatThePlaceHolds)
         return std::unique_ptr<CEditNode>(std::move(node));
     };
     auto formulaOf = [](std::u16string_view text) { return std::unique_ptr<CEditNode>(NewFormula(text)); };
+    // A frame around a picture, "a" and a frame of its own.
+    auto frame = [&] {
+        auto outer = std::make_unique<CEditFloat>();
+        outer->AppendChild(picture().release());
+        outer->AppendChild(new CEditCR());
+        outer->AppendChild(new CEditChar(u'a'));
+        auto inner = std::make_unique<CEditFloat>();
+        inner->AppendChild(picture().release());
+        inner->AppendChild(new CEditCR());
+        outer->AppendChild(inner.release());
+        outer->AppendChild(new CEditCR());
+        return std::unique_ptr<CEditNode>(std::move(outer));
+    };
 
     struct Case {
         const char* row;
@@ -246,6 +279,14 @@ TEST_F(ClipboardTest, PasteTurnsEachNodeIntoWhatThePlaceHolds)
         {"text: a picture outside a question part stops the paste", inTextBox,
          [&] { NodeList l; l.push_back(Make<CEditChar>(u'a')); l.push_back(picture()); l.push_back(Make<CEditChar>(u'b')); return l; },
          "c:a c:z |"},
+        {"text: a frame goes into a question part as it is", inPart,
+         [&] { NodeList l; l.push_back(frame()); return l; }, "float[picture | c:a float[picture |] |] c:z |"},
+        {"text: a frame in a frame gives its content, pictures in the line", inFrame,
+         [&] { NodeList l; l.push_back(frame()); return l; }, "picture | c:a picture | | c:z |"},
+        {"text: a frame in a table's cell gives its content", inCell,
+         [&] { NodeList l; l.push_back(frame()); return l; }, "picture | c:a picture | | c:z |"},
+        {"text: a frame in a ruby's reading gives its content without line breaks", inRubyReading,
+         [&] { NodeList l; l.push_back(frame()); return l; }, "picture c:a picture c:z |"},
         {"text: anything else goes in", inPart,
          [&] { NodeList l; l.push_back(Make<CEditChar>(u'a')); l.push_back(Make<CEditCR>()); return l; }, "c:a | c:z |"},
     };
@@ -260,6 +301,52 @@ TEST_F(ClipboardTest, PasteTurnsEachNodeIntoWhatThePlaceHolds)
         CUndoGroup group;
         view.PasteNodes(nodes, &group);
         EXPECT_EQ(Describe(container), c.expected) << c.row;
+    }
+}
+
+// The paper writes a frame inside a frame, a table's cell or a ruby's box as an empty element, which
+// reopens as nothing: a frame pasted there gives its picture instead, and the save keeps it.
+TEST_F(ClipboardTest, AFramePastedWhereThePaperSavesNoneKeepsItsPictureThroughASave)
+{
+    printfiletest::RegisterPaperFaces();
+    const struct {
+        const char* where;
+        uint32_t kind;
+    } places[] = {
+        {"in a frame", EditKind::kFloat},
+        {"in a table's cell", EditKind::kCell},
+        {"in a ruby's reading", EditKind::kRubyText},
+        {"in a ruby's base", EditKind::kRubyBase},
+        {"in an in-text answer, where the frame stays", EditKind::kCyukai},
+    };
+    const std::function<int(const CEditNode&)> pictures = [&](const CEditNode& node) {
+        int count = node.IsKind(EditKind::kGraphic) ? 1 : 0;
+        for (int i = 0; i < node.GetChildCount(); ++i)
+            count += pictures(*node.GetEditChild(i));
+        return count;
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.where);
+        document.root = std::make_unique<CEditPrint>();
+        ASSERT_TRUE(LoadXmlFile(document.root.get(), printfiletest::DataPath("horizontal_inline_nodes.xml")));
+        view.ResetViewState();
+        view.OnInitialUpdate();
+        CEditPrint& root = *document.root;
+        CEditNode* frame = CEditNode::FromNode(root.FindDescendantOfType(EditKind::Code(EditKind::kFloat)));
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(CopyNodesToClipboard(std::span<CEditNode* const>(&frame, 1)));
+        const int before = pictures(root);
+        view.PlaceCaret(CEditNode::FromNode(root.FindDescendantOfType(EditKind::Code(place.kind)))->GetFirstInner());
+        view.OnEditPaste();
+        ASSERT_EQ(pictures(root), before + 1);
+
+        printfiletest::TempFolder folder;
+        ASSERT_TRUE(SavePrintFile(&root, folder.File("saved.xml")));
+        CEditPrint reopened;
+        ASSERT_TRUE(LoadXmlFile(&reopened, folder.File("saved.xml")));
+        EXPECT_EQ(pictures(reopened), before + 1);
+        EXPECT_EQ(ReopenDifference(DescribePaperTree(root, PaperSide::OnScreen), DescribePaperTree(reopened, PaperSide::Reopened)),
+                  "");
     }
 }
 

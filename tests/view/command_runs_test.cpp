@@ -208,6 +208,42 @@ TEST(CommandRunReplays, TheAnswerSheetLayoutMovesTheSelectionOffThePageBreaks)
     )");
 }
 
+// The answer-sheet layout hid the empty answer field being sized, and the paint after it drew its
+// tracker where the field was never laid out: the sizing ends with its field.
+TEST(CommandRunReplays, TheAnswerSheetLayoutEndsTheSizingOfAFieldItHides)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column_utf16.xml", R"(
+        drag 495 98 to 536 418
+        key Up
+        command 32930 answer 462  # フィールドサイズ変更
+        page-setup page 0 layout 2 columns 0 paper 0 landscape 0 line 400 char -1 result 1
+    )");
+}
+
+// ... and so did the answer display, and a Redo of it.
+TEST(CommandRunReplays, TheAnswerDisplayEndsTheSizingOfAFieldItHides)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column_utf16.xml", R"(
+        drag 495 98 to 536 418
+        key Up
+        command 32930 answer 462  # フィールドサイズ変更
+        answer-display answer 0
+    )");
+}
+
+TEST(CommandRunReplays, ARedoEndsTheSizingOfAFieldItHides)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column_utf16.xml", R"(
+        drag 495 98 to 536 418
+        key Up
+        answer-display answer 0
+        command 57643 answer 1  # 元に戻す
+        key Down
+        command 32930 answer 462  # フィールドサイズ変更
+        command 57644 answer 1  # やり直し
+    )");
+}
+
 // A character beyond U+FFFF was two nodes, and the save wrote the first half alone.
 TEST(CommandRunReplays, ACharacterBeyondUffffIsSavedWhole)
 {
@@ -358,10 +394,11 @@ TEST(CommandRunReplays, ErasingReturnMarksPutsNoCaretInAReadingMarkBox)
 
 // The causes below wait for their mends; each test is enabled once its cause is mended.
 
-// An Undo of a question move after the answer-sheet layout arranged the parts again moves parts
-// by their old places: a sub-question's part comes before its question's, the numbering gives it
-// question 0 at the next question command, and no save succeeds.
-TEST(CommandRunReplays, DISABLED_UndoingAQuestionMoveAfterTheAnswerSheetLayoutScramblesTheParts)
+// An Undo of a question move after the answer-sheet layout arranged the parts again moved parts
+// by their old places: a sub-question's part came before its question's, the numbering gave it
+// question 0 at the next question command, and no save succeeded. The layout now drops the
+// groups that place parts.
+TEST(CommandRunReplays, UndoingAQuestionMoveAfterTheAnswerSheetLayoutScramblesNoParts)
 {
     ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_sample.xml", R"(
         command 32896 answer 962  # 問題を後に
@@ -373,9 +410,9 @@ TEST(CommandRunReplays, DISABLED_UndoingAQuestionMoveAfterTheAnswerSheetLayoutSc
 }
 
 // In a paper whose one question has two question texts and no other parts, a new sub-question
-// after the answer-sheet layout numbers its answer-field, answer and explanation parts question 0,
-// and no save succeeds (a new question moved forward there does the same).
-TEST(CommandRunReplays, DISABLED_ANewSubQuestionOfAQuestionOfTwoTextsNumbersItsPartsQuestionZero)
+// after the answer-sheet layout numbered its answer-field, answer and explanation parts question 0
+// (no major part of their kinds stood before them), and no save succeeded.
+TEST(CommandRunReplays, ANewSubQuestionOfAQuestionOfTwoTextsKeepsItsPartsWithItsText)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
         page-setup page 2 layout 1 columns 0 paper 0 landscape 0 line 400 char 0 result 1
@@ -401,8 +438,8 @@ TEST(CommandRunReplays, DISABLED_ASaveAfterTheAnswerSheetLayoutKeepsEachPartsHid
 }
 
 // A Redo of a new sub-question after the answer-sheet layout arranged the parts again, then a new
-// question: the save fails, as after the Undo of a question move above.
-TEST(CommandRunReplays, DISABLED_RedoingANewSubQuestionAfterTheAnswerSheetLayoutScramblesTheParts)
+// question: the save failed, as after the Undo of a question move above.
+TEST(CommandRunReplays, RedoingANewSubQuestionAfterTheAnswerSheetLayoutScramblesNoParts)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
         key End shift
@@ -469,6 +506,21 @@ TEST(CommandRunReplays, ALineBreakPastedIntoARubyReadingIsKeptBySaving)
         double-click 296 382
         command 32970 answer 622  # ふりがな
         command 57637 answer 348  # 貼り付け
+        save
+    )");
+}
+
+// A picture's frame copied and pasted behind the picture of a new frame stood inside that frame;
+// the save writes a frame inside a frame empty, and the pasted picture did not come back.
+TEST(CommandRunReplays, AFramePastedIntoAFrameKeepsItsPictureThroughASave)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_object.xml", R"(
+        command 32879 answer 1  # 画像ファイル　挿入...
+        key Right
+        key Left shift
+        command 57634 answer 1  # コピー
+        command 32879 answer 1  # 画像ファイル　挿入...
+        command 57637 answer 1  # 貼り付け
         save
     )");
 }

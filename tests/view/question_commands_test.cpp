@@ -325,6 +325,33 @@ TEST_F(QuestionTest, FieldSizeModeTogglesBack)
     EXPECT_TRUE(view.GetSelectedFields().empty());
 }
 
+// Fields being sized that a change hides (here as the answer display hides them) leave the sizing,
+// which ends with its current field; the paint after each change draws the trackers left.
+TEST_F(QuestionTest, FieldSizingLetsGoOfTheFieldsAChangeHides)
+{
+    BuildPaper({0});
+    CEditSentence* text = Part(1, 0, PART_QUESTION);
+    CEditSentence* field = Part(1, 0, PART_ANSWER_FIELD);
+    CEditSentence* answer = Part(1, 0, PART_ANSWER);
+    CaretIn(text);
+    view.OnCommand(ViewCommand::kFieldSize);
+    view.SetFieldSelection(field, {text, field, answer});
+    const auto hide = [this](CEditNode* part) {
+        part->m_hidden = 1;
+        part->MarkDirty();
+        view.OnUpdate(UpdateHint::kAll);
+        ASSERT_TRUE(view.Paint(RECT{0, 0, host.client.cx, host.client.cy}));
+    };
+    hide(answer);
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kFieldSize);
+    EXPECT_EQ(view.GetCurrentField(), field);
+    EXPECT_EQ(view.GetSelectedFields(), (std::vector<CEditNode*>{text, field}));
+    hide(field);
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+    EXPECT_EQ(view.GetCurrentField(), nullptr);
+    EXPECT_TRUE(view.GetSelectedFields().empty());
+}
+
 TEST_F(QuestionTest, FloatingFrameSides)
 {
     for (int vertical : {0, 1}) {
