@@ -616,10 +616,12 @@ void CFoToEditBuilder::BuildInstreamObject(CQNXMLNode* object, CEditNode* target
         const auto* hai = NodeAs<const CMondaiHai>(first);
         if (hai == nullptr)
             break;
-        // The part's record is its first label's, which the reader shows through that label; a
-        // second label of the part keeps its own values.
-        if (auto* part = NodeAs<CEditSentence>(target); part != nullptr && part->IsKind(EditKind::kSentence) &&
-                                                                 part->FindDescendantOfType(EditKind::Code(EditKind::kHaiten)) == nullptr)
+        // The part's record is its first label's, wherever in the part the label stands (a paste
+        // may have put it into an in-text answer or a cell), since the points command and the
+        // repair after reading take the first label of the part as its own; a second label of the
+        // part keeps its own values.
+        auto* part = NodeAs<CEditSentence>(target->FindAncestorOfType(EditKind::Code(EditKind::kSentence), 1));
+        if (part != nullptr && part->FindDescendantOfType(EditKind::Code(EditKind::kHaiten)) == nullptr)
             part->m_haiten.Copy(*hai);
         auto label = std::make_unique<CEditHaiten>(Vertical());
         label->m_info.Copy(*hai);

@@ -111,6 +111,28 @@ TEST(PrintFileReader, HorizontalSampleGivesTheTreeItDescribes)
     EXPECT_EQ(Narrow(sub->GetEditChild(1)->GetText()), " ");
 }
 
+// A paste can put a part's points label into an in-text answer; the part's points come from it
+// there too, so the label, which shows the part's points after reading, keeps its own.
+TEST(PrintFileReader, APointsLabelInsideAnInTextAnswerGivesThePartItsPoints)
+{
+    CEditPrint root;
+    ASSERT_TRUE(LoadXmlString(
+        &root, Sample({{u"<hai type=\"1\" visibility=\"visible\" p3=\"20\"/>",
+                        u"<cyukai><hai type=\"1\" visibility=\"visible\" p3=\"20\"/></cyukai>"},
+                       {u"<fo:instream-foreign-object><xsl:copy-of select=\"hai\"/></fo:instream-foreign-object>",
+                        u"<fo:inline-container id=\"cyukai0011\"><fo:block><fo:instream-foreign-object>"
+                        u"<xsl:copy-of select=\"cyukai[1]/hai\"/></fo:instream-foreign-object><fo:inline/>"
+                        u"</fo:block></fo:inline-container>"}})));
+    CEditSentence* question = root.FindPart(1, 0);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->m_haiten.p3, 20);
+    auto* label = dynamic_cast<CEditHaiten*>(question->FindDescendantOfType(EditKind::Code(EditKind::kHaiten)));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetParent()->m_typeCode, EditKind::Code(EditKind::kCyukai));
+    EXPECT_EQ(label->m_info.p3, 20);
+    EXPECT_EQ(label->m_hidden, 0);
+}
+
 TEST(PrintFileReader, VerticalSampleIsTurnedIntoTheRootsOrientation)
 {
     RegisterPaperFaces();

@@ -337,6 +337,25 @@ TEST(CommandRunReplays, DeletingASubQuestionPutsNoCaretOnAHiddenPointsLabel)
     )");
 }
 
+// Select All and Cut take a sub-question's hidden points label with its text, and the paste puts
+// it into an in-text answer; the points set there then are the part's, and reopen with it.
+TEST(CommandRunReplays, APointsLabelPastedIntoAnInTextAnswerKeepsItsPoints)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
+        command 32894 answer 220  # 新規小問挿入
+        key Down
+        page-setup page 0 layout 3 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        type "字"
+        command 32900 answer 928  # 配点　設定...
+        command 32997 answer 578  # すべて選択
+        command 57635 answer 339  # 切り取り
+        command 32880 answer 852  # 文中解答　（開始・終了）
+        command 57637 answer 979  # 貼り付け
+        command 32900 answer 179  # 配点　設定...
+        save
+    )");
+}
+
 // A drag ended the caret on a text box itself, a child of the root that is no caret stop.
 TEST(CommandRunReplays, ADragEndsOnNoTextBox)
 {
