@@ -289,7 +289,8 @@ void CEditViewController::Relayout()
     // a command did, the caret and the anchor stand on caret stops after it.
     KeepCaretInShownBlocks(m_surface.Caret(), root);
     m_surface.Caret().KeepOnStops();
-    KeepFieldSizingOnShownFields();
+    // A hidden part is never laid out, so it has no place for a tracker or handles.
+    KeepFieldSizingOn([](const CEditNode* field) { return field->IsVisible(); });
     // While the name field is edited with the caret still in the text, the text's caret is the one
     // leaving the field puts back: it follows the text's edits, which may free what it held.
     CEditNode* caretNode = m_surface.Caret().m_caretNode;
@@ -316,13 +317,12 @@ void CEditViewController::Relayout()
         m_host.RequestIdleWork();
 }
 
-void CEditViewController::KeepFieldSizingOnShownFields()
+void CEditViewController::KeepFieldSizingOn(const std::function<bool(CEditNode*)>& keeps)
 {
-    // A hidden part is never laid out, so it has no place for a tracker or handles: the fields a
-    // change hid leave the selection, and sizing without its current field ends, as a click away
-    // from the tracker ends it. The widths set so far stay.
-    std::erase_if(m_selectedFields, [](const CEditNode* field) { return !field->IsVisible(); });
-    if (m_pCurrentField == nullptr || m_pCurrentField->IsVisible())
+    // The fields refused leave the selection, and sizing without its current field ends, as a
+    // click away from the tracker ends it. The widths set so far stay.
+    std::erase_if(m_selectedFields, [&keeps](CEditNode* field) { return !keeps(field); });
+    if (m_pCurrentField == nullptr || keeps(m_pCurrentField))
         return;
     m_pCurrentField = nullptr;
     m_selectedFields.clear();

@@ -709,9 +709,9 @@ private:
     // The last page that the client area shows, part of it at least.
     int LastShownPage(const IPagination& pagination) const;
     void InvalidateAll();
-    // Whatever hid answer fields being sized (a part layout, the answer display, an undo), they
-    // leave the sizing before the layout.
-    void KeepFieldSizingOnShownFields();
+    // Answer fields being sized that `keeps` refuses (hidden, or gone from the paper) leave the
+    // sizing; sizing without its current field ends.
+    void KeepFieldSizingOn(const std::function<bool(CEditNode*)>& keeps);
     // The tracker of the current mode, in client pixels.
     void DrawTrackers(CDC* dc);
     void DrawTracker(CDC* dc, CEditNode* node);

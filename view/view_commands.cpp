@@ -419,13 +419,7 @@ void CEditViewController::Replay(UndoDirection direction)
     }
     if (m_pSelection != nullptr && !IsInPaper(m_pSelection, root))
         m_pSelection = nullptr;
-    std::erase_if(m_selectedFields, [root](CEditNode* field) { return !IsInPaper(field, root); });
-    if (m_pCurrentField != nullptr && !IsInPaper(m_pCurrentField, root)) {
-        m_pCurrentField = nullptr;
-        m_selectedFields.clear();
-        if (m_nViewMode == ViewMode::kFieldSize)
-            m_nViewMode = ViewMode::kText;
-    }
+    KeepFieldSizingOn([root](CEditNode* field) { return IsInPaper(field, root); });
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
         m_surface.Caret().PlaceAt(root->GetEditChild(0)->GetEditChild(0));
     // A redo lays out every view of the paper.

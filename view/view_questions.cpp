@@ -165,13 +165,8 @@ void CEditViewController::PlaceCaretInPart(CEditNode* part)
 {
     if (part == nullptr || !m_surface.Caret().PlaceAt(part))
         m_surface.Caret().ClearCaret();
-    // A field being sized that went with the deleted question leaves the sizing mode.
-    if (m_pCurrentField != nullptr && m_pCurrentField->GetRoot() != Root()) {
-        m_pCurrentField = nullptr;
-        m_selectedFields.clear();
-        if (m_nViewMode == ViewMode::kFieldSize)
-            m_nViewMode = ViewMode::kText;
-    }
+    // Fields being sized that went with the deleted question leave the sizing.
+    KeepFieldSizingOn([this](CEditNode* field) { return field->GetRoot() == Root(); });
 }
 
 // ---------------------------------------------------------------------------------------------
