@@ -106,6 +106,7 @@ void CSorelDoc::SetTitle(const std::u16string& title)
 void CSorelDoc::SetPathName(const std::string& path, bool addToRecentList)
 {
     m_pathName = path;
+    TellOpenObjectsTheirPaper(m_root.get());
     SetTitle(FileNameOf(path));
     if (addToRecentList && m_host.GetCommandLineMode() != 1)
         m_host.AddToRecentFileList(path);
@@ -349,6 +350,8 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
     }
     written.Keep();
     m_modified = false;
+    // The paper's side files are now those of this save.
+    TellOpenObjectsTheirPaper(m_root.get());
     return true;
 }
 
