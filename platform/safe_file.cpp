@@ -529,6 +529,9 @@ PrivateTemporaryFolder::PrivateTemporaryFolder(const std::string& prefix, const 
             return;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // Another program's cleanup may take the new folder before it is held: another name.
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
+            continue;
         if (fd >= 0 && HoldNewFolder(fd, path)) {
             m_path = path;
             m_holdFd = fd;

@@ -1558,3 +1558,78 @@ TEST(SafeFile, APrivateFolderAKilledRunLeftGoesAndARunningOnesStays)
     EXPECT_EQ(NamesIn(base.Path()),
               (std::vector<std::string>{"other-0123456789abcdef", "tarsel-0123456789abcdef", "tarsel-AbC123"}));
 }
+
+namespace {
+
+// One program's turn at private folders: makes folders one after the other in base, writes a file
+// into each and reads it back before letting the folder go; every tenth time it first leaves a
+// folder of the naming that nobody holds, as a killed run would, for the cleanups to take. What
+// went wrong, empty when nothing.
+std::string MakeAndUsePrivateFolders(const std::string& base, int makings)
+{
+    int failed = 0;
+    int vanished = 0;
+    for (int i = 0; i < makings; ++i) {
+        if (i % 10 == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "tarsel-%08x%08x", static_cast<unsigned>(::getpid()), static_cast<unsigned>(i));
+            std::filesystem::create_directory(base + "/" + name);
+            WriteBytes(base + "/" + name + "/paper.qnp", "left");
+        }
+        const PrivateTemporaryFolder folder("tarsel-", base);
+        if (!folder.Valid()) {
+            ++failed;
+            continue;
+        }
+        const std::string file = folder.Path() + "/paper.qnp";
+        WriteBytes(file, "extracted");
+        std::this_thread::yield();
+        if (ReadBytes(file) != "extracted")
+            ++vanished;
+    }
+    if (failed == 0 && vanished == 0)
+        return {};
+    return std::to_string(failed) + " of " + std::to_string(makings) + " makings failed, " +
+           std::to_string(vanished) + " folders in use vanished";
+}
+
+}  // namespace
+
+// Several programs make, use and let go of their private folders in one temporary folder at once,
+// each making removing the folders it finds abandoned: a folder another program's cleanup takes
+// before its maker holds it is no failure (the maker takes another name), and no folder in use
+// vanishes under its maker.
+TEST(SafeFile, PrivateFoldersOfManyProgramsAtOnceNeitherFailNorVanish)
+{
+    XmlTempDir base;
+    constexpr int kPrograms = 4;
+    constexpr int kMakings = 1000;
+    std::vector<std::pair<pid_t, int>> programs;  // each program's process and the pipe its report comes by
+    for (int p = 0; p < kPrograms; ++p) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(report[0]);
+            const std::string wrong = MakeAndUsePrivateFolders(base.Path().string(), kMakings);
+            const bool told = ::write(report[1], wrong.data(), wrong.size()) == static_cast<ssize_t>(wrong.size());
+            ::_exit(told && wrong.empty() ? 0 : 1);
+        }
+        ::close(report[1]);
+        programs.emplace_back(pid, report[0]);
+    }
+    for (const auto& [pid, report] : programs) {
+        std::string wrong;
+        char bytes[256];
+        for (ssize_t n; (n = ::read(report, bytes, sizeof bytes)) > 0;)
+            wrong.append(bytes, static_cast<size_t>(n));
+        ::close(report);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "program " << pid << ": " << wrong;
+    }
+    // What the killed runs left goes with the next folder made.
+    { const PrivateTemporaryFolder last("tarsel-", base.Path().string()); }
+    EXPECT_EQ(NamesIn(base.Path()), std::vector<std::string>());
+}
