@@ -1333,7 +1333,6 @@ std::vector<PaperReading::FILE_STAMP> PaperReading::StampsOf(const std::string& 
             stamp.inode = status.st_ino;
             stamp.size = status.st_size;
             stamp.modified = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
-            stamp.changed = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
         }
         stamps.push_back(std::move(stamp));
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -1331,6 +1332,85 @@ TEST(FileReplacementGroup, AnOpenIsToldWhenASaveItCouldNotHoldOffChangedTheFiles
     const PaperReading reading(dir.File("paper.xml"));
     ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
     EXPECT_TRUE(reading.FilesUnchanged());
+}
+
+namespace {
+
+// Sets the modification time of path.
+void SetModified(const std::string& path, const timespec& modified)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+}  // namespace
+
+// An open is told of every save that changed the files it read, and of nothing else: a save puts
+// new files in place, told by their identity even with the bytes, size and modification time the
+// former files had; a side file's change time moving without a save (its mode set again, a hard
+// link made to it as a backup makes, its access time set) changes nothing the open read.
+TEST(FileReplacementGroup, AnOpenIsToldOfEverySaveAndOfNothingElse)
+{
+    const std::string side = "paper-03.bin";
+    const struct {
+        const char* name;
+        std::function<void(const XmlTempDir&)> change;
+        bool saved;
+    } cases[] = {
+        {"the side file's mode set again",
+         [&](const XmlTempDir& dir) {
+             struct stat status {};
+             ASSERT_EQ(::stat(dir.File(side).c_str(), &status), 0);
+             ASSERT_EQ(::chmod(dir.File(side).c_str(), status.st_mode & 07777), 0);
+         },
+         false},
+        {"a hard link made to the side file",
+         [&](const XmlTempDir& dir) {
+             std::filesystem::create_directory(dir.File("backup"));
+             std::filesystem::create_hard_link(dir.File(side), dir.File("backup/" + side));
+         },
+         false},
+        {"the side file's access time set",
+         [&](const XmlTempDir& dir) {
+             const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(side).c_str(), times, 0), 0);
+         },
+         false},
+        {"a save of the same bytes with the former times, which the lock file removed let through",
+         [&](const XmlTempDir& dir) {
+             ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
+             std::map<std::string, timespec> modified;
+             for (const std::string& name : RacePaperFiles()) {
+                 struct stat status {};
+                 ASSERT_EQ(::stat(dir.File(name).c_str(), &status), 0);
+                 modified[name] = status.st_mtim;
+             }
+             ASSERT_TRUE(SaveRacePaper(dir, "old"));
+             for (const auto& [name, time] : modified)
+                 SetModified(dir.File(name), time);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        ASSERT_TRUE(SaveRacePaper(dir, "old"));
+        const PaperReading reading(dir.File("paper.xml"));
+        ASSERT_TRUE(reading.CanRead());
+        struct stat before {};
+        ASSERT_EQ(::stat(dir.File(side).c_str(), &before), 0);
+        // The file times go by the clock's tick: one passes, so that the change time moves.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.change(dir);
+        struct stat after {};
+        ASSERT_EQ(::stat(dir.File(side).c_str(), &after), 0);
+        ASSERT_NE(after.st_ctim.tv_sec * 1000000000LL + after.st_ctim.tv_nsec,
+                  before.st_ctim.tv_sec * 1000000000LL + before.st_ctim.tv_nsec);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec * 1000000000LL + after.st_mtim.tv_nsec,
+                  before.st_mtim.tv_sec * 1000000000LL + before.st_mtim.tv_nsec);
+        EXPECT_EQ(reading.FilesUnchanged(), !c.saved);
+    }
 }
 
 namespace {
