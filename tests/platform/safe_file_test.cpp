@@ -812,16 +812,32 @@ TEST(FileReplacementGroup, ALockFileThatCannotBeUsedRefusesTheSaveAndNoOpenSettl
     EXPECT_TRUE(child.Passed());
 }
 
+// What a crashed Save As left beside a name that holds no paper (nothing, a dangling link, a
+// folder) is settled by the next save under that name, never by an open, which makes no lock
+// file there.
 TEST(FileReplacementGroup, AnOpenMakesNoLockFileBesideAPaperThatIsNotThere)
 {
-    XmlTempDir dir;
-    const std::string staged = Temporary("paper.xml", 1);
-    WriteBytes(dir.File(staged), "new");
-    WriteBytes(dir.File(".~journal-paper.xml"), Journal('C', {{"paper.xml", staged, ""}}));
-    const FolderState before = StateOf(dir.Path());
-    const PaperReading reading(dir.File("paper.xml"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(".~lock-paper.xml"))));
-    EXPECT_EQ(StateOf(dir.Path()), before);
+    const struct {
+        const char* name;
+        std::function<void(const std::string& paper)> make;
+    } cases[] = {
+        {"nothing", [](const std::string&) {}},
+        {"a dangling link", [](const std::string& paper) { std::filesystem::create_symlink("missing.xml", paper); }},
+        {"a folder", [](const std::string& paper) { std::filesystem::create_directory(paper); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        c.make(dir.File("paper.xml"));
+        const std::string staged = Temporary("paper.xml", 1);
+        WriteBytes(dir.File(staged), "new");
+        WriteBytes(dir.File(".~journal-paper.xml"), Journal('C', {{"paper.xml", staged, ""}}));
+        const FolderState before = StateOf(dir.Path());
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_TRUE(reading.CanRead()) << "no paper is there to wait for";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(".~lock-paper.xml"))));
+        EXPECT_EQ(StateOf(dir.Path()), before);
+    }
 }
 
 // The lock file and the journal carry the paper's permission bits and group, whatever the saver's
@@ -1128,31 +1144,56 @@ std::pair<std::error_code, std::error_code> TrySaveGroup(const XmlTempDir& dir)
 
 // Every file a save makes and every write may fail for a full disk or a name too long: the save
 // fails with that reason, which the group keeps as its cause, and leaves the folder as it was:
-// no journal, no temporary, and no lock file beside a paper it never wrote.
+// no journal, no temporary, and no lock file beside a paper it never wrote, also where a dangling
+// link stands at the paper's name (which stays) or a folder that no save can replace.
 TEST(FileReplacementGroup, AFailedStepGivesItsCauseAndLeavesNothingOfTheSave)
 {
-    for (const bool paperThere : {true, false}) {
-        const auto prepare = [paperThere](const XmlTempDir& dir) {
-            if (paperThere) {
-                WriteFormer(dir);
-                { FileReplacementGroup made(dir.File("paper.xml")); }  // its lock file
-            }
+    const struct {
+        const char* name;
+        std::function<void(const XmlTempDir&)> prepare;
+        bool paperThere;  // the paper and its lock file, which stays
+        int unsaved;      // what a save without a failed step meets: nothing, or a name no file can take
+    } atName[] = {
+        {"beside the paper",
+         [](const XmlTempDir& dir) {
+             WriteFormer(dir);
+             FileReplacementGroup made(dir.File("paper.xml"));  // its lock file
+         },
+         true, 0},
+        {"a new paper", [](const XmlTempDir&) {}, false, 0},
+        {"a dangling link at the paper's name",
+         [](const XmlTempDir& dir) { std::filesystem::create_symlink("missing.xml", dir.File("paper.xml")); }, false, 0},
+        {"a folder at the paper's name",
+         [](const XmlTempDir& dir) {
+             std::filesystem::create_directory(dir.File("paper.xml"));
+             WriteBytes(dir.File("paper.xml/inside"), "kept");
+         },
+         false, EISDIR},
+    };
+    for (const auto& at : atName) {
+        const auto expectNothingLeft = [&](const XmlTempDir& dir, const FolderState& before) {
+            EXPECT_EQ(StateOf(dir.Path()), before);
+            EXPECT_EQ(std::filesystem::exists(dir.File(".~lock-paper.xml")), at.paperThere);
         };
         // How many files a save makes and how many writes it does.
         int creates = 0;
         int writes = 0;
         int renames = 0;
         {
+            SCOPED_TRACE(at.name);
             XmlTempDir dir;
-            prepare(dir);
+            at.prepare(dir);
+            const FolderState before = StateOf(dir.Path());
             StepsScope steps({[&](const std::string& from, const std::string& to) { return ++renames, SystemRename(from, to); },
                               std::chrono::seconds(10), [&](const std::string&) { return ++creates, 0; },
                               [&](const std::string&) { return ++writes, 0; }});
-            EXPECT_FALSE(TrySaveGroup(dir).first);
+            EXPECT_EQ(TrySaveGroup(dir).first.value(), at.unsaved);
+            if (at.unsaved != 0)
+                expectNothingLeft(dir, before);
         }
         ASSERT_GE(creates, 10);
-        ASSERT_GE(writes, 9);
-        ASSERT_GE(renames, 4);
+        ASSERT_GE(writes, 8);
+        ASSERT_GE(renames, at.unsaved != 0 ? 0 : 4);
         struct STEP_CASE {
             const char* step;
             int at;
@@ -1168,10 +1209,10 @@ TEST(FileReplacementGroup, AFailedStepGivesItsCauseAndLeavesNothingOfTheSave)
         for (int at = 1; at <= renames; ++at)
             cases.push_back({"rename", at, EACCES});  // the folder made read-only during the commit
         for (const STEP_CASE& c : cases) {
-            SCOPED_TRACE(std::string(paperThere ? "beside the paper: " : "a new paper: ") + c.step + " " +
-                         std::to_string(c.at) + " fails with " + std::strerror(c.error));
+            SCOPED_TRACE(std::string(at.name) + ": " + c.step + " " + std::to_string(c.at) + " fails with " +
+                         std::strerror(c.error));
             XmlTempDir dir;
-            prepare(dir);
+            at.prepare(dir);
             const FolderState before = StateOf(dir.Path());
             int calls = 0;
             const auto failAt = [&](const std::string&) { return ++calls == c.at ? c.error : 0; };
@@ -1188,8 +1229,7 @@ TEST(FileReplacementGroup, AFailedStepGivesItsCauseAndLeavesNothingOfTheSave)
             const auto [error, cause] = TrySaveGroup(dir);
             EXPECT_EQ(error.value(), c.error);
             EXPECT_EQ(cause.value(), c.error);
-            EXPECT_EQ(StateOf(dir.Path()), before);
-            EXPECT_EQ(std::filesystem::exists(dir.File(".~lock-paper.xml")), paperThere);
+            expectNothingLeft(dir, before);
         }
     }
 }
