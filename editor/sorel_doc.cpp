@@ -412,8 +412,9 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
     const bool formerPackage = m_package;
     if (kindChosen != SaveKind::Unchanged)
         m_package = kindChosen == SaveKind::Package;
+    // Whatever stood at the name (a dangling link too) stays untouched when the save fails.
     std::error_code error;
-    const bool existed = fs::exists(newName, error);
+    const bool existed = fs::exists(fs::symlink_status(newName, error));
     if (!OnSaveDocument(newName)) {
         m_package = formerPackage;
         // Only a file this save made is removed; a file that was there stays untouched.
