@@ -347,6 +347,8 @@ void CPaginator::WALK::EstimateBlock(int index)
     CEditNode* child = root->GetEditChild(index);
     if (child == nullptr || !child->IsVisible())
         return;
+    // The block after a page break starts at the top of the next page, where the placement
+    // puts it; a break at the paper's end counts no page of its own.
     if (estimateNewPage) {
         estimateNewPage = false;
         ++estimatePage;
@@ -530,7 +532,8 @@ bool CPaginator::WALK::MakeRoomFor(const CEditBox& box, bool endsPage)
         if (forceNewPage) {
             newPage = true;
             forceNewPage = false;
-        } else if (!endsPage && MovesToNextColumn(at.rowTopY + at.rowHeight, box.m_height, printableHeight, at.columnHoldsBlock)) {
+        } else if (!endsPage &&
+                   MovesToNextColumn(at.rowTopY + at.rowHeight, box.m_height, printableHeight, at.columnHoldsBlock)) {
             if (++at.column < columns)
                 at.StartNextColumn(static_cast<int64_t>(root->m_geometry.columnGap) + columnWidth);
             else if (printPage != 0)

@@ -655,9 +655,11 @@ TEST_P(IncrementalLayoutTest, BreakPushedPastAFullPageLaysOutAsAWholeLayoutDoes)
         const int pageTop = (last->m_page - 1) * root.m_geometry.height + last->m_page * root.m_pageGapDown;
         return pageTop + root.m_marginTop + printableHeight - last->m_rcLayout.bottom;
     };
+    // Forty characters at a time, at most two lines in any of the papers.
     std::vector<EDIT_STEP> steps;
     for (int lines = 0; lines < 60; ++lines)
-        steps.push_back(Typing(kAnswer, 0, u"あいうえおかきくけこあいうえおかきくけこあいうえおかきくけこあいうえおかきくけこ"));
+        steps.push_back(
+            Typing(kAnswer, 0, u"あいうえおかきくけこさしすせそたちつてとあいうえおかきくけこさしすせそたちつてと"));
     for (int em = kPaperEm + 50; em <= kPaperEm + kLine; em += 50)
         steps.push_back(FontSize(kAnswer, 0, 1, em));
     std::vector<std::unique_ptr<CUndoGroup>> editedGroups;

@@ -141,7 +141,8 @@ TEST_P(PageBreakPrintTest, NoPageIsLeftBlankByABreakThatFallsPastAFullPage)
             const CEditBox* start = paper.blocks[after]->GetBox(0);
             ASSERT_NE(start, nullptr);
             EXPECT_EQ(start->m_page, end->m_page + 1) << "question " << after / 2 + 1;
-            EXPECT_EQ(start->m_rcLayout.top, PageTop(root, start->m_page) + kLineHeight) << "question " << after / 2 + 1;
+            EXPECT_EQ(start->m_rcLayout.top, PageTop(root, start->m_page) + kLineHeight)
+                << "question " << after / 2 + 1;
         }
         const std::vector<std::u16string> pages = PrintedPages(root);
         ASSERT_GE(pages.size(), 3u);
