@@ -261,8 +261,11 @@ TEST(InlineNodes, AFailedSaveLeavesEveryEarlierFileAsItWas)
         for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
-        // The paper's lock file stays beside it.
-        EXPECT_EQ(names, (std::vector<std::string>{".~lock-test.xml", "test-01.png", "test.xml"})) << c.what;
+        // The lock file stays beside an earlier paper; beside a folder no paper ever stood.
+        const std::vector<std::string> expected =
+            c.printFileIsAFolder ? std::vector<std::string>{"test-01.png", "test.xml"}
+                                 : std::vector<std::string>{".~lock-test.xml", "test-01.png", "test.xml"};
+        EXPECT_EQ(names, expected) << c.what;
     }
 }
 
