@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -163,7 +164,10 @@ TEST_F(ProgramExportsWord, ARunWhoseTemporaryFolderFailsEndsWithItsCodeNamesTheF
         const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(Start({"/wq", input, output})) << MessagesShown();
-        QTRY_VERIFY_WITH_TIMEOUT(Program().App().GetExitCode() != 0, 60000);
+        // The run has ended its export once it has a code of failure or has written the document.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Program().App().GetExitCode() == 0 && !fs::exists(output) && std::chrono::steady_clock::now() < deadline)
+            QTest::qWait(20);
         const int code = Program().Finish();
         const std::string errors = testing::internal::GetCapturedStderr();
         SetFileReplacementSteps(former);
