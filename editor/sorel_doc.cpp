@@ -115,6 +115,7 @@ void CSorelDoc::SetTitle(const std::u16string& title)
 void CSorelDoc::SetPathName(const std::string& path, bool addToRecentList)
 {
     m_pathName = path;
+    TellOpenObjectsTheirPaper(m_root.get());
     SetTitle(FileNameOf(path));
     if (addToRecentList && m_host.GetCommandLineMode() != 1)
         m_host.AddToRecentFileList(path);
@@ -376,6 +377,8 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
     }
     written.Keep();
     m_modified = false;
+    // The paper's side files are now those of this save.
+    TellOpenObjectsTheirPaper(m_root.get());
     return true;
 }
 
@@ -436,8 +439,9 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
     const bool formerPackage = m_package;
     if (kindChosen != SaveKind::Unchanged)
         m_package = kindChosen == SaveKind::Package;
+    // Whatever stood at the name (a dangling link too) stays untouched when the save fails.
     std::error_code error;
-    const bool existed = fs::exists(newName, error);
+    const bool existed = fs::exists(fs::symlink_status(newName, error));
     if (!OnSaveDocument(newName)) {
         m_package = formerPackage;
         // Only a file this save made is removed; a file that was there stays untouched.

@@ -276,6 +276,11 @@ public:
     // "<path> はこのプリントのファイルです。" when path is a file of the paper (see
     // ExportTargetRefusal), which no output may replace; empty otherwise. The print asks it too.
     std::u16string PaperFileRefusal(const std::string& path) const;
+    // The files of the paper: the print file, the side files of its latest save and the files its
+    // open read, with the lock file, journal and temporaries of the saves of its print file. The
+    // servers of its open objects are told them too, and again whenever a save or a new name
+    // changes them.
+    CPaperFiles PaperFiles() const;
 
 private:
     // Opens paper, the file that path as handed over names (see OnOpenDocument); the messages
@@ -296,9 +301,6 @@ private:
     // in a command-line export, where nobody could answer, a line on the standard error stream.
     void ExportMessage(const std::u16string& text, unsigned style) const;
     bool ExportPage(const std::string& path, bool html);
-    // The files of the paper: the print file, the side files of its latest save and the files its
-    // open read, with the lock file, journal and temporaries of the saves of its print file.
-    CPaperFiles PaperFiles() const;
     // Why the paper may not be saved as path (not its own name): path is a file of the paper, or
     // a plain print file at the file path names would write its side files over the paper's;
     // empty when it may.

@@ -9,6 +9,7 @@
 #include "editor/toolbars.h"
 #include "nodes/edit_print.h"
 #include "platform/codepage.h"
+#include "printfile/paper_files.h"
 #include "printfile/print_reader.h"
 #include "platform/embedding.h"
 #include "platform/shell.h"
@@ -105,6 +106,15 @@ void CObjectContainer::SetModifiedFlag(bool modified)
 {
     if (CSorelDoc* doc = m_app.GetDocument())
         doc->SetModifiedFlag(modified);
+}
+
+Embedding::PAPER_FILES CObjectContainer::PaperFilesForServers() const
+{
+    const CSorelDoc* doc = m_app.GetDocument();
+    if (doc == nullptr)
+        return {};
+    const CPaperFiles files = doc->PaperFiles();
+    return Embedding::PAPER_FILES{files.Files(), files.Saved()};
 }
 
 bool CObjectContainer::DocToDeviceRect(RECT* rect)

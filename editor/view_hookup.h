@@ -53,6 +53,8 @@ public:
     void SetModifiedFlag(bool modified) override;
     bool DocToDeviceRect(RECT* rect) override;
     bool DeviceToDocRect(RECT* rect, bool* vertical) override;
+    // The open paper's files, which no output of an object's server may replace.
+    Embedding::PAPER_FILES PaperFilesForServers() const override;
 
 private:
     CSorelApp& m_app;

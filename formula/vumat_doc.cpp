@@ -240,3 +240,18 @@ void CVumatDoc::LayoutRoot(CDC* dc, CDisplayMap* map, bool changedOnly)
     dc->RestoreDC(savedDc);
     m_root->Layout(&context, map->IsVertical());
 }
+
+std::u16string CVumatDoc::PrintRefusal(const std::string& path) const
+{
+    if (std::u16string refusal = FormulaFiles().Refusal(path); !refusal.empty())
+        return refusal;
+    return ContainerPaperFiles().Refusal(path);
+}
+
+std::u16string CVumatDoc::CopyRefusal(const std::string& path) const
+{
+    // A copy onto a temporary of a running save of the formula file would be renamed in its place.
+    if (FormulaFiles().IsSaveBookkeeping(path))
+        return PaperFileRefusalOf(path);
+    return ContainerPaperFiles().Refusal(path);
+}

@@ -84,6 +84,14 @@ public:
     const std::string& GetPathName() const { return m_pathName; }
     // The formula file and what its saves keep beside it, which no output may replace.
     CPaperFiles FormulaFiles() const { return CPaperFiles({m_pathName}, {m_pathName}); }
+    // The files of the paper that holds the object, as its container last told them.
+    CPaperFiles ContainerPaperFiles() const { return CPaperFiles(ContainerPaper().files, ContainerPaper().saved); }
+    // Why the print may not write its file at path: a file of the formula file's or of the
+    // container's paper ("<path> はこのプリントのファイルです。"); empty when it may.
+    std::u16string PrintRefusal(const std::string& path) const;
+    // The same for a copy of the formula, which may replace the formula file itself (it holds the
+    // same formula) but not the bookkeeping of its saves.
+    std::u16string CopyRefusal(const std::string& path) const;
 
     // The undo history, as the problem editor's document offers it.
     int PushUndo(std::unique_ptr<CUndoGroup> group) { return m_history.PushUndo(std::move(group)); }

@@ -28,7 +28,7 @@ bool CVumatView::OnPreparePrinting(CPrintInfo* info)
     info->m_nNumPreviewPages = 1;
     info->m_settings = ApplicationPrinter();
     info->m_settings.outputFile.clear();
-    info->m_fileRefusal = [this](const std::string& file) { return m_document.FormulaFiles().Refusal(file); };
+    info->m_fileRefusal = [this](const std::string& file) { return m_document.PrintRefusal(file); };
     return info->m_bPreview || info->m_bDirect || RunPrintDialog(info);
 }
 

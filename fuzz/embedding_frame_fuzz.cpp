@@ -29,6 +29,18 @@ void Check(const FRAME& frame)
     case kLoad: (void)DecodeLoad(frame.payload); break;
     case kDoVerb: (void)DecodeDoVerb(frame.payload); break;
     case kClose: (void)DecodeClose(frame.payload); break;
+    case kPaper:
+        if (auto paper = DecodePaper(frame.payload)) {
+            const auto bytes = EncodePaper(*paper);
+            if (std::vector<uint8_t>(bytes.begin() + 6, bytes.end()) != frame.payload ||
+                paper->files.size() + paper->saved.size() > kMaxPaperFiles)
+                std::abort();
+            for (const auto* names : {&paper->files, &paper->saved})
+                for (const std::string& name : *names)
+                    if (!IsValidPaperPath(name))
+                        std::abort();
+        }
+        break;
     case kFailed: (void)DecodeFailed(frame.payload); break;
     default: break;
     }

@@ -162,6 +162,8 @@ struct WALK_STATE {
     int rowBase = 0;
     int64_t rowWidth = 0;
     bool estimateHoldsBlock = false;
+    // A page break was passed: the next block starts the next page.
+    bool estimateNewPage = false;
     // The placement, counted in 64 bits.
     int page = 1;
     PlacementCursor at;
@@ -227,9 +229,11 @@ struct CPaginator::WALK : WALK_STATE {
     void PlaceBlock(int index);
     void FinishPlacement();
     // Moves the cursor to where the box goes: along the row, to the next row or column, or past
-    // the last column to the next page, the page's name field first. False when a flagged page
-    // has no name field left.
-    bool MakeRoomFor(const CEditBox& box);
+    // the last column to the next page, the page's name field first. The box of a page break
+    // (endsPage) stays in the column it ends, whatever room is left there: moved on, its line
+    // would take a page of its own, which prints nothing. False when a flagged page has no name
+    // field left.
+    bool MakeRoomFor(const CEditBox& box, bool endsPage);
     void Place(CEditNode* node, CEditBox* box, int boxIndex, bool nameField);
     bool PlaceNameField(CEditNode* nameField);
 };
@@ -343,6 +347,17 @@ void CPaginator::WALK::EstimateBlock(int index)
     CEditNode* child = root->GetEditChild(index);
     if (child == nullptr || !child->IsVisible())
         return;
+    // The block after a page break starts at the top of the next page, where the placement
+    // puts it; a break at the paper's end counts no page of its own.
+    if (estimateNewPage) {
+        estimateNewPage = false;
+        ++estimatePage;
+        estimateColumn = 1;
+        y = root->IsPageFlagged(estimatePage) ? nameFieldHeight : 0;
+        rowBase = y;
+        rowWidth = 0;
+        estimateHoldsBlock = false;
+    }
     LAYOUT_CONTEXT context = NewContext();
     context.availableWidth = columnWidth;
     context.fullWidth = printableWidth;
@@ -357,14 +372,8 @@ void CPaginator::WALK::EstimateBlock(int index)
 
     CEditContainer* container = AsContainer(child);
     if (IsPageBreakBlock(child)) {
-        ++estimatePage;
-        estimateColumn = 1;
-        rowWidth = 0;
-        const CEditBox* first = container != nullptr ? container->GetBox(0) : nullptr;
-        y = ToInt(static_cast<int64_t>(root->IsPageFlagged(estimatePage) ? nameFieldHeight : 0) +
-                  (first != nullptr ? first->m_height : 0));
-        rowBase = y;
-        estimateHoldsBlock = false;
+        // The break ends its page where it stands, as the placement keeps it there.
+        estimateNewPage = true;
     } else if (container != nullptr) {
         for (int b = 0; b < container->GetBoxCount(); ++b) {
             const CEditBox* box = container->GetBox(b);
@@ -504,7 +513,7 @@ void CPaginator::WALK::PlaceBlock(int index)
                 break;
             continue;
         }
-        if (!MakeRoomFor(*box)) {
+        if (!MakeRoomFor(*box, IsPageBreakBlock(child))) {
             abandoned = true;
             return;
         }
@@ -516,14 +525,15 @@ void CPaginator::WALK::PlaceBlock(int index)
         forceNewPage = true;
 }
 
-bool CPaginator::WALK::MakeRoomFor(const CEditBox& box)
+bool CPaginator::WALK::MakeRoomFor(const CEditBox& box, bool endsPage)
 {
     for (;;) {
         bool newPage = false;
         if (forceNewPage) {
             newPage = true;
             forceNewPage = false;
-        } else if (MovesToNextColumn(at.rowTopY + at.rowHeight, box.m_height, printableHeight, at.columnHoldsBlock)) {
+        } else if (!endsPage &&
+                   MovesToNextColumn(at.rowTopY + at.rowHeight, box.m_height, printableHeight, at.columnHoldsBlock)) {
             if (++at.column < columns)
                 at.StartNextColumn(static_cast<int64_t>(root->m_geometry.columnGap) + columnWidth);
             else if (printPage != 0)

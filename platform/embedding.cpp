@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 
 IMPLEMENT_SERIAL(COleClientItem, CObject, 0)
 
@@ -295,7 +297,36 @@ bool COleClientItem::StartServer(const std::string& className, bool isNew)
     m_link->Send(Embedding::EncodeHello(hello));
     if (!isNew)
         m_link->Send(Embedding::EncodeLoad(m_record.state.storage));
+    SendPaperFiles();
     return true;
+}
+
+void COleClientItem::SendPaperFiles()
+{
+    Embedding::PAPER_FILES given;
+    if (m_pDocument != nullptr)
+        given = m_pDocument->PaperFilesForServers();
+    // Each name as the server must read it, whatever its working folder; a name no file can have
+    // is left out, and names beyond the limit (no paper has that many) too.
+    Embedding::PAPER_FILES paper;
+    size_t count = 0;
+    for (auto [from, to] : {std::pair{&given.files, &paper.files}, std::pair{&given.saved, &paper.saved}}) {
+        for (const std::string& name : *from) {
+            std::error_code error;
+            const std::string absolute = name.empty() ? name : std::filesystem::absolute(name, error).string();
+            if (!error && Embedding::IsValidPaperPath(absolute) && count < Embedding::kMaxPaperFiles) {
+                to->push_back(absolute);
+                ++count;
+            }
+        }
+    }
+    m_link->Send(Embedding::EncodePaper(paper));
+}
+
+void COleClientItem::PaperFilesChanged()
+{
+    if (IsOpen())
+        SendPaperFiles();
 }
 
 bool COleClientItem::WaitForFirstState()

@@ -44,6 +44,9 @@ constexpr DWORD OLEMISC_INSIDEOUT = 0x80;
 class COleDocument {
 public:
     virtual ~COleDocument() = default;
+    // The files of the paper that holds the items, which the outputs of their servers may not
+    // replace (told to each server as PAPER); none by default.
+    virtual Embedding::PAPER_FILES PaperFilesForServers() const { return {}; }
 };
 
 // Why creating or opening an object failed.
@@ -97,6 +100,8 @@ public:
     // Opens the object in its server (starting it with the object's storage when it is not
     // running, raising its window when it is). False when the object cannot be opened.
     bool DoVerb(int verb);
+    // The paper's files changed (a save, a new name): a running server is told them again.
+    void PaperFilesChanged();
     // Ends the server; with OLECLOSE_SAVEIFDIRTY or OLECLOSE_PROMPTSAVE the server saves first.
     // Waits a bounded time, then ends the process.
     void Close(int option = OLECLOSE_SAVEIFDIRTY);
@@ -157,6 +162,8 @@ public:
 private:
     bool StartServer(const std::string& className, bool isNew);
     bool WaitForFirstState();
+    // Tells the server the files of the item's paper, as its document gives them.
+    void SendPaperFiles();
     void TakeState(Embedding::OBJECT_STATE state);
 
     COleDocument* m_pDocument = nullptr;

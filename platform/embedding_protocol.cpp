@@ -95,6 +95,7 @@ public:
         return true;
     }
     bool AtEnd() const { return m_pos == m_bytes.size(); }
+    size_t Remaining() const { return m_bytes.size() - m_pos; }
 
 private:
     bool Have(size_t n) const { return m_bytes.size() - m_pos >= n; }
@@ -120,6 +121,12 @@ bool IsValidClassName(std::string_view name)
     return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+bool IsValidPaperPath(std::string_view path)
+{
+    return !path.empty() && path.size() <= kMaxPaperPath && path.front() == '/' &&
+           path.find('\0') == std::string_view::npos;
+}
+
 bool IsKnownCode(uint16_t code)
 {
     switch (code) {
@@ -127,6 +134,7 @@ bool IsKnownCode(uint16_t code)
     case kLoad:
     case kDoVerb:
     case kClose:
+    case kPaper:
     case kChanged:
     case kSaved:
     case kClosed:
@@ -217,6 +225,17 @@ std::vector<uint8_t> EncodeClose(bool save)
     return EncodeFrame(kClose, std::span<const uint8_t>(&flag, 1));
 }
 
+std::vector<uint8_t> EncodePaper(const PAPER_FILES& paper)
+{
+    std::vector<uint8_t> payload;
+    for (const std::vector<std::string>* names : {&paper.files, &paper.saved}) {
+        PutU32(payload, static_cast<uint32_t>(names->size()));
+        for (const std::string& name : *names)
+            PutText(payload, name);
+    }
+    return EncodeFrame(kPaper, payload);
+}
+
 std::vector<uint8_t> EncodeState(uint16_t code, const OBJECT_STATE& state)
 {
     std::vector<uint8_t> payload;
@@ -274,6 +293,31 @@ std::optional<bool> DecodeClose(std::span<const uint8_t> payload)
     if (!in.U8(&save) || !in.AtEnd() || save > 1)
         return std::nullopt;
     return save == 1;
+}
+
+std::optional<PAPER_FILES> DecodePaper(std::span<const uint8_t> payload)
+{
+    PayloadCursor in(payload);
+    PAPER_FILES paper;
+    size_t total = 0;
+    for (std::vector<std::string>* names : {&paper.files, &paper.saved}) {
+        uint32_t count = 0;
+        // The count is bounded before anything is kept for it: by the limit, and by the bytes
+        // left, of which each name takes its length and at least one byte.
+        if (!in.U32(&count) || count > kMaxPaperFiles - total || count > in.Remaining() / 5)
+            return std::nullopt;
+        total += count;
+        names->reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string name;
+            if (!in.Text(&name, kMaxPaperPath) || !IsValidPaperPath(name))
+                return std::nullopt;
+            names->push_back(std::move(name));
+        }
+    }
+    if (!in.AtEnd())
+        return std::nullopt;
+    return paper;
 }
 
 std::optional<OBJECT_STATE> DecodeState(std::span<const uint8_t> payload)

@@ -18,19 +18,29 @@
 //     LOAD    2   bytes storage
 //     DOVERB  3   i32 verb (0 primary/edit, -1 show, -2 open, -3 hide)
 //     CLOSE   4   u8 save flag (1: send SAVED before CLOSED)
+//     PAPER   5   u32 count, count × text: the files of the paper that holds the object (its
+//                 print file, side files, the files its open read); u32 count, count × text:
+//                 those among them that its saves replace, beside which the saves keep a lock
+//                 file, a journal and temporaries. Every name absolute. Sent after HELLO (and
+//                 LOAD), and again whenever the paper's files change (a save, a new name): the
+//                 server writes none of its outputs (its print, a copy) onto the paper's files
+//                 as they stand at the time of the write. A container that sends no PAPER has
+//                 the server refuse nothing more than its own files.
 //   server → container
 //     CHANGED 0x81  i32 cx, i32 cy (1/100 mm), u16 picture kind, bytes picture, bytes storage
 //     SAVED   0x82  as CHANGED
 //     CLOSED  0x83  nothing; the server then exits
 //     FAILED  0x84  text reason; the server then exits
 // After HELLO (and LOAD) the server answers first with CHANGED carrying its current state; the
-// container waits for that first frame a bounded time. The server sends CHANGED after each edit.
+// container waits for that first frame a bounded time. The server sends CHANGED after each edit;
+// it answers PAPER with nothing.
 // A state without a picture (kind 0) or with the extent 0 × 0 leaves the container's picture or
 // extent as it was. A server whose data cannot be stored sends FAILED, never a cut or empty
 // storage; the container keeps what it had and tells the user that the link was lost.
 //
 // Limits, checked before anything is allocated: a payload of at most 64 MiB, storage of at most
-// 16 MiB, a picture of at most 32 MiB, a class name of 1 to 255 printable ASCII characters. A
+// 16 MiB, a picture of at most 32 MiB, a class name of 1 to 255 printable ASCII characters, at
+// most 8192 names in a PAPER (both lists together), each of 1 to 4095 bytes, without a zero. A
 // frame over a limit, an unknown code, a malformed payload or a wrong version ends the link, which
 // the container treats as a crash.
 //
@@ -68,6 +78,10 @@ constexpr size_t kMaxStorage = size_t(16) << 20;
 constexpr size_t kMaxPicture = size_t(32) << 20;
 constexpr size_t kMaxClassName = 255;
 constexpr size_t kMaxReason = 4096;
+// The names a PAPER carries, both lists together, and the bytes of one name (a path the system
+// can open is shorter than PATH_MAX, 4096).
+constexpr size_t kMaxPaperFiles = 8192;
+constexpr size_t kMaxPaperPath = 4095;
 // The largest side of an object: ten metres in 1/100 mm.
 constexpr int kMaxExtent = 1000000;
 // A foreign side file is kept whole up to this size.
@@ -78,6 +92,7 @@ enum FrameCode : uint16_t {
     kLoad = 2,
     kDoVerb = 3,
     kClose = 4,
+    kPaper = 5,
     kChanged = 0x81,
     kSaved = 0x82,
     kClosed = 0x83,
@@ -111,6 +126,14 @@ struct HELLO_MESSAGE {
     bool isNew = false;
 };
 
+// What PAPER carries: the files of the paper that holds the object, and those among them whose
+// saves keep their bookkeeping beside them.
+struct PAPER_FILES {
+    std::vector<std::string> files;
+    std::vector<std::string> saved;
+    bool operator==(const PAPER_FILES&) const = default;
+};
+
 // The whole object as a side file keeps it.
 struct OBJECT_RECORD {
     bool foreign = false;
@@ -121,6 +144,8 @@ struct OBJECT_RECORD {
 
 bool IsValidClassName(std::string_view name);
 bool IsKnownCode(uint16_t code);
+// Whether a name may stand in a PAPER: absolute, 1 to kMaxPaperPath bytes, no zero byte.
+bool IsValidPaperPath(std::string_view path);
 
 // Frames in: bytes are fed as they arrive and whole frames taken out. A header over a limit or
 // with an unknown code makes the reader broken for good, before its payload is buffered.
@@ -144,6 +169,8 @@ std::vector<uint8_t> EncodeHello(const HELLO_MESSAGE& hello);
 std::vector<uint8_t> EncodeLoad(std::span<const uint8_t> storage);
 std::vector<uint8_t> EncodeDoVerb(int verb);
 std::vector<uint8_t> EncodeClose(bool save);
+// The paper's names as they are given; a container keeps them within the limits first.
+std::vector<uint8_t> EncodePaper(const PAPER_FILES& paper);
 // CHANGED or SAVED.
 std::vector<uint8_t> EncodeState(uint16_t code, const OBJECT_STATE& state);
 std::vector<uint8_t> EncodeClosed();
@@ -154,6 +181,7 @@ std::optional<HELLO_MESSAGE> DecodeHello(std::span<const uint8_t> payload);
 std::optional<std::vector<uint8_t>> DecodeLoad(std::span<const uint8_t> payload);
 std::optional<int> DecodeDoVerb(std::span<const uint8_t> payload);
 std::optional<bool> DecodeClose(std::span<const uint8_t> payload);
+std::optional<PAPER_FILES> DecodePaper(std::span<const uint8_t> payload);
 std::optional<OBJECT_STATE> DecodeState(std::span<const uint8_t> payload);
 std::optional<std::string> DecodeFailed(std::span<const uint8_t> payload);
 

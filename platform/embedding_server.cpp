@@ -258,6 +258,16 @@ void CEmbeddingServer::Handle(const Embedding::FRAME& frame)
             m_onVerb(*verb);
         return;
     }
+    case Embedding::kPaper: {
+        auto paper = Embedding::DecodePaper(frame.payload);
+        if (!paper || !m_helloSeen) {
+            Fail("unexpected or malformed PAPER");
+            return;
+        }
+        // The paper the object belongs to now: a new name replaces the former one's files.
+        m_document->SetContainerPaper(std::move(*paper));
+        return;
+    }
     case Embedding::kClose: {
         const auto save = Embedding::DecodeClose(frame.payload);
         if (!save) {

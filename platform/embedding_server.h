@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 class CDC;
 class COleServerDoc;
@@ -70,6 +71,11 @@ public:
     void SetViewUpdater(std::function<void(intptr_t hint)> updater) { m_viewUpdater = std::move(updater); }
     void UpdateAllViews(intptr_t hint = 0);
 
+    // The files of the paper that holds the object, as its container last told them (none until
+    // it does): no output of the server may be written onto them.
+    const Embedding::PAPER_FILES& ContainerPaper() const { return m_containerPaper; }
+    void SetContainerPaper(Embedding::PAPER_FILES paper) { m_containerPaper = std::move(paper); }
+
     // The link that UpdateAllItems reports to (set by the link itself).
     void SetServerLink(CEmbeddingServer* link) { m_link = link; }
 
@@ -83,6 +89,7 @@ private:
     BOOL m_modified = FALSE;
     CEmbeddingServer* m_link = nullptr;
     std::function<void(intptr_t)> m_viewUpdater;
+    Embedding::PAPER_FILES m_containerPaper;
 };
 
 // The server's link to its container: frames in from one descriptor, out through another.

@@ -603,6 +603,9 @@ PrivateTemporaryFolder::PrivateTemporaryFolder(const std::string& prefix, const 
             return;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // Another program's cleanup may take the new folder before it is held: another name.
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
+            continue;
         if (fd >= 0 && HoldNewFolder(fd, path)) {
             m_path = path;
             m_holdFd = fd;
@@ -679,6 +682,13 @@ bool Exists(const std::string& path)
 {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Whether a paper stands at mainFile's name: a regular file, not a link, a folder or nothing.
+bool PaperIsThere(const std::string& mainFile)
+{
+    struct stat status {};
+    return ::lstat(mainFile.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::string LockPathOf(const std::string& mainFile)
@@ -1290,11 +1300,11 @@ PaperReading::PaperReading(const std::string& mainFile) : m_mainFile(mainFile)
         if (!CanRead())
             return;
         // What the open reads from here on is told against these. A journal of renames standing
-        // now beside the paper, or one this user cannot read, may be a save's that this hold does
-        // not keep off, moving the files: the open waits until it goes.
+        // now beside a paper that is there, or one this user cannot read, may be a save's that
+        // this hold does not keep off, moving the files: the open waits until it goes.
         m_filesAtStart = StampsOf(mainFile);
         const JournalFound found = FindJournal(mainFile);
-        if (found != JournalFound::kUnreadable && (found != JournalFound::kCommit || !Exists(mainFile)))
+        if (found != JournalFound::kUnreadable && (found != JournalFound::kCommit || !PaperIsThere(mainFile)))
             return;
         if (found == JournalFound::kUnreadable)
             m_unreadableJournal = JournalPathOf(mainFile);
@@ -1327,7 +1337,7 @@ bool PaperReading::Hold(const std::string& mainFile, std::chrono::steady_clock::
     if (m_lock->Missing()) {
         // No save ever ran here, or its lock file was removed: an open makes the lock file only to
         // settle what a crash left of a paper that is there, never beside a running save.
-        if (!Exists(mainFile) || !NeedsHolder(mainFile)) {
+        if (!PaperIsThere(mainFile) || !NeedsHolder(mainFile)) {
             m_result = LeftAsItStands(FindJournal(mainFile));
             m_lock.reset();
             return false;
@@ -1406,7 +1416,6 @@ std::vector<PaperReading::FILE_STAMP> PaperReading::StampsOf(const std::string& 
             stamp.inode = status.st_ino;
             stamp.size = status.st_size;
             stamp.modified = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
-            stamp.changed = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
         }
         stamps.push_back(std::move(stamp));
     }
@@ -1509,10 +1518,10 @@ std::error_code FileReplacementGroup::FirstFailure() const
 FileReplacementGroup::~FileReplacementGroup()
 {
     RemoveStaged();
-    // A lock file this save made beside a paper it never wrote goes with it, and so does one
-    // beside files of a crash that stay for another user, whom it would stop, when nothing was
-    // put in place.
-    if (m_lock != nullptr && m_lock->Made() && (!Exists(m_mainFile) || (m_leftForItsOwner && !m_committed)))
+    // A lock file this save made beside a paper it never wrote (nothing, a dangling link or a
+    // folder at its name) goes with it, and so does one beside files of a crash that stay for
+    // another user, whom it would stop, when nothing was put in place.
+    if (m_lock != nullptr && m_lock->Made() && (!PaperIsThere(m_mainFile) || (m_leftForItsOwner && !m_committed)))
         m_lock->RemoveWhileHeld();
     const std::lock_guard<std::mutex> lock(StagedFilesMutex());
     for (auto staged = StagedFiles().begin(); staged != StagedFiles().end();)

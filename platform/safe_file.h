@@ -347,14 +347,16 @@ public:
     bool FilesUnchanged() const;
 
 private:
-    // One file of the paper as it stood: its name, and the identity, size and times of the file.
+    // One file of the paper as it stood: its name, and the identity, size and modification time
+    // of the file. A save puts a new file in place, so the identity tells it even when size and
+    // time match; the change time is left out, as it moves without a save (a mode set again, a
+    // hard link made, an access time set).
     struct FILE_STAMP {
         std::string name;
         unsigned long long device = 0;
         unsigned long long inode = 0;
         long long size = 0;
         long long modified = 0;
-        long long changed = 0;
         bool operator==(const FILE_STAMP&) const = default;
     };
     static std::vector<FILE_STAMP> StampsOf(const std::string& mainFile);

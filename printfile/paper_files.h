@@ -14,6 +14,7 @@ public:
     CPaperFiles(std::vector<std::string> files, std::vector<std::string> saved);
 
     const std::vector<std::string>& Files() const { return m_files; }
+    const std::vector<std::string>& Saved() const { return m_saved; }
     // Whether path, however it is spelt (through a link, a hard link or another spelling of its
     // folder), is one of the files or the bookkeeping of their saves.
     bool Holds(const std::string& path) const;

@@ -308,10 +308,10 @@ void CVumatProgram::OnFileSaveCopyAs()
     dialog.file = m_file;
     if (!ShellFileDialog(dialog))
         return;
-    // A copy onto a temporary of a running save of the formula file would be renamed in its place.
-    if (m_document->FormulaFiles().IsSaveBookkeeping(dialog.file)) {
-        ShellMessageBox(kWriteFailed + PaperFileRefusalOf(dialog.file), CVumatApp::kCaption,
-                        MB_OK | MB_ICONEXCLAMATION);
+    // Refused before anything is written: the bookkeeping of the formula file's saves, and every
+    // file of the paper that holds the object.
+    if (const std::u16string refusal = m_document->CopyRefusal(dialog.file); !refusal.empty()) {
+        ShellMessageBox(kWriteFailed + refusal, CVumatApp::kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     // A copy onto a link replaces the file the link names and leaves the link.

@@ -1,13 +1,21 @@
 // The running program, started as scripts/run starts it, refuses what would destroy a paper or
 // never end: an export onto one of the paper's own files (a side file however reached, its lock
 // file, its journal, or a link in the HTML pictures folder) ends with the export's failure code
-// and changes nothing on disk, a print into one of them from the window writes nothing, and a
+// and changes nothing on disk, a print into one of them from the window writes nothing, the
+// server of an open object is told the paper's files so that its outputs refuse them too, and a
 // paper whose stylesheet calls itself twice per level or doubles a string at each level ends as
 // an unreadable file does, at once.
 #include "tests/editor/program_fixture.h"
 
 #include "editor/sorel_app.h"
 #include "editor/sorel_doc.h"
+#include "editor/view_hookup.h"
+#include "nodes/edit_object.h"
+#include "nodes/edit_print.h"
+#include "platform/embedding.h"
+#include "printfile/paper_files.h"
+#include "tests/support/embedding_server.h"
+#include "view/sorel_view.h"
 
 #include "tests/editor/fake_print_files.h"
 #include "tests/editor/shell_answers.h"
@@ -28,6 +36,19 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The first object node of the tree below node; null when there is none.
+CEditObject* FirstObject(CEditNode* node)
+{
+    if (node == nullptr)
+        return nullptr;
+    if (auto* object = dynamic_cast<CEditObject*>(node))
+        return object;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (CEditObject* object = FirstObject(node->GetEditChild(i)))
+            return object;
+    return nullptr;
+}
 
 class ProgramRefuses : public ProgramRun {
 protected:
@@ -161,6 +182,52 @@ TEST_F(ProgramRefuses, APrintIntoAFileOfThePaper)
         EXPECT_TRUE(Program().App().GetDocument()->OpenDocumentFile(paper));
         EXPECT_TRUE(shell.Messages().empty());
     }
+    EXPECT_EQ(Program().Finish(), 0);
+    EXPECT_TRUE(messages.empty()) << MessagesShown();
+}
+
+// The server of an object of the paper is told the paper's files as the object opens, and the new
+// ones once the paper is saved under another name while the object is open, so that the server's
+// print and copies follow the paper (what the formula editor does with them its own tests show).
+TEST_F(ProgramRefuses, AnObjectsServerIsToldThePapersFilesAndTheirNewNames)
+{
+    const std::string paper = WritePaperWithObject();
+    ASSERT_TRUE(Start({paper})) << MessagesShown();
+    CSorelView* view = ShowFrame();
+    ASSERT_NE(view, nullptr);
+    // The paper's formula opens in the test's object server, which keeps what it is told.
+    TestServerRegistration server(QN_EMBEDDING_TEST_SERVER, "Vumat.Document");
+    server.KeepPapers();
+    CSorelDoc& doc = *Program().App().GetDocument();
+    CEditObject* object = FirstObject(doc.GetRoot());
+    ASSERT_NE(object, nullptr);
+    RECT at = object->LayoutRect();
+    view->Controller().LogicalToDeviceRect(&at);
+    const QPoint centre((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    QTest::mouseClick(view, Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return server.PapersReceived().size() == 1; }));
+    auto holds = [](const std::vector<std::string>& names, const std::string& path) {
+        return std::find(names.begin(), names.end(), fs::weakly_canonical(path).string()) != names.end();
+    };
+    const Embedding::PAPER_FILES opened = server.PapersReceived()[0];
+    EXPECT_TRUE(holds(opened.files, paper));
+    EXPECT_TRUE(holds(opened.files, Path("p-01.bin")));
+    EXPECT_TRUE(holds(opened.saved, paper));
+
+    ASSERT_TRUE(doc.DoSave(Path("q.xml")));
+    ASSERT_TRUE(TestServerRegistration::WaitFor(
+        [&] { return !server.PapersReceived().empty() && holds(server.PapersReceived().back().files, Path("q.xml")); }));
+    const Embedding::PAPER_FILES saved = server.PapersReceived().back();
+    EXPECT_TRUE(holds(saved.files, Path("q-01.bin")));
+    EXPECT_TRUE(holds(saved.saved, Path("q.xml")));
+    EXPECT_FALSE(holds(saved.files, paper));
+    // Exactly the files the program's own outputs refuse.
+    const CPaperFiles own = doc.PaperFiles();
+    EXPECT_EQ(saved, (Embedding::PAPER_FILES{own.Files(), own.Saved()}));
+    ASSERT_NE(object->GetClientItem(), nullptr);
+    EXPECT_TRUE(object->GetClientItem()->IsOpen());
+    object->GetClientItem()->Close(OLECLOSE_NOSAVE);
     EXPECT_EQ(Program().Finish(), 0);
     EXPECT_TRUE(messages.empty()) << MessagesShown();
 }

@@ -714,6 +714,106 @@ TEST(RealPrintFiles, ASaveThatFailsPartWaySaysItsCause)
     }
 }
 
+// A Save As that fails leaves the folder it saves into as it was, at whatever step of its save it
+// fails (a full disk at a file made or a write, a folder made read-only at a rename): a dangling
+// link at the name chosen, as a print file or a package, stays as it was, and no lock file,
+// journal, temporary or side file is left beside it; nor beside a folder at that name, which no
+// save can replace.
+TEST(RealPrintFiles, AFailedSaveAsLeavesTheFolderAsItWas)
+{
+    const struct {
+        const char* name;
+        const char* chosen;
+        int filter;
+        std::function<void(const std::string& chosen)> make;
+    } cases[] = {
+        {"a dangling link, as a print file", "new.xml", kSaveAsPlainFilter,
+         [](const std::string& chosen) { fs::create_symlink("missing.xml", chosen); }},
+        {"a dangling link, as a package", "new.qns", kSaveAsPackageFilter,
+         [](const std::string& chosen) { fs::create_symlink("missing.qns", chosen); }},
+        {"a folder, as a print file", "new.xml", kSaveAsPlainFilter,
+         [](const std::string& chosen) { fs::create_directory(chosen); }},
+        {"a folder, as a package", "new.qns", kSaveAsPackageFilter,
+         [](const std::string& chosen) { fs::create_directory(chosen); }},
+    };
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string out = root + "/out";
+    fs::create_directory(root + "/paper");
+    PlainPaperWithObjects paper(root + "/paper/p.xml");
+    const std::vector<std::string> paperBefore = FolderState(root + "/paper");
+    const std::string pathBefore = paper.doc.GetPathName();
+    for (const auto& c : cases) {
+        const std::string chosen = out + "/" + c.chosen;
+        const auto prepare = [&] {
+            fs::remove_all(out);
+            fs::create_directory(out);
+            c.make(chosen);
+            return FolderState(out);
+        };
+        // The files made, the writes and the renames of a Save As that meets no failure.
+        int creates = 0;
+        int writes = 0;
+        int renames = 0;
+        {
+            SCOPED_TRACE(c.name);
+            const std::vector<std::string> before = prepare();
+            PlainPaperWithObjects counted(root + "/counted.xml");
+            FILE_REPLACEMENT_STEPS steps;
+            steps.create = [&](const std::string&) { return ++creates, 0; };
+            steps.write = [&](const std::string&) { return ++writes, 0; };
+            steps.rename = [&](const std::string& from, const std::string& to) {
+                ++renames;
+                return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+            };
+            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+            counted.shell.ChooseFile(chosen, c.filter);
+            const bool saved = counted.doc.OnFileSaveAs();
+            SetFileReplacementSteps(former);
+            if (!saved) {
+                EXPECT_EQ(FolderState(out), before);  // nothing can take a folder's name
+            }
+            ASSERT_GE(creates, 5);
+            ASSERT_GE(writes, 5);
+        }
+        struct STEP_CASE {
+            const char* step;
+            int at;
+            int error;
+        };
+        std::vector<STEP_CASE> steps;
+        for (int at = 1; at <= creates; ++at)
+            steps.push_back({"create", at, ENOSPC});
+        for (int at = 1; at <= writes; ++at)
+            steps.push_back({"write", at, ENOSPC});
+        for (int at = 1; at <= renames; ++at)
+            steps.push_back({"rename", at, EACCES});
+        for (const STEP_CASE& step : steps) {
+            SCOPED_TRACE(std::string(c.name) + ": " + step.step + " " + std::to_string(step.at) + " fails");
+            const std::vector<std::string> before = prepare();
+            int calls = 0;
+            const auto failAt = [&](const std::string&) { return ++calls == step.at ? step.error : 0; };
+            FILE_REPLACEMENT_STEPS failing;
+            if (std::string(step.step) == "create")
+                failing.create = failAt;
+            else if (std::string(step.step) == "write")
+                failing.write = failAt;
+            else
+                failing.rename = [&](const std::string& from, const std::string& to) {
+                    return ++calls == step.at ? step.error : ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+                };
+            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(failing);
+            paper.shell.requests.clear();
+            paper.shell.ChooseFile(chosen, c.filter);
+            EXPECT_FALSE(paper.doc.OnFileSaveAs());
+            SetFileReplacementSteps(former);
+            EXPECT_EQ(FolderState(out), before);
+            EXPECT_EQ(FolderState(root + "/paper"), paperBefore);
+            EXPECT_EQ(paper.doc.GetPathName(), pathBefore);
+        }
+    }
+}
+
 // A save into a folder the user may not write says so, whether the paper's lock file is there
 // (made by a user who may) or not, instead of naming the side files it could not write.
 TEST(RealPrintFiles, ASaveIntoAFolderTheUserCannotWriteSaysSo)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -489,6 +491,50 @@ TEST_F(SorelDocTest, AnOpenThatASaveOfAnotherProgramOvertookIsRefusedNeverMixed)
         reader.halfWay = nullptr;
         ASSERT_TRUE(doc.OpenDocumentFile(paper));
         EXPECT_EQ(Utf16ToUtf8(doc.GetRoot()->m_searchInfo.View()), "second second second second second second second second second");
+    }
+}
+
+// While a window reads the paper, a side file's change time moves without a save (its mode set
+// again, a hard link made to it as a backup makes, its access time set by another program): the
+// paper read is one save's and opens.
+TEST_F(SorelDocTest, AnOpenWhileASideFileChangesWithoutASaveReadsThePaper)
+{
+    const std::string folder = m_dir.path().toStdString();
+    const std::string side = Path("p-03.bin");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"its mode set again", [&] { fs::permissions(side, fs::status(side).permissions()); }},
+        {"a hard link made to it",
+         [&] {
+             fs::create_directories(Path("backup"));
+             fs::remove(Path("backup/p-03.bin"));
+             fs::create_hard_link(side, Path("backup/p-03.bin"));
+         }},
+        {"its access time set",
+         [&] {
+             const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, side.c_str(), times, 0), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SaveVersion(folder, "first"));
+        ReaderHeldHalfWay reader;
+        CSorelDoc doc(reader, m_host);
+        reader.halfWay = [&] {
+            // The file times go by the clock's tick: one passes, so that the change time moves.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            c.change();
+        };
+        m_shell.requests.clear();
+        if (!doc.OpenDocumentFile(Path("p.xml"))) {
+            ADD_FAILURE() << "refused: " << Utf16ToUtf8(m_shell.Messages().back());
+            continue;
+        }
+        EXPECT_TRUE(m_shell.Messages().empty());
+        EXPECT_EQ(Utf16ToUtf8(doc.GetRoot()->m_searchInfo.View()), "first first first first first first first first first");
     }
 }
 

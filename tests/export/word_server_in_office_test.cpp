@@ -415,8 +415,9 @@ std::vector<PAPER_CASE> PaperCases()
     // Papers of two columns whose pages end in a table: both samples in either direction with every
     // table moved to the end of its question part, on B5, B5 landscape and A4 landscape at the
     // print file's 0, 1, 2, 3 and 5 pt; both samples written vertically as they are on B5
-    // landscape at 3 pt; and, on B5 at 0 and 5 pt, with a page break after every second part
-    // ending in a table, so that several pages end in one.
+    // landscape at 3 pt; and, in either direction on B5 at 0 and 5 pt, with a page break after
+    // every second part ending in a table, so that several pages end in one (and some breaks fall
+    // just past a full page).
     const auto twoColumnPaper = [](const char* name, const char* file, bool turned, const COLUMN_SHEET& sheet,
                                    const std::pair<const char*, int>& spacing, bool tablesLast, bool breaks) {
         PAPER_CASE paper{std::string(name) + (turned ? "Turned" : "") +
@@ -442,8 +443,20 @@ std::vector<PAPER_CASE> PaperCases()
                 for (const auto& spacing : tableSpacings)
                     cases.push_back(twoColumnPaper(name, file, turned, sheet, spacing, true, false));
         cases.push_back(twoColumnPaper(name, file, !vertical, tableSheets[1], tableSpacings[3], false, false));
-        for (const auto& spacing : {tableSpacings[0], tableSpacings[4]})
-            cases.push_back(twoColumnPaper(name, file, !vertical, tableSheets[0], spacing, true, true));
+        for (bool turned : {!vertical, vertical})
+            for (const auto& spacing : {tableSpacings[0], tableSpacings[4]})
+                cases.push_back(twoColumnPaper(name, file, turned, tableSheets[0], spacing, true, true));
+    }
+    // Both samples written vertically on A4 in two columns at the print file's 0, 0.2, 0.5 and 1 pt,
+    // where the lines stand closest and the question texts' number lines (a ruby, an in-text answer
+    // and a formula on them) are full; at 0 pt also with their tables moved last.
+    const COLUMN_SHEET a4Columns{"TwoColumnsA4", PrinterPaper::kA4, false, 2};
+    const std::pair<const char*, int> closeSpacings[] = {{"0", 0}, {"0.4", 4}, {"1", 10}, {"2", 20}};
+    for (const auto& [name, file] : samples) {
+        const bool vertical = std::string_view(file) == "samples/vertical_sample.xml";
+        for (const auto& spacing : closeSpacings)
+            cases.push_back(twoColumnPaper(name, file, !vertical, a4Columns, spacing, false, false));
+        cases.push_back(twoColumnPaper(name, file, !vertical, a4Columns, closeSpacings[0], true, false));
     }
     // The horizontal sample with its text in ＭＳ Ｐ明朝 at the 行間 dialog's lowest spacings.
     const std::vector<PAPER_CASE> proportional = ProportionalFaceCases("Sample", "samples/sample_paper.xml");
@@ -582,6 +595,23 @@ std::vector<int> BreakPages(CEditPrint& root)
         } else if (afterBreak && block->GetBoxCount() > 0) {
             pages.push_back(block->GetBox(0)->m_page);
             afterBreak = false;
+        }
+    }
+    return pages;
+}
+
+// Whether each page holds a box of a block other than a page break.
+std::vector<bool> PagesHoldingParts(CEditPrint& root)
+{
+    std::vector<bool> pages(static_cast<size_t>(root.Pagination().PageCount()), false);
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        auto* block = dynamic_cast<CEditContainer*>(root.GetEditChild(i));
+        if (block == nullptr || !block->IsVisible() || block->IsKind(EditKind::kKaiPage))
+            continue;
+        for (int b = 0; b < block->GetBoxCount(); ++b) {
+            const CEditBox* box = block->GetBox(b);
+            if (box != nullptr && box->m_page >= 1 && box->m_page <= static_cast<int>(pages.size()))
+                pages[static_cast<size_t>(box->m_page - 1)] = true;
         }
     }
     return pages;
@@ -1100,6 +1130,7 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
         std::vector<int> ticked;     // the pages whose name field the document carries
         std::vector<QString> heads;  // each page's first letters in the paper's layout
         std::vector<std::vector<std::vector<QString>>> tables;  // the cells of each page's tables
+        std::vector<bool> holdsPart;  // each page holds a block other than page breaks
     };
     std::vector<RESULT> results;
     // Every paper of the test data has its cases.
@@ -1139,6 +1170,7 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
         ASSERT_TRUE(ExportDocx(root, docx, &result.failure)) << paper.name;
         (paper.fallbackFaces ? fallbackDocuments : documents) << docx;
         Paginate(root);
+        result.holdsPart = PagesHoldingParts(root);
         ASSERT_TRUE(PrintToPdf(root, folder.filePath(name + "-tarsel.pdf"))) << paper.name;
         results.push_back(std::move(result));
     }
@@ -1239,6 +1271,15 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
                          : OneSheetEach(static_cast<int>(tarsel.texts.size()));
         const QString nameFieldLetters = Letters(AllText(result.root->GetNameFieldTemplate()));
         const QString pictured = Letters(PictureLetters(result.root.get()));
+        // No page prints blank for a page break: one that prints no letter besides its name field
+        // holds a part of the paper (an answer field's empty lines, say).
+        for (size_t page = 0; page < static_cast<size_t>(tarsel.texts.size()); ++page) {
+            QString letters = Letters(tarsel.texts[static_cast<qsizetype>(page)]);
+            if (result.root->IsPageFlagged(static_cast<int>(page) + 1))
+                letters = WithoutLetters(letters, nameFieldLetters);
+            EXPECT_TRUE(!letters.isEmpty() || (page < result.holdsPart.size() && result.holdsPart[page]))
+                << "page " << page + 1 << " prints nothing but for a page break";
+        }
         std::string counts;
         for (size_t page = 0; page < sheetsOfPages.size(); ++page) {
             QString pageLetters = Letters(tarsel.texts[static_cast<qsizetype>(page)]);

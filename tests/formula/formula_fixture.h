@@ -13,8 +13,13 @@
 #include "platform/memory_file.h"
 #include "platform/shell.h"
 
+#include <QFile>
+#include <QString>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,6 +114,31 @@ private:
 
 // Message boxes are counted and answered OK; the switches the loads change and the default fonts
 // are restored.
+inline std::string ReadTestFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The entries of a folder, hidden ones included, each with what it holds (a link: where it
+// leads), sorted, to tell whether anything on disk changed.
+inline std::vector<std::string> FolderState(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> state;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::string line = entry.path().filename().string() + ": ";
+        if (entry.is_symlink()) {
+            line += "-> " + fs::read_symlink(entry.path()).string();
+        } else {
+            line += ReadTestFile(entry.path().string());
+        }
+        state.push_back(line);
+    }
+    std::sort(state.begin(), state.end());
+    return state;
+}
+
 class FormulaDocumentTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -146,6 +146,8 @@ TEST_F(ServerLinkTest, BadFramesEndTheLink)
         {"SecondHello", Cat({Hello(true), Hello(true)}), {kChanged, kFailed}},
         {"ServerFrameFromTheContainer", EncodeClosed(), {}},
         {"MalformedClose", EncodeFrame(kClose, std::vector<uint8_t>{1, 2}), {kFailed}},
+        {"PaperBeforeHello", EncodePaper(PAPER_FILES{{"/p.xml"}, {}}), {kFailed}},
+        {"PaperWithARelativeName", Cat({Hello(true), EncodePaper(PAPER_FILES{{"p.xml"}, {}})}), {kChanged, kFailed}},
     };
     for (const CASE& c : cases) {
         TearDown();
@@ -153,6 +155,22 @@ TEST_F(ServerLinkTest, BadFramesEndTheLink)
         EXPECT_EQ(server->Feed(c.bytes), State::Broken) << c.name;
         EXPECT_EQ(Codes(Answers()), c.answers) << c.name;
     }
+}
+
+// The paper the object belongs to is what the container last said: nothing before it speaks of
+// one (an older container never does), and a paper saved under a new name replaces the former.
+TEST_F(ServerLinkTest, TheDocumentKnowsThePaperItsContainerLastTold)
+{
+    server->Feed(Hello(true));
+    EXPECT_EQ(document.ContainerPaper(), PAPER_FILES{});
+    const PAPER_FILES first{{"/desk/p.xml", "/desk/p-01.bin"}, {"/desk/p.xml"}};
+    const PAPER_FILES renamed{{"/desk/q.xml", "/desk/q-01.bin"}, {"/desk/q.xml"}};
+    EXPECT_EQ(server->Feed(EncodePaper(first)), State::Running);
+    EXPECT_EQ(document.ContainerPaper(), first);
+    EXPECT_EQ(server->Feed(EncodePaper(renamed)), State::Running);
+    EXPECT_EQ(document.ContainerPaper(), renamed);
+    // PAPER has no answer.
+    EXPECT_EQ(Codes(Answers()), std::vector<uint16_t>{kChanged});
 }
 
 TEST_F(ServerLinkTest, CutFrameWaitsForTheRest)

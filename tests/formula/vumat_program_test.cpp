@@ -12,6 +12,8 @@
 #include "math/math_char.h"
 #include "platform/embedding_protocol.h"
 #include "platform/embedding_server.h"
+#include "platform/printer.h"
+#include "platform/utf8.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -152,6 +155,7 @@ protected:
     }
 
     std::unique_ptr<CVumatProgram> program;
+    std::string Path(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
 
 private:
     QTemporaryDir m_dir;
@@ -245,6 +249,96 @@ TEST_F(EmbeddedProgramTest, ABrokenPipeOffersAnUndeliveredChange)
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find(u"保存しますか"), std::u16string::npos);
     EXPECT_EQ(program->ExitCode(), VumatExit::kOk);
+}
+
+// The formula editor serving an object of a paper writes none of its outputs onto the paper's
+// files as its container tells them: its print and its copy into the paper's print file, a side
+// file, the lock file, the journal or a temporary of its saves, by any name or link that leads
+// there, are refused with the problem editor's words before anything is written, while a print or
+// a copy elsewhere still writes. Once the container says that the paper was saved under another
+// name, the refusal follows the paper to its new files.
+TEST_F(EmbeddedProgramTest, NoOutputLandsOnTheFilesOfThePaperThatHoldsTheObject)
+{
+    namespace fs = std::filesystem;
+    std::vector<SHELL_REQUEST> boxes;
+    std::string target;
+    SetShellHandler([&](SHELL_REQUEST& request) {
+        if (request.kind == ShellRequestKind::Print || request.kind == ShellRequestKind::SaveFile) {
+            request.file = target;
+            return IDOK;
+        }
+        boxes.push_back(request);
+        return IDOK;
+    });
+    fs::create_directories(Path("desk"));
+    const std::string desk = Path("desk");
+    auto put = [](const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+    put(desk + "/p.xml", "<print/>");
+    put(desk + "/p-02.bin", "QNOBJ");
+    put(desk + "/q.xml", "<print/>");
+    fs::create_symlink(desk + "/p.xml", desk + "/soft.pdf");
+    fs::create_hard_link(desk + "/p-02.bin", desk + "/hard.pdf");
+    const PAPER_FILES paper{{desk + "/p.xml", desk + "/p-02.bin"}, {desk + "/p.xml"}};
+
+    HELLO_MESSAGE hello;
+    hello.className = "Vumat.Document";
+    Send(EncodeHello(hello));
+    Send(EncodeLoad(Bytes(Fragment("", EmptyFormulaBlock()))));
+    Send(EncodePaper(paper));
+    Send(EncodeDoVerb(kVerbOpen));
+    ASSERT_EQ(Receive(1).size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->Frame() != nullptr; }, 5000));
+    EXPECT_EQ(program->Document().ContainerPaper(), paper);
+
+    const std::vector<std::string> refused = {desk + "/p.xml",
+                                              desk + "/../desk/p-02.bin",
+                                              desk + "/.~lock-p.xml",
+                                              desk + "/.~journal-p.xml",
+                                              desk + "/.~tmp+p.xml.0123456789abcdef",
+                                              desk + "/soft.pdf",
+                                              desk + "/hard.pdf"};
+    const struct {
+        unsigned command;
+        std::u16string failure;
+    } outputs[] = {{PrintCommand::kFilePrint, u"印刷を開始できませんでした。\n"},
+                   {VumatCmd::kFileSaveCopyAs, u"ファイルに書き込めませんでした。\n"}};
+    const std::vector<std::string> before = FolderState(desk);
+    for (const auto& output : outputs) {
+        for (const std::string& name : refused) {
+            SCOPED_TRACE(std::to_string(output.command) + " " + name);
+            target = name;
+            boxes.clear();
+            program->Frame()->OnCommand(output.command);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, output.failure + Utf8ToUtf16(name) + u" はこのプリントのファイルです。");
+            EXPECT_EQ(FolderState(desk), before) << "nothing on disk changes";
+        }
+    }
+    // Elsewhere both write.
+    target = desk + "/out.pdf";
+    boxes.clear();
+    program->Frame()->OnCommand(PrintCommand::kFilePrint);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadTestFile(target).substr(0, 5), "%PDF-");
+    target = desk + "/copy.qni";
+    program->Frame()->OnCommand(VumatCmd::kFileSaveCopyAs);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NE(ReadTestFile(target).find("<fo:root"), std::string::npos);
+
+    // The paper saved as q.xml: its new print file is refused, the former one is no paper's now.
+    Send(EncodePaper(PAPER_FILES{{desk + "/q.xml"}, {desk + "/q.xml"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->Document().ContainerPaper().files.size() == 1; }, 5000));
+    target = desk + "/q.xml";
+    program->Frame()->OnCommand(PrintCommand::kFilePrint);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"印刷を開始できませんでした。\n" + Utf8ToUtf16(target) + u" はこのプリントのファイルです。");
+    EXPECT_EQ(ReadTestFile(target), "<print/>");
+    boxes.clear();
+    target = desk + "/p.xml";
+    program->Frame()->OnCommand(PrintCommand::kFilePrint);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadTestFile(target).substr(0, 5), "%PDF-");
+    EXPECT_EQ(program->Server()->GetState(), CEmbeddingServer::State::Running);
 }
 
 // The program on a ".qni" file.

@@ -367,31 +367,6 @@ protected:
     QTemporaryDir output;
 };
 
-std::string ReadTestFile(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
-
-// The entries of the test's folder, hidden ones included, each with what it holds (a link: where
-// it leads), sorted, to tell whether anything on disk changed.
-std::vector<std::string> FolderState(const std::string& folder)
-{
-    namespace fs = std::filesystem;
-    std::vector<std::string> state;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        std::string line = entry.path().filename().string() + ": ";
-        if (entry.is_symlink()) {
-            line += "-> " + fs::read_symlink(entry.path()).string();
-        } else {
-            line += ReadTestFile(entry.path().string());
-        }
-        state.push_back(line);
-    }
-    std::sort(state.begin(), state.end());
-    return state;
-}
-
 }  // namespace
 
 TEST_F(VumatPrintTest, CtrlPPrintsTheFormulaAtItsSizeAsTheScreenShowsIt)

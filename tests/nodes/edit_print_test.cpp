@@ -120,6 +120,69 @@ TEST_F(PrintTest, PageBreakBlockEndsItsPageOnlyWhileVisible)
     EXPECT_EQ(root.Pagination().PageCount(), 1);
 }
 
+// A page break ends the page it follows even where its own line no longer fits there: the next
+// block starts the next page, the estimate expects it there, and no page holds the break alone
+// unless the paper asks for one (a break at its start, two breaks in a row).
+TEST_F(PrintTest, PageBreakThatDoesNotFitEndsThePageItFollows)
+{
+    constexpr int kColumn2 = kLeft + 3750 + 500;
+    struct Case {
+        const char* name;
+        int columns;
+        std::vector<int> flagged;  // pages with a name field 1000 high
+        std::vector<int> blocks;   // heights; 0 a page break 500 high
+        std::vector<std::string> at;
+        int pages;
+    };
+    const Case cases[] = {
+        {"break filling the page exactly", 1, {}, {9500, 0, 2000},
+         {At(1, kLeft, kPage1), At(1, kLeft, kPage1 + 9500), At(2, kLeft, kPage2)}, 2},
+        {"page full before the break", 1, {}, {10000, 0, 2000},
+         {At(1, kLeft, kPage1), At(1, kLeft, kPage1 + 10000), At(2, kLeft, kPage2)}, 2},
+        {"break just past a full page", 1, {}, {9800, 0, 2000},
+         {At(1, kLeft, kPage1), At(1, kLeft, kPage1 + 9800), At(2, kLeft, kPage2)}, 2},
+        {"second column full", 2, {}, {10000, 9800, 0, 2000},
+         {At(1, kLeft, kPage1), At(1, kColumn2, kPage1), At(1, kColumn2, kPage1 + 9800), At(2, kLeft, kPage2)}, 2},
+        {"first column full", 2, {}, {9800, 0, 2000},
+         {At(1, kLeft, kPage1), At(1, kLeft, kPage1 + 9800), At(2, kLeft, kPage2)}, 2},
+        {"name field on the next page", 1, {2}, {9800, 0, 2000},
+         {At(1, kLeft, kPage1), At(1, kLeft, kPage1 + 9800), At(2, kLeft, kPage2 + 1000)}, 2},
+        {"break right after a name field", 1, {1}, {0, 2000},
+         {At(1, kLeft, kPage1 + 1000), At(2, kLeft, kPage2)}, 2},
+        {"break at the paper's start", 1, {}, {0, 2000}, {At(1, kLeft, kPage1), At(2, kLeft, kPage2)}, 2},
+        {"two breaks in a row", 1, {}, {2000, 0, 0, 2000},
+         {At(1, kLeft, kPage1), At(1, kLeft, kPage1 + 2000), At(2, kLeft, kPage2), At(3, kLeft, kPage3)}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.DeleteAllChildren();
+        root.GetNameFieldLayer()->DeleteAllChildren();
+        for (int page = 1; page <= 3; ++page)
+            root.SetPageFlagged(page, false);
+        root.m_geometry.columnCount = c.columns;
+        for (int page : c.flagged) {
+            NameField(1000);
+            root.SetPageFlagged(page, true);
+        }
+        std::vector<TestSizedBlock*> blocks;
+        for (int height : c.blocks)
+            blocks.push_back(height > 0 ? Block({height}) : Block({500}, 0, EditKind::kKaiPage));
+        Paginate();
+        ASSERT_EQ(blocks.size(), c.at.size());
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            SCOPED_TRACE("block " + std::to_string(i));
+            EXPECT_EQ(At(blocks[i]), c.at[i]);
+            // The estimate handed the block after a break the page and height it is placed at.
+            if (i == 0 || !blocks[i - 1]->IsKind(EditKind::kKaiPage) || blocks[i]->IsKind(EditKind::kKaiPage))
+                continue;
+            const int page = blocks[i]->PageOf(0);
+            EXPECT_EQ(blocks[i]->m_measuredPage, page);
+            EXPECT_EQ(blocks[i]->m_measuredTop, blocks[i]->Origin(0).y - ((page - 1) * 12000 + page * 500 + 1000));
+        }
+        EXPECT_EQ(root.Pagination().PageCount(), c.pages);
+    }
+}
+
 TEST_F(PrintTest, NarrowBoxesStandSideBySideInOneRow)
 {
     TestSizedBlock* a = Block({2000}, 3000);
@@ -462,10 +525,11 @@ TEST_F(PrintTest, AbsurdPaperSizesAndMarginsStopAtTheEndsOfTheIntRange)
         // Four pages: the block as high as an int allows fills page 3.
         {10000, 12000, kMin, kMin, kMin, kMin, 1, 500, kMax, kMax, At(2, kMin + 500, kMin + 12000 + 1000),
          (500 + 12000) * 4 + 3000},
-        // Nothing fits a page of negative height: each of the seven blocks takes a page of its own.
-        {10000, 12000, kMax, kMax, kMax, kMax, 1, 500, kMin, kMin, At(3, kMax, kMax), (500 + 12000) * 7 + 3000},
+        // Nothing fits a page of negative height: each of the seven blocks takes a page of its own,
+        // but for the page break, which stays on the page it ends.
+        {10000, 12000, kMax, kMax, kMax, kMax, 1, 500, kMin, kMin, At(2, kMax, kMax), (500 + 12000) * 6 + 3000},
         {kMax, kMax, 1000, 1000, 1000, 1000, 2, kMax, kMax - 2000, kMax - 2000, At(2, kLeft, kMax), kMax},
-        {kMax, kMin, 1000, 1000, 1000, 1000, 1, 500, kMax - 2000, kMin, At(3, kLeft, kMin), kMin},
+        {kMax, kMin, 1000, 1000, 1000, 1000, 1, 500, kMax - 2000, kMin, At(2, kLeft, kMin + 2 * 500 + 1000), kMin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.afterBreak);

@@ -621,6 +621,74 @@ TEST_P(IncrementalLayoutTest, LaterPagesWaitUntilReachedAndThenLayOutAsAWholeLay
     EXPECT_EQ(waited, static_cast<int>(steps.size()));
 }
 
+// The answer before the page break grows line by line to the end of its page's last column,
+// then by the height of its first character, so that the break's line finds less room than it
+// needs there: after each edit the editor's relayout, its later blocks waiting and then
+// reached, places the break and what follows as a whole layout does.
+TEST_P(IncrementalLayoutTest, BreakPushedPastAFullPageLaysOutAsAWholeLayoutDoes)
+{
+    const auto [columns, vertical] = GetParam();
+    map.SetVertical(vertical);
+    Paper edited;
+    Paper fresh;
+    BuildPaper(edited, columns, vertical);
+    BuildPaper(fresh, columns, vertical);
+    constexpr int kAnswer = 7;  // A4, before the page break
+    constexpr int kLine = 600;  // a line of 400-high characters at the paper's line spacing 100
+    constexpr int kEverything = 1000;
+    RelayoutAfterEdit(edited, kEverything, kEverything);
+    LayOut(fresh, true);
+
+    // The room the answer's last box leaves at the end of the page's last column; INT32_MAX
+    // when it ends in another column.
+    const auto roomAfterAnswer = [&](Paper& paper) {
+        CEditPrint& root = paper.root;
+        int printableWidth = 0;
+        int printableHeight = 0;
+        root.GetPrintableSize(&printableWidth, &printableHeight);
+        const auto* answer = static_cast<CEditContainer*>(root.GetEditChild(kAnswer));
+        const CEditBox* last = answer->GetBox(answer->GetBoxCount() - 1);
+        const int lastColumnLeft = root.m_pageGapDown + root.m_marginLeft +
+                                   (columns - 1) * (root.ColumnWidth(printableWidth) + root.m_geometry.columnGap);
+        if (last->m_rcLayout.left < lastColumnLeft)
+            return INT32_MAX;
+        const int pageTop = (last->m_page - 1) * root.m_geometry.height + last->m_page * root.m_pageGapDown;
+        return pageTop + root.m_marginTop + printableHeight - last->m_rcLayout.bottom;
+    };
+    // Forty characters at a time, at most two lines in any of the papers.
+    std::vector<EDIT_STEP> steps;
+    for (int lines = 0; lines < 60; ++lines)
+        steps.push_back(
+            Typing(kAnswer, 0, u"あいうえおかきくけこさしすせそたちつてとあいうえおかきくけこさしすせそたちつてと"));
+    for (int em = kPaperEm + 50; em <= kPaperEm + kLine; em += 50)
+        steps.push_back(FontSize(kAnswer, 0, 1, em));
+    std::vector<std::unique_ptr<CUndoGroup>> editedGroups;
+    std::vector<std::unique_ptr<CUndoGroup>> freshGroups;
+    int breaksPastTheEnd = 0;
+    for (const EDIT_STEP& step : steps) {
+        // Typing stops once the answer's last line stands near the end of the last column.
+        const bool typing = step.name.starts_with("type");
+        if (typing && roomAfterAnswer(fresh) < 2 * kLine)
+            continue;
+        SCOPED_TRACE(step.name);
+        editedGroups.push_back(std::make_unique<CUndoGroup>());
+        freshGroups.push_back(std::make_unique<CUndoGroup>());
+        step.apply(edited, *editedGroups.back());
+        step.apply(fresh, *freshGroups.back());
+        // Shown: the first page, the caret in the answer.
+        RelayoutAfterEdit(edited, 1, kAnswer);
+        edited.root.Pagination().PlaceWholePaper();
+        LayOut(fresh, true);
+        ExpectSamePaper(edited, fresh);
+        if (HasFailure())
+            return;
+        const auto* pageBreak = static_cast<CEditContainer*>(fresh.root.GetEditChild(kAnswer + 1));
+        if (roomAfterAnswer(fresh) < pageBreak->GetBox(0)->m_height)
+            ++breaksPastTheEnd;
+    }
+    EXPECT_GT(breaksPastTheEnd, 0);
+}
+
 // The editor's relayout walks on through the blocks of the caret and of its anchor and places
 // them with their neighbours and the blocks a selection of whole blocks spans, as a whole layout
 // places them, while the blocks after them wait.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,41 @@ TEST_F(EmbeddingLinkTest, ACrashOrBadDataKeepsTheLastGoodStateAndTellsTheUser)
         EXPECT_EQ(server.linkLostNotices, 1);
         EXPECT_EQ(item.notifications.back(), OLE_CLOSED);
     }
+}
+
+// The server is told the files of the paper that holds the object as it starts, each name
+// absolute whatever the working folder and none empty, and again when the paper's files change;
+// an object in no paper tells none.
+TEST_F(EmbeddingLinkTest, TheServerIsToldThePapersFilesAtTheStartAndWhenTheyChange)
+{
+    class Paper : public COleDocument {
+    public:
+        Embedding::PAPER_FILES PaperFilesForServers() const override { return files; }
+        Embedding::PAPER_FILES files;
+    } paper;
+    server.KeepPapers();
+    paper.files = {{"/desk/p.xml", "p-01.bin", ""}, {"/desk/p.xml"}};
+    RecordingItem item;
+    item.SetDocument(&paper);
+    ASSERT_TRUE(item.CreateNewItem("Test.Object"));
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return server.PapersReceived().size() == 1; }));
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(server.PapersReceived()[0], (Embedding::PAPER_FILES{{"/desk/p.xml", here + "/p-01.bin"}, {"/desk/p.xml"}}));
+
+    paper.files = {{"/desk/q.xml", "/desk/q-01.bin"}, {"/desk/q.xml"}};
+    item.PaperFilesChanged();
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return server.PapersReceived().size() == 2; }));
+    EXPECT_EQ(server.PapersReceived()[1], paper.files);
+    item.Close(OLECLOSE_NOSAVE);
+    // A closed object has no server to tell.
+    item.PaperFilesChanged();
+
+    COleClientItem alone;
+    ASSERT_TRUE(alone.CreateNewItem("Test.Object"));
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return server.PapersReceived().size() == 3; }));
+    EXPECT_EQ(server.PapersReceived()[2], Embedding::PAPER_FILES{});
+    alone.Close(OLECLOSE_NOSAVE);
+    EXPECT_EQ(server.linkLostNotices, 0);
 }
 
 TEST_F(EmbeddingLinkTest, ServersThatCannotBeStartedOrDoNotAnswerChangeNothing)

@@ -65,6 +65,11 @@ TEST(EmbeddingFrames, MessagesHaveTheirDocumentedBytes)
     EXPECT_EQ(EncodeClose(true), Frame(kClose, Bytes{1}));
     EXPECT_EQ(EncodeClosed(), Frame(kClosed, {}));
     EXPECT_EQ(EncodeFailed("no"), Frame(kFailed, Counted(Ascii("no"))));
+    const Bytes paper = Cat({U32(2), Counted(Ascii("/d/p.xml")), Counted(Ascii("/d/p-01.bin")), U32(1),
+                             Counted(Ascii("/d/p.xml"))});
+    EXPECT_EQ(EncodePaper(PAPER_FILES{{"/d/p.xml", "/d/p-01.bin"}, {"/d/p.xml"}}), Frame(kPaper, paper));
+    EXPECT_EQ(DecodePaper(paper), (PAPER_FILES{{"/d/p.xml", "/d/p-01.bin"}, {"/d/p.xml"}}));
+    EXPECT_EQ(DecodePaper(Cat({U32(0), U32(0)})), PAPER_FILES{}) << "a paper without files";
 
     const Bytes changed = Cat({Int32(3000), Int32(2000), U16(2), Counted(Ascii("PIC")), Counted(Ascii("data"))});
     const auto state = DecodeState(changed);
@@ -145,6 +150,28 @@ TEST(EmbeddingFrames, MalformedPayloadsAreRefused)
     EXPECT_FALSE(DecodeHello(Cat({U32(1), Counted({}), Bytes{1}}))) << "empty class";
     EXPECT_FALSE(DecodeHello(Cat({U32(1), Counted(Bytes(256, 'A')), Bytes{1}}))) << "class of 256";
     EXPECT_TRUE(DecodeHello(Cat({U32(1), Counted(Bytes(255, 'A')), Bytes{0}}))) << "class of 255";
+    Bytes fullList = U32(uint32_t(kMaxPaperFiles));
+    const Bytes root = Counted(Ascii("/"));
+    for (size_t i = 0; i < kMaxPaperFiles; ++i)
+        fullList.insert(fullList.end(), root.begin(), root.end());
+    ASSERT_TRUE(DecodePaper(Cat({fullList, U32(0)}))) << "names up to the limit";
+    const struct {
+        const char* name;
+        Bytes payload;
+    } papers[] = {
+        {"relative name", Cat({U32(1), Counted(Ascii("p.xml")), U32(0)})},
+        {"empty name", Cat({U32(1), Counted({}), U32(0)})},
+        {"name with a zero byte", Cat({U32(1), Counted(Bytes{'/', 'p', 0, 'x'}), U32(0)})},
+        {"name of 4096 bytes", Cat({U32(1), Counted(Cat({Ascii("/"), Bytes(4095, 'a')})), U32(0)})},
+        {"count over the limit", Cat({U32(uint32_t(kMaxPaperFiles + 1)), Bytes(5 * (kMaxPaperFiles + 1), 0)})},
+        {"both counts together over the limit", Cat({fullList, U32(1), Counted(Ascii("/p.xml"))})},
+        {"count beyond the bytes left", Cat({U32(1000), Counted(Ascii("/p.xml")), U32(0)})},
+        {"second count missing", Cat({U32(1), Counted(Ascii("/p.xml"))})},
+        {"trailing byte", Cat({U32(0), U32(0), Bytes{0}})},
+    };
+    for (const auto& c : papers)
+        EXPECT_FALSE(DecodePaper(c.payload)) << c.name;
+    EXPECT_TRUE(DecodePaper(Cat({U32(1), Counted(Cat({Ascii("/"), Bytes(4094, 'a')})), U32(0)}))) << "name of 4095";
     EXPECT_FALSE(DecodeClose(Bytes{2}));
     EXPECT_FALSE(DecodeDoVerb(Bytes{1, 2, 3}));
 }

@@ -812,16 +812,32 @@ TEST(FileReplacementGroup, ALockFileThatCannotBeUsedRefusesTheSaveAndNoOpenSettl
     EXPECT_TRUE(child.Passed());
 }
 
+// What a crashed Save As left beside a name that holds no paper (nothing, a dangling link, a
+// folder) is settled by the next save under that name, never by an open, which makes no lock
+// file there.
 TEST(FileReplacementGroup, AnOpenMakesNoLockFileBesideAPaperThatIsNotThere)
 {
-    XmlTempDir dir;
-    const std::string staged = Temporary("paper.xml", 1);
-    WriteBytes(dir.File(staged), "new");
-    WriteBytes(dir.File(".~journal-paper.xml"), Journal('C', {{"paper.xml", staged, ""}}));
-    const FolderState before = StateOf(dir.Path());
-    const PaperReading reading(dir.File("paper.xml"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(".~lock-paper.xml"))));
-    EXPECT_EQ(StateOf(dir.Path()), before);
+    const struct {
+        const char* name;
+        std::function<void(const std::string& paper)> make;
+    } cases[] = {
+        {"nothing", [](const std::string&) {}},
+        {"a dangling link", [](const std::string& paper) { std::filesystem::create_symlink("missing.xml", paper); }},
+        {"a folder", [](const std::string& paper) { std::filesystem::create_directory(paper); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        c.make(dir.File("paper.xml"));
+        const std::string staged = Temporary("paper.xml", 1);
+        WriteBytes(dir.File(staged), "new");
+        WriteBytes(dir.File(".~journal-paper.xml"), Journal('C', {{"paper.xml", staged, ""}}));
+        const FolderState before = StateOf(dir.Path());
+        const PaperReading reading(dir.File("paper.xml"));
+        EXPECT_TRUE(reading.CanRead()) << "no paper is there to wait for";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(".~lock-paper.xml"))));
+        EXPECT_EQ(StateOf(dir.Path()), before);
+    }
 }
 
 // The lock file and the journal carry the paper's permission bits and group, whatever the saver's
@@ -1128,31 +1144,56 @@ std::pair<std::error_code, std::error_code> TrySaveGroup(const XmlTempDir& dir)
 
 // Every file a save makes and every write may fail for a full disk or a name too long: the save
 // fails with that reason, which the group keeps as its cause, and leaves the folder as it was:
-// no journal, no temporary, and no lock file beside a paper it never wrote.
+// no journal, no temporary, and no lock file beside a paper it never wrote, also where a dangling
+// link stands at the paper's name (which stays) or a folder that no save can replace.
 TEST(FileReplacementGroup, AFailedStepGivesItsCauseAndLeavesNothingOfTheSave)
 {
-    for (const bool paperThere : {true, false}) {
-        const auto prepare = [paperThere](const XmlTempDir& dir) {
-            if (paperThere) {
-                WriteFormer(dir);
-                { FileReplacementGroup made(dir.File("paper.xml")); }  // its lock file
-            }
+    const struct {
+        const char* name;
+        std::function<void(const XmlTempDir&)> prepare;
+        bool paperThere;  // the paper and its lock file, which stays
+        int unsaved;      // what a save without a failed step meets: nothing, or a name no file can take
+    } atName[] = {
+        {"beside the paper",
+         [](const XmlTempDir& dir) {
+             WriteFormer(dir);
+             FileReplacementGroup made(dir.File("paper.xml"));  // its lock file
+         },
+         true, 0},
+        {"a new paper", [](const XmlTempDir&) {}, false, 0},
+        {"a dangling link at the paper's name",
+         [](const XmlTempDir& dir) { std::filesystem::create_symlink("missing.xml", dir.File("paper.xml")); }, false, 0},
+        {"a folder at the paper's name",
+         [](const XmlTempDir& dir) {
+             std::filesystem::create_directory(dir.File("paper.xml"));
+             WriteBytes(dir.File("paper.xml/inside"), "kept");
+         },
+         false, EISDIR},
+    };
+    for (const auto& at : atName) {
+        const auto expectNothingLeft = [&](const XmlTempDir& dir, const FolderState& before) {
+            EXPECT_EQ(StateOf(dir.Path()), before);
+            EXPECT_EQ(std::filesystem::exists(dir.File(".~lock-paper.xml")), at.paperThere);
         };
         // How many files a save makes and how many writes it does.
         int creates = 0;
         int writes = 0;
         int renames = 0;
         {
+            SCOPED_TRACE(at.name);
             XmlTempDir dir;
-            prepare(dir);
+            at.prepare(dir);
+            const FolderState before = StateOf(dir.Path());
             StepsScope steps({[&](const std::string& from, const std::string& to) { return ++renames, SystemRename(from, to); },
                               std::chrono::seconds(10), [&](const std::string&) { return ++creates, 0; },
                               [&](const std::string&) { return ++writes, 0; }});
-            EXPECT_FALSE(TrySaveGroup(dir).first);
+            EXPECT_EQ(TrySaveGroup(dir).first.value(), at.unsaved);
+            if (at.unsaved != 0)
+                expectNothingLeft(dir, before);
         }
         ASSERT_GE(creates, 10);
-        ASSERT_GE(writes, 9);
-        ASSERT_GE(renames, 4);
+        ASSERT_GE(writes, 8);
+        ASSERT_GE(renames, at.unsaved != 0 ? 0 : 4);
         struct STEP_CASE {
             const char* step;
             int at;
@@ -1168,10 +1209,10 @@ TEST(FileReplacementGroup, AFailedStepGivesItsCauseAndLeavesNothingOfTheSave)
         for (int at = 1; at <= renames; ++at)
             cases.push_back({"rename", at, EACCES});  // the folder made read-only during the commit
         for (const STEP_CASE& c : cases) {
-            SCOPED_TRACE(std::string(paperThere ? "beside the paper: " : "a new paper: ") + c.step + " " +
-                         std::to_string(c.at) + " fails with " + std::strerror(c.error));
+            SCOPED_TRACE(std::string(at.name) + ": " + c.step + " " + std::to_string(c.at) + " fails with " +
+                         std::strerror(c.error));
             XmlTempDir dir;
-            prepare(dir);
+            at.prepare(dir);
             const FolderState before = StateOf(dir.Path());
             int calls = 0;
             const auto failAt = [&](const std::string&) { return ++calls == c.at ? c.error : 0; };
@@ -1188,8 +1229,7 @@ TEST(FileReplacementGroup, AFailedStepGivesItsCauseAndLeavesNothingOfTheSave)
             const auto [error, cause] = TrySaveGroup(dir);
             EXPECT_EQ(error.value(), c.error);
             EXPECT_EQ(cause.value(), c.error);
-            EXPECT_EQ(StateOf(dir.Path()), before);
-            EXPECT_EQ(std::filesystem::exists(dir.File(".~lock-paper.xml")), paperThere);
+            expectNothingLeft(dir, before);
         }
     }
 }
@@ -1332,6 +1372,85 @@ TEST(FileReplacementGroup, AnOpenIsToldWhenASaveItCouldNotHoldOffChangedTheFiles
     const PaperReading reading(dir.File("paper.xml"));
     ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
     EXPECT_TRUE(reading.FilesUnchanged());
+}
+
+namespace {
+
+// Sets the modification time of path.
+void SetModified(const std::string& path, const timespec& modified)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+}  // namespace
+
+// An open is told of every save that changed the files it read, and of nothing else: a save puts
+// new files in place, told by their identity even with the bytes, size and modification time the
+// former files had; a side file's change time moving without a save (its mode set again, a hard
+// link made to it as a backup makes, its access time set) changes nothing the open read.
+TEST(FileReplacementGroup, AnOpenIsToldOfEverySaveAndOfNothingElse)
+{
+    const std::string side = "paper-03.bin";
+    const struct {
+        const char* name;
+        std::function<void(const XmlTempDir&)> change;
+        bool saved;
+    } cases[] = {
+        {"the side file's mode set again",
+         [&](const XmlTempDir& dir) {
+             struct stat status {};
+             ASSERT_EQ(::stat(dir.File(side).c_str(), &status), 0);
+             ASSERT_EQ(::chmod(dir.File(side).c_str(), status.st_mode & 07777), 0);
+         },
+         false},
+        {"a hard link made to the side file",
+         [&](const XmlTempDir& dir) {
+             std::filesystem::create_directory(dir.File("backup"));
+             std::filesystem::create_hard_link(dir.File(side), dir.File("backup/" + side));
+         },
+         false},
+        {"the side file's access time set",
+         [&](const XmlTempDir& dir) {
+             const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(side).c_str(), times, 0), 0);
+         },
+         false},
+        {"a save of the same bytes with the former times, which the lock file removed let through",
+         [&](const XmlTempDir& dir) {
+             ASSERT_TRUE(std::filesystem::remove(dir.File(".~lock-paper.xml")));
+             std::map<std::string, timespec> modified;
+             for (const std::string& name : RacePaperFiles()) {
+                 struct stat status {};
+                 ASSERT_EQ(::stat(dir.File(name).c_str(), &status), 0);
+                 modified[name] = status.st_mtim;
+             }
+             ASSERT_TRUE(SaveRacePaper(dir, "old"));
+             for (const auto& [name, time] : modified)
+                 SetModified(dir.File(name), time);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlTempDir dir;
+        ASSERT_TRUE(SaveRacePaper(dir, "old"));
+        const PaperReading reading(dir.File("paper.xml"));
+        ASSERT_TRUE(reading.CanRead());
+        struct stat before {};
+        ASSERT_EQ(::stat(dir.File(side).c_str(), &before), 0);
+        // The file times go by the clock's tick: one passes, so that the change time moves.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.change(dir);
+        struct stat after {};
+        ASSERT_EQ(::stat(dir.File(side).c_str(), &after), 0);
+        ASSERT_NE(after.st_ctim.tv_sec * 1000000000LL + after.st_ctim.tv_nsec,
+                  before.st_ctim.tv_sec * 1000000000LL + before.st_ctim.tv_nsec);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec * 1000000000LL + after.st_mtim.tv_nsec,
+                  before.st_mtim.tv_sec * 1000000000LL + before.st_mtim.tv_nsec);
+        EXPECT_EQ(reading.FilesUnchanged(), !c.saved);
+    }
 }
 
 namespace {
@@ -1606,4 +1725,79 @@ TEST(SafeFile, ReplacementsSharingOneListingListTheFolderOnceAndStillRemoveWhatK
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(NamesIn(dir.Path()), expected);
     EXPECT_EQ(ReadBytes(dir.File("03m.png")), "03m.png");
+}
+
+namespace {
+
+// One program's turn at private folders: makes folders one after the other in base, writes a file
+// into each and reads it back before letting the folder go; every tenth time it first leaves a
+// folder of the naming that nobody holds, as a killed run would, for the cleanups to take. What
+// went wrong, empty when nothing.
+std::string MakeAndUsePrivateFolders(const std::string& base, int makings)
+{
+    int failed = 0;
+    int vanished = 0;
+    for (int i = 0; i < makings; ++i) {
+        if (i % 10 == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "tarsel-%08x%08x", static_cast<unsigned>(::getpid()), static_cast<unsigned>(i));
+            std::filesystem::create_directory(base + "/" + name);
+            WriteBytes(base + "/" + name + "/paper.qnp", "left");
+        }
+        const PrivateTemporaryFolder folder("tarsel-", base);
+        if (!folder.Valid()) {
+            ++failed;
+            continue;
+        }
+        const std::string file = folder.Path() + "/paper.qnp";
+        WriteBytes(file, "extracted");
+        std::this_thread::yield();
+        if (ReadBytes(file) != "extracted")
+            ++vanished;
+    }
+    if (failed == 0 && vanished == 0)
+        return {};
+    return std::to_string(failed) + " of " + std::to_string(makings) + " makings failed, " +
+           std::to_string(vanished) + " folders in use vanished";
+}
+
+}  // namespace
+
+// Several programs make, use and let go of their private folders in one temporary folder at once,
+// each making removing the folders it finds abandoned: a folder another program's cleanup takes
+// before its maker holds it is no failure (the maker takes another name), and no folder in use
+// vanishes under its maker.
+TEST(SafeFile, PrivateFoldersOfManyProgramsAtOnceNeitherFailNorVanish)
+{
+    XmlTempDir base;
+    constexpr int kPrograms = 4;
+    constexpr int kMakings = 1000;
+    std::vector<std::pair<pid_t, int>> programs;  // each program's process and the pipe its report comes by
+    for (int p = 0; p < kPrograms; ++p) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(report[0]);
+            const std::string wrong = MakeAndUsePrivateFolders(base.Path().string(), kMakings);
+            const bool told = ::write(report[1], wrong.data(), wrong.size()) == static_cast<ssize_t>(wrong.size());
+            ::_exit(told && wrong.empty() ? 0 : 1);
+        }
+        ::close(report[1]);
+        programs.emplace_back(pid, report[0]);
+    }
+    for (const auto& [pid, report] : programs) {
+        std::string wrong;
+        char bytes[256];
+        for (ssize_t n; (n = ::read(report, bytes, sizeof bytes)) > 0;)
+            wrong.append(bytes, static_cast<size_t>(n));
+        ::close(report);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "program " << pid << ": " << wrong;
+    }
+    // What the killed runs left goes with the next folder made.
+    { const PrivateTemporaryFolder last("tarsel-", base.Path().string()); }
+    EXPECT_EQ(NamesIn(base.Path()), std::vector<std::string>());
 }

@@ -7,6 +7,8 @@
 //                          "exit"
 //   QN_TEST_SERVER_START   "silent" (never answers), "fail" (answers FAILED), "crash"
 //   QN_TEST_SERVER_EXTENT  "CXxCY", the extent of a new object (default 3000x2000)
+//   QN_TEST_SERVER_PAPER   a file; each PAPER the container sends is added to it as a line
+//                          "PAPER" and a line "file NAME" or "saved NAME" for each name
 #include "platform/embedding_protocol.h"
 
 #include <QApplication>
@@ -176,6 +178,7 @@ private:
             break;
         }
         case kDoVerb: RunScriptLine(); break;
+        case kPaper: KeepPaper(frame); break;
         case kClose: {
             const auto save = DecodeClose(frame.payload);
             if (save && *save)
@@ -185,6 +188,27 @@ private:
         }
         default: break;
         }
+    }
+
+    void KeepPaper(const FRAME& frame)
+    {
+        const auto paper = DecodePaper(frame.payload);
+        const char* kept = std::getenv("QN_TEST_SERVER_PAPER");
+        if (!paper) {
+            SendRaw(EncodeFailed("bad paper"));
+            std::_Exit(6);
+        }
+        if (kept == nullptr)
+            return;
+        QFile file(QString::fromUtf8(kept));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            std::_Exit(7);
+        std::string text = "PAPER\n";
+        for (const std::string& name : paper->files)
+            text += "file " + name + "\n";
+        for (const std::string& name : paper->saved)
+            text += "saved " + name + "\n";
+        file.write(text.data(), qint64(text.size()));
     }
 
     void Started()

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class TestServerRegistration {
 public:
@@ -27,6 +28,7 @@ public:
         qunsetenv("QN_TEST_SERVER_SCRIPT");
         qunsetenv("QN_TEST_SERVER_START");
         qunsetenv("QN_TEST_SERVER_EXTENT");
+        qunsetenv("QN_TEST_SERVER_PAPER");
         m_formerNotice = Embedding::SetLinkLostNotice([this](const std::string&) { ++linkLostNotices; });
         COleClientItem::SetTimeouts(5000, 3000);
     }
@@ -37,6 +39,7 @@ public:
         qunsetenv("QN_TEST_SERVER_SCRIPT");
         qunsetenv("QN_TEST_SERVER_START");
         qunsetenv("QN_TEST_SERVER_EXTENT");
+        qunsetenv("QN_TEST_SERVER_PAPER");
         CClassRegistry::UseFile("");
     }
 
@@ -61,6 +64,25 @@ public:
     }
     void StartMode(const char* mode) { qputenv("QN_TEST_SERVER_START", mode); }
     void NewExtent(const char* extent) { qputenv("QN_TEST_SERVER_EXTENT", extent); }
+
+    // The server keeps each paper its container tells it, which PapersReceived reads back.
+    void KeepPapers() { qputenv("QN_TEST_SERVER_PAPER", m_dir.filePath("papers.txt").toLocal8Bit()); }
+    std::vector<Embedding::PAPER_FILES> PapersReceived() const
+    {
+        std::vector<Embedding::PAPER_FILES> papers;
+        QFile file(m_dir.filePath("papers.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return papers;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line == "PAPER")
+                papers.emplace_back();
+            else if (!papers.empty() && line.startsWith("file "))
+                papers.back().files.push_back(line.mid(5).toStdString());
+            else if (!papers.empty() && line.startsWith("saved "))
+                papers.back().saved.push_back(line.mid(6).toStdString());
+        }
+        return papers;
+    }
 
     const std::string& ClassName() const { return m_className; }
     QString Folder() const { return m_dir.path(); }
