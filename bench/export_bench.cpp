@@ -1,15 +1,21 @@
 // The HTML and text exports of a 40-page paper, step by step: writing the print file, loading it
-// with its stylesheet applied, converting the XSL-FO into text or a page; and the pictures of a
-// page full of formulas. Both writing directions.
+// with its stylesheet applied, converting the XSL-FO into text or a page; the pictures of a page
+// full of formulas; and the whole HTML export of a paper of many pictures into an empty and into
+// a crowded pictures folder. Both writing directions.
 #include "bench/bench_paper.h"
 
+#include "export/export_commands.h"
 #include "export/html_exporter.h"
 #include "export/text_exporter.h"
+#include "nodes/picture_node.h"
+#include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "printfile/print_writer.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 
 using namespace benchpaper;
@@ -106,6 +112,84 @@ void FormulaImages(benchmark::State& state)
     state.counters["formulas"] = kFormulas;
 }
 
+// A small PNG picture's file bytes.
+std::vector<uint8_t> PictureBytes()
+{
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The whole HTML export, as the program runs it, of a paper whose first part holds the pictures
+// asked for, into a pictures folder that already holds the files asked for (another page's
+// pictures beside it). "listings" counts the listings of the pictures folder for what killed
+// writes left, "flushes" the files and folders flushed to disk, "private_flushes" those of the
+// files only the export reads (its print file and side files in its temporary folder), each per
+// export.
+void HtmlExportOfManyPictures(benchmark::State& state)
+{
+    const int pictures = static_cast<int>(state.range(0));
+    const int crowd = static_cast<int>(state.range(1));
+    SetShellHandler([](SHELL_REQUEST& request) { return ShellDefaultAnswer(request); });
+    std::unique_ptr<CEditPrint> root = BuildPaper(2, 0);
+    CEditNode* part = root->GetEditChild(0);
+    const std::vector<uint8_t> bytes = PictureBytes();
+    CDisplayMap map;
+    for (int i = 0; i < pictures; ++i) {
+        auto picture = std::make_unique<CEditGraphic>();
+        std::vector<uint8_t> copy = bytes;
+        if (!picture->LoadFromBytes(std::move(copy), "picture.png", &map)) {
+            state.SkipWithError("the picture cannot be made");
+            return;
+        }
+        part->InsertChildAt(1, picture.release());
+    }
+    QTemporaryDir dir;
+    const std::string page = dir.path().toStdString() + "/page.htm";
+    const std::string picturesFolder = HtmlImagesFolder(page);
+    std::filesystem::create_directory(picturesFolder);
+    for (int i = 0; i < crowd; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/other-%05d.png", i);
+        std::ofstream(picturesFolder + name) << "other";
+    }
+    // The export's own folders in the temporary folder.
+    const std::string temporary = std::filesystem::temp_directory_path().string() + "/tarsel-export-";
+    long listings = 0;
+    long flushes = 0;
+    long privateFlushes = 0;
+    FILE_REPLACEMENT_STEPS steps;
+    steps.list = [&](const std::string& folder) {
+        listings += folder == picturesFolder ? 1 : 0;
+        return 0;
+    };
+    steps.flush = [&](const std::string& path) {
+        ++flushes;
+        privateFlushes += path.rfind(temporary, 0) == 0 ? 1 : 0;
+        return 0;
+    };
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+    const PrintFileWriter writer = [&root](const std::string& printFile, std::error_code& writeError) {
+        return WriteTemporaryPrintFile(root.get(), printFile, writeError);
+    };
+    for (auto _ : state) {
+        if (!ExportPaperToHtml(writer, page, RENDER_OPTIONS()).exported) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+    }
+    SetFileReplacementSteps(former);
+    state.counters["pictures"] = pictures;
+    state.counters["listings"] = benchmark::Counter(static_cast<double>(listings), benchmark::Counter::kAvgIterations);
+    state.counters["flushes"] = benchmark::Counter(static_cast<double>(flushes), benchmark::Counter::kAvgIterations);
+    state.counters["private_flushes"] =
+        benchmark::Counter(static_cast<double>(privateFlushes), benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 BENCHMARK(WritePrintFile)->Arg(0)->Arg(1)->ArgName("vertical")->Unit(benchmark::kMillisecond);
@@ -113,5 +197,10 @@ BENCHMARK(LoadAndTransform)->Arg(0)->Arg(1)->ArgName("vertical")->Unit(benchmark
 BENCHMARK(ConvertToText)->Arg(0)->Arg(1)->ArgName("vertical")->Unit(benchmark::kMillisecond);
 BENCHMARK(ConvertToHtml)->Arg(0)->Arg(1)->ArgName("vertical")->Unit(benchmark::kMillisecond);
 BENCHMARK(FormulaImages)->Unit(benchmark::kMillisecond);
+BENCHMARK(HtmlExportOfManyPictures)
+    ->Args({480, 0})
+    ->Args({480, 5000})
+    ->ArgNames({"pictures", "crowd"})
+    ->Unit(benchmark::kMillisecond);
 
 QN_BENCHMARK_MAIN()

@@ -37,15 +37,16 @@ public:
             list.push_back(file.c_str());
         return ::PackFilesToCabinet(static_cast<int>(list.size()), list.data(), folder.c_str(), name.c_str());
     }
-    bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile) override
+    bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile,
+                        std::error_code& writeError) override
     {
-        return ::ExtractCabinet(cabinet.c_str(), folder.c_str(), firstFile);
+        return ::ExtractCabinet(cabinet.c_str(), folder.c_str(), firstFile, &writeError);
     }
-    bool ExportHtml(CEditPrint* root, const std::string& path) override
+    PAGE_EXPORT_RESULT ExportHtml(CEditPrint* root, const std::string& path) override
     {
         return Export(root, path, &ExportPaperToHtml);
     }
-    bool ExportText(CEditPrint* root, const std::string& path) override
+    PAGE_EXPORT_RESULT ExportText(CEditPrint* root, const std::string& path) override
     {
         return Export(root, path, &ExportPaperToText);
     }
@@ -54,16 +55,19 @@ private:
     // The export writes the paper into a temporary folder of its own, which it removes. Writing
     // points the root at the temporary file and its side files; the root gets its own path and
     // side files back, so the paper still names the file it came from.
-    static bool Export(CEditPrint* root, const std::string& path,
-                       bool (*exportPaper)(const PrintFileWriter&, const std::string&, const RENDER_OPTIONS&))
+    static PAGE_EXPORT_RESULT Export(CEditPrint* root, const std::string& path,
+                                     PAGE_EXPORT_RESULT (*exportPaper)(const PrintFileWriter&, const std::string&,
+                                                                       const RENDER_OPTIONS&))
     {
         if (root == nullptr)
-            return false;
+            return {};
         const TreeBuildingHeapScope heap;
         const RootFileNames kept(root);
-        // The export hides in-text answers as the program's windows do.
-        return exportPaper([root](const std::string& printFile) { return SavePrintFile(root, printFile); }, path,
-                           ProblemEditorRenderOptions());
+        // The files only the export reads go to its folder without the save's flushes; the export
+        // hides in-text answers as the program's windows do.
+        return exportPaper([root](const std::string& printFile, std::error_code& writeError) {
+            return WriteTemporaryPrintFile(root, printFile, writeError);
+        }, path, ProblemEditorRenderOptions());
     }
 };
 

@@ -3,8 +3,11 @@
 // file-system paths (UTF-8). The program binds the print-file library; tests bind a double.
 #pragma once
 
+#include "export/export_commands.h"
+
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class CEditPrint;
@@ -28,12 +31,13 @@ public:
                                     const std::string& name) = 0;
     // Extracts every file of the package into folder and gives its first file, the print file,
     // in firstFile; false when the package is not one, is damaged or names a file outside the
-    // folder.
-    virtual bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile) = 0;
+    // folder, or when a file could not be written into the folder, which writeError then says.
+    virtual bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile,
+                                std::error_code& writeError) = 0;
     // The exports that Save As offers besides the package (HTML and text), given the chosen
-    // file; false when they cannot be made.
-    virtual bool ExportHtml(CEditPrint* root, const std::string& path) = 0;
-    virtual bool ExportText(CEditPrint* root, const std::string& path) = 0;
+    // file: whether they were made, and what failed of their temporary folder.
+    virtual PAGE_EXPORT_RESULT ExportHtml(CEditPrint* root, const std::string& path) = 0;
+    virtual PAGE_EXPORT_RESULT ExportText(CEditPrint* root, const std::string& path) = 0;
 };
 
 // The access the program uses: the print-file library's reader, writer and package, and the HTML

@@ -11,6 +11,7 @@
 #include "platform/shell.h"
 #include "platform/utf8.h"
 #include "printfile/paper_files.h"
+#include "printfile/print_messages.h"
 #include "printfile/side_file_names.h"
 
 #include <cctype>
@@ -45,6 +46,14 @@ public:
     bool Valid() const { return m_folder.Valid(); }
     // The folder with its trailing separator.
     std::string Folder() const { return m_folder.Path() + "/"; }
+    // What tells the user that a file could not be written in it, for the system's reason
+    // error: the temporary folder it is made in and the cause.
+    std::u16string Failure(const std::error_code& error) const
+    {
+        return TemporaryFolderFailureText(m_folder.Base(), error);
+    }
+    // The same when the folder itself could not be made.
+    std::u16string Failure() const { return Failure(m_folder.Error()); }
 
 private:
     PrivateTemporaryFolder m_folder{"tarsel-"};
@@ -258,13 +267,18 @@ bool CSorelDoc::LoadFile(const std::string& path, bool package)
         if (!package)
             return m_files.LoadXmlFile(m_root.get(), path);
 
+        // Details of the failure to read, which the open reports: the temporary folder and its
+        // cause when the package could not be written there, which says nothing of the package.
         PrivateTempFolder temp;
-        if (!temp.Valid())
+        if (!temp.Valid()) {
+            ShellMessageBox(temp.Failure(), SorelDocText::kFrameworkCaption, MB_OK | MB_ICONEXCLAMATION);
             return false;
+        }
         std::string printFile;
-        if (!m_files.ExtractCabinet(path, temp.Folder(), &printFile)) {
-            // A detail of the failure to read, which the open reports.
-            ShellMessageBox(std::u16string(SorelDocText::kExtractFailed) + u"\n" + Utf8ToUtf16(path),
+        std::error_code writeError;
+        if (!m_files.ExtractCabinet(path, temp.Folder(), &printFile, writeError)) {
+            ShellMessageBox(writeError ? temp.Failure(writeError)
+                                       : std::u16string(SorelDocText::kExtractFailed) + u"\n" + Utf8ToUtf16(path),
                             SorelDocText::kFrameworkCaption, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
@@ -291,15 +305,26 @@ bool CSorelDoc::WriteFile(const std::string& path)
     }
 }
 
-bool CSorelDoc::SavePackage(const std::string& path)
+bool CSorelDoc::SavePackage(const std::string& path, std::u16string& cause)
 {
     PrivateTempFolder temp;
-    if (!temp.Valid())
+    if (!temp.Valid()) {
+        cause = temp.Failure();
         return false;
+    }
     const fs::path target(path);
     const std::string printFile = temp.Folder() + target.stem().string() + ".qnp";
     bool saved = false;
-    if (WriteFile(printFile)) {
+    bool written = false;
+    {
+        // A print file or side file that could not be written into the temporary folder is told
+        // as the folder's failure, not as one of the package's own folder.
+        const FirstReplacementFailure staging;
+        written = WriteFile(printFile);
+        if (!written && staging.Error())
+            cause = temp.Failure(staging.Error());
+    }
+    if (written) {
         std::vector<std::string> files{printFile};
         for (const std::string& side : m_root->m_sideFiles)
             if (!side.empty())
@@ -339,13 +364,15 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
     // A save that failed left the paper's files as they were, so the paper still names them: a
     // second try under the same name is no write over a file of the paper.
     RootFileNames written(m_root.get());
+    std::u16string cause;
     try {
-        saved = m_package ? SavePackage(path) : WriteFile(path);
+        saved = m_package ? SavePackage(path, cause) : WriteFile(path);
     } catch (const std::exception&) {
         saved = false;
     }
     if (!saved) {
-        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path));
+        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + (cause.empty() ? u"" : u"\n") +
+               cause);
         return false;
     }
     written.Keep();
@@ -553,18 +580,25 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
         Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + refusal);
         return false;
     }
-    bool exported = false;
+    PAGE_EXPORT_RESULT result;
     const FirstReplacementFailure writing;
     try {
         if (m_root) {
             m_host.CommitPendingEdit();
-            exported = html ? m_files.ExportHtml(m_root.get(), path) : m_files.ExportText(m_root.get(), path);
+            result = html ? m_files.ExportHtml(m_root.get(), path) : m_files.ExportText(m_root.get(), path);
         }
     } catch (const std::exception&) {
-        exported = false;
+        result.exported = false;
     }
-    if (exported)
+    if (result.exported)
         return true;
+    // The paper could not be written where only the export reads it: the temporary folder is
+    // the cause, not the output's own folder.
+    if (result.temporaryError) {
+        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + u"\n" +
+               TemporaryFolderFailureText(result.temporaryFolder, result.temporaryError));
+        return false;
+    }
     // A cause the user can act on (a full disk, a name too long, a folder that takes no file) is
     // said after the output's name, as a save says it.
     if (CauseOfSaveFailure(writing.Error()) == SaveFailureCause::kOther) {

@@ -286,7 +286,9 @@ private:
     // Opens paper, the file that path as handed over names (see OnOpenDocument); the messages
     // name path.
     bool OpenPaper(const std::string& path, const std::string& paper);
-    bool SavePackage(const std::string& path);
+    // Writes the paper as a package at path through a temporary folder of its own; when that
+    // folder fails it, cause says so (the folder and the system's reason).
+    bool SavePackage(const std::string& path, std::u16string& cause);
     // The command of either word processor: the warning, the save dialog, the export.
     void OnFileSaveWordProcessor(bool word);
     // The driver of both word-processor exports, with the word processor's own steps in session.

@@ -5,12 +5,14 @@
 #include "editor/command_line.h"
 #include "editor/sorel_doc.h"
 #include "export/automation_wrappers.h"
+#include "export/export_temp_files.h"
 #include "export/taro_writer.h"
 #include "export/word_server/word_server.h"
 #include "export/word_writer.h"
 #include "nodes/edit_print.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "printfile/print_messages.h"
 #include "printfile/side_file_names.h"
 #include "view/render_settings.h"
 
@@ -402,6 +404,13 @@ bool CSorelDoc::ExportToWordProcessor(const std::string& path, bool word, IWordP
                 ExportMessage(*writeFailure, MB_OK | MB_ICONEXCLAMATION);
         }
         result = !writeFailure;
+    } catch (const CExportFileException& failure) {
+        // A file of the export's own that could not be written would leave a document without
+        // the formulas or pictures it carried: nothing is saved, and the cause is told.
+        m_host.SetExitCode(words.failureCode);
+        ExportMessage(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + u"\n" +
+                          TemporaryFolderFailureText(failure.Folder(), failure.Error()),
+                      MB_OK | MB_ICONEXCLAMATION);
     } catch (const COleDispatchException& error) {
         m_host.SetExitCode(words.failureCode);
         ExportMessage(error.m_strDescription, MB_OK | MB_ICONEXCLAMATION);

@@ -20,10 +20,21 @@ constexpr unsigned kNumbers = 0x10000;
 
 }  // namespace
 
-std::string NewFragmentPath(const std::string& folder, const char* prefix, const char* extension)
+std::string WritableFolder(const CExportTempFolder& temp)
 {
-    if (folder.empty() || prefix == nullptr || extension == nullptr)
+    if (!temp.Valid())
+        throw CExportFileException(temp.Base(), temp.Error());
+    return temp.Folder();
+}
+
+std::string NewFragmentPath(const std::string& folder, const char* prefix, const char* extension,
+                            std::error_code& error)
+{
+    error.clear();
+    if (folder.empty() || prefix == nullptr || extension == nullptr) {
+        error = std::make_error_code(std::errc::invalid_argument);
         return {};
+    }
     std::string stem = std::string(prefix).substr(0, 3);
     std::transform(stem.begin(), stem.end(), stem.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -42,11 +53,13 @@ std::string NewFragmentPath(const std::string& folder, const char* prefix, const
         if (handle < 0) {
             if (errno == EEXIST)
                 continue;
+            error = std::error_code(errno, std::generic_category());
             return {};
         }
         ::close(handle);
         return path;
     }
+    error = std::make_error_code(std::errc::file_exists);
     return {};
 }
 

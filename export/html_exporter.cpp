@@ -152,6 +152,8 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
     m_outputExtension = split.extension;
     m_imagesFolder = HtmlImagesFolder(path);
     m_madeImagesFolder = false;
+    // What killed exports left among the pictures is looked for once, not at every picture.
+    m_pictureLeftovers = std::make_unique<LeftoverTemporaries>(m_imagesFolder);
 
     BOOL saved = FALSE;
     try {
@@ -385,7 +387,7 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
     PNG_WRITE_RESULT written = PNG_WRITE_RESULT::NoPicture;
     if (read.state == OBJECT_SIDE_FILE_STATE::Readable) {
         MakeImagesFolder();
-        written = WriteObjectPicturePng(ImagePath(pictureName), size, read.item.get());
+        written = WriteObjectPicturePng(ImagePath(pictureName), size, read.item.get(), m_pictureLeftovers.get());
         if (m_deleteSource) {
             std::error_code error;
             fs::remove(sideFile, error);
@@ -423,7 +425,7 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
     const HBITMAP bitmap = formula.CreateBitmap(m_renderOptions);
     if (!bitmap)
         return TRUE;
-    const PNG_WRITE_RESULT written = WriteBitmapPng(ImagePath(name), bitmap);
+    const PNG_WRITE_RESULT written = WriteBitmapPng(ImagePath(name), bitmap, m_pictureLeftovers.get());
     DeleteObject(bitmap);
     RequireWritten(written);
     if (written == PNG_WRITE_RESULT::Written)
@@ -463,7 +465,7 @@ BOOL CHtmlExporter::ConvertPicture(const XmlNode& graphic, XmlNode& parent)
         // writing through it.
         MakeImagesFolder();
         const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (ReplaceFileSafely(destination, content, FileFlush::kNone))
+        if (ReplaceFileSafely(destination, content, FileFlush::kNone, m_pictureLeftovers.get()))
             throw PICTURES_NOT_WRITTEN{};
         copied = true;
         if (m_deleteSource) {

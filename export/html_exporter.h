@@ -7,7 +7,10 @@
 
 #include "export/xsl_fo_reader.h"
 
+#include <memory>
 #include <string>
+
+class LeftoverTemporaries;
 
 // The folder beside a page that holds its pictures: "<page name>.files".
 std::string HtmlImagesFolder(const std::string& pagePath);
@@ -56,6 +59,8 @@ private:
     std::string m_outputExtension;
     std::string m_imagesFolder;
     bool m_madeImagesFolder = false;  // by this export; it goes again when no page is saved
+    // The images folder's listing of what killed replacements left, shared by the pictures.
+    std::unique_ptr<LeftoverTemporaries> m_pictureLeftovers;
     std::unique_ptr<XmlDocument> m_html;
     // Set while the content of a hidden in-text answer is converted: its text becomes blanks.
     bool m_maskingAnswer = false;

@@ -25,7 +25,7 @@ constexpr int kPictureDpi = 96;
 
 // Saves the picture with a palette of at most 256 colours. A palette of greys alone would be
 // written as a grey-scale PNG, so its last colour is tinted by one step of blue, which no eye sees.
-PNG_WRITE_RESULT SaveIndexedPng(const QImage& picture, const std::string& path)
+PNG_WRITE_RESULT SaveIndexedPng(const QImage& picture, const std::string& path, LeftoverTemporaries* leftovers)
 {
     QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     if (indexed.isNull())
@@ -45,7 +45,7 @@ PNG_WRITE_RESULT SaveIndexedPng(const QImage& picture, const std::string& path)
     if (!buffer.open(QIODevice::WriteOnly) || !indexed.save(&buffer, "PNG"))
         return PNG_WRITE_RESULT::NoPicture;
     const std::error_code error = ReplaceFileSafely(
-        path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), FileFlush::kNone);
+        path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), FileFlush::kNone, leftovers);
     return error ? PNG_WRITE_RESULT::NotWritten : PNG_WRITE_RESULT::Written;
 }
 
@@ -82,7 +82,7 @@ OBJECT_SIDE_FILE ReadObjectSideFile(const std::string& path)
     return result;
 }
 
-PNG_WRITE_RESULT WriteBitmapPng(const std::string& path, HBITMAP bitmap)
+PNG_WRITE_RESULT WriteBitmapPng(const std::string& path, HBITMAP bitmap, LeftoverTemporaries* leftovers)
 {
     BITMAP facts{};
     std::vector<uint32_t> pixels;
@@ -96,10 +96,10 @@ PNG_WRITE_RESULT WriteBitmapPng(const std::string& path, HBITMAP bitmap)
     QImage picture(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         std::memcpy(picture.scanLine(y), pixels.data() + static_cast<size_t>(y) * width, sizeof(uint32_t) * width);
-    return SaveIndexedPng(picture, path);
+    return SaveIndexedPng(picture, path, leftovers);
 }
 
-PNG_WRITE_RESULT WriteObjectFramePng(const std::string& path, SIZE size)
+PNG_WRITE_RESULT WriteObjectFramePng(const std::string& path, SIZE size, LeftoverTemporaries* leftovers)
 {
     const int width = MulDiv(size.cx, kPictureDpi, 2540);
     const int height = MulDiv(size.cy, kPictureDpi, 2540);
@@ -111,13 +111,14 @@ PNG_WRITE_RESULT WriteObjectFramePng(const std::string& path, SIZE size)
     painter.setPen(QColor(Qt::black));
     painter.drawRect(0, 0, width - 1, height - 1);
     painter.end();
-    return SaveIndexedPng(picture, path);
+    return SaveIndexedPng(picture, path, leftovers);
 }
 
-PNG_WRITE_RESULT WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item)
+PNG_WRITE_RESULT WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item,
+                                       LeftoverTemporaries* leftovers)
 {
     if (item == nullptr || !Embedding::IsDrawablePicture(item->GetPictureKind(), item->GetPicture()))
-        return WriteObjectFramePng(path, size);
+        return WriteObjectFramePng(path, size, leftovers);
     const int width = MulDiv(size.cx, kPictureDpi, 2540);
     const int height = MulDiv(size.cy, kPictureDpi, 2540);
     if (!IsPictureSide(width) || !IsPictureSide(height))
@@ -131,5 +132,5 @@ PNG_WRITE_RESULT WriteObjectPicturePng(const std::string& path, SIZE size, const
     memory->PatBlt(0, 0, width, height, WHITENESS);
     item->Draw(memory.get(), RECT{0, 0, width, height}, item->GetDrawAspect());
     memory->SelectObject(previous);
-    return WriteBitmapPng(path, HBITMAP(bitmap));
+    return WriteBitmapPng(path, HBITMAP(bitmap), leftovers);
 }

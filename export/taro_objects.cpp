@@ -66,7 +66,7 @@ void CTaroDocumentWriter::WriteFormula(CEditNode* container, int index, int inde
         if (box == nullptr)
             throw COleException(E_POINTER);  // no layout: the formula is left out
         const CExportTempFile file = WriteFragmentFile(container, {index}, box->m_width - indent, box->m_height, true,
-                                                       m_root.m_vertical != 0, m_answersVisible, m_temp.Folder());
+                                                       m_root.m_vertical != 0, m_answersVisible, m_temp);
         InsertFragment(m_library, file.Path(), kFormulaObject);
     });
 }
@@ -80,7 +80,7 @@ int CTaroDocumentWriter::WriteKanbun(CEditNode* container, int index, int indent
             throw COleException(E_POINTER);  // no layout: the passage is left out
         const CExportTempFile file = WriteFragmentFile(container, passage.indexes, box->m_width - indent,
                                                        box->m_height, false, m_root.m_vertical != 0,
-                                                       m_answersVisible, m_temp.Folder());
+                                                       m_answersVisible, m_temp);
         InsertFragment(m_library, file.Path(), kKanbunObject);
     });
     if (passage.returnDue)
@@ -96,7 +96,13 @@ bool CTaroDocumentWriter::WritePictureFile(CEditNode* picture, const std::string
     std::vector<uint8_t> jpeg;
     const bool encoded = EncodeDibToImage(copy, ImageFormatCode::kJpeg, 24, &jpeg);
     GlobalFree(copy);
-    return encoded && WriteWholeFileReplacing(path.c_str(), jpeg);
+    if (!encoded)
+        return false;
+    // A temporary file of the export's own, read by the word processor and removed.
+    if (const std::error_code error =
+            WriteTemporaryFile(path, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())))
+        throw CExportFileException(m_temp.Base(), error);
+    return true;
 }
 
 void CTaroDocumentWriter::WritePicture(CEditNode* picture, int indent)
@@ -114,8 +120,11 @@ void CTaroDocumentWriter::WritePicture(CEditNode* picture, int indent)
     VARIANT frame;
     {
         // The file is gone when this block ends, inserted or not.
-        CExportTempFile file(NewFragmentPath(m_temp.Folder(), "IMG", ".JPG"));
-        if (!file.Empty() && WritePictureFile(picture, file.Path()))
+        std::error_code error;
+        CExportTempFile file(NewFragmentPath(WritableFolder(m_temp), "IMG", ".JPG", error));
+        if (file.Empty())
+            throw CExportFileException(m_temp.Base(), error);
+        if (WritePictureFile(picture, file.Path()))
             WordStep([&] {
                 frame = m_library.InsertPicture({S(Utf8ToUtf16(file.Path())), L(0), L(1), L(1), L(3), L(0), L(0), L(1)});
             });

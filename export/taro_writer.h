@@ -82,13 +82,15 @@ public:
     // written.
     void WriteIchitaroDocument(IConvertProgress& progress);
     // Writes a node and its subtree at the insertion point; only its maskText may change in
-    // context. Never throws: a failure ends the node.
+    // context. A failure ends the node; only CExportFileException leaves it.
     void WriteIchitaroNode(CEditNode* node, EXPORT_NODE_CONTEXT& context);
-    // The base, then the reading set on it as ruby. Never throws.
+    // The base, then the reading set on it as ruby. Throws only CExportFileException.
     void WriteIchitaroRuby(CEditRuby* ruby, EXPORT_NODE_CONTEXT context);
-    // A one-cell, one-line table as framed text, any other as a ruled table. Never throws.
+    // A one-cell, one-line table as framed text, any other as a ruled table.
+    // Throws only CExportFileException.
     void WriteIchitaroTable(CEditTable* table, EXPORT_NODE_CONTEXT context);
-    // The table drawn with ruled lines, its cells' text typed inside the boxes. Never throws.
+    // The table drawn with ruled lines, its cells' text typed inside the boxes.
+    // Throws only CExportFileException.
     void WriteIchitaroRules(CEditTable* table, EXPORT_NODE_CONTEXT context);
 
 private:
@@ -105,6 +107,8 @@ private:
     int WriteKanbun(CEditNode* container, int index, int indent);
     void WritePicture(CEditNode* picture, int indent);
     void WriteObject(CEditNode* object);
+    // The picture as a JPEG file at path; false when it has none. Throws CExportFileException when
+    // the file could not be written.
     bool WritePictureFile(CEditNode* picture, const std::string& path) const;
     // Whether Ichitaro reports the line type 1 at the insertion point.
     bool LineTypeIsOne() const;

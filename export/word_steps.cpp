@@ -149,8 +149,9 @@ KANBUN_PASSAGE GatherKanbunPassage(const CEditNode* container, int index)
 }
 
 CExportTempFile WriteFragmentFile(CEditNode* container, const std::vector<int>& indexes, int width, int height,
-                                  bool formula, bool vertical, bool answersVisible, const std::string& folder)
+                                  bool formula, bool vertical, bool answersVisible, const CExportTempFolder& temp)
 {
+    const std::string folder = WritableFolder(temp);
     CFoBlockContainer block;
     block.m_width = width;
     block.m_height = height;
@@ -167,11 +168,15 @@ CExportTempFile WriteFragmentFile(CEditNode* container, const std::vector<int>& 
         BuildXmlTree(&lent, &block, &fresh);
         ApplyGaijiFont(&block, vertical);
     }
-    CExportTempFile file(NewFragmentPath(folder, formula ? "QNI" : "QNH", formula ? ".QNI" : ".QNH"));
+    std::error_code error;
+    CExportTempFile file(NewFragmentPath(folder, formula ? "QNI" : "QNH", formula ? ".QNI" : ".QNH", error));
     if (file.Empty())
-        throw COleException(E_FAIL);  // no temporary file: the object is left out
-    const BOOL written = formula ? ExportMathFo(&block, file.Path().c_str(), answersVisible) : ExportKanbunFo(&block, file.Path().c_str());
+        throw CExportFileException(temp.Base(), error);
+    const BOOL written = formula ? ExportMathFo(&block, file.Path().c_str(), answersVisible, &error)
+                                : ExportKanbunFo(&block, file.Path().c_str(), &error);
+    if (error)
+        throw CExportFileException(temp.Base(), error);
     if (!written)
-        throw COleException(E_FAIL);  // a fragment that could not be written is not inserted
+        throw COleException(E_FAIL);  // a fragment that could not be made is not inserted
     return file;
 }

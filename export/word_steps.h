@@ -106,10 +106,11 @@ struct KANBUN_PASSAGE {
 KANBUN_PASSAGE GatherKanbunPassage(const CEditNode* container, int index);
 
 // Converts the children of container at the indexes into a fragment file of the formula editor
-// (formula) or of the kanbun editor in folder, its block container width by height: the nodes
-// are lent to a paragraph of their own (a formula in an in-text answer converts as one), the
-// gaiji pass runs over the tree and the file is written, a formula's marked with the answers'
-// visibility. The file goes when the returned object dies. Throws COleException when no file could
-// be made or written.
+// (formula) or of the kanbun editor in the export's folder, its block container width by height:
+// the nodes are lent to a paragraph of their own (a formula in an in-text answer converts as
+// one), the gaiji pass runs over the tree and the file is written, a formula's marked with the
+// answers' visibility. The file goes when the returned object dies. Throws CExportFileException
+// when the folder or the file could not be made or written, which fails the whole export, and
+// COleException when the fragment could not be made, which leaves the object out.
 CExportTempFile WriteFragmentFile(CEditNode* container, const std::vector<int>& indexes, int width, int height,
-                                  bool formula, bool vertical, bool answersVisible, const std::string& folder);
+                                  bool formula, bool vertical, bool answersVisible, const CExportTempFolder& temp);

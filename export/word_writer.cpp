@@ -648,7 +648,7 @@ void CWordDocumentWriter::InsertFragment(CEditNode* container, const std::vector
                                          int height, bool formula, const CWordDispatch& selection)
 {
     const CExportTempFile file =
-        WriteFragmentFile(container, indexes, width, height, formula, m_vertical, m_answersVisible, m_temp.Folder());
+        WriteFragmentFile(container, indexes, width, height, formula, m_vertical, m_answersVisible, m_temp);
     VARIANT classType = VARIANT::String(formula ? kFormulaClass : kKanbunClass);
     VARIANT fileName = VARIANT::String(Utf8ToUtf16(file.Path()));
     VARIANT link = VARIANT::Bool(false);

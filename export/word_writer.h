@@ -60,15 +60,20 @@ public:
 
     // The page layout, the blocks and the name fields. A failing call outside the protected
     // steps ends the writing and leaves as the driver's exception; the document keeps what was
-    // written.
+    // written. A file of the export's own that could not be written ends it with
+    // CExportFileException, and the document is not saved.
     void WriteWordDocument(IConvertProgress& progress);
-    // Writes a node and its subtree at the selection; 0 for a hidden node, else 1. Never throws.
+    // Writes a node and its subtree at the selection; 0 for a hidden node, else 1. Throws only
+    // CExportFileException (a file of the export's own that could not be written, as the
+    // writers below may), which fails the whole export.
     int WriteWordNode(CEditNode* node, EXPORT_NODE_CONTEXT context);
-    // A table as a Word table, transposed in vertical writing. Never throws.
+    // A table as a Word table, transposed in vertical writing. Throws only CExportFileException.
     void WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT context);
-    // A one-cell, one-line table as bordered text, any other as a table. Never throws.
+    // A one-cell, one-line table as bordered text, any other as a table.
+    // Throws only CExportFileException.
     void WriteWordBox(CEditTable* table, EXPORT_NODE_CONTEXT context);
-    // The ruby base typed, then the reading attached as a phonetic guide. Never throws.
+    // The ruby base typed, then the reading attached as a phonetic guide.
+    // Throws only CExportFileException.
     void WriteWordRuby(CEditRuby* ruby, EXPORT_NODE_CONTEXT context);
 
 private:

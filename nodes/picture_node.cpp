@@ -262,14 +262,18 @@ bool CEditGraphic::SaveFile(const char* path)
 {
     if (path == nullptr)
         return false;
+    std::vector<uint8_t> encoded;
+    const std::span<const uint8_t> file = FileBytes(encoded);
+    return !file.empty() && WriteWholeFileReplacing(path, file);
+}
+
+std::span<const uint8_t> CEditGraphic::FileBytes(std::vector<uint8_t>& encoded) const
+{
     if (!m_fileBytes.empty())
-        return WriteWholeFileReplacing(path, m_fileBytes);
-    if (m_dib == nullptr)
-        return false;
-    std::vector<uint8_t> file;
-    if (!EncodeDibToImage(m_dib, GetFormatCode(), GetBitsPerPixel(), &file))
-        return false;
-    return WriteWholeFileReplacing(path, file);
+        return m_fileBytes;
+    if (m_dib == nullptr || !EncodeDibToImage(m_dib, GetFormatCode(), GetBitsPerPixel(), &encoded))
+        encoded.clear();
+    return encoded;
 }
 
 void CEditGraphic::Measure(CDC*, CDisplayMap*, LAYOUT_CONTEXT* context)

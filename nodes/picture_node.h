@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     // Writes the picture file: the bytes it was loaded from when the node has them, else the DIB
     // in the picture's format. The former file stays when writing fails.
     bool SaveFile(const char* path);
+    // The bytes SaveFile writes: those the picture was loaded from, else its DIB encoded into
+    // encoded; empty when there are none (no DIB, or one that cannot be encoded).
+    std::span<const uint8_t> FileBytes(std::vector<uint8_t>& encoded) const;
 
     // A picture wider than the available width is shown at that width, its height in proportion;
     // it comes back to its own size where there is room. A size set on the node from outside

@@ -253,7 +253,36 @@ struct GErrorHolder {
     GError* error = nullptr;
     ~GErrorHolder() { g_clear_error(&error); }
     std::string Text() const { return error ? error->message : "unknown error"; }
+    // The system's reason when the error is a failed file operation of GIO's (a full disk, a
+    // folder that takes no file); none for any other, such as damaged data.
+    std::error_code FileError() const
+    {
+        if (error == nullptr || error->domain != G_IO_ERROR)
+            return {};
+        switch (error->code) {
+        case G_IO_ERROR_NO_SPACE:
+            return std::make_error_code(std::errc::no_space_on_device);
+        case G_IO_ERROR_PERMISSION_DENIED:
+            return std::make_error_code(std::errc::permission_denied);
+        case G_IO_ERROR_READ_ONLY:
+            return std::make_error_code(std::errc::read_only_file_system);
+        case G_IO_ERROR_FILENAME_TOO_LONG:
+            return std::make_error_code(std::errc::filename_too_long);
+        case G_IO_ERROR_NOT_FOUND:
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        default:
+            return std::make_error_code(std::errc::io_error);
+        }
+    }
 };
+
+// Fails an extraction for a file it could not write, keeping the system's reason.
+bool FailWrite(std::string* error, std::error_code* writeError, const std::error_code& reason, std::string text)
+{
+    if (writeError != nullptr && !*writeError)
+        *writeError = reason;
+    return Fail(error, std::move(text));
+}
 
 // The cabinet header fields in front of a folder table; reserve fields are written when
 // blockReserve is not 0.
@@ -367,19 +396,25 @@ bool DecompressFolder(std::span<const uint8_t> b, const CabinetLayout& layout, c
 // Decompresses one folder's data blocks into the file staging/name (a bare name), which
 // libgcab writes block by block: memory holds one block, not the folder's data.
 bool DecompressFolderToFile(std::span<const uint8_t> b, const CabinetLayout& layout, const FolderLayout& folder,
-                            const std::string& staging, const std::string& name, std::string* error)
+                            const std::string& staging, const std::string& name, std::string* error,
+                            std::error_code* writeError)
 {
     const std::string path = staging + "/" + name;
-    if (folder.uncompressedBytes == 0)
-        return !ReplaceFileSafely(path, std::string_view()) || Fail(error, path + ": cannot be written");
+    if (folder.uncompressedBytes == 0) {
+        const std::error_code failure = ReplaceFileSafely(path, std::string_view());
+        return !failure || FailWrite(error, writeError, failure, path + ": cannot be written");
+    }
     std::vector<uint8_t> single = SingleFolderCabinet(b, layout, folder, name);
     GPtr<GInputStream> input(g_memory_input_stream_new_from_data(single.data(), single.size(), nullptr));
     GPtr<GCabCabinet> cabinet(gcab_cabinet_new());
     GPtr<GFile> target(g_file_new_for_path(staging.c_str()));
     GErrorHolder failure;
     if (!gcab_cabinet_load(cabinet.get(), input.get(), nullptr, &failure.error) ||
-        !gcab_cabinet_extract(cabinet.get(), target.get(), nullptr, nullptr, nullptr, nullptr, &failure.error))
+        !gcab_cabinet_extract(cabinet.get(), target.get(), nullptr, nullptr, nullptr, nullptr, &failure.error)) {
+        if (const std::error_code written = failure.FileError())
+            return FailWrite(error, writeError, written, path + ": " + failure.Text());
         return Fail(error, "the cabinet's data is damaged: " + failure.Text());
+    }
     struct stat info {};
     const bool whole = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
                        uint64_t(info.st_size) == folder.uncompressedBytes;
@@ -448,7 +483,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, struct 
 // to follow a link put there meanwhile, the file gets its stored time and is made readable and
 // writable by its owner, so that it can be deleted and extracted again.
 bool WriteExtractedFile(const std::string& path, int source, uint64_t offset, uint64_t size, timespec modified,
-                        std::string* error)
+                        std::string* error, std::error_code* writeError)
 {
     const std::error_code failure = ReplaceFileSafely(path, [&](SafeFileSink& sink) {
         std::vector<char> piece(65536);
@@ -464,15 +499,16 @@ bool WriteExtractedFile(const std::string& path, int source, uint64_t offset, ui
         return true;
     });
     if (failure)
-        return Fail(error, path + ": " + failure.message());
+        return FailWrite(error, writeError, failure, path + ": " + failure.message());
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const timespec times[2] = {modified, modified};
     struct stat info {};
     const bool ok = fd >= 0 && ::fstat(fd, &info) == 0 &&
                     ::fchmod(fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 && ::futimens(fd, times) == 0;
+    const std::error_code reason(errno, std::generic_category());
     if (fd >= 0)
         ::close(fd);
-    return ok || Fail(error, path + ": " + std::strerror(errno));
+    return ok || FailWrite(error, writeError, reason, path + ": " + reason.message());
 }
 
 // ---- DOS dates ------------------------------------------------------------------------------
@@ -708,7 +744,7 @@ struct StagedFolders {
 }  // namespace
 
 bool ExtractCabinetFile(const std::string& cabinet, const std::string& folder, std::vector<std::string>* written,
-                        std::string* error, const CabinetLimits& limits)
+                        std::string* error, const CabinetLimits& limits, std::error_code* writeError)
 {
     written->clear();
     std::vector<uint8_t> bytes;
@@ -725,8 +761,10 @@ bool ExtractCabinetFile(const std::string& cabinet, const std::string& folder, s
 
     // Every folder's data is decompressed and checked before the first entry is written.
     const StagingFolder staging(prefix);
-    if (staging.Path().empty())
-        return Fail(error, prefix + ": " + std::strerror(errno));
+    if (staging.Path().empty()) {
+        const std::error_code reason(errno, std::generic_category());
+        return FailWrite(error, writeError, reason, prefix + ": " + reason.message());
+    }
     StagedFolders staged;
     staged.descriptors.assign(layout.folders.size(), -1);
     for (const FileLayout& file : layout.files) {
@@ -734,7 +772,7 @@ bool ExtractCabinetFile(const std::string& cabinet, const std::string& folder, s
         if (staged.descriptors[f] >= 0)
             continue;
         const std::string name = std::to_string(f);
-        if (!DecompressFolderToFile(bytes, layout, layout.folders[f], staging.Path(), name, error))
+        if (!DecompressFolderToFile(bytes, layout, layout.folders[f], staging.Path(), name, error, writeError))
             return false;
         const std::string path = staging.Path() + "/" + name;
         staged.descriptors[f] = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -746,7 +784,7 @@ bool ExtractCabinetFile(const std::string& cabinet, const std::string& folder, s
     for (const FileLayout& file : layout.files) {
         const std::string path = prefix + file.name;
         if (!WriteExtractedFile(path, staged.descriptors[file.folder], file.offset, file.size,
-                                FromDosDateTime(file.dosDate, file.dosTime), error))
+                                FromDosDateTime(file.dosDate, file.dosTime), error, writeError))
             return false;
         written->push_back(path);
     }

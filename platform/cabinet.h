@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // Attribute bits of a cabinet entry; entries keep only these.
@@ -76,9 +77,11 @@ bool ReadCabinet(std::span<const uint8_t> bytes, CabinetContents* contents, std:
 // cabinet is checked first, its data decompressed block by block into a hidden staging folder
 // inside folder, so memory holds the compressed cabinet and one data block, never the
 // extraction: a refused cabinet writes nothing (the staging folder goes on every way out).
-// written receives the paths of the files written, in the cabinet's order.
+// written receives the paths of the files written, in the cabinet's order. writeError, when
+// given, receives the system's reason when a file could not be written into folder (a full disk,
+// a folder that takes no file), which a damaged or refused cabinet never sets.
 bool ExtractCabinetFile(const std::string& cabinet, const std::string& folder, std::vector<std::string>* written,
-                        std::string* error, const CabinetLimits& limits = {});
+                        std::string* error, const CabinetLimits& limits = {}, std::error_code* writeError = nullptr);
 
 // True for a name that is a file name on its own: not empty, not "." or "..", no folder
 // separator, drive colon, control character or any of * ? " < > |, and at most 255 bytes.

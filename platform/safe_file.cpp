@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -36,6 +37,14 @@ FILE_REPLACEMENT_STEPS& Steps()
 
 // The error number a test makes the making of path fail with; 0 lets the system make it.
 int CreateStep(const std::string& path) { return Steps().create ? Steps().create(path) : 0; }
+
+// Flushes the file or folder open at fd, named path, to disk: 0 or the system's error number.
+int FlushToDisk(int fd, const std::string& path)
+{
+    if (const int failure = Steps().flush ? Steps().flush(path) : 0)
+        return failure;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
 
 // The staged files of the groups alive, each with where its group keeps the reason of its first
 // failure, so that a replacement writing one that fails tells the group why.
@@ -241,6 +250,8 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0)
 std::vector<std::string> EntriesNamed(const std::string& folder, const std::function<bool(const std::string&)>& wanted)
 {
     std::vector<std::string> paths;
+    if (Steps().list && Steps().list(folder) != 0)
+        return paths;
     DIR* entries = ::opendir(folder.c_str());
     if (entries == nullptr)
         return paths;
@@ -299,22 +310,27 @@ int CreateHeldTemporaryIn(const std::string& folder, const std::string& prefix, 
     return -1;
 }
 
-// Removes the temporaries in folder named prefix and a unique part that no process holds: what
-// killed replacements left. One that cannot be opened, or whose hold cannot be told, stays.
+// Removes the temporary at path when no process holds it: what a killed replacement left. One
+// that cannot be opened, or whose hold cannot be told, stays.
+void RemoveIfAbandoned(const std::string& path)
+{
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0)
+        return;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 && StillNamed(fd, path))
+        RemoveLeftover(path);
+    ::close(fd);
+}
+
+// Removes the temporaries in folder named prefix and a unique part that no process holds.
 void RemoveAbandonedTemporaries(const std::string& folder, const std::string& prefix)
 {
     const auto abandoned = [&](const std::string& name) { return IsUniqueNameOf(name, prefix); };
-    for (const std::string& path : EntriesNamed(folder, abandoned)) {
-        const int fd = OpenRegularFile(path, O_RDONLY);
-        if (fd < 0)
-            continue;
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 && StillNamed(fd, path))
-            RemoveLeftover(path);
-        ::close(fd);
-    }
+    for (const std::string& path : EntriesNamed(folder, abandoned))
+        RemoveIfAbandoned(path);
 }
 
 // A private folder is held while it lives by a lock on the folder itself; as for a temporary, the
@@ -346,6 +362,19 @@ void RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
         }
         ::close(fd);
     }
+}
+
+// The system's temporary folder; when it is no folder, error says why and the name the
+// environment gives it is kept for telling the user (empty when none gives one).
+std::string SystemTemporaryFolder(std::error_code& error)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (!error)
+        return folder.string();
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
+            return value;
+    return std::string();
 }
 
 // The new file keeps the permissions of the file it replaces.
@@ -394,7 +423,7 @@ void SyncFolderOf(const std::string& path)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    ::fsync(fd);
+    FlushToDisk(fd, folder.string());
     ::close(fd);
 }
 
@@ -419,14 +448,44 @@ bool SafeFileSink::Write(std::string_view bytes)
 
 FileWriteStep SetFileWriteStep(FileWriteStep step) { return std::exchange(WriteStep(), std::move(step)); }
 
-FileReplacement::FileReplacement(std::string path) : m_path(std::move(path))
+LeftoverTemporaries::LeftoverTemporaries(std::string folder) : m_folder(std::move(folder)) {}
+
+void LeftoverTemporaries::RemoveAbandoned(const std::string& prefix)
+{
+    if (!m_listed) {
+        // Every file replacement's temporary of the folder, whichever file it replaced.
+        const auto temporary = [](const std::string& name) {
+            return name.rfind(kFileTemporaryPrefix, 0) == 0 && name.size() > kUniqueDigits + 1 &&
+                   name[name.size() - kUniqueDigits - 1] == '.' &&
+                   IsUniquePart(std::string_view(name).substr(name.size() - kUniqueDigits));
+        };
+        for (const std::string& path : EntriesNamed(m_folder, temporary))
+            m_names.insert(NameOf(path));
+        m_listed = true;
+    }
+    for (auto name = m_names.lower_bound(prefix); name != m_names.end() && name->rfind(prefix, 0) == 0;) {
+        if (IsUniqueNameOf(*name, prefix)) {
+            RemoveIfAbandoned(m_folder + "/" + *name);
+            name = m_names.erase(name);
+        } else {
+            ++name;
+        }
+    }
+}
+
+FileReplacement::FileReplacement(std::string path, LeftoverTemporaries* leftovers) : m_path(std::move(path))
 {
     // What killed replacements of this file left goes first. The temporaries of a paper's save
     // are the paper's, which only the holder of its lock removes.
     const std::string folder = std::filesystem::path(m_path).parent_path().string();
     const std::string prefix = TemporaryPrefixFor(m_path);
-    if (prefix.rfind(kFileTemporaryPrefix, 0) == 0)
-        RemoveAbandonedTemporaries(folder.empty() ? std::string(".") : folder, prefix);
+    if (prefix.rfind(kFileTemporaryPrefix, 0) == 0) {
+        const std::string listed = folder.empty() ? std::string(".") : folder;
+        if (leftovers != nullptr && leftovers->Folder() == listed)
+            leftovers->RemoveAbandoned(prefix);
+        else
+            RemoveAbandonedTemporaries(listed, prefix);
+    }
     const int fd = CreateHeldTemporaryIn(folder, prefix, m_temp, m_error);
     if (fd < 0) {
         m_temp.clear();  // the name tried is not this replacement's file
@@ -457,8 +516,9 @@ std::error_code FileReplacement::Commit(FileFlush flush)
     std::error_code error = Error();
     if (m_sink.m_fd < 0)
         return error ? error : std::make_error_code(std::errc::bad_file_descriptor);
-    if (!error && flush == FileFlush::kToDisk && ::fsync(m_sink.m_fd) != 0)
-        error = LastSystemError();
+    if (!error && flush == FileFlush::kToDisk)
+        if (const int failure = FlushToDisk(m_sink.m_fd, m_temp))
+            error = std::error_code(failure, std::generic_category());
     // The writer's descriptor is closed before the rename, for the errors a close reports; the
     // hold stays until the file has its name.
     const int fd = m_sink.m_fd;
@@ -481,9 +541,9 @@ std::error_code FileReplacement::Commit(FileFlush flush)
 }
 
 std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer,
-                                  FileFlush flush)
+                                  FileFlush flush, LeftoverTemporaries* leftovers)
 {
-    FileReplacement replacement(path);
+    FileReplacement replacement(path, leftovers);
     std::error_code error = replacement.Error();
     if (!error && !writer(replacement.Sink()))
         error = replacement.Error() ? replacement.Error() : std::make_error_code(std::errc::operation_canceled);
@@ -494,19 +554,28 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
     return error;
 }
 
-std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush)
+std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush,
+                                  LeftoverTemporaries* leftovers)
 {
-    return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); }, flush);
+    return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); }, flush, leftovers);
 }
 
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes)
 {
+    return WriteTemporaryFile(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); });
+}
+
+std::error_code WriteTemporaryFile(const std::string& path, const std::function<bool(SafeFileSink&)>& writer)
+{
+    if (const int failure = CreateStep(path))
+        return std::error_code(failure, std::generic_category());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return LastSystemError();
     SafeFileSink sink(fd, path);
-    sink.Write(bytes);
-    std::error_code error = sink.Error();
+    std::error_code error;
+    if (!writer(sink))
+        error = sink.Error() ? sink.Error() : std::make_error_code(std::errc::operation_canceled);
     if (::close(fd) != 0 && !error)
         error = LastSystemError();
     if (error)
@@ -516,16 +585,21 @@ std::error_code WriteTemporaryFile(const std::string& path, std::string_view byt
 
 PrivateTemporaryFolder::PrivateTemporaryFolder(const std::string& prefix, const std::string& base)
 {
-    std::error_code error;
-    const std::string folder = base.empty() ? std::filesystem::temp_directory_path(error).string() : base;
-    if (error)
+    m_base = base.empty() ? SystemTemporaryFolder(m_error) : base;
+    if (m_error)
         return;
+    const std::string& folder = m_base;
     RemoveAbandonedFolders(folder, prefix);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string path = folder + "/" + prefix + UniquePart();
+        if (const int failure = CreateStep(path)) {
+            m_error = std::error_code(failure, std::generic_category());
+            return;
+        }
         if (::mkdir(path.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
+            m_error = LastSystemError();
             return;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -538,11 +612,13 @@ PrivateTemporaryFolder::PrivateTemporaryFolder(const std::string& prefix, const 
             return;
         }
         if (fd < 0) {
+            m_error = LastSystemError();
             ::rmdir(path.c_str());
             return;
         }
         ::close(fd);  // the cleanup that took it removes it
     }
+    m_error = std::make_error_code(std::errc::file_exists);
 }
 
 PrivateTemporaryFolder::~PrivateTemporaryFolder()
@@ -1427,6 +1503,7 @@ void FileReplacementGroup::Refuse(SaveRefusal refusal, std::error_code error, st
 
 void FileReplacementGroup::NoteFailure(const std::error_code& error)
 {
+    NoteReplacementFailure(error);
     const std::lock_guard<std::mutex> lock(StagedFilesMutex());
     if (!m_failure)
         m_failure = error;
@@ -1526,8 +1603,9 @@ std::error_code FileReplacementGroup::PutLockedJournal(const std::string& bytes,
     SafeFileSink sink(fd, temp);
     sink.Write(bytes);
     error = sink.Error();
-    if (!error && flush == FileFlush::kToDisk && ::fsync(fd) != 0)
-        error = LastSystemError();
+    if (!error && flush == FileFlush::kToDisk)
+        if (const int failure = FlushToDisk(fd, temp))
+            error = std::error_code(failure, std::generic_category());
     if (!error && ::rename(temp.c_str(), m_journal.c_str()) != 0)
         error = LastSystemError();
     if (error) {

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+class LeftoverTemporaries;
 
 // Whether a replacement flushes the new content to disk before renaming it into place: always
 // for a user's own files; the pictures of an export, which a crash may lose without harm to
@@ -25,7 +28,7 @@ public:
 
 private:
     friend class FileReplacement;
-    friend std::error_code WriteTemporaryFile(const std::string&, std::string_view);
+    friend std::error_code WriteTemporaryFile(const std::string&, const std::function<bool(SafeFileSink&)>&);
     friend class FileReplacementGroup;
     SafeFileSink(int fd, const std::string& path) : m_fd(fd), m_path(path) {}
     int m_fd;
@@ -42,6 +45,27 @@ bool IsReadOnlyFile(const std::string& path);
 // be synchronised changes nothing.
 void SyncFolderOf(const std::string& path);
 
+// What killed replacements left in one folder (temporaries no process holds), found by one
+// listing of the folder, at the first replacement that asks, for a run of replacements there (an
+// export's pictures): each then removes those of its own file without listing the folder again,
+// so that writing many files costs one listing, not one per file.
+class LeftoverTemporaries {
+public:
+    explicit LeftoverTemporaries(std::string folder);
+    LeftoverTemporaries(const LeftoverTemporaries&) = delete;
+    LeftoverTemporaries& operator=(const LeftoverTemporaries&) = delete;
+
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    friend class FileReplacement;
+    // Removes the temporaries named prefix and a unique part that no process holds.
+    void RemoveAbandoned(const std::string& prefix);
+    std::string m_folder;
+    bool m_listed = false;
+    std::set<std::string> m_names;
+};
+
 // One file's replacement for a writer that produces the content over time (a print job's PDF):
 // the content goes through Sink into a new file beside path, and Commit flushes it and renames it
 // over path once every byte was written. A replacement not committed, or one whose temporary
@@ -52,7 +76,8 @@ void SyncFolderOf(const std::string& path);
 // path removes them; those of a running one stay.
 class FileReplacement {
 public:
-    explicit FileReplacement(std::string path);
+    // leftovers, when given and of path's folder, saves the replacement its own listing of it.
+    explicit FileReplacement(std::string path, LeftoverTemporaries* leftovers = nullptr);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -74,10 +99,12 @@ private:
 
 // Writes the content that writer produces; a writer that returns false abandons the
 // replacement (operation_canceled). Returns no error when the target holds the new content. A
-// link standing at path is replaced, never written through.
+// link standing at path is replaced, never written through. leftovers, when given, is the
+// listing of path's folder the replacement takes what killed replacements left from.
 std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer,
-                                  FileFlush flush = FileFlush::kToDisk);
-std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush = FileFlush::kToDisk);
+                                  FileFlush flush = FileFlush::kToDisk, LeftoverTemporaries* leftovers = nullptr);
+std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush = FileFlush::kToDisk,
+                                  LeftoverTemporaries* leftovers = nullptr);
 
 // While it lives, keeps the system's reason for the first replacement of a file by
 // ReplaceFileSafely in this thread that failed, so that a save through layers that tell only
@@ -97,9 +124,11 @@ private:
 };
 
 // Writes a file that lives only for the rest of one operation (a temporary file of the program's
-// own): straight to path, with no flush to disk, as losing it in a crash loses nothing. A file
-// that could not be written whole is removed.
+// own): straight to path, with no flush to disk and no rename, as losing it in a crash loses
+// nothing. A file that could not be written whole is removed. The writer form takes its content
+// from writer, which returns false to abandon it (operation_canceled).
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes);
+std::error_code WriteTemporaryFile(const std::string& path, const std::function<bool(SafeFileSink&)>& writer);
 
 // A folder of the program's own in base (the system's temporary folder when empty), named prefix
 // and sixteen hexadecimal digits, removed with everything in it when done. It is held (locked)
@@ -115,26 +144,38 @@ public:
     bool Valid() const { return !m_path.empty(); }
     // The folder, without a trailing separator; empty when it could not be made.
     const std::string& Path() const { return m_path; }
+    // The folder it is made in (base, or the system's temporary folder), for telling the user
+    // where a file of the program's own could not be made.
+    const std::string& Base() const { return m_base; }
+    // Why it could not be made: the system's reason; empty when it was made.
+    const std::error_code& Error() const { return m_error; }
 
 private:
     std::string m_path;
+    std::string m_base;
+    std::error_code m_error;
     int m_holdFd = -1;
 };
 
 // The steps of replacing files, which tests replace to fail or interrupt them. rename puts a file
 // of a group's commit under a name and returns 0 or the system's error number; an empty member
-// means the system's own. create runs before a new file is made (a temporary, a staged file, a
-// journal, a lock file) and write before bytes go to one: each returns 0, or an error number the
-// step then fails with as if the system had; so does remove, before a save's journal or
-// temporary, or a killed replacement's temporary, is removed after its save. lockWait bounds how
-// long a save waits for another save of its paper, and an open for one that is putting files in
-// place.
+// means the system's own. create runs before a new file or folder is made (a temporary, a staged
+// file, a journal, a lock file, a temporary file or private folder of the program's own) and
+// write before bytes go to one: each returns 0, or an error number the step then fails with as
+// if the system had; so does remove, before a save's journal or temporary, or a killed
+// replacement's temporary, is removed after its save. flush runs before a file (or a folder,
+// after a rename into it) is flushed to disk, and list before a folder is listed for what saves
+// and replacements left; an error number fails the flush, or leaves the listing empty. lockWait
+// bounds how long a save waits for another save of its paper, and an open for one that is
+// putting files in place.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);
     std::function<int(const std::string& path)> create = nullptr;
     std::function<int(const std::string& path)> write = nullptr;
     std::function<int(const std::string& path)> remove = nullptr;
+    std::function<int(const std::string& path)> flush = nullptr;
+    std::function<int(const std::string& folder)> list = nullptr;
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);

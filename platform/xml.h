@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 class XmlDocument;
@@ -168,6 +169,10 @@ public:
     // holding a character XML forbids anywhere (a control character) is refused in every
     // encoding, and the file at path stays as it was.
     bool save(const std::string& path, XmlEncoding encoding = XmlEncoding::Declared) const;
+    // Writes what save writes to a temporary file of the program's own, which only the program
+    // reads and removes: straight to path, without a flush or a rename. The system's reason when
+    // the file could not be written whole, operation_canceled where save refuses; none when saved.
+    std::error_code saveTemporary(const std::string& path, XmlEncoding encoding = XmlEncoding::Declared) const;
     // The bytes save would write, into memory; false (and out empty) where save refuses.
     bool saveToBytes(std::string* out, XmlEncoding encoding = XmlEncoding::Declared) const;
     // The document as XML text, without declaration.

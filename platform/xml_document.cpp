@@ -586,6 +586,13 @@ bool XmlDocument::save(const std::string& path, XmlEncoding encoding) const
     return written && !error;
 }
 
+std::error_code XmlDocument::saveTemporary(const std::string& path, XmlEncoding encoding) const
+{
+    return WriteTemporaryFile(path, [&](SafeFileSink& sink) {
+        return writeTo([&](std::string_view bytes) { return sink.Write(bytes); }, encoding);
+    });
+}
+
 bool XmlDocument::saveToBytes(std::string* out, XmlEncoding encoding) const
 {
     if (out == nullptr)

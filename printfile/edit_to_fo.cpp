@@ -29,7 +29,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,12 +39,32 @@ namespace {
 // A side file that could not be written fails the save and is named, unless the whole save was
 // refused or failed for a cause the user can act on (a full disk, a name too long, a folder it may
 // not write), which the save reports once.
+// A temporary side file that could not be written is told by its writer's caller, which names
+// the folder it could not write.
 void FailSideFile(SIDE_FILE_COUNTERS& counters, const char16_t* text, const std::string& path)
 {
     counters.failed = true;
+    if (counters.temporary && counters.writeError)
+        return;
     if (counters.group == nullptr || (counters.group->Refusal() == SaveRefusal::kNone &&
                                       CauseOfSaveFailure(counters.group->FirstFailure()) == SaveFailureCause::kOther))
         ShowPrintFileMessage(CStringW(text) + CStringW(Utf8ToUtf16(path)));
+}
+
+// Writes a side file's bytes under path: staged in the save's group, straight for a temporary
+// print file, else replacing the file there.
+bool WriteSideFile(SIDE_FILE_COUNTERS& counters, const std::string& path, std::span<const uint8_t> bytes)
+{
+    if (counters.temporary) {
+        const std::error_code error =
+            WriteTemporaryFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (error && !counters.writeError)
+            counters.writeError = error;
+        return !error;
+    }
+    std::error_code error;
+    const std::string written = counters.group != nullptr ? counters.group->Stage(path, error) : path;
+    return !written.empty() && WriteWholeFileReplacing(written.c_str(), bytes);
 }
 
 template <class T>
@@ -277,8 +299,9 @@ private:
     {
         SIDE_FILE_COUNTERS& counters = *m_context->sideFiles;
         CEditPrint* root = PaperOf(node);
-        // Only a save writes them; a conversion of some nodes keeps the name alone.
-        if (root == nullptr || counters.group == nullptr)
+        // Only a save or a temporary print file writes them; a conversion of some nodes keeps the
+        // name alone.
+        if (root == nullptr || (counters.group == nullptr && !counters.temporary))
             return reference;
         const auto kept = root->m_unreadSideFiles.find(reference);
         if (kept == root->m_unreadSideFiles.end())
@@ -301,8 +324,7 @@ private:
         if (name == readFrom.filename().string() && fs::exists(fs::symlink_status(path, error)) &&
             IsSameFile(folderOf(path).string(), folderOf(readFrom).string()))
             return name;
-        const std::string written = counters.group->Stage(path, error);
-        if (!written.empty() && WriteWholeFileReplacing(written.c_str(), kept->second.bytes))
+        if (WriteSideFile(counters, path, kept->second.bytes))
             root->AddSideFile(path.c_str());
         else
             FailSideFile(counters, failure, path);
@@ -333,9 +355,9 @@ private:
             name = (root != nullptr ? root->m_fileName : std::string()) + number + extension;
         } while (counters.keptReferences.count(name) != 0);
         const std::string path = root != nullptr ? root->m_drive + root->m_directory + name : name;
-        std::error_code error;
-        const std::string written = counters.group != nullptr ? counters.group->Stage(path, error) : path;
-        if (root != nullptr && !written.empty() && picture->SaveFile(written.c_str()))
+        std::vector<uint8_t> encoded;
+        const std::span<const uint8_t> bytes = root != nullptr ? picture->FileBytes(encoded) : std::span<const uint8_t>();
+        if (!bytes.empty() && WriteSideFile(counters, path, bytes))
             root->AddSideFile(path.c_str());
         else
             FailSideFile(counters, u"イメージの保存に失敗しました。\n\n", path);
@@ -379,9 +401,7 @@ private:
         } catch (const CArchiveException&) {
             bytes.clear();
         }
-        std::error_code error;
-        const std::string written = counters.group != nullptr ? counters.group->Stage(path, error) : path;
-        if (root != nullptr && !written.empty() && !bytes.empty() && WriteWholeFileReplacing(written.c_str(), bytes))
+        if (root != nullptr && !bytes.empty() && WriteSideFile(counters, path, bytes))
             root->AddSideFile(path.c_str());
         else
             FailSideFile(counters, u"オブジェクトの保存に失敗しました。\n\n", path);

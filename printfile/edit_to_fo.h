@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <system_error>
 
 class FileReplacementGroup;
 struct XML_BUILD_CONTEXT;
@@ -60,4 +61,9 @@ struct SIDE_FILE_COUNTERS {
     // When set, side files are written under temporary names of this group, to be put in place
     // with the print file; otherwise straight to their names.
     FileReplacementGroup* group = nullptr;
+    // The side files are temporary files of the program's own (an export's print file, which it
+    // reads and removes): written straight, without a flush or a rename, and writeError keeps the
+    // system's reason for the first that could not be written.
+    bool temporary = false;
+    std::error_code writeError;
 };

@@ -467,7 +467,8 @@ bool BuildFragment(CFoBlockContainer* container, FoFragmentVariant variant, bool
     return true;
 }
 
-BOOL ExportFragment(CFoBlockContainer* container, const char* path, FoFragmentVariant variant, bool answersVisible)
+BOOL ExportFragment(CFoBlockContainer* container, const char* path, FoFragmentVariant variant, bool answersVisible,
+                    std::error_code* writeError)
 {
     if (!container || !path)
         return FALSE;
@@ -477,7 +478,12 @@ BOOL ExportFragment(CFoBlockContainer* container, const char* path, FoFragmentVa
             return FALSE;
         // Fragment files are temporary: written straight, with no flush to disk.
         std::string bytes;
-        return document.saveToBytes(&bytes) && !WriteTemporaryFile(path, bytes) ? TRUE : FALSE;
+        if (!document.saveToBytes(&bytes))
+            return FALSE;
+        const std::error_code error = WriteTemporaryFile(path, bytes);
+        if (error && writeError != nullptr)
+            *writeError = error;
+        return error ? FALSE : TRUE;
     } catch (const XmlError&) {
         return FALSE;
     } catch (const std::bad_alloc&) {
@@ -487,14 +493,14 @@ BOOL ExportFragment(CFoBlockContainer* container, const char* path, FoFragmentVa
 
 }  // namespace
 
-BOOL ExportMathFo(CFoBlockContainer* container, const char* path, bool answersVisible)
+BOOL ExportMathFo(CFoBlockContainer* container, const char* path, bool answersVisible, std::error_code* writeError)
 {
-    return ExportFragment(container, path, FoFragmentVariant::Formula, answersVisible);
+    return ExportFragment(container, path, FoFragmentVariant::Formula, answersVisible, writeError);
 }
 
-BOOL ExportKanbunFo(CFoBlockContainer* container, const char* path)
+BOOL ExportKanbunFo(CFoBlockContainer* container, const char* path, std::error_code* writeError)
 {
-    return ExportFragment(container, path, FoFragmentVariant::Kanbun, true);
+    return ExportFragment(container, path, FoFragmentVariant::Kanbun, true, writeError);
 }
 
 bool WriteFormulaObjectFragment(CFoBlockContainer* container, bool answersVisible, std::string* bytes)

@@ -11,6 +11,7 @@
 #include "platform/xml.h"
 
 #include <string>
+#include <system_error>
 
 // Formula: a ".qni" file of the word-processor exports; FormulaObject: the data of a formula
 // object, written as Formula except that a sized block container keeps no "converted" id.
@@ -64,10 +65,12 @@ void WriteKanbunFoBlockContainer(XmlDocument& document, CFoBlockContainer* conta
 // Writes the formula fragment of container to the file at path (a file-system path): TRUE when
 // the file was saved. The root carries "id" = "cyukaiinvisible" when in-text answers are not
 // visible. The file is a temporary one of the caller's: it is written straight to path, without
-// a flush to disk, and removed when it cannot be written whole.
-BOOL ExportMathFo(CFoBlockContainer* container, const char* path, bool answersVisible);
+// a flush to disk, and removed when it cannot be written whole; writeError (when given) then
+// receives the system's reason.
+BOOL ExportMathFo(CFoBlockContainer* container, const char* path, bool answersVisible,
+                  std::error_code* writeError = nullptr);
 // The same for a kanbun passage: formulas are left out and the root never carries an "id".
-BOOL ExportKanbunFo(CFoBlockContainer* container, const char* path);
+BOOL ExportKanbunFo(CFoBlockContainer* container, const char* path, std::error_code* writeError = nullptr);
 // The data of a formula object: the bytes a ".qni" file of the container would hold, written
 // into memory, marked as ExportMathFo marks it. False (bytes empty) when the document cannot be
 // made or saved.

@@ -70,22 +70,50 @@ void ShowPrintFileMessage(const CStringW& text)
     std::fprintf(stderr, "%s\n", Utf16ToUtf8(named.View()).c_str());
 }
 
-bool ShowSaveFailureCause(const std::error_code& error)
+std::u16string SaveFailureCauseText(const std::error_code& error)
 {
     switch (CauseOfSaveFailure(error)) {
     case SaveFailureCause::kOther:
-        return false;
+        break;
     case SaveFailureCause::kNoSpace:
-        ShowPrintFileMessage(PrintFileText::kNoSpaceLeft);
-        break;
+        return PrintFileText::kNoSpaceLeft;
     case SaveFailureCause::kNameTooLong:
-        ShowPrintFileMessage(PrintFileText::kNameTooLong);
-        break;
+        return PrintFileText::kNameTooLong;
     case SaveFailureCause::kFolderNotWritable:
-        ShowPrintFileMessage(PrintFileText::kFolderNotWritable);
+        return PrintFileText::kFolderNotWritable;
+    }
+    return std::u16string();
+}
+
+bool ShowSaveFailureCause(const std::error_code& error)
+{
+    const std::u16string cause = SaveFailureCauseText(error);
+    if (cause.empty())
+        return false;
+    ShowPrintFileMessage(CStringW(std::u16string_view(cause)));
+    return true;
+}
+
+std::u16string TemporaryFolderFailureText(const std::string& folder, const std::error_code& error)
+{
+    std::u16string text = PrintFileText::kNoTemporaryFolder;
+    if (!folder.empty()) {
+        text = PrintFileText::kTemporaryFolderFailed;
+        text.replace(text.find(u"%1"), 2, Utf8ToUtf16(folder));
+    }
+    switch (CauseOfSaveFailure(error)) {
+    case SaveFailureCause::kNoSpace:
+        return text + u"\n" + PrintFileText::kNoSpaceLeft;
+    case SaveFailureCause::kFolderNotWritable:
+        return text + u"\n" + PrintFileText::kTemporaryFolderNotWritable;
+    case SaveFailureCause::kNameTooLong:
+        return text + u"\n" + PrintFileText::kTemporaryFolderNameTooLong;
+    case SaveFailureCause::kOther:
         break;
     }
-    return true;
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+        return text + u"\n" + PrintFileText::kTemporaryFolderMissing;
+    return error ? text + u" (" + Utf8ToUtf16(error.message()) + u")" : text;
 }
 
 void ReportMissingPictures(const std::vector<CStringW>& lines)

@@ -34,11 +34,23 @@ inline constexpr char16_t kUnsettledSave[] =
 // An output (a save under another name, an export, a print) refused at one of the paper's own
 // files, after that file's name.
 inline constexpr char16_t kTargetIsThePaper[] = u" はこのプリントのファイルです。";
+// An operation that failed because the temporary folder, where the program keeps the files of
+// its own that it removes when done, could not take them: the folder's name stands for %1.
+inline constexpr char16_t kTemporaryFolderFailed[] = u"一時フォルダー %1 にファイルを書き込めません。";
+inline constexpr char16_t kNoTemporaryFolder[] = u"一時フォルダーにファイルを書き込めません。";
+inline constexpr char16_t kTemporaryFolderNotWritable[] = u"このフォルダーに書き込む権限がありません。";
+inline constexpr char16_t kTemporaryFolderMissing[] = u"このフォルダーが見つかりません。";
+inline constexpr char16_t kTemporaryFolderNameTooLong[] = u"このフォルダーの名前が長すぎます。";
 }  // namespace PrintFileText
 
-// Shows why a save failed when the system's reason is one the user can act on (a full disk, a
-// name too long, a folder that takes no new file); false for any other, which shows nothing.
+// Why a save failed in the user's words, when the system's reason is one the user can act on (a
+// full disk, a name too long, a folder that takes no new file); empty for any other.
+std::u16string SaveFailureCauseText(const std::error_code& error);
+// Shows that cause; false for any other reason, which shows nothing.
 bool ShowSaveFailureCause(const std::error_code& error);
+// The lines that say an operation failed for the temporary folder: the folder (empty when the
+// system names none) and, on a line of its own, the cause.
+std::u16string TemporaryFolderFailureText(const std::string& folder, const std::error_code& error);
 
 // While one stands, the messages name the files of the folder a package was extracted into as
 // members of the package ("<package> の t-01.bin"), never by that temporary folder, which the

@@ -43,7 +43,7 @@ BOOL PackFilesToCabinet(int count, const char* const* files, const char* folder,
     return WriteCabinetFile(WithTrailingSlash(folder) + name, items, kPrintPackageSetId, &error, kPaperLimits) ? TRUE : FALSE;
 }
 
-BOOL ExtractCabinet(const char* cabinet, const char* folder, std::string* firstFile)
+BOOL ExtractCabinet(const char* cabinet, const char* folder, std::string* firstFile, std::error_code* writeError)
 {
     if (firstFile)
         firstFile->clear();
@@ -51,7 +51,7 @@ BOOL ExtractCabinet(const char* cabinet, const char* folder, std::string* firstF
         return FALSE;
     std::vector<std::string> written;
     std::string error;
-    const bool ok = ExtractCabinetFile(cabinet, WithTrailingSlash(folder), &written, &error, kPaperLimits);
+    const bool ok = ExtractCabinetFile(cabinet, WithTrailingSlash(folder), &written, &error, kPaperLimits, writeError);
     if (ok && firstFile && !written.empty())
         *firstFile = written.front();
     return ok ? TRUE : FALSE;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 // The set ID every package carries in its cabinet header.
 constexpr WORD kPrintPackageSetId = 12345;
@@ -27,5 +28,7 @@ BOOL PackFilesToCabinet(int count, const char* const* files, const char* folder,
 // Extracts every file of the cabinet into folder and gives the full path of the first file
 // extracted (the print file) in firstFile when one is given. FALSE, writing nothing and leaving
 // firstFile empty, for a file that is not a cabinet or a cabinet that is damaged, names a file
-// outside the folder or holds more than a paper can.
-BOOL ExtractCabinet(const char* cabinet, const char* folder, std::string* firstFile = nullptr);
+// outside the folder or holds more than a paper can; FALSE too when a file could not be written
+// into folder, and writeError (when given) then holds the system's reason.
+BOOL ExtractCabinet(const char* cabinet, const char* folder, std::string* firstFile = nullptr,
+                    std::error_code* writeError = nullptr);

@@ -311,7 +311,8 @@ void CollectPlaceholderNames(CEditNode* node, std::set<std::string>& names)
 
 }  // namespace
 
-bool WritePrintXml(CEditPrint* root, CQNXMLNode* flow, const std::string& path, CQNXMLNode* nameField)
+bool WritePrintXml(CEditPrint* root, CQNXMLNode* flow, const std::string& path, CQNXMLNode* nameField,
+                   std::error_code* temporaryError)
 {
     if (root == nullptr || flow == nullptr)
         return false;
@@ -345,7 +346,10 @@ bool WritePrintXml(CEditPrint* root, CQNXMLNode* flow, const std::string& path, 
         if (!BuildDataPart(root, document, stylesheet, hasNameField) || !FillPageSequence(root, document, hasNameField) ||
             !WriteTemplates(root, document, stylesheet, flow, nameField, hasNameField))
             return false;
-        return document.save(path, XmlEncoding::Utf16);
+        if (temporaryError == nullptr)
+            return document.save(path, XmlEncoding::Utf16);
+        *temporaryError = document.saveTemporary(path, XmlEncoding::Utf16);
+        return !*temporaryError;
     } catch (...) {
         return false;
     }
@@ -390,6 +394,42 @@ bool ReportSaveFailure(const FileReplacementGroup& group)
     return ReportSaveRefusal(group) || ShowSaveFailureCause(group.FirstFailure());
 }
 
+// The paper's name-field template and body as XSL-FO trees, its side files written on the way
+// as sideFiles says.
+struct CONVERTED_PAPER {
+    std::unique_ptr<CFoBlockContainer> nameField = std::make_unique<CFoBlockContainer>();
+    std::unique_ptr<CFoFlow> flow = std::make_unique<CFoFlow>();
+};
+
+// A node the print file has no place for would be dropped: the write fails and names it, before
+// anything is written.
+bool RefusesNodeWithoutPlace(CEditPrint* root, const std::string& path)
+{
+    const CEditNode* misplaced = FindNodeWithoutPlace(root);
+    if (misplaced == nullptr)
+        return false;
+    ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(Utf8ToUtf16(path)) +
+                         CStringW(u"\n\n") + CStringW(DescribeNodeWithoutPlace(*misplaced)));
+    return true;
+}
+
+// Converts root for a print file at path, which the root takes as its own, its side-file
+// numbering started again.
+void ConvertPaper(CEditPrint* root, const std::string& path, SIDE_FILE_COUNTERS& sideFiles, CONVERTED_PAPER& converted)
+{
+    root->SetPathName(path.c_str());
+    root->ClearSideFiles();
+    sideFiles.root = root;
+    CollectPlaceholderNames(root, sideFiles.keptReferences);
+    CollectPlaceholderNames(root->GetNameFieldTemplate(), sideFiles.keptReferences);
+    XML_BUILD_CONTEXT context;
+    context.sideFiles = &sideFiles;
+    CEditNode* nameFieldTemplate = root->GetNameFieldTemplate();
+    if (nameFieldTemplate != nullptr && root->GetNameFieldLayer()->GetChildCount() > 0)
+        BuildXmlTree(nameFieldTemplate, converted.nameField.get(), &context);
+    BuildXmlTree(root, converted.flow.get(), &context);
+}
+
 }  // namespace
 
 bool SavePrintFile(CEditPrint* root, const std::string& path)
@@ -398,15 +438,8 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         return false;
     const TreeBuildingHeapScope heap;
     try {
-        // A node the print file has no place for would be dropped: the save fails and names it,
-        // before anything is written.
-        if (const CEditNode* misplaced = FindNodeWithoutPlace(root)) {
-            ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(Utf8ToUtf16(path)) +
-                                 CStringW(u"\n\n") + CStringW(DescribeNodeWithoutPlace(*misplaced)));
+        if (RefusesNodeWithoutPlace(root, path))
             return false;
-        }
-        root->SetPathName(path.c_str());
-        root->ClearSideFiles();
         // The side files and the print file are written under temporary names first and put in
         // place together, so a save that fails leaves every earlier file as it was, and one a
         // crash cuts short is completed when the paper is next opened or saved.
@@ -414,25 +447,16 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         if (ReportSaveRefusal(group))
             return false;
         SIDE_FILE_COUNTERS sideFiles;
-        sideFiles.root = root;
         sideFiles.group = &group;
-        CollectPlaceholderNames(root, sideFiles.keptReferences);
-        CollectPlaceholderNames(root->GetNameFieldTemplate(), sideFiles.keptReferences);
-        XML_BUILD_CONTEXT context;
-        context.sideFiles = &sideFiles;
-        auto nameField = std::make_unique<CFoBlockContainer>();
-        CEditNode* nameFieldTemplate = root->GetNameFieldTemplate();
-        if (nameFieldTemplate != nullptr && root->GetNameFieldLayer()->GetChildCount() > 0)
-            BuildXmlTree(nameFieldTemplate, nameField.get(), &context);
-        auto flow = std::make_unique<CFoFlow>();
-        BuildXmlTree(root, flow.get(), &context);
+        CONVERTED_PAPER converted;
+        ConvertPaper(root, path, sideFiles, converted);
         if (sideFiles.failed) {
             ReportSaveFailure(group);
             return false;
         }
         std::error_code error;
         const std::string staged = group.Stage(path, error);
-        if (!staged.empty() && WritePrintXml(root, flow.get(), staged, nameField.get())) {
+        if (!staged.empty() && WritePrintXml(root, converted.flow.get(), staged, converted.nameField.get())) {
             std::string failedTarget;
             const std::error_code commitError = group.Commit(&failedTarget);
             if (!commitError)
@@ -448,6 +472,34 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         }
     } catch (const std::exception&) {
         // A paper converted only in part is never written: the file on disk stays as it was.
+    }
+    ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(Utf8ToUtf16(path)));
+    return false;
+}
+
+bool WriteTemporaryPrintFile(CEditPrint* root, const std::string& path, std::error_code& writeError)
+{
+    writeError.clear();
+    if (root == nullptr)
+        return false;
+    const TreeBuildingHeapScope heap;
+    try {
+        if (RefusesNodeWithoutPlace(root, path))
+            return false;
+        SIDE_FILE_COUNTERS sideFiles;
+        sideFiles.temporary = true;
+        CONVERTED_PAPER converted;
+        ConvertPaper(root, path, sideFiles, converted);
+        if (sideFiles.failed) {
+            writeError = sideFiles.writeError;
+            return false;
+        }
+        if (WritePrintXml(root, converted.flow.get(), path, converted.nameField.get(), &writeError))
+            return true;
+        if (writeError)
+            return false;
+    } catch (const std::exception&) {
+        // A paper converted only in part is never handed on.
     }
     ShowPrintFileMessage(CStringW(u"印刷ファイルを保存できませんでした: ") + CStringW(Utf8ToUtf16(path)));
     return false;

@@ -7,6 +7,7 @@
 #include "export/word_server/word_server_selection.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "printfile/print_messages.h"
 
 #include <cmath>
 #include <functional>
@@ -300,8 +301,12 @@ void SaveAs(CWordObject& self, Arguments& arguments, VARIANT*)
         Refuse(kBadArgument);
     const std::string path = Utf16ToUtf8(name);
     const std::error_code error = SaveWordPackage(self.Model(), path);
-    if (error)
-        Refuse(u"ファイル " + name + u" を保存できません。(" + Utf8ToUtf16(error.message()) + u")");
+    if (error) {
+        // A cause the user can act on is told in the user's words, as the program's saves tell it.
+        const std::u16string cause = SaveFailureCauseText(error);
+        Refuse(u"ファイル " + name + u" を保存できません。" +
+               (cause.empty() ? u"(" + Utf8ToUtf16(error.message()) + u")" : u"\n" + cause));
+    }
     self.State().savedPath = path;
 }
 

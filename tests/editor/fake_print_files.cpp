@@ -102,7 +102,8 @@ bool FakePrintFiles::PackFilesToCabinet(const std::vector<std::string>& files, c
     return !ReplaceFileSafely(folder + name, bytes);
 }
 
-bool FakePrintFiles::ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile)
+bool FakePrintFiles::ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile,
+                                    std::error_code&)
 {
     firstFile->clear();
     const std::string bytes = ReadWholeFile(cabinet);
@@ -130,16 +131,20 @@ bool FakePrintFiles::ExtractCabinet(const std::string& cabinet, const std::strin
     return !entries.empty();
 }
 
-bool FakePrintFiles::ExportHtml(CEditPrint*, const std::string& path)
+PAGE_EXPORT_RESULT FakePrintFiles::ExportHtml(CEditPrint*, const std::string& path)
 {
     exported.push_back("html:" + path);
     WriteWholeFile(path, "<html/>");
-    return true;
+    PAGE_EXPORT_RESULT result;
+    result.exported = true;
+    return result;
 }
 
-bool FakePrintFiles::ExportText(CEditPrint*, const std::string& path)
+PAGE_EXPORT_RESULT FakePrintFiles::ExportText(CEditPrint*, const std::string& path)
 {
     exported.push_back("text:" + path);
     WriteWholeFile(path, "text");
-    return true;
+    PAGE_EXPORT_RESULT result;
+    result.exported = true;
+    return result;
 }

@@ -16,9 +16,10 @@ public:
     bool WritePrintFile(CEditPrint* root, const std::string& path) override;
     bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder,
                             const std::string& name) override;
-    bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile) override;
-    bool ExportHtml(CEditPrint* root, const std::string& path) override;
-    bool ExportText(CEditPrint* root, const std::string& path) override;
+    bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile,
+                        std::error_code& writeError) override;
+    PAGE_EXPORT_RESULT ExportHtml(CEditPrint* root, const std::string& path) override;
+    PAGE_EXPORT_RESULT ExportText(CEditPrint* root, const std::string& path) override;
 
     bool failTemplate = false;
     bool failWriteHalfway = false;  // the writer stops after half of its bytes, as a full disk does

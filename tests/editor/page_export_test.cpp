@@ -22,7 +22,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -356,4 +359,117 @@ TEST_F(PageExportTest, AnExportWhoseOutputCannotBeWrittenSaysWhyAndLeavesNoFolde
                 left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{});
     }
+}
+
+// An export whose temporary folder fails it (full, or one the user may not write, so that the
+// export's own folder cannot be made there) names that folder and the cause, not the output's
+// own folder, and writes nothing.
+TEST_F(PageExportTest, AnExportWhoseTemporaryFolderFailsNamesThatFolderAndItsCause)
+{
+    const struct {
+        const char* name;
+        bool full;  // else the folder takes no new file
+        const char16_t* cause;
+    } causes[] = {
+        {"a full temporary folder", true, u"ディスクに十分な空き領域がありません。"},
+        {"a temporary folder the user may not write", false, u"このフォルダーに書き込む権限がありません。"},
+    };
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_inline_nodes.xml");
+    const std::string temporaries = Temp() + "/";
+    for (const auto& c : causes) {
+        for (const int filter : {kSaveAsHtmlFilter, kSaveAsTextFilter}) {
+            SCOPED_TRACE(std::string(c.name) + (filter == kSaveAsHtmlFilter ? ", a page" : ", a text"));
+            const std::string output = Path(filter == kSaveAsHtmlFilter ? "page.htm" : "page.txt");
+            FILE_REPLACEMENT_STEPS steps;
+            const auto inTemp = [&](const std::string& path) { return path.rfind(temporaries, 0) == 0; };
+            if (c.full)
+                steps.write = [&](const std::string& path) { return inTemp(path) ? ENOSPC : 0; };
+            else
+                steps.create = [&](const std::string& path) { return inTemp(path) ? EACCES : 0; };
+            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+            m_shell.requests.clear();
+            m_shell.ChooseFile(output, filter);
+            EXPECT_FALSE(doc->DoSave(""));
+            SetFileReplacementSteps(former);
+            EXPECT_EQ(m_shell.Messages(),
+                      std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(output) +
+                                                  u"\n一時フォルダー " + Utf8ToUtf16(Temp()) +
+                                                  u" にファイルを書き込めません。\n" + c.cause});
+            EXPECT_FALSE(fs::exists(output));
+            EXPECT_FALSE(fs::exists(Path("page.files")));
+            EXPECT_TRUE(TempIsEmpty());
+        }
+    }
+}
+
+// The print file and side files an export writes for itself alone, and removes, are never flushed
+// to disk; a save flushes every file it puts in place, print file, side files and package.
+TEST_F(PageExportTest, AnExportFlushesNoneOfItsOwnFilesWhileASaveFlushesEveryFileItPutsInPlace)
+{
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_inline_nodes.xml");
+    std::vector<std::string> flushed;
+    std::set<ino_t> flushedFiles;
+    FILE_REPLACEMENT_STEPS steps;
+    steps.flush = [&](const std::string& path) {
+        flushed.push_back(path);
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0)
+            flushedFiles.insert(status.st_ino);
+        return 0;
+    };
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+    EXPECT_TRUE(doc->ExportHtml(Path("page.htm")));
+    EXPECT_TRUE(doc->ExportText(Path("page.txt")));
+    const std::vector<std::string> byExports = std::exchange(flushed, {});
+    for (const std::string& path : byExports)
+        EXPECT_NE(path.rfind(Temp(), 0), 0u) << path << " is a file of an export's own";
+    EXPECT_FALSE(byExports.empty()) << "the page and the text are flushed";
+
+    const auto everyFileFlushed = [&](const std::vector<std::string>& files) {
+        for (const std::string& file : files) {
+            struct stat status {};
+            ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+            EXPECT_EQ(flushedFiles.count(status.st_ino), 1u) << file << " was put in place unflushed";
+        }
+    };
+    m_shell.ChooseFile(Path("copy.xml"), kSaveAsPlainFilter);
+    ASSERT_TRUE(doc->DoSave(""));
+    const std::vector<std::string> sideFiles = doc->GetRoot()->m_sideFiles;
+    ASSERT_EQ(sideFiles.size(), 2u);
+    everyFileFlushed({Path("copy.xml"), sideFiles[0], sideFiles[1]});
+    m_shell.ChooseFile(Path("copy.qns"), kSaveAsPackageFilter);
+    ASSERT_TRUE(doc->DoSave(""));
+    everyFileFlushed({Path("copy.qns")});
+    SetFileReplacementSteps(former);
+    EXPECT_TRUE(m_shell.Messages().empty());
+}
+
+// An HTML export looks for what killed writes left among its pictures once, however many pictures
+// it writes there, into an empty pictures folder as into one that holds other files.
+TEST_F(PageExportTest, AnHtmlExportListsItsPicturesFolderOnceHoweverManyPicturesItWrites)
+{
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_inline_nodes.xml");
+    const std::string pictures = Path("page.files");
+    int listings = 0;
+    FILE_REPLACEMENT_STEPS steps;
+    steps.list = [&](const std::string& folder) {
+        listings += folder == pictures ? 1 : 0;
+        return 0;
+    };
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+    for (const bool crowded : {false, true}) {
+        SCOPED_TRACE(crowded ? "a crowded folder" : "an empty folder");
+        if (crowded)
+            for (const char* name : {"older.png", ".~tmp+older.png.0123456789abcdef"})
+                WriteWholeFile(pictures + "/" + name, "older");
+        listings = 0;
+        EXPECT_TRUE(doc->ExportHtml(Path("page.htm")));
+        EXPECT_EQ(listings, 1);
+    }
+    SetFileReplacementSteps(former);
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(pictures))
+        written.push_back(entry.path().filename().string());
+    EXPECT_GE(written.size(), 3u) << "the paper's pictures and the older file";
+    EXPECT_TRUE(m_shell.Messages().empty());
 }

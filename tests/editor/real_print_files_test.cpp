@@ -1063,7 +1063,8 @@ std::map<std::string, std::string> MembersOf(IPrintFileAccess& files, const std:
 {
     QTemporaryDir out;
     std::string first;
-    EXPECT_TRUE(files.ExtractCabinet(package, out.path().toStdString() + "/", &first)) << package;
+    std::error_code writeError;
+    EXPECT_TRUE(files.ExtractCabinet(package, out.path().toStdString() + "/", &first, writeError)) << package;
     std::map<std::string, std::string> members;
     for (const auto& entry : fs::directory_iterator(out.path().toStdString()))
         members[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
@@ -1204,4 +1205,62 @@ TEST(RealPrintFiles, APackageMemberThatCannotBeReadIsKeptByEverySave)
     EXPECT_EQ(shell.Messages().size(), 1u);
     EXPECT_EQ(ObjectsOf(reopened.GetRoot()).front()->GetReference(), objectFiles[0]);
     EXPECT_EQ(PicturesOf(reopened.GetRoot()).front()->GetReference(), pictureFiles[0]);
+}
+
+// A package save or open that its temporary folder fails (full, or one the user may not write, so
+// that the folder of its own cannot be made there) names that folder and the cause, never the
+// package's own folder nor a damaged package, and changes nothing.
+TEST(RealPrintFiles, APackageSaveOrOpenThatItsTemporaryFolderFailsNamesThatFolderAndItsCause)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string temp = folder + "/temp";
+    fs::create_directory(temp);
+    const char* formerTemp = std::getenv("TMPDIR");
+    const std::string formerValue = formerTemp ? formerTemp : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    PlainPaperWithObjects paper(folder + "/paper.xml");
+    const std::string package = folder + "/paper.qns";
+    paper.shell.ChooseFile(package, kSaveAsPackageFilter);
+    ASSERT_TRUE(paper.doc.OnFileSaveAs());
+    const std::string packageBytes = ReadWholeFile(package);
+
+    const struct {
+        const char* name;
+        bool full;  // else the folder takes no new file
+        const char16_t* cause;
+    } cases[] = {
+        {"a full temporary folder", true, PrintFileText::kNoSpaceLeft},
+        {"a temporary folder the user may not write", false, PrintFileText::kTemporaryFolderNotWritable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string failure =
+            u"一時フォルダー " + Utf8ToUtf16(temp) + u" にファイルを書き込めません。\n" + c.cause;
+        FILE_REPLACEMENT_STEPS steps;
+        const auto inTemp = [&](const std::string& path) { return path.rfind(temp + "/", 0) == 0; };
+        if (c.full)
+            steps.write = [&](const std::string& path) { return inTemp(path) ? ENOSPC : 0; };
+        else
+            steps.create = [&](const std::string& path) { return inTemp(path) ? EACCES : 0; };
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+
+        paper.shell.requests.clear();
+        paper.doc.SetModifiedFlag();
+        EXPECT_FALSE(paper.doc.OnFileSave());
+        ShellAnswers shell;
+        CSorelDoc reader(*paper.files, paper.host);
+        EXPECT_FALSE(reader.OpenDocumentFile(package));
+        SetFileReplacementSteps(former);
+
+        EXPECT_EQ(paper.shell.Messages(), std::vector<std::u16string>{SaveRefused(package, failure)});
+        EXPECT_EQ(shell.Messages(), std::vector<std::u16string>{u"ファイルの読込に失敗しました。\n" +
+                                                                Utf8ToUtf16(package) + u"\n" + failure});
+        EXPECT_EQ(ReadWholeFile(package), packageBytes);
+        EXPECT_TRUE(fs::is_empty(temp));
+    }
+    if (formerTemp)
+        setenv("TMPDIR", formerValue.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }

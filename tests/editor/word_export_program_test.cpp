@@ -5,6 +5,7 @@
 #include "tests/editor/program_fixture.h"
 
 #include "editor/word_export.h"
+#include "platform/safe_file.h"
 #include "platform/zip_archive.h"
 #include "tests/support/recording_server.h"
 
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -124,6 +127,61 @@ TEST_F(ProgramExportsWord, WithItsOwnServerAQuittingRunWritesADocxOfThePaper)
             EXPECT_NE(document.find(part), std::string::npos) << c.paper << ": " << part;
         EXPECT_TRUE(messages.empty()) << MessagesShown();
     }
+}
+
+// A run whose temporary folder cannot take the formulas' fragment files (full, or one the user
+// may not write) fails with its code, names that folder and the cause on the error stream, and
+// leaves no document without them.
+TEST_F(ProgramExportsWord, ARunWhoseTemporaryFolderFailsEndsWithItsCodeNamesTheFolderAndLeavesNoDocument)
+{
+    const fs::path paper = fs::path(RepositoryFolder()) / "samples/sample_paper.xml";
+    const std::string input = m_dir.path().toStdString() + "/paper.xml";
+    const std::string output = m_dir.path().toStdString() + "/paper.docx";
+    fs::copy_file(paper, input);
+    for (const auto& entry : fs::directory_iterator(paper.parent_path()))
+        if (entry.path().extension() == ".png")
+            fs::copy_file(entry.path(), fs::path(m_dir.path().toStdString()) / entry.path().filename());
+    const std::string temp = m_dir.path().toStdString() + "/temp";
+    fs::create_directory(temp);
+    const QByteArray formerTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temp));
+    const struct {
+        const char* name;
+        bool full;  // else the folder takes no new file
+        const char* cause;
+    } cases[] = {
+        {"a full temporary folder", true, "ディスクに十分な空き領域がありません。"},
+        {"a temporary folder the user may not write", false, "このフォルダーに書き込む権限がありません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE_REPLACEMENT_STEPS steps;
+        const auto inTemp = [&](const std::string& path) { return path.rfind(temp + "/", 0) == 0; };
+        if (c.full)
+            steps.write = [&](const std::string& path) { return inTemp(path) ? ENOSPC : 0; };
+        else
+            steps.create = [&](const std::string& path) { return inTemp(path) ? EACCES : 0; };
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(Start({"/wq", input, output})) << MessagesShown();
+        // The run has ended its export once it has a code of failure or has written the document.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Program().App().GetExitCode() == 0 && !fs::exists(output) && std::chrono::steady_clock::now() < deadline)
+            QTest::qWait(20);
+        const int code = Program().Finish();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        SetFileReplacementSteps(former);
+        EXPECT_EQ(code, 10);
+        EXPECT_NE(errors.find("一時フォルダー " + temp + " にファイルを書き込めません。\n" + c.cause), std::string::npos)
+            << errors;
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_TRUE(fs::is_empty(temp));
+        EXPECT_TRUE(messages.empty()) << MessagesShown();
+    }
+    if (formerTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", formerTemp);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "editor/command_line.h"
 #include "export/automation_wrappers.h"
+#include "export/export_temp_files.h"
 #include "export/taro_writer.h"
 #include "export/word_writer.h"
 #include "nodes/edit_print.h"
@@ -257,6 +258,46 @@ TEST_F(WordExportTest, AWriterStoppedByARefusedCallFailsTheExportButWhatItWroteI
         EXPECT_EQ(transcript[5].rfind("3.SaveAs call(", 0), 0u) << transcript[5];
     }
     WordProcessorWriters() = WORD_PROCESSOR_WRITERS{ExportWordDocument, ExportIchitaroDocument};
+}
+
+// A writer that cannot write a file of the export's own (a formula's fragment file, a picture for
+// Ichitaro) fails the export with its code and the cause, and the document is never saved: a
+// document without its formulas is no export.
+TEST_F(WordExportTest, AWriterThatCannotWriteAFileOfItsOwnFailsTheExportSavesNothingAndSaysWhy)
+{
+    const std::string temp = Path("temp");
+    const WORD_PROCESSOR_WRITERS former = WordProcessorWriters();
+    WordProcessorWriters().word = [&](CEditPrint&, CWordDispatch& document, XML_BUILD_CONTEXT&, const RENDER_OPTIONS&,
+                                      IConvertProgress&) {
+        document.InvokeHelper(document.LookUp(u"TypeText"), DISPATCH_METHOD, VT_EMPTY, {VARIANT::String(u"問一")});
+        throw CExportFileException(temp, std::make_error_code(std::errc::no_space_on_device));
+    };
+    WordProcessorWriters().ichitaro = [&](CEditPrint&, CTaroDispatch& library, XML_BUILD_CONTEXT&,
+                                          const RENDER_OPTIONS&, IConvertProgress&) {
+        library.InvokeHelper(library.LookUp(u"Insert"), DISPATCH_METHOD, VT_VARIANT, {VARIANT::String(u"問一")});
+        throw CExportFileException(temp, std::make_error_code(std::errc::permission_denied));
+    };
+    const struct {
+        bool word;
+        const char16_t* cause;
+    } cases[] = {{true, u"ディスクに十分な空き領域がありません。"}, {false, u"このフォルダーに書き込む権限がありません。"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word ? "word" : "ichitaro");
+        m_server = NewServer();
+        auto registration = Register(c.word ? kWordProgId : kIchitaroProgId);
+        m_host.exitCode = 0;
+        m_shell.requests.clear();
+        const std::string out = Path("out");
+        EXPECT_FALSE(c.word ? m_doc.ExportWord(out) : m_doc.ExportIchitaro(out));
+        EXPECT_EQ(m_host.exitCode, c.word ? 10 : 20);
+        EXPECT_EQ(m_shell.Messages(), std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(out) +
+                                                                  u"\n一時フォルダー " + Utf8ToUtf16(temp) +
+                                                                  u" にファイルを書き込めません。\n" + c.cause});
+        for (const std::string& line : m_server->Transcript())
+            EXPECT_TRUE(line.find("SaveAs") == std::string::npos && line.find("SaveDocument") == std::string::npos)
+                << line;
+    }
+    WordProcessorWriters() = former;
 }
 
 TEST_F(WordExportTest, AnIchitaroWriterStoppedByARefusedCallFailsTheExportButItsTextIsSavedAndTheOptionRestored)

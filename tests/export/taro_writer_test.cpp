@@ -26,6 +26,7 @@
 #include "platform/clipboard.h"
 #include "platform/embedding.h"
 #include "platform/global_memory.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "tests/export/export_fixture.h"
 #include "tests/export/writer_fixture.h"
@@ -37,13 +38,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -1041,6 +1045,30 @@ TEST_F(TaroWriterTest, APictureGoesAsA24BitJpegZoomedToItsSizeAndTheInsertionPoi
     NodeTranscript(part);
     ASSERT_FALSE(path.empty());
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A picture file the export cannot write into its folder stops the writer with the cause, where a
+// refused insertion only leaves the picture out: nothing is inserted from a file not written.
+TEST_F(TaroWriterTest, APictureFileThatCannotBeWrittenStopsTheWriterWithItsCause)
+{
+    auto* part = Part();
+    auto* picture = Add(part, new CEditGraphic());
+    ASSERT_TRUE(picture->TakePastedDib(BlueDib(192, 96), CDisplayMap()));
+    LineEnd(part);
+    FILE_REPLACEMENT_STEPS steps;
+    steps.write = [](const std::string& path) { return fs::path(path).extension() == ".JPG" ? ENOSPC : 0; };
+    const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+    std::optional<CExportFileException> failure;
+    try {
+        NodeTranscript(part);
+    } catch (const CExportFileException& thrown) {
+        failure = thrown;
+    }
+    SetFileReplacementSteps(former);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->Error(), std::errc::no_space_on_device);
+    for (const std::string& line : m_server->Transcript())
+        EXPECT_EQ(line.find("InsertPicture"), std::string::npos) << line;
 }
 
 TEST_F(TaroWriterTest, AnObjectIsPastedFromTheClipboardWhichTheUserGetsBack)

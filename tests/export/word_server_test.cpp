@@ -10,6 +10,7 @@
 #include "platform/clipboard.h"
 #include "platform/embedding.h"
 #include "platform/packed_dib.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "platform/xml.h"
 #include "platform/zip_archive.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -947,6 +949,25 @@ TEST_F(WordServerTest, SaveAsWritesTheWholePackageAndVisibleShowsTheSavedFile)
         EXPECT_EQ(ReadFile(path), before);
     }
     fs::permissions(folder.path().toStdString(), fs::perms::owner_all);
+    // The causes the user can act on are told in the user's words, as the program's saves tell them.
+    const struct {
+        int error;
+        const char16_t* cause;
+    } causes[] = {{EACCES, u"このファイルのフォルダーに書き込めません。"}, {ENOSPC, u"ディスクに十分な空き領域がありません。"}};
+    for (const auto& c : causes) {
+        FILE_REPLACEMENT_STEPS steps;
+        steps.create = [&](const std::string&) { return c.error; };
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+        std::u16string description;
+        try {
+            Save(path);
+        } catch (const COleDispatchException& error) {
+            description = error.m_strDescription;
+        }
+        SetFileReplacementSteps(former);
+        EXPECT_EQ(description, u"ファイル " + Utf8ToUtf16(path) + u" を保存できません。\n" + c.cause);
+        EXPECT_EQ(ReadFile(path), before);
+    }
 
     // Quit ends the document: its objects refuse every call after it.
     VARIANT missing[3] = {VARIANT::Missing(), VARIANT::Missing(), VARIANT::Missing()};

@@ -6,6 +6,7 @@
 
 #include "base/length_units.h"
 #include "export/convert_progress.h"
+#include "export/export_temp_files.h"
 #include "math/formula.h"
 #include "math/math_char.h"
 #include "nodes/edit_box.h"
@@ -26,6 +27,7 @@
 #include "platform/clipboard.h"
 #include "platform/embedding.h"
 #include "platform/global_memory.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_container.h"
@@ -37,12 +39,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -1032,6 +1037,46 @@ TEST_F(WordWriterTest, AFormulaGoesToWordAsAFragmentFileThatIsGoneAfterItsInsert
     EXPECT_TRUE(fragmentPath.empty());
     EXPECT_EQ(std::count(without.begin(), without.end(), "Selection.TypeParagraph call()"), 1);
     EXPECT_EQ(part->GetEditChild(0), formula);
+}
+
+// A fragment file the export cannot write into its folder (a full disk, a folder it may not
+// write) is no refused call of Word's: the writer stops, naming the temporary folder and the
+// reason, inserts nothing, and the formula is back in its place.
+TEST_F(WordWriterTest, AFragmentFileThatCannotBeWrittenStopsTheWriterWithItsCause)
+{
+    auto* part = Part();
+    auto* formula = Add(part, new CEditMath());
+    formula->AppendChild(new CEditMathChar(CStringW(u"x")));
+    formula->AppendChild(new CEditMathCR());
+    LineEnd(part);
+    auto layout = std::make_unique<CEditBox>();
+    layout->m_width = 5300;
+    layout->m_height = 1200;
+    part->SetBoxAtGrow(0, std::move(layout));
+    formula->m_boxIndex = 0;
+    for (const int error : {ENOSPC, EACCES}) {
+        FILE_REPLACEMENT_STEPS steps;
+        steps.write = [&](const std::string& path) { return fs::path(path).extension() == ".QNI" ? error : 0; };
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+        m_server->ClearTranscript();
+        std::optional<CExportFileException> failure;
+        {
+            CWordDocumentWriter writer(m_root, m_document, m_options);
+            try {
+                writer.WriteWordNode(part, {0, 0, 1, 0});
+            } catch (const CExportFileException& thrown) {
+                failure = thrown;
+            }
+        }
+        SetFileReplacementSteps(former);
+        ASSERT_TRUE(failure.has_value()) << error;
+        EXPECT_EQ(failure->Error(), std::error_code(error, std::generic_category()));
+        EXPECT_EQ(failure->Folder(), fs::temp_directory_path().string());
+        for (const std::string& line : m_server->Transcript())
+            EXPECT_EQ(line.find("AddOLEObject"), std::string::npos) << line;
+        EXPECT_EQ(part->GetEditChild(0), formula);
+        EXPECT_EQ(formula->GetParent(), part);
+    }
 }
 
 TEST_F(WordWriterTest, APictureIsPastedThroughTheClipboardWhichTheUserGetsBack)

@@ -1679,6 +1679,54 @@ TEST(SafeFile, APrivateFolderAKilledRunLeftGoesAndARunningOnesStays)
               (std::vector<std::string>{"other-0123456789abcdef", "tarsel-0123456789abcdef", "tarsel-AbC123"}));
 }
 
+// Replacements that share one listing of their folder (an export's pictures) list it once
+// however many files they write, and each still removes what killed replacements of its own file
+// left, never a temporary a running replacement holds, nor another file's or another kind's.
+TEST(SafeFile, ReplacementsSharingOneListingListTheFolderOnceAndStillRemoveWhatKilledOnesLeft)
+{
+    XmlTempDir dir;
+    const std::vector<std::string> abandoned = {".~tmp+01m.png.0123456789abcdef", ".~tmp+01m.png.fedcba9876543210",
+                                                ".~tmp+02m.png.00000000000000aa"};
+    const std::string held = ".~tmp+03m.png.00000000000000bb";
+    const std::vector<std::string> others = {".~tmp+other.png.0123456789abcdef", Temporary("01m.png", 1),
+                                             ".~tmp+01m.png.0123", ".~tmp+01m.png.0123456789abcdef.x"};
+    for (const std::string& name : abandoned)
+        WriteBytes(dir.File(name), "killed");
+    for (const std::string& name : others)
+        WriteBytes(dir.File(name), "kept");
+    WriteBytes(dir.File(held), "running");
+    // A replacement still running holds its temporary, as the lock of its open file description.
+    const int holder = ::open(dir.File(held).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+
+    std::vector<std::string> listed;
+    FILE_REPLACEMENT_STEPS steps;
+    steps.list = [&](const std::string& folder) {
+        listed.push_back(folder);
+        return 0;
+    };
+    {
+        const StepsScope scope(steps);
+        LeftoverTemporaries leftovers(dir.Path().string());
+        for (const char* name : {"01m.png", "02m.png", "03m.png", "04m.png", "01m.png"})
+            EXPECT_FALSE(ReplaceFileSafely(dir.File(name), std::string_view(name), FileFlush::kNone, &leftovers));
+        // A replacement in another folder lists its own.
+        std::filesystem::create_directory(dir.Path() / "sub");
+        EXPECT_FALSE(ReplaceFileSafely(dir.File("sub/05m.png"), std::string_view("sub"), FileFlush::kNone, &leftovers));
+    }
+    ::close(holder);
+    EXPECT_EQ(listed, (std::vector<std::string>{dir.Path().string(), dir.Path().string() + "/sub"}));
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {held, "01m.png", "02m.png", "03m.png", "04m.png", "sub"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
+    EXPECT_EQ(ReadBytes(dir.File("03m.png")), "03m.png");
+}
+
 namespace {
 
 // One program's turn at private folders: makes folders one after the other in base, writes a file

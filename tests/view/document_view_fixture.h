@@ -22,9 +22,12 @@ public:
     {
         return false;
     }
-    bool ExtractCabinet(const std::string&, const std::string&, std::string*) override { return false; }
-    bool ExportHtml(CEditPrint*, const std::string&) override { return false; }
-    bool ExportText(CEditPrint*, const std::string&) override { return false; }
+    bool ExtractCabinet(const std::string&, const std::string&, std::string*, std::error_code&) override
+    {
+        return false;
+    }
+    PAGE_EXPORT_RESULT ExportHtml(CEditPrint*, const std::string&) override { return {}; }
+    PAGE_EXPORT_RESULT ExportText(CEditPrint*, const std::string&) override { return {}; }
 };
 
 // A new paper of the document with the editing view around it, the view the host's active one.
