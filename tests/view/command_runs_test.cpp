@@ -1,8 +1,9 @@
 // The editor's random command runs, short and seeded: the program's document and editing view
-// driven by a few fixed seeds on the samples and the test papers, every step checked against the
-// editing rules and every save reopened; a failure prints its seed and its shortest replay. Also
-// the runs' own parts: replays read back as written, a failing list is cut to the steps its
-// failure needs, and the comparison of a reopened paper with its exceptions.
+// driven by a few fixed seeds on the samples, the test papers and a new paper, every step checked
+// against the editing rules, every caret key against its own rule and every save reopened; a
+// failure prints its seed and its shortest replay. Also the runs' own parts: replays read back as
+// written, a failing list is cut to the steps its failure needs, and the comparison of a reopened
+// paper with its exceptions.
 #include "fuzz/command_runner/command_run.h"
 #include "fuzz/command_runner/paper_tree.h"
 #include "fuzz/command_runner/shortest_replay.h"
@@ -29,7 +30,7 @@ struct SEEDED_RUN {
 };
 
 // A few runs on papers of both directions, with formulas, kanbun, pictures, an embedded object and
-// inline nodes; each run saves two to five times and most set pages up.
+// inline nodes, and on a new paper; each run saves two to five times and most set pages up.
 const SEEDED_RUN kSeededRuns[] = {
     {"samples/sample_paper.xml", 1307, 60},
     {"samples/vertical_sample.xml", 2169, 60},
@@ -39,6 +40,7 @@ const SEEDED_RUN kSeededRuns[] = {
     {"tests/data/printfile/vertical_two_columns.xml", 2416, 60},
     {"tests/data/printfile/horizontal_object.xml", 1500, 60},
     {"tests/data/printfile/names/テスト.xml", 1307, 60},
+    {kNewPaper, 1307, 60},
 };
 
 }  // namespace
@@ -549,6 +551,37 @@ TEST(CommandRunReplays, DeletingThePictureBeingSizedLeavesNoSizingOfIt)
     ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
         double-click 761 414
         delete
+    )");
+}
+
+// In a new paper the reader puts a hidden points label before the first question's line break;
+// what is typed there stands after the label, and Home took the hidden label for the line's start
+// and stayed.
+TEST(CommandRunReplays, HomeInANewPapersFirstQuestionGoesToItsFirstCharacter)
+{
+    ExpectTheReplayKeepsTheRules(kNewPaper, R"(
+        click 100 60
+        type "abcdef"
+        key Home
+    )");
+}
+
+// A floating frame that follows text on its line (its line break taken away) stands on no line,
+// but End read a line number it was never given and went past it to the line break after it.
+TEST(CommandRunReplays, EndStopsAtTheFloatingFrameAfterItsLine)
+{
+    ExpectTheReplayKeepsTheRules(kNewPaper, R"(
+        click 100 60
+        type "abcdef"
+        key Left
+        key Left
+        key Left
+        command 32879 answer 1  # 画像ファイル　挿入...
+        key Left
+        key Left
+        backspace
+        key Left
+        key End
     )");
 }
 
