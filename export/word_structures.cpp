@@ -91,7 +91,7 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
         const CWordDispatch selection = Selection();
         const bool inNameField = table->FindAncestorOfType(EditKind::Code(EditKind::kKimeiran), 0) != nullptr;
         // The table starts a line of its own, as the paper sets it, without an empty line above.
-        selection.TypeParagraph();
+        TypeParagraph(selection);
         int leftMargin = 0;
         m_root.GetMargins(&leftMargin, nullptr, nullptr, nullptr);
         const LONG leftPoints = MulDiv(context.indent + leftMargin, 72, 2540);
@@ -192,7 +192,7 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
                 throw COleException(DISP_E_TYPEMISMATCH);
             if (position.lVal <= leftPoints)
                 break;
-            selection.TypeParagraph();
+            TypeParagraph(selection);
         }
     });
 }
@@ -220,7 +220,7 @@ void CWordDocumentWriter::WriteWordBox(CEditTable* table, EXPORT_NODE_CONTEXT co
             CWordDispatch borders(CWordDispatch(selection.GetFont()).GetBorders());
             CWordDispatch(borders.BordersItem(kBorderTop)).SetLineStyle(style);
         };
-        WordStep([&] { CWordDispatch(selection.GetParagraphFormat()).SetLeftIndent(HmmToWordPoints(context.indent)); });
+        WordStep([&] { IndentParagraph(selection, context.indent); });
         WordStep([&] { setBorder(1); });
         WriteWordNode(cell, EXPORT_NODE_CONTEXT{0, context.maskText, 0, 1});
         WordStep([&] { setBorder(0); });

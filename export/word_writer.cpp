@@ -107,12 +107,6 @@ void SetBlankFormat(const CWordDispatch& selection, const EXPORT_NODE_CONTEXT& c
     SetWordCharFormat(selection, &blank, context, 0);
 }
 
-void SetLeftIndent(const CWordDispatch& selection, int indent)
-{
-    CWordDispatch format(selection.GetParagraphFormat());
-    format.SetLeftIndent(HmmToWordPoints(indent));
-}
-
 void SetBaseLineAlignment(const CWordDispatch& selection)
 {
     CWordDispatch format(selection.GetParagraphFormat());
@@ -247,7 +241,7 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
             WriteWordNode(part, EXPORT_NODE_CONTEXT{part->m_savedIndent, 0, 1, 0});
         } else if (block->IsKind(EditKind::kGai)) {
             WriteWordNode(block, EXPORT_NODE_CONTEXT{0, 0, 1, 0});
-            selection.TypeParagraph();
+            TypeParagraph(selection);
         } else if (block->IsKind(EditKind::kKaiPage)) {
             MarkPageStart(block, 0, selection);
             VARIANT type = VARIANT::Long(kPageBreak);
@@ -269,6 +263,8 @@ void CWordDocumentWriter::WriteNameFields(const CWordDispatch& selection)
     // A page Word cannot find gets no name field, and the others still do; the export then fails
     // naming the pages left without one, rather than placing a name field on another page.
     std::vector<int> missing;
+    // GoTo moves the selection away from the last paragraph written.
+    m_numberLine = false;
     const int pages = std::min(m_pageCount, CEditPrint::kMaxPages);
     for (int page = 1; page <= pages; ++page) {
         if (!m_root.IsPageFlagged(page))
@@ -326,6 +322,20 @@ void CWordDocumentWriter::SetLineRoom(const CEditNode* container, int first, con
         format.SetLineSpacingRule(tablesOnly ? kLineSpacingExactly : kLineSpacingAtLeast);
         format.SetLineSpacing(tablesOnly ? HmmToWordPoints(spacing) : kLineSpacing);
     });
+}
+
+void CWordDocumentWriter::TypeParagraph(const CWordDispatch& selection)
+{
+    selection.TypeParagraph();
+    m_numberLine = false;
+}
+
+void CWordDocumentWriter::IndentParagraph(const CWordDispatch& selection, int indent)
+{
+    if (m_numberLine)
+        return;
+    CWordDispatch format(selection.GetParagraphFormat());
+    format.SetLeftIndent(HmmToWordPoints(indent));
 }
 
 void CWordDocumentWriter::MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection)
@@ -453,11 +463,11 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
             // already: one more would add an empty line below the table.
             const bool endsTableLine = m_narrowLines && afterTable;
             if (typesParagraphs && !closesCell && !endsTableLine)
-                selection.TypeParagraph();
+                TypeParagraph(selection);
             if (typesParagraphs && !closesCell && i + 1 < count)
                 SetLineRoom(container, i + 1, selection);
             afterTable = false;
-            SetLeftIndent(selection, indent);
+            IndentParagraph(selection, indent);
             labelType = 0;
             ++i;
             continue;
@@ -546,6 +556,7 @@ void CWordDocumentWriter::WriteQuestionNumber(CEditNode* label, const CWordDispa
     CWordDispatch(selection.GetParagraphFormat()).SetLeftIndent(0.0f);
     // The following lines are indented by the number's width, from the next line break on.
     *indent = label->m_width;
+    m_numberLine = true;
 }
 
 void CWordDocumentWriter::PrepareClipboard() { m_clipboard.Take(); }
@@ -554,7 +565,7 @@ void CWordDocumentWriter::WritePicture(CEditNode* picture, const CWordDispatch& 
                                        const EXPORT_NODE_CONTEXT& context, int indent)
 {
     SetBlankFormat(selection, context, m_vertical);
-    WordStep([&] { SetLeftIndent(selection, indent); });
+    WordStep([&] { IndentParagraph(selection, indent); });
     HGLOBAL dib = CopyGlobalHandle(static_cast<CEditGraphic*>(picture)->GetDib());
     if (dib == nullptr)
         return;
@@ -589,7 +600,7 @@ void CWordDocumentWriter::WriteObject(CEditNode* object, const CWordDispatch& se
                                       const EXPORT_NODE_CONTEXT& context, int indent)
 {
     SetBlankFormat(selection, context, m_vertical);
-    WordStep([&] { SetLeftIndent(selection, indent); });
+    WordStep([&] { IndentParagraph(selection, indent); });
     const COleClientItem* item = static_cast<CEditObject*>(object)->GetClientItem();
     if (!IsBlankItem(item)) {
         PrepareClipboard();
@@ -607,7 +618,7 @@ void CWordDocumentWriter::WriteFormula(CEditNode* container, int index, const CW
 {
     WordStep([&] {
         SetBlankFormat(selection, context, m_vertical);
-        SetLeftIndent(selection, indent);
+        IndentParagraph(selection, indent);
         CEditNode* formula = container->GetEditChild(index);
         const CEditBox* box = BoxOf(container, formula);
         if (box == nullptr)
@@ -622,14 +633,14 @@ int CWordDocumentWriter::WriteKanbun(CEditNode* container, int index, const CWor
     const KANBUN_PASSAGE passage = GatherKanbunPassage(container, index);
     WordStep([&] {
         SetBlankFormat(selection, context, m_vertical);
-        SetLeftIndent(selection, indent);
+        IndentParagraph(selection, indent);
         const CEditBox* box = BoxOf(container, container->GetEditChild(index));
         if (box == nullptr)
             throw COleException(E_POINTER);  // no layout: the passage is left out
         InsertFragment(container, passage.indexes, box->m_width - indent, box->m_height, false, selection);
     });
     if (passage.returnDue)
-        selection.TypeParagraph();
+        TypeParagraph(selection);
     return passage.next - index - 1;
 }
 

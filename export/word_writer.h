@@ -105,6 +105,11 @@ private:
     void SetLineRoom(const CEditNode* container, int first, const CWordDispatch& selection);
     // Tells the server the page that starts at this child of the block, if one does.
     void MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection);
+    // A paragraph mark typed at the selection: the paragraph after it holds no number's line.
+    void TypeParagraph(const CWordDispatch& selection);
+    // The left indent of the paragraph at the selection, unless the paragraph holds a question
+    // number's line, which keeps the indent the number gave it.
+    void IndentParagraph(const CWordDispatch& selection, int indent);
 
     CEditPrint& m_root;
     CWordDispatch& m_document;
@@ -118,6 +123,11 @@ private:
     CExportTempFolder m_temp;
     CClipboardContents m_clipboard;
     std::map<std::pair<const CEditNode*, int>, int> m_pageStarts;
+    // The paragraph at the selection begins with a question number. The number's width indents
+    // the lines after its line, as the paper sets them; a formula, ruby or answer on the number's
+    // line would otherwise indent the whole paragraph by it, the number's line too, which then
+    // holds less than the paper's and takes a line more.
+    bool m_numberLine = false;
 };
 
 // The writer the Word export driver calls: one CWordDocumentWriter for the document.

@@ -445,6 +445,17 @@ std::vector<PAPER_CASE> PaperCases()
         for (const auto& spacing : {tableSpacings[0], tableSpacings[4]})
             cases.push_back(twoColumnPaper(name, file, !vertical, tableSheets[0], spacing, true, true));
     }
+    // Both samples written vertically on A4 in two columns at the print file's 0, 0.2, 0.5 and 1 pt,
+    // where the lines stand closest and the question texts' number lines (a ruby, an in-text answer
+    // and a formula on them) are full; at 0 pt also with their tables moved last.
+    const COLUMN_SHEET a4Columns{"TwoColumnsA4", PrinterPaper::kA4, false, 2};
+    const std::pair<const char*, int> closeSpacings[] = {{"0", 0}, {"0.4", 4}, {"1", 10}, {"2", 20}};
+    for (const auto& [name, file] : samples) {
+        const bool vertical = std::string_view(file) == "samples/vertical_sample.xml";
+        for (const auto& spacing : closeSpacings)
+            cases.push_back(twoColumnPaper(name, file, !vertical, a4Columns, spacing, false, false));
+        cases.push_back(twoColumnPaper(name, file, !vertical, a4Columns, closeSpacings[0], true, false));
+    }
     // The horizontal sample with its text in ＭＳ Ｐ明朝 at the 行間 dialog's lowest spacings.
     const std::vector<PAPER_CASE> proportional = ProportionalFaceCases("Sample", "samples/sample_paper.xml");
     cases.insert(cases.end(), proportional.begin(), proportional.end());

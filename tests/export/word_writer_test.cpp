@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -644,6 +645,66 @@ TEST_F(WordWriterTest, QuestionNumbersFramePointsLabelsAndFloatingFrames)
     EXPECT_LT(f, ab);
     // The lines after a number are indented by its width.
     EXPECT_EQ(transcript[transcript.size() - 1], "ParagraphFormat.LeftIndent put(" + Points(800) + ")");
+}
+
+// A number's line keeps the indent the number gave it, whatever stands on it (a ruby's base, an
+// in-text answer and a formula each end with an indent of their own): only the lines after it
+// take the number's width, so that its line holds as much as the paper's.
+TEST_F(WordWriterTest, ANumbersLineKeepsItsIndentWhateverItHoldsAndTheLinesAfterItTakeTheNumbersWidth)
+{
+    const auto ruby = [](CEditSentence* part) {
+        auto* node = Add(part, new CEditRuby());
+        CEditNode* base = Add(node, new CEditRubyBase());
+        CEditNode* reading = Add(node, new CEditRubyText());
+        Char(base, u"漢");
+        LineEnd(base);
+        Char(reading, u"か");
+        LineEnd(reading);
+    };
+    const auto answer = [](CEditSentence* part) {
+        auto* node = Add(part, new CEditCyukai());
+        Char(node, u"答");
+        LineEnd(node);
+    };
+    const auto formula = [](CEditSentence* part) {
+        auto* node = Add(part, new CEditMath());
+        node->AppendChild(new CEditMathChar(CStringW(u"x")));
+        node->AppendChild(new CEditMathCR());
+        node->m_boxIndex = 0;
+        if (part->GetBoxCount() == 0) {
+            auto box = std::make_unique<CEditBox>();
+            box->m_width = 5300;
+            box->m_height = 1200;
+            part->SetBoxAtGrow(0, std::move(box));
+        }
+    };
+    const std::pair<const char*, std::function<void(CEditSentence*)>> cases[] = {
+        {"a ruby", ruby}, {"an in-text answer", answer}, {"a formula", formula}};
+    for (const auto& [what, add] : cases) {
+        auto* part = Part();
+        auto* number = Add(part, new CEditMonno(1, 0));
+        number->SetText(u"(1)");
+        number->m_width = 800;
+        add(part);
+        Char(part, u"a");
+        LineEnd(part);
+        add(part);
+        Char(part, u"b");
+        LineEnd(part);
+        const Lines transcript = NodeTranscript(part);
+        Lines firstLine, secondLine;
+        int paragraphs = 0;
+        for (const std::string& line : transcript) {
+            paragraphs += line == kParagraph.front() ? 1 : 0;
+            if (line.rfind("ParagraphFormat.LeftIndent put(", 0) == 0)
+                (paragraphs == 0 ? firstLine : secondLine).push_back(line);
+        }
+        EXPECT_EQ(paragraphs, 2) << what;
+        EXPECT_EQ(firstLine, Lines{"ParagraphFormat.LeftIndent put(0f)"}) << what;
+        ASSERT_FALSE(secondLine.empty()) << what;
+        for (const std::string& line : secondLine)
+            EXPECT_EQ(line, "ParagraphFormat.LeftIndent put(" + Points(800) + ")") << what;
+    }
 }
 
 // --- tables, boxes and ruby
