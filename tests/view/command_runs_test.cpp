@@ -585,6 +585,17 @@ TEST(CommandRunReplays, EndStopsAtTheFloatingFrameAfterItsLine)
     )");
 }
 
+// Before a key moves the caret the blocks beside the caret's are placed; in a paper just opened a
+// line move from the first question's text passed over its hidden answer parts into the next
+// question's text, which no layout had placed yet, and aimed at the column among places its
+// characters did not have: the caret went to the end of that question's first line.
+TEST(CommandRunReplays, ALineMoveOverHiddenPartsReadsAPlacedPart)
+{
+    ExpectTheReplayKeepsTheRules("samples/vertical_sample.xml", R"(
+        key Left
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
