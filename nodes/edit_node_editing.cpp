@@ -859,7 +859,9 @@ CEditNode* CEditNode::LineEnd()
             return sibling;
         if (IsFloatingFrame(sibling) || sibling->m_lineIndex != m_lineIndex)
             break;
-        last = sibling;
+        // A hidden node at the end of a wrapped line takes no place in it either.
+        if (sibling->m_hidden == 0)
+            last = sibling;
     }
     return last;
 }

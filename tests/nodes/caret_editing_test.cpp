@@ -644,8 +644,8 @@ TEST_F(CaretEditingTest, PositionAndLineQueries)
 }
 
 // A hidden node takes no place in its line, as the points label the reader puts into a new
-// paper's empty first question: Home goes to the line's first shown node, and a line move that
-// aims left of every stop of a line stops at that node. A floating frame stands between two
+// paper's empty first question: Home goes to the line's first shown node, a line move that aims
+// left of every stop of a line stops at that node, and End of a wrapped line at its last. A floating frame stands between two
 // lines, on neither: End of the line before it stops short of it, and it is a line of its own.
 TEST_F(CaretEditingTest, LinesOfHiddenNodesAndFloatingFrames)
 {
@@ -663,6 +663,20 @@ TEST_F(CaretEditingTest, LinesOfHiddenNodesAndFloatingFrames)
     PlaceCaret(2, 0);
     EXPECT_TRUE(Press({Key::Up}));
     EXPECT_EQ(caret.m_caretNode, At(1, 1));
+
+    // The same label at the end of a line that wraps: End stops at the last shown node.
+    root.DeleteAllChildren();
+    Build({u"abcdef"});
+    auto* wrapped = dynamic_cast<CEditSentence*>(root.GetEditChild(0));
+    wrapped->m_areaWidth = 160;
+    auto* lastLabel = new CEditHaiten();
+    lastLabel->m_hidden = 2;
+    lastLabel->m_caretStop = 0;
+    At(0, 3)->InsertBefore(lastLabel);  // a b c [label] / d e f |
+    Relayout();
+    ASSERT_EQ(At(0, 4)->m_lineIndex, 1);
+    ASSERT_EQ(lastLabel->m_lineIndex, 0);
+    EXPECT_EQ(At(0, 0)->LineEnd(), At(0, 2));
 
     root.DeleteAllChildren();
     Build({u"abcd"});

@@ -596,6 +596,41 @@ TEST(CommandRunReplays, ALineMoveOverHiddenPartsReadsAPlacedPart)
     )");
 }
 
+// A question's line that wraps right after its hidden points label ended, for End, at the label,
+// which is no caret stop, and End stayed where it was.
+TEST(CommandRunReplays, EndOfALineWrappedAfterAHiddenLabelGoesToItsLastCharacter)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        key PageDown
+        key Left
+        enter
+        click 555 68
+        command 252 answer 256  # 数式　（開始・終了）
+        commit "。ふりがな"
+        wheel -120
+        type "2字Ａ"
+        type "（∫=々"
+        type "）=＋𩸽"
+        type "＝（∫。"
+        wheel 40
+        commit "Ｘ＋１Ｘ＋１"
+        type "）字、"
+        commit "𩸽。"
+        type "＋2x（"
+        type "a"
+        delete
+        type "Ａ、い"
+        page-setup page 0 layout 2 columns 0 paper 0 landscape 0 line 0 char 100 result 1
+        save-as package
+        right-click 62 27 item 13
+        type "、∫a"
+        drag 816 334 to 30 571
+        type ")う"
+        key Right
+        key End
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
