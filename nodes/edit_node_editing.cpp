@@ -352,9 +352,30 @@ CEditNode* LineEndMove(CCaret* caret, int extend, bool end)
     return EndMove(caret, result, end);
 }
 
+// Whether two nodes stand on one line. A floating frame stands between the lines of text, where
+// no line holds it: the keys take it for a line of its own.
 bool SameLine(const CEditNode* a, const CEditNode* b)
 {
+    if (IsFloatingFrame(a) || IsFloatingFrame(b))
+        return a == b;
     return a->GetParent() == b->GetParent() && a->m_boxIndex == b->m_boxIndex && a->m_lineIndex == b->m_lineIndex;
+}
+
+// Whether the node is the first shown node of its line: it opens the line, or every node before it
+// on the line is hidden, as a points label the reader put into an empty part is. A hidden node
+// takes no place in its line.
+bool OpensItsShownLine(const CEditNode* node)
+{
+    if (IsFloatingFrame(node))
+        return true;
+    for (const CEditNode* n = node;;) {
+        if (n->m_indexInLine == 0)
+            return true;
+        const CEditNode* previous = CEditNode::FromNode(n->GetPrevSibling());
+        if (previous == nullptr || previous->m_hidden == 0 || IsLineBreak(previous) || !SameLine(previous, n))
+            return false;
+        n = previous;
+    }
 }
 
 }  // namespace
@@ -807,19 +828,27 @@ CEditNode* CEditNode::NextPosition(int* after)
 
 CEditNode* CEditNode::LineStart()
 {
-    if (m_indexInLine == 0)
-        return this;
-    for (CQNXMLNode* s = GetPrevSibling(); s != nullptr; s = s->GetPrevSibling()) {
+    CEditNode* start = m_indexInLine == 0 || IsFloatingFrame(this) ? this : nullptr;
+    for (CQNXMLNode* s = GetPrevSibling(); start == nullptr && s != nullptr; s = s->GetPrevSibling()) {
         CEditNode* sibling = Edit(s);
         if (sibling != nullptr && (sibling->m_indexInLine == 0 || IsLineBreak(sibling)))
-            return sibling;
+            start = sibling;
     }
-    return nullptr;
+    if (start == nullptr || IsLineBreak(start))
+        return start;
+    // Hidden nodes at the line's start take no place in it: the line starts at its first shown node.
+    while (start != this && start->m_hidden != 0) {
+        CEditNode* next = Edit(start->GetNextSibling());
+        if (next == nullptr)
+            return this;
+        start = next;
+    }
+    return start;
 }
 
 CEditNode* CEditNode::LineEnd()
 {
-    if (IsLineBreak(this))
+    if (IsLineBreak(this) || IsFloatingFrame(this))
         return this;
     CEditNode* last = this;
     for (CQNXMLNode* s = GetNextSibling(); s != nullptr; s = s->GetNextSibling()) {
@@ -828,9 +857,11 @@ CEditNode* CEditNode::LineEnd()
             continue;
         if (IsLineBreak(sibling))
             return sibling;
-        if (sibling->m_lineIndex != m_lineIndex)
+        if (IsFloatingFrame(sibling) || sibling->m_lineIndex != m_lineIndex)
             break;
-        last = sibling;
+        // A hidden node at the end of a wrapped line takes no place in it either.
+        if (sibling->m_hidden == 0)
+            last = sibling;
     }
     return last;
 }
@@ -850,7 +881,7 @@ CEditNode* CEditNode::NodeAbove(CCaret* caret)
     for (CEditNode* n = Edit(start->GetPrevAtSameDepth()); n != nullptr; n = Edit(n->GetPrevAtSameDepth())) {
         if (!n->IsCaretStop())
             continue;
-        if (n->m_rcLayout.left <= x || n->m_indexInLine == 0)
+        if (n->m_rcLayout.left <= x || OpensItsShownLine(n))
             return n;
         lastStop = n;
     }

@@ -82,9 +82,12 @@ private:
     // The range of children that may have boxes on the page: the page's span when the index
     // matches the children, else all of them.
     void BlocksOfPage(int page, int* first, int* last);
-    // Settles the blocks first to last, or the block holding the node and its neighbours.
+    // Settles the blocks first to last, or the block holding the node and its neighbours: the
+    // nearest block before and after it with a shown caret stop and those between, which a line
+    // move passes over to reach them.
     void SettleBlocks(int first, int last);
     void SettleAround(const CEditNode* node);
+    bool HoldsShownCaretStop(int block) const;
     // Notes a block's box placed on a page, for the index the walk builds.
     void IndexBox(int page, int block, int box, const RECT& extent);
     // A page's sheet with the boxes on it and the room drawn around them, in document units.

@@ -1,5 +1,6 @@
 #include "fuzz/command_runner/command_run.h"
 
+#include "fuzz/command_runner/caret_key_rules.h"
 #include "fuzz/command_runner/paper_tree.h"
 #include "fuzz/command_runner/shortest_replay.h"
 #include "tests/support/document_for_view.h"
@@ -250,6 +251,7 @@ std::vector<std::string> RunnerPapers()
         }
     }
     std::sort(papers.begin(), papers.end());
+    papers.push_back(kNewPaper);
     return papers;
 }
 
@@ -261,7 +263,7 @@ std::string PaperName(const std::string& path)
 
 std::string PaperPath(const std::string& name)
 {
-    if (fs::exists(name))
+    if (name == kNewPaper || fs::exists(name))
         return name;
     return SourceFolder() + "/" + name;
 }
@@ -344,6 +346,12 @@ CommandRun::State::State(const std::string& paperPath)
     view.m_questionDialogs = &dialogs;
     view.m_kuntenFrame = &dialogs;
 
+    if (paperPath == kNewPaper) {
+        opened = folder.isValid() && doc.OnNewDocument();
+        if (opened)
+            view.OnInitialUpdate();
+        return;
+    }
     // The paper with the files beside it, which its side files are among.
     const fs::path source(paperPath);
     std::error_code error;
@@ -529,6 +537,9 @@ std::optional<RUN_FAILURE> CommandRun::State::Execute(const STEP& step)
     default: answers.Start(static_cast<int>(step.kind) * 7919 + step.args[0]); break;
     }
     SetDialogRunners(step);
+    std::optional<CARET_KEY_PRESS> keyPress;
+    if (step.kind == StepKind::Key)
+        keyPress = NoteCaretKeyPress(step, view);
     try {
         Drive(step);
     } catch (const std::exception& error) {
@@ -546,7 +557,11 @@ std::optional<RUN_FAILURE> CommandRun::State::Execute(const STEP& step)
         view.OnIdle();
     }
     PaintWhole();
-    return CheckRules();
+    if (auto failure = CheckRules())
+        return failure;
+    if (keyPress)
+        return CheckCaretKeyRule(*keyPress, view);
+    return std::nullopt;
 }
 
 std::optional<RUN_FAILURE> CommandRun::State::Save(bool as, int filter)

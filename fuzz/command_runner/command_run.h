@@ -25,7 +25,11 @@ struct RUN_FAILURE {
 // The window the runs show the paper in, in pixels.
 inline constexpr SIZE kRunnerClient{900, 640};
 
-// The papers the runs open: the samples and every print file of the test data, by path.
+// The name that stands for a new paper, made by 新規作成, among the papers and in replays.
+inline constexpr const char* kNewPaper = "新規作成";
+
+// The papers the runs open: the samples and every print file of the test data, by path, and a
+// new paper.
 std::vector<std::string> RunnerPapers();
 // A paper's name as replays give it: its path from the repository's folder.
 std::string PaperName(const std::string& path);
@@ -38,7 +42,8 @@ void PrepareCommandRuns();
 
 class CommandRun {
 public:
-    // Copies the paper, with the files beside it, into a folder of the run's own and opens it.
+    // Copies the paper, with the files beside it, into a folder of the run's own and opens it;
+    // for `kNewPaper` makes a new paper, which its first save names in that folder.
     explicit CommandRun(const std::string& paperPath);
     ~CommandRun();
     CommandRun(const CommandRun&) = delete;

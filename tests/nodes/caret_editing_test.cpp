@@ -642,3 +642,51 @@ TEST_F(CaretEditingTest, PositionAndLineQueries)
     EXPECT_EQ(At(0, 6)->NextPosition(&after), At(1, 0));
     EXPECT_EQ(after, 0);
 }
+
+// A hidden node takes no place in its line, as the points label the reader puts into a new
+// paper's empty first question: Home goes to the line's first shown node, a line move that aims
+// left of every stop of a line stops at that node, and End of a wrapped line at its last. A floating frame stands between two
+// lines, on neither: End of the line before it stops short of it, and it is a line of its own.
+TEST_F(CaretEditingTest, LinesOfHiddenNodesAndFloatingFrames)
+{
+    Build({u"xy", u"abc", u"d"});
+    auto* label = new CEditHaiten();
+    label->m_hidden = 2;
+    label->m_caretStop = 0;
+    At(1, 0)->InsertBefore(label);  // [label] a b c |
+    Relayout();
+    ASSERT_GT(At(1, 1)->m_rcLayout.left, At(2, 0)->m_rcLayout.left);
+    EXPECT_EQ(At(1, 3)->LineStart(), At(1, 1));
+    PlaceCaret(1, 4);
+    EXPECT_TRUE(Press({Key::Home}));
+    EXPECT_EQ(caret.m_caretNode, At(1, 1));
+    PlaceCaret(2, 0);
+    EXPECT_TRUE(Press({Key::Up}));
+    EXPECT_EQ(caret.m_caretNode, At(1, 1));
+
+    // The same label at the end of a line that wraps: End stops at the last shown node.
+    root.DeleteAllChildren();
+    Build({u"abcdef"});
+    auto* wrapped = dynamic_cast<CEditSentence*>(root.GetEditChild(0));
+    wrapped->m_areaWidth = 160;
+    auto* lastLabel = new CEditHaiten();
+    lastLabel->m_hidden = 2;
+    lastLabel->m_caretStop = 0;
+    At(0, 3)->InsertBefore(lastLabel);  // a b c [label] / d e f |
+    Relayout();
+    ASSERT_EQ(At(0, 4)->m_lineIndex, 1);
+    ASSERT_EQ(lastLabel->m_lineIndex, 0);
+    EXPECT_EQ(At(0, 0)->LineEnd(), At(0, 2));
+
+    root.DeleteAllChildren();
+    Build({u"abcd"});
+    auto* frame = new TestFrame(0, 300, 300);
+    At(0, 2)->InsertBefore(frame);  // a b [frame] c d |
+    AddChar(frame, u'x');
+    AddCR(frame);
+    Relayout();
+    EXPECT_EQ(At(0, 0)->LineEnd(), At(0, 1));
+    EXPECT_EQ(frame->LineStart(), frame);
+    EXPECT_EQ(frame->LineEnd(), frame);
+    EXPECT_EQ(At(0, 4)->LineStart(), At(0, 3));
+}

@@ -1,8 +1,9 @@
 // The editor's random command runs, short and seeded: the program's document and editing view
-// driven by a few fixed seeds on the samples and the test papers, every step checked against the
-// editing rules and every save reopened; a failure prints its seed and its shortest replay. Also
-// the runs' own parts: replays read back as written, a failing list is cut to the steps its
-// failure needs, and the comparison of a reopened paper with its exceptions.
+// driven by a few fixed seeds on the samples, the test papers and a new paper, every step checked
+// against the editing rules, every caret key against its own rule and every save reopened; a
+// failure prints its seed and its shortest replay. Also the runs' own parts: replays read back as
+// written, a failing list is cut to the steps its failure needs, and the comparison of a reopened
+// paper with its exceptions.
 #include "fuzz/command_runner/command_run.h"
 #include "fuzz/command_runner/paper_tree.h"
 #include "fuzz/command_runner/shortest_replay.h"
@@ -29,7 +30,7 @@ struct SEEDED_RUN {
 };
 
 // A few runs on papers of both directions, with formulas, kanbun, pictures, an embedded object and
-// inline nodes; each run saves two to five times and most set pages up.
+// inline nodes, and on a new paper; each run saves two to five times and most set pages up.
 const SEEDED_RUN kSeededRuns[] = {
     {"samples/sample_paper.xml", 1307, 60},
     {"samples/vertical_sample.xml", 2169, 60},
@@ -39,6 +40,7 @@ const SEEDED_RUN kSeededRuns[] = {
     {"tests/data/printfile/vertical_two_columns.xml", 2416, 60},
     {"tests/data/printfile/horizontal_object.xml", 1500, 60},
     {"tests/data/printfile/names/テスト.xml", 1307, 60},
+    {kNewPaper, 1307, 60},
 };
 
 }  // namespace
@@ -549,6 +551,83 @@ TEST(CommandRunReplays, DeletingThePictureBeingSizedLeavesNoSizingOfIt)
     ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
         double-click 761 414
         delete
+    )");
+}
+
+// In a new paper the reader puts a hidden points label before the first question's line break;
+// what is typed there stands after the label, and Home took the hidden label for the line's start
+// and stayed.
+TEST(CommandRunReplays, HomeInANewPapersFirstQuestionGoesToItsFirstCharacter)
+{
+    ExpectTheReplayKeepsTheRules(kNewPaper, R"(
+        click 100 60
+        type "abcdef"
+        key Home
+    )");
+}
+
+// A floating frame that follows text on its line (its line break taken away) stands on no line,
+// but End read a line number it was never given and went past it to the line break after it.
+TEST(CommandRunReplays, EndStopsAtTheFloatingFrameAfterItsLine)
+{
+    ExpectTheReplayKeepsTheRules(kNewPaper, R"(
+        click 100 60
+        type "abcdef"
+        key Left
+        key Left
+        key Left
+        command 32879 answer 1  # 画像ファイル　挿入...
+        key Left
+        key Left
+        backspace
+        key Left
+        key End
+    )");
+}
+
+// Before a key moves the caret the blocks beside the caret's are placed; in a paper just opened a
+// line move from the first question's text passed over its hidden answer parts into the next
+// question's text, which no layout had placed yet, and aimed at the column among places its
+// characters did not have: the caret went to the end of that question's first line.
+TEST(CommandRunReplays, ALineMoveOverHiddenPartsReadsAPlacedPart)
+{
+    ExpectTheReplayKeepsTheRules("samples/vertical_sample.xml", R"(
+        key Left
+    )");
+}
+
+// A question's line that wraps right after its hidden points label ended, for End, at the label,
+// which is no caret stop, and End stayed where it was.
+TEST(CommandRunReplays, EndOfALineWrappedAfterAHiddenLabelGoesToItsLastCharacter)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        key PageDown
+        key Left
+        enter
+        click 555 68
+        command 252 answer 256  # 数式　（開始・終了）
+        commit "。ふりがな"
+        wheel -120
+        type "2字Ａ"
+        type "（∫=々"
+        type "）=＋𩸽"
+        type "＝（∫。"
+        wheel 40
+        commit "Ｘ＋１Ｘ＋１"
+        type "）字、"
+        commit "𩸽。"
+        type "＋2x（"
+        type "a"
+        delete
+        type "Ａ、い"
+        page-setup page 0 layout 2 columns 0 paper 0 landscape 0 line 0 char 100 result 1
+        save-as package
+        right-click 62 27 item 13
+        type "、∫a"
+        drag 816 334 to 30 571
+        type ")う"
+        key Right
+        key End
     )");
 }
 
