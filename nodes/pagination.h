@@ -51,6 +51,9 @@ public:
     // The blocks of the caret and of its anchor with their neighbours at their places, and the
     // blocks a selection of whole blocks spans: what showing and moving the caret read.
     virtual void PlaceAroundCaret(const CCaret& caret) = 0;
+    // Besides, the blocks a line move from the caret reads: it passes over hidden parts and blocks
+    // without a caret stop to the nearest block before and after the caret's that has a shown one.
+    virtual void PlaceForLineMove(const CCaret& caret) = 0;
     // Every block paginated and every node at its place: for whoever reads the whole paper's
     // positions.
     virtual void PlaceWholePaper() = 0;

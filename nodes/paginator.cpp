@@ -1266,21 +1266,8 @@ void CPaginator::SettleBlocks(int first, int last)
 void CPaginator::SettleAround(const CEditNode* node)
 {
     const int index = m_root.BlockIndexOf(node);
-    if (index < 0)
-        return;
-    int first = index - 1;
-    while (first > 0 && !HoldsShownCaretStop(first))
-        --first;
-    int last = index + 1;
-    while (last < m_root.GetChildCount() - 1 && !HoldsShownCaretStop(last))
-        ++last;
-    SettleBlocks(first, last);
-}
-
-bool CPaginator::HoldsShownCaretStop(int block) const
-{
-    CEditNode* node = m_root.GetEditChild(block);
-    return node != nullptr && node->IsVisible() && (node->IsCaretStop() || node->FirstCaretStop() != nullptr);
+    if (index >= 0)
+        SettleBlocks(index - 1, index + 1);
 }
 
 void CPaginator::SettleAll()
@@ -1300,6 +1287,26 @@ void CPaginator::PlaceAroundCaret(const CCaret& caret)
         const int anchor = caret.m_anchorNode->GetIndexInParent();
         SettleBlocks(std::min(at, anchor), std::max(at, anchor));
     }
+}
+
+void CPaginator::PlaceForLineMove(const CCaret& caret)
+{
+    const int index = m_root.BlockIndexOf(caret.m_caretNode);
+    if (index < 0)
+        return;
+    int first = index - 1;
+    while (first > 0 && !HoldsShownCaretStop(first))
+        --first;
+    int last = index + 1;
+    while (last < m_root.GetChildCount() - 1 && !HoldsShownCaretStop(last))
+        ++last;
+    SettleBlocks(first, last);
+}
+
+bool CPaginator::HoldsShownCaretStop(int block) const
+{
+    CEditNode* node = m_root.GetEditChild(block);
+    return node != nullptr && node->IsVisible() && (node->IsCaretStop() || node->FirstCaretStop() != nullptr);
 }
 
 void CPaginator::PlaceWholePaper()

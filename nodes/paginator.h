@@ -32,6 +32,7 @@ public:
     int KnownPageCount() const override { return m_pageCount; }
     int PageAtY(int64_t y) const override;
     void PlaceAroundCaret(const CCaret& caret) override;
+    void PlaceForLineMove(const CCaret& caret) override;
     void PlaceWholePaper() override;
     bool TakeChangedArea(RECT* area) override;
     void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
@@ -82,11 +83,10 @@ private:
     // The range of children that may have boxes on the page: the page's span when the index
     // matches the children, else all of them.
     void BlocksOfPage(int page, int* first, int* last);
-    // Settles the blocks first to last, or the block holding the node and its neighbours: the
-    // nearest block before and after it with a shown caret stop and those between, which a line
-    // move passes over to reach them.
+    // Settles the blocks first to last, or the block holding the node and its neighbours.
     void SettleBlocks(int first, int last);
     void SettleAround(const CEditNode* node);
+    // Whether the block is shown and holds a caret stop, where a line move may end.
     bool HoldsShownCaretStop(int block) const;
     // Notes a block's box placed on a page, for the index the walk builds.
     void IndexBox(int page, int block, int box, const RECT& extent);

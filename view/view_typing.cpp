@@ -334,6 +334,11 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
     if (CaretNode() == nullptr)
         return;
     PlaceAroundCaret();
+    // A line move reads the lines of the parts before and after, over hidden ones.
+    if (lock) {
+        if (CEditPrint* root = Root())
+            root->Pagination().PlaceForLineMove(m_surface.Caret());
+    }
     // First onto a caret stop, without extending the selection.
     if (settle)
         StepToCaretStop(&m_surface.Caret(), move);

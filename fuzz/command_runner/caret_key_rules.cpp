@@ -78,9 +78,11 @@ public:
                 const EDIT_LINE* line = box->LineAt(l);
                 if (line->m_count <= 0 || line->m_first < 0)
                     continue;
+                // A formula's rows name their first child and count, not their last.
+                const int last = line->m_last >= line->m_first ? line->m_last : line->m_first + line->m_count - 1;
                 const int ordinal = static_cast<int>(m_lines.size());
-                m_lines.push_back({line->m_first, line->m_last});
-                for (int i = line->m_first; i <= line->m_last && i < container->GetChildCount(); ++i)
+                m_lines.push_back({line->m_first, last});
+                for (int i = line->m_first; i <= last && i < container->GetChildCount(); ++i)
                     m_lineOfChild[static_cast<size_t>(i)] = ordinal;
             }
         }
