@@ -179,6 +179,9 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
         ShowDocumentMessage(SorelDocText::kPageSetupFailed);
         return IDCANCEL;
     }
+    // A name field being edited may stand on a page the new layout does not reach: its edit goes
+    // on every page first, as a click outside the field puts it there.
+    m_host.CommitPendingEdit();
     // Values written before a failure stay and are shown with the paper marked modified.
     const COMMAND_RESULT written = RunPaperCommand(DocumentCloses::kPaperValues, kHintPageSetup, [&](CUndoGroup*) {
         WritePageGeometry(*root, values);

@@ -36,6 +36,20 @@ int64_t QuestionKey(const CEditSentence* part)
 // decorations.
 constexpr int kDrawingMargin = 1500;
 
+// The layer holds one name field per flagged page, in page order: the page each field stands on,
+// 0 for a field past the flagged pages.
+std::vector<int> NameFieldPages(const CEditPrint& root)
+{
+    std::vector<int> pages;
+    int page = 0;
+    for (int i = 0; i < root.GetNameFieldLayer()->GetChildCount(); ++i) {
+        for (++page; page <= CEditPrint::kMaxPages && !root.IsPageFlagged(page);)
+            ++page;
+        pages.push_back(page <= CEditPrint::kMaxPages ? page : 0);
+    }
+    return pages;
+}
+
 bool IsPageBreakBlock(const CEditNode* node)
 {
     return node != nullptr && node->IsKind(EditKind::kKaiPage);
@@ -409,12 +423,13 @@ bool CPaginator::WALK::FinishEstimate()
     // Name fields of pages the paper no longer reaches stay, but hidden; those of the pages it
     // reaches show, each hidden one measured anew, also while later pages are still missing.
     CEditNode& layer = *root->GetNameFieldLayer();
+    const std::vector<int> pages = NameFieldPages(*root);
     bool shown = false;
     for (int i = 0; i < layer.GetChildCount(); ++i) {
         CEditNode* nameField = layer.GetEditChild(i);
         if (nameField == nullptr)
             continue;
-        if (i >= estimatePage) {
+        if (pages[static_cast<size_t>(i)] == 0 || pages[static_cast<size_t>(i)] > estimatePage) {
             nameField->m_hidden = 2;
         } else if (nameField->m_hidden != 0) {
             nameField->m_hidden = 0;
@@ -728,12 +743,20 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
                 paginator->m_changedAreaKnown = false;
         }
     } forgetNotes{this, m_pageCount};
-    // A name field changed: where it draws is not followed here.
-    for (int i = 0; i < m_root.GetNameFieldLayer()->GetChildCount(); ++i) {
-        const CEditNode* nameField = m_root.GetNameFieldLayer()->GetEditChild(i);
+    // A name field changed, or the layer holds other fields than the last walk placed (a commit
+    // of an edit, an undo or redo of one): each page's field is placed at the page's start, so
+    // the walk starts at the first block. Where it draws is not followed here.
+    CEditNode& layer = *m_root.GetNameFieldLayer();
+    bool nameFieldsChanged = layer.m_dirty != 0 || layer.MayHaveDirtyBelow();
+    layer.m_dirty = 0;
+    layer.ClearDirtyBelow();
+    for (int i = 0; i < layer.GetChildCount(); ++i) {
+        const CEditNode* nameField = layer.GetEditChild(i);
         if (nameField != nullptr && (nameField->m_dirty != 0 || nameField->MayHaveDirtyBelow()))
-            m_changedAreaKnown = false;
+            nameFieldsChanged = true;
     }
+    if (nameFieldsChanged)
+        m_changedAreaKnown = false;
     bool whole = false;
     {
         MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
@@ -746,7 +769,7 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
             // The blocks before the first that changed stand as the last walk left them.
             const WALK_MEMO::PAPER_INPUTS inputs =
                 WALK_MEMO::InputsOf(m_root, map != nullptr ? map->IsVertical() : 0, request.options);
-            const int first = m_memo != nullptr && m_memo->inputs == inputs ? FirstChangedBlock() : 0;
+            const int first = !nameFieldsChanged && m_memo != nullptr && m_memo->inputs == inputs ? FirstChangedBlock() : 0;
             if (first > 0) {
                 ResumeWalk(*walk, first);
             } else {
@@ -985,9 +1008,11 @@ void CPaginator::ResumeWalk(WALK& walk, int index)
 
 bool CPaginator::LaterBlocksCanWait(const WALK& walk, int vertical)
 {
-    // Name fields are measured with the device: every one must be shown already, and stay so.
+    // Name fields are measured with the device: every one must be shown already, and stay so,
+    // the last one's page reached.
     const int layerCount = m_root.GetNameFieldLayer()->GetChildCount();
-    if (walk.estimatePage < layerCount)
+    const std::vector<int> pages = NameFieldPages(m_root);
+    if (!pages.empty() && walk.estimatePage < pages.back())
         return false;
     for (int i = 0; i < layerCount; ++i) {
         const CEditNode* nameField = m_root.GetNameFieldLayer()->GetEditChild(i);

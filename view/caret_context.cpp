@@ -35,6 +35,7 @@ bool CaretContextAllows(const CCaret& caret, CaretContext context)
     switch (context) {
     case CaretContext::QuestionPart: return IsInsideKind(node, EditKind::kSentence);
     case CaretContext::KeptContent: return kept;
+    case CaretContext::ParagraphAlignment: return kept;
     case CaretContext::InlineBlock:
         return kept && node->GetEditParent() != nullptr && !IsCaretInFormula(node) && !IsCaretInKanbunCell(node);
     case CaretContext::FormulaInput: return kept && !IsCaretInKanbunCell(node);

@@ -10,6 +10,9 @@ enum class CaretContext {
     QuestionPart,       // inside a plain question part
     // What is put at the caret is saved: not on a page-break mark, whose block is saved empty.
     KeptContent,
+    // A paragraph's alignment is saved: not on a page-break mark, whose line break is saved
+    // without one. The left (top) alignment needs a question part besides.
+    ParagraphAlignment,
     // A table or a picture in the line may go here: kept, and not inside a formula nor in a box
     // of a kanbun cell, which are saved without them.
     InlineBlock,

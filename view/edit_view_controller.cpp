@@ -72,6 +72,7 @@ void CEditViewController::ResetViewState()
     m_surface.Caret().m_logFont = m_lfDefault;
     m_surface.SavedCaret().Reset(PaperVertical());
     m_pNameField = nullptr;
+    m_nameFieldClick.reset();
     m_pImage = nullptr;
     m_pCurrentField = nullptr;
     m_selectedFields.clear();
@@ -289,8 +290,6 @@ void CEditViewController::Relayout()
     // a command did, the caret and the anchor stand on caret stops after it.
     KeepCaretInShownBlocks(m_surface.Caret(), root);
     m_surface.Caret().KeepOnStops();
-    // A hidden part is never laid out, so it has no place for a tracker or handles.
-    KeepFieldSizingOn([](const CEditNode* field) { return field->IsVisible(); });
     // While the name field is edited with the caret still in the text, the text's caret is the one
     // leaving the field puts back: it follows the text's edits, which may free what it held.
     CEditNode* caretNode = m_surface.Caret().m_caretNode;
@@ -312,22 +311,66 @@ void CEditViewController::Relayout()
                          .caret = &m_surface.Caret()});
     dc->RestoreDC(saved);
     ++m_relayoutCount;
+    // A mode works on what the paper shows and has laid out, where its frame and handles are
+    // drawn: whatever hid a node a mode holds, took it out of the paper or left it unplaced (a
+    // part layout, the answer display, an undo or redo, a deletion, the pagination hiding the
+    // name field of a page the paper no longer reaches), that mode lets it go.
+    if (KeepModesOn([this](CEditNode* node) {
+            return IsInPaper(node) && node->IsVisible() && node->IsPlacedSinceChange();
+        })) {
+        // The text's caret came back from the name field: on a shown stop, placed.
+        KeepCaretInShownBlocks(m_surface.Caret(), root);
+        m_surface.Caret().KeepOnStops();
+        pagination.PlaceAroundCaret(m_surface.Caret());
+    }
     // The extent counts the pages known so far: the rest follow when the window is idle.
     if (pagination.HasPendingPagination())
         m_host.RequestIdleWork();
 }
 
-void CEditViewController::KeepFieldSizingOn(const std::function<bool(CEditNode*)>& keeps)
+bool CEditViewController::IsInPaper(const CEditNode* node) const
+{
+    CEditPrint* root = Root();
+    if (root == nullptr)
+        return false;
+    for (const CQNXMLNode* n = node; n != nullptr; n = n->GetParent()) {
+        if (n == root || n == root->GetNameFieldLayer())
+            return true;
+    }
+    return false;
+}
+
+bool CEditViewController::KeepModesOn(const std::function<bool(CEditNode*)>& keeps)
 {
     // The fields refused leave the selection, and sizing without its current field ends, as a
     // click away from the tracker ends it. The widths set so far stay.
     std::erase_if(m_selectedFields, [&keeps](CEditNode* field) { return !keeps(field); });
-    if (m_pCurrentField == nullptr || keeps(m_pCurrentField))
-        return;
-    m_pCurrentField = nullptr;
-    m_selectedFields.clear();
-    if (m_nViewMode == ViewMode::kFieldSize)
-        m_nViewMode = ViewMode::kText;
+    if (m_pCurrentField != nullptr && !keeps(m_pCurrentField)) {
+        m_pCurrentField = nullptr;
+        m_selectedFields.clear();
+        if (m_nViewMode == ViewMode::kFieldSize)
+            m_nViewMode = ViewMode::kText;
+    }
+    // The size set so far stays.
+    if (m_pImage != nullptr && !keeps(m_pImage)) {
+        m_pImage = nullptr;
+        if (m_nViewMode == ViewMode::kPicture)
+            m_nViewMode = ViewMode::kText;
+    }
+    if (m_pNameField == nullptr || keeps(m_pNameField))
+        return false;
+    m_pNameField = nullptr;
+    m_nameFieldClick.reset();
+    if (m_nViewMode != ViewMode::kNameField)
+        return false;
+    // The field stays as it is, copied to no page: what made it go was no end of the edit.
+    m_nViewMode = ViewMode::kText;
+    if (m_surface.SavedCaret().m_caretNode != nullptr)
+        m_surface.Caret() = m_surface.SavedCaret();
+    CEditPrint* root = Root();
+    if (root != nullptr && (CaretNode() == nullptr || IsInsideKind(CaretNode(), EditKind::kKimeiran)))
+        m_surface.Caret().PlaceAt(root);
+    return true;
 }
 
 void CEditViewController::LeaveBlocksArrangingRemoves()

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,9 @@ private:
     bool EndNameFieldEditForSizing();
     // While the name field is edited, the caret stands inside it (not in the text it returns to).
     bool IsCaretInEditedNameField() const;
+    // The caret into the name field being edited, at the document point of the double click that
+    // started the edit when there was one; the text's caret stays when the field has no stop.
+    void PutCaretIntoNameField(std::optional<POINT> click);
 
     // A formatting command over the selection: each child of the caret's parent's range given to
     // apply, in the command bracket. False when there is no range.
@@ -439,8 +443,7 @@ public:
 private:
     // The caret node's question part (the plain paragraph around it), or null.
     CEditSentence* CaretPart() const;
-    // The caret goes to the part's first inner node; a field being sized that left the paper
-    // ends the sizing mode.
+    // The caret goes to the part's first inner node.
     void PlaceCaretInPart(CEditNode* part);
     // Exchanges the caret's question with its neighbour (−1 the one before, 1 the one after).
     void MoveCaretQuestion(int step);
@@ -467,7 +470,7 @@ public:
     // --- name field and kanbun
     bool UpdateKanbunCommand(int id, CMD_UI_STATE* state) const;
     bool RunKanbunCommand(int id);
-    // Name-field editing on and off, each switch one undo group.
+    // Name-field editing on and off, each switch one undo group; on, the caret goes into the field.
     void OnEditNameField();
     // The reading-mark dialog over the cell at the caret; each cell it writes back is one group.
     void OnShowKuntenFrame();
@@ -678,6 +681,9 @@ private:
     LOGFONTA m_lfDefault{};
     LOGFONTA m_lfMath{};
     CEditNode* m_pNameField = nullptr;
+    // Where the double click that asked for name-field editing was, in document units; none when
+    // the context menu asked.
+    std::optional<POINT> m_nameFieldClick;
     CEditNode* m_pImage = nullptr;          // the picture sized in mode 2
     CEditNode* m_pCurrentField = nullptr;   // the answer field with the tracker in mode 3
     std::vector<CEditNode*> m_selectedFields;  // the answer fields selected in mode 3
@@ -709,9 +715,13 @@ private:
     // The last page that the client area shows, part of it at least.
     int LastShownPage(const IPagination& pagination) const;
     void InvalidateAll();
-    // Answer fields being sized that `keeps` refuses (hidden, or gone from the paper) leave the
-    // sizing; sizing without its current field ends.
-    void KeepFieldSizingOn(const std::function<bool(CEditNode*)>& keeps);
+    // The node hangs in the paper: under the root or in its name-field layer.
+    bool IsInPaper(const CEditNode* node) const;
+    // What a mode holds of the paper that `keeps` refuses is let go: answer fields being sized
+    // leave the sizing, which ends without its current field; picture sizing ends without its
+    // picture, and name-field editing without its field, the caret going back to the text. True
+    // when name-field editing ended.
+    bool KeepModesOn(const std::function<bool(CEditNode*)>& keeps);
     // The tracker of the current mode, in client pixels.
     void DrawTrackers(CDC* dc);
     void DrawTracker(CDC* dc, CEditNode* node);

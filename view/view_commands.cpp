@@ -22,18 +22,6 @@ constexpr int kNameFieldEntered = 258;  // name-field editing started
 constexpr int kNameFieldPlaced = 0x10101;   // a name field put into the root's name-field layer
 constexpr int kNameFieldRemoved = 0x20101;  // a name field taken out of it
 
-// Whether the node hangs in the paper (the root's children or its name-field layer).
-bool IsInPaper(CEditNode* node, CEditPrint* root)
-{
-    if (root == nullptr)
-        return false;
-    for (CQNXMLNode* n = node; n != nullptr; n = n->GetParent()) {
-        if (n == root || n == root->GetNameFieldLayer())
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -406,22 +394,23 @@ void CEditViewController::Replay(UndoDirection direction)
     }
     CEditPrint* root = Root();
     // The replay does not touch the selection, but an anchor that left the paper must go.
-    if (m_surface.Caret().m_anchorNode != nullptr && !IsInPaper(m_surface.Caret().m_anchorNode, root))
+    if (m_surface.Caret().m_anchorNode != nullptr && !IsInPaper(m_surface.Caret().m_anchorNode))
         m_surface.Caret().ClearSelection();
-    if (CaretNode() != nullptr && !IsInPaper(CaretNode(), root))
+    if (CaretNode() != nullptr && !IsInPaper(CaretNode()))
         m_surface.Caret().ClearCaret();
-    // A picture, object or field with a tracker that left the paper goes out of its mode: the
-    // history may delete it later.
-    if (m_pImage != nullptr && !IsInPaper(m_pImage, root)) {
-        m_pImage = nullptr;
-        if (m_nViewMode == ViewMode::kPicture)
-            m_nViewMode = ViewMode::kText;
-    }
-    if (m_pSelection != nullptr && !IsInPaper(m_pSelection, root))
+    // An object that left the paper is no longer selected: the history may delete it later. The
+    // modes let go of what left the paper as the layout below lays it out.
+    if (m_pSelection != nullptr && !IsInPaper(m_pSelection))
         m_pSelection = nullptr;
-    KeepFieldSizingOn([root](CEditNode* field) { return IsInPaper(field, root); });
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
         m_surface.Caret().PlaceAt(root->GetEditChild(0)->GetEditChild(0));
+    // Name-field editing that the replay returned to has the caret in the field and the text's
+    // caret saved, as when the edit started.
+    if (m_nViewMode == ViewMode::kNameField && !IsCaretInEditedNameField() &&
+        (modeBefore != ViewMode::kNameField || nameFieldBefore != m_pNameField)) {
+        m_surface.SavedCaret() = m_surface.Caret();
+        PutCaretIntoNameField(std::nullopt);
+    }
     // A redo lays out every view of the paper.
     const COMMAND_CLOSE close{.marks = CloseWhen::Always, .redraw = undo ? CloseWhen::Always : CloseWhen::Never,
                               .layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};

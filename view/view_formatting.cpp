@@ -63,7 +63,7 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
             state->hasText = true;
             state->text = vertical ? u"上寄せ" : u"左寄せ";
         } else {
-            state->enabled = caretNode != nullptr;
+            state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::ParagraphAlignment);
             if (id == ViewCommand::kAlignRight || id == ViewCommand::kAlignBottom) {
                 state->hasText = true;
                 state->text = vertical ? u"下寄せ" : u"右寄せ";

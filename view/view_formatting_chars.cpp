@@ -256,11 +256,9 @@ void CEditViewController::ApplyAlignment(int id)
     case ViewCommand::kBullets: value = 5; break;
     default: value = 0; break;
     }
+    if (!CaretContextAllows(m_surface.Caret(), value == 0 ? CaretContext::QuestionPart : CaretContext::ParagraphAlignment))
+        return;
     CEditNode* node = CaretNode();
-    if (node == nullptr)
-        return;
-    if (value == 0 && !CaretContextAllows(m_surface.Caret(), CaretContext::QuestionPart))
-        return;
     CEditNode* parent = node->GetEditParent();
     auto* container = parent != nullptr && parent->HasKindFlags(EditKind::kContainer)
                           ? dynamic_cast<CEditContainer*>(parent)

@@ -9,6 +9,8 @@
 #include "nodes/undo.h"
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,18 +122,25 @@ bool CEditViewController::RunKanbunCommand(int id)
 void CEditViewController::OnEditNameField()
 {
     // Entering or leaving the field is a step of its own that changes no node: the paper is not
-    // marked modified.
-    constexpr COMMAND_CLOSE kClose{.marks = CloseWhen::Never, .markPart = false, .publish = false,
+    // marked modified. Entering, the caret goes into the field and types in its format.
+    const bool entering = m_nViewMode != ViewMode::kNameField;
+    const std::optional<POINT> click = std::exchange(m_nameFieldClick, std::nullopt);
+    constexpr COMMAND_CLOSE kLeave{.marks = CloseWhen::Never, .markPart = false, .publish = false,
                                    .layout = CommandLayout::PaperAndScrollBars};
-    RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
-        if (m_nViewMode != ViewMode::kNameField) {
+    constexpr COMMAND_CLOSE kEnter{.marks = CloseWhen::Never, .markPart = false, .publish = false,
+                                   .layout = CommandLayout::PaperAndScrollBars,
+                                   .caret = CommandCaret::PlaceTakingFormat};
+    RunCommand(m_commandEditor, entering ? kEnter : kLeave, [&](CUndoGroup* group) {
+        if (entering) {
             if (m_pNameField == nullptr)
                 return false;
             m_surface.Caret().ClearSelection();
             m_surface.SavedCaret() = m_surface.Caret();
             const int previous = m_nViewMode;
             m_nViewMode = ViewMode::kNameField;
+            // The text's caret is the one Undo and Redo of this step put back.
             group->RecordNode(kNameFieldEntered, m_pNameField, CaretNode(), previous, 0);
+            PutCaretIntoNameField(click);
             return true;
         }
         // Leaving ends the edit as a click outside the field does: every page's name field and
@@ -147,6 +156,25 @@ void CEditViewController::OnEditNameField()
         m_pNameField = nullptr;
         return true;
     });
+}
+
+void CEditViewController::PutCaretIntoNameField(std::optional<POINT> click)
+{
+    // Where the double click that started the edit was, as a click there puts it; else on the
+    // field's first caret stop. A field without a stop leaves the caret where it stands.
+    if (m_pNameField == nullptr)
+        return;
+    int after = 0;
+    CEditNode* hit = click ? m_pNameField->HitTest(click->x, click->y, &after) : nullptr;
+    if (hit != nullptr && m_surface.Caret().PlaceAt(hit, after)) {
+        m_surface.SettleClick(false);
+        if (IsCaretInEditedNameField())
+            return;
+    }
+    if (CEditNode* first = m_pNameField->FirstCaretStop())
+        m_surface.Caret().PlaceAt(first);
+    if (!IsCaretInEditedNameField())
+        m_surface.Caret() = m_surface.SavedCaret();
 }
 
 // ---------------------------------------------------------------------------------------------

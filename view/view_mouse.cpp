@@ -340,6 +340,7 @@ void CEditViewController::OnLButtonDblClk(UINT flags, POINT point)
     if (m_nViewMode != ViewMode::kNameField) {
         if (CEditNode* field = root->NameFieldAtPoint(doc.x, doc.y, &after)) {
             m_pNameField = field;
+            m_nameFieldClick = doc;
             m_host.PostCommand(ViewCommand::kNameFieldEdit);
             return;
         }
@@ -372,13 +373,16 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
     if (hit == nullptr) {
         CEditNode* field = root->NameFieldAtPoint(doc.x, doc.y, &after);
         if (m_nViewMode == ViewMode::kNameField) {
-            if (field == nullptr)
+            // Only the field being edited takes the caret, as a left click hits only it: what is
+            // typed into another page's field would be lost when the edit ends.
+            if (field == nullptr || field != m_pNameField)
                 return;
             hit = field->HitTest(doc.x, doc.y, &after);
         }
         if (hit == nullptr) {
             if (field != nullptr) {
                 m_pNameField = field;
+                m_nameFieldClick.reset();
                 m_host.PopupMenu(ContextMenu::kNameField, m_host.ClientToScreen(point));
             }
             return;
@@ -509,6 +513,6 @@ bool CEditViewController::EndNameFieldEditForSizing()
 
 bool CEditViewController::IsCaretInEditedNameField() const
 {
-    return m_nViewMode == ViewMode::kNameField && CaretNode() != nullptr &&
-           IsInsideKind(CaretNode(), EditKind::kKimeiran);
+    return m_nViewMode == ViewMode::kNameField && CaretNode() != nullptr && m_pNameField != nullptr &&
+           (CaretNode() == m_pNameField || m_pNameField->IsAncestorOf(CaretNode()));
 }

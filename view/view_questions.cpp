@@ -165,8 +165,6 @@ void CEditViewController::PlaceCaretInPart(CEditNode* part)
 {
     if (part == nullptr || !m_surface.Caret().PlaceAt(part))
         m_surface.Caret().ClearCaret();
-    // Fields being sized that went with the deleted question leave the sizing.
-    KeepFieldSizingOn([this](CEditNode* field) { return field->GetRoot() == Root(); });
 }
 
 // ---------------------------------------------------------------------------------------------

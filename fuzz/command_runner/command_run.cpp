@@ -226,6 +226,23 @@ const CEditNode* BlockUnder(const CEditNode* node, const CEditNode* top)
     return nullptr;
 }
 
+// The first shown node below `node` whose laid-out rectangle lies apart from `area`: one that no
+// layout placed there (a character hanging past the line's end still meets it).
+const CEditNode* NodeOutside(const CEditNode* node, const RECT& area)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        const CEditNode* child = node->GetEditChild(i);
+        if (child == nullptr || !child->IsVisible())
+            continue;
+        const RECT& r = child->m_rcLayout;
+        if (r.right < area.left || r.left > area.right || r.bottom < area.top || r.top > area.bottom)
+            return child;
+        if (const CEditNode* inner = NodeOutside(child, area))
+            return inner;
+    }
+    return nullptr;
+}
+
 bool IsBelow(const CEditNode* node, const CEditNode* top)
 {
     for (; node != nullptr; node = node->GetEditParent())
@@ -298,6 +315,7 @@ struct CommandRun::State {
     void PaintWhole();
     std::optional<RUN_FAILURE> CheckRules();
     std::optional<RUN_FAILURE> CheckCaretEnd(const char* end, const CEditNode* node, const TREE_WALK& walk);
+    std::optional<RUN_FAILURE> CheckNameFieldsAndFramesLaidOut();
     std::optional<RUN_FAILURE> Save(bool as, int filter);
     int AnswerShell(SHELL_REQUEST& request);
     void SetDialogRunners(const STEP& step);
@@ -629,6 +647,57 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckCaretEnd(const char* end, con
     return std::nullopt;
 }
 
+std::optional<RUN_FAILURE> CommandRun::State::CheckNameFieldsAndFramesLaidOut()
+{
+    // The name fields go to the pages that carry one, in order: every one shown stands at the top
+    // of its page, where the paper shows it, not where an earlier layout put it or the field it
+    // was copied from stood.
+    const CEditPrint* root = doc.GetRoot();
+    const CEditNode* layer = root->GetNameFieldLayer();
+    int page = 0;
+    for (int i = 0; i < layer->GetChildCount(); ++i) {
+        for (++page; page <= CEditPrint::kMaxPages && !root->IsPageFlagged(page);)
+            ++page;
+        const CEditNode* field = layer->GetEditChild(i);
+        if (field == nullptr || !field->IsVisible())
+            continue;
+        const int64_t top = static_cast<int64_t>(page - 1) * root->m_geometry.height +
+                            static_cast<int64_t>(page) * root->m_pageGapDown + root->m_marginTop;
+        if (field->m_page != page || !field->IsPlacedSinceChange() || field->m_rcLayout.top != top)
+            return RUN_FAILURE{-1, "a shown name field is not laid out on its page",
+                               "field " + std::to_string(i + 1) + " of page " + std::to_string(page) + " placed on page " +
+                                   std::to_string(field->m_page) + " at " + std::to_string(field->m_rcLayout.top) +
+                                   ", the page's top at " + std::to_string(top)};
+    }
+    // The name field being edited and the picture being sized show their frame where the paper
+    // has them, which a hidden node or one not laid out since it changed has not; what is typed
+    // into the field is laid out in it.
+    const std::pair<const char*, const CEditNode*> framed[] = {
+        {"name field being edited", view.GetViewMode() == ViewMode::kNameField ? view.GetNameField() : nullptr},
+        {"picture being sized", view.GetViewMode() == ViewMode::kPicture ? view.GetSizedImage() : nullptr},
+    };
+    for (const auto& [what, node] : framed) {
+        if (node == nullptr)
+            continue;
+        if (!node->IsVisible())
+            return RUN_FAILURE{-1, std::string("the ") + what + " is hidden", ""};
+        if (!node->IsPlacedSinceChange())
+            return RUN_FAILURE{-1, std::string("the ") + what + " is not laid out", ""};
+    }
+    if (const CEditNode* field = view.GetViewMode() == ViewMode::kNameField ? view.GetNameField() : nullptr) {
+        if (const CEditNode* outside = NodeOutside(field, field->m_rcLayout)) {
+            const auto text = [](const RECT& r) {
+                return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+                       std::to_string(r.bottom);
+            };
+            return RUN_FAILURE{-1, "a node of the name field being edited stands apart from it",
+                               KindCode(outside->GetKind()) + " at " + text(outside->m_rcLayout) + ", the field at " +
+                                   text(field->m_rcLayout)};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
 {
     CEditPrint* root = doc.GetRoot();
@@ -661,6 +730,8 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
     for (const CEditNode* field : view.GetSelectedFields())
         if (!field->IsVisible())
             return RUN_FAILURE{-1, "a selected answer field is hidden", ""};
+    if (auto failure = CheckNameFieldsAndFramesLaidOut())
+        return failure;
 
     const CCaret& caret = view.GetCaret();
     if (caret.m_caretNode == nullptr)

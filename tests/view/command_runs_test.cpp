@@ -631,6 +631,48 @@ TEST(CommandRunReplays, EndOfALineWrappedAfterAHiddenLabelGoesToItsLastCharacter
     )");
 }
 
+// A name field edited on page 1 and left by a click outside, then the answer-sheet layout パターン１
+// on B4 landscape in two columns: the Undo of that edit returned to editing the field it put
+// back, which no layout had placed since, and the commit before it had left every page's copy on
+// page 1.
+TEST(CommandRunReplays, AnUndoPastANameFieldEditAfterAPageSetupEditsAFieldLaidOut)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_with_sub_questions.xml", R"(
+        name-field answer 5
+        double-click 450 130
+        click 450 400
+        page-setup page 2 layout 1 columns 1 paper 1 landscape 1 line -1 char -1 result 1
+        command 57643 answer 1  # 元に戻す
+        command 57643 answer 1  # 元に戻す
+        command 57644 answer 1  # やり直し
+    )");
+}
+
+// Name fields on two pages, the second of them page 5: its field was taken for page 2's, shown
+// while the paper reached page 2 but not page 5, and never placed.
+TEST(CommandRunReplays, ANameFieldOfALaterPageShowsOnlyWhenThePaperReachesIt)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_with_sub_questions.xml", R"(
+        page-setup page 0 layout 0 columns 0 paper 2 landscape 0 line 400 char 0 result 1
+        name-field answer 576
+        page-setup page 0 layout 2 columns 0 paper 1 landscape 0 line -1 char -1 result 1
+    )");
+}
+
+// After the answer display hid the parts after the last page break, the measuring counts one page
+// more than the layout makes: the name field of that page shows, and no layout places it.
+TEST(CommandRunReplays, DISABLED_ANameFieldOfAPageOnlyAPageBreakStartsIsNotShown)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
+        command 32904 answer 189  # 改ページ
+        command 32904 answer 273  # 改ページ
+        name-field answer 921
+        page-setup page 0 layout 3 columns 1 paper 1 landscape 0 line -1 char 100 result 1
+        answer-display answer 533
+        command 32904 answer 33  # 改ページ
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);

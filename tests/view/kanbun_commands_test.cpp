@@ -185,8 +185,13 @@ TEST_F(KanbunCommandTest, ErasersWorkOnEverySelectedCellAndNeedACell)
 
 TEST_F(KanbunCommandTest, NameFieldToggleIsTwoGroupsThatUndoBackToEachMode)
 {
-    Build({u"abc"});
+    Build({u"abc", u"d"});
     // Two pages with a name field; the second page's is edited.
+    auto* pageBreak = new CEditKaiPage();
+    pageBreak->Fill();
+    document.root->GetEditChild(1)->InsertBefore(pageBreak);
+    document.root->SetPageFlagged(1, true);
+    document.root->SetPageFlagged(2, true);
     CEditNode* layer = document.root->GetNameFieldLayer();
     layer->AppendChild(new CEditKimeiran());
     auto* field = new CEditKimeiran();

@@ -172,10 +172,12 @@ protected:
         picture->m_height = 400;
         return picture;
     }
-    // Two pages' name fields: the first, returned, holds the node and a line break, the second a
-    // line break alone.
+    // Two pages' name fields, pages 1 and 2 flagged: the first, returned, holds the node and a line
+    // break, the second a line break alone.
     CEditKimeiran* AddTwoNameFields(CEditNode* content)
     {
+        document.root->SetPageFlagged(1, true);
+        document.root->SetPageFlagged(2, true);
         CEditNode* layer = document.root->GetNameFieldLayer();
         auto* first = new CEditKimeiran();
         first->AppendChild(content);
@@ -186,6 +188,20 @@ protected:
         layer->AppendChild(second);
         return first;
     }
+    // The paragraphs "ab" and "cd" on two pages, a page break between them, each page with its
+    // name field laid out (the first's, returned, holding 名); the caret after "a".
+    CEditKimeiran* TwoPagesWithNameFields()
+    {
+        Build({u"ab", u"cd"});
+        auto* pageBreak = new CEditKaiPage();
+        pageBreak->Fill();
+        document.root->GetEditChild(1)->InsertBefore(pageBreak);
+        CEditKimeiran* first = AddTwoNameFields(new CEditChar(u'名'));
+        PlaceCaret(0, 1);
+        Relayout();
+        return first;
+    }
+    bool CaretIn(const CEditNode* field) { return field->IsAncestorOf(view.GetCaret().m_caretNode) != 0; }
 };
 
 }  // namespace
@@ -398,6 +414,8 @@ TEST_F(MouseTest, NameFieldCommitPutsCopiesOnEveryPageAsOneStep)
     AddCR(other);
     layer->AppendChild(edited);
     layer->AppendChild(other);
+    document.root->SetPageFlagged(1, true);
+    document.root->SetPageFlagged(2, true);
     view.SetViewMode(ViewMode::kNameField);
     CCaret saved;
     saved.m_caretNode = At(0, 1);
@@ -467,6 +485,115 @@ TEST_F(MouseTest, NameFieldCommitThatCannotReadItsCopyChangesNothing)
     EXPECT_EQ(layer->GetEditChild(1), other);
     EXPECT_TRUE(document.groups.empty());
     EXPECT_FALSE(document.modified);
+}
+
+// A double click on a name field starts its editing with the caret where the click was. While
+// it is edited, a right click on another page's field, on its line or beside it, leaves the caret
+// in the field being edited, as a left click there does, and opens no menu: what is typed next
+// goes into that field, and the click outside that ends the edit puts all of it on every page.
+TEST_F(MouseTest, WhatIsTypedIntoTheNameFieldStaysWhereverAnotherPagesFieldIsClicked)
+{
+    CEditKimeiran* first = TwoPagesWithNameFields();
+    CEditNode* layer = document.root->GetNameFieldLayer();
+    CEditNode* second = layer->GetEditChild(1);
+    ASSERT_EQ(first->m_page, 1);
+    ASSERT_EQ(second->m_page, 2);
+
+    const POINT afterName = ClientPoint(first->GetEditChild(0), 7, 8);
+    view.OnLButtonDblClk(0, afterName);
+    view.OnLButtonUp(0, afterName);
+    ASSERT_EQ(host.posted, std::vector<int>{ViewCommand::kNameFieldEdit});
+    view.OnCommand(host.posted.front());
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kNameField);
+    EXPECT_EQ(view.GetNameField(), first);
+    EXPECT_EQ(view.GetCaret().m_caretNode, first->GetEditChild(1)) << "after 名";
+    EXPECT_EQ(view.GetSavedCaret().m_caretNode, At(0, 1));
+    view.OnChar(u'x');
+
+    for (const POINT p : {ClientPoint(second->GetEditChild(0)), ClientPoint(second, 15, 16)}) {
+        view.OnRButtonDown(0, p);
+        EXPECT_EQ(view.GetNameField(), first);
+        EXPECT_TRUE(CaretIn(first));
+    }
+    EXPECT_TRUE(host.menus.empty());
+    view.OnChar(u'y');
+    ASSERT_EQ(Describe(first), "c:? c:x c:y |");
+
+    Click(ClientPoint(At(2, 0)));
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
+    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 1));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Describe(layer->GetEditChild(i)), "c:? c:x c:y |") << "page " << i + 1;
+}
+
+// Every layout places each page's name field on its page and what is typed into it in its line,
+// also when the walk over the paper could resume after the pages that hold them: the characters
+// typed into page 2's field, the copies a commit puts on every page, and the fields an Undo
+// puts back after the paper's size changed.
+TEST_F(MouseTest, NameFieldsStandOnTheirPagesAfterTypingACommitAndAnUndo)
+{
+    TwoPagesWithNameFields();
+    CEditNode* layer = document.root->GetNameFieldLayer();
+    CEditNode* second = layer->GetEditChild(1);
+    const POINT onSecond = ClientPoint(second->GetEditChild(0));
+    view.OnLButtonDblClk(0, onSecond);
+    view.OnCommand(ViewCommand::kNameFieldEdit);
+    ASSERT_TRUE(CaretIn(second));
+    view.OnChar(u'x');
+    view.OnChar(u'y');
+    ASSERT_EQ(Describe(second), "c:x c:y |");
+    const RECT x = second->GetEditChild(0)->m_rcLayout;
+    const RECT y = second->GetEditChild(1)->m_rcLayout;
+    EXPECT_EQ(x.top, y.top);
+    EXPECT_GE(x.top, second->m_rcLayout.top);
+    EXPECT_EQ(y.left, x.right) << "y stands after x";
+    const LONG xBelowField = x.top - second->m_rcLayout.top;
+
+    Click(ClientPoint(At(0, 0)));
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
+    CEditNode* copies[] = {layer->GetEditChild(0), layer->GetEditChild(1)};
+    ASSERT_NE(copies[1], second);
+    EXPECT_EQ(copies[0]->m_page, 1);
+    EXPECT_EQ(copies[1]->m_page, 2);
+    EXPECT_EQ(copies[1]->m_rcLayout.top, second->m_rcLayout.top);
+
+    // A shorter paper moves page 2 up; the fields the Undo puts back stand where the copies did.
+    document.root->SetPaperSize(document.root->m_geometry.width, document.root->m_geometry.height - 5000);
+    document.root->SetDirtyAll(1);
+    Relayout();
+    const LONG secondTop = copies[1]->m_rcLayout.top;
+    ASSERT_LT(secondTop, second->m_rcLayout.top);
+    view.OnEditUndo();
+    ASSERT_EQ(layer->GetEditChild(1), second);
+    EXPECT_EQ(second->m_page, 2);
+    EXPECT_EQ(second->m_rcLayout.top, secondTop);
+    EXPECT_EQ(second->GetEditChild(0)->m_rcLayout.top, secondTop + xBelowField);
+}
+
+// 記名欄編集 from the field's menu puts the caret on the field's first caret stop, the text's caret
+// saved; Undo puts it back into the text, Redo into the field again with the text's caret saved.
+TEST_F(MouseTest, NameFieldEditingFromItsMenuTypesIntoTheFieldAndUndoKeepsTheTextsCaret)
+{
+    TwoPagesWithNameFields();
+    CEditNode* second = document.root->GetNameFieldLayer()->GetEditChild(1);
+    view.OnRButtonDown(0, ClientPoint(second, 15, 16));
+    ASSERT_EQ(host.menus, std::vector<int>{ContextMenu::kNameField});
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kNameFieldEdit));
+    for (const char* step : {"entered", "undone", "redone"}) {
+        SCOPED_TRACE(step);
+        if (step[0] == 'u')
+            view.OnEditUndo();
+        else if (step[0] == 'r')
+            view.OnEditRedo();
+        const bool editing = step[0] != 'u';
+        ASSERT_EQ(view.GetViewMode(), editing ? ViewMode::kNameField : ViewMode::kText);
+        EXPECT_EQ(view.GetCaret().m_caretNode, editing ? second->GetEditChild(0) : At(0, 1));
+        if (editing) {
+            EXPECT_EQ(view.GetSavedCaret().m_caretNode, At(0, 1));
+        }
+    }
+    view.OnChar(u'z');
+    EXPECT_EQ(Describe(second), "c:z |");
 }
 
 // Field or picture sizing asked while the name field is edited ends that editing first, as a click

@@ -387,6 +387,12 @@ TEST_F(PageBreakMarksTest, CommandsThatDoNothingOnAMarkAreDisabledThere)
         {"last formula template", 432},
         {"in-text answer", ViewCommand::kInTextAnswer},
         {"new sub-question", ViewCommand::kNewSmallQuestion},
+        // The alignments would change only the mark's own line break, which is saved without it.
+        {"centre", ViewCommand::kAlignCenter},
+        {"right", ViewCommand::kAlignRight},
+        {"justify", ViewCommand::kJustify},
+        {"distribute", ViewCommand::kDistribute},
+        {"bullets", ViewCommand::kBullets},
     };
     ShellHandler formerShell = SetShellHandler([](SHELL_REQUEST& request) {
         if (request.kind == ShellRequestKind::OpenFile)

@@ -169,19 +169,31 @@ TEST_F(PictureTest, PictureSizeToggleNeedsAPictureAtTheCaret)
     EXPECT_EQ(view.GetSizedImage(), nullptr);
 }
 
-TEST_F(PictureTest, UndoOfThePictureBeingSizedLeavesTheMode)
+// The picture being sized leaves the paper by an Undo of its insertion or by a cut of it selected:
+// the sizing ends with it.
+TEST_F(PictureTest, ThePictureBeingSizedLeavingThePaperEndsTheSizing)
 {
     answer = picture;
-    Build({u"ab"});
-    PlaceCaret(0, 1);
-    view.OnCommand(ViewCommand::kInsertImageInline);
-    PlaceCaret(0, 1);
-    view.OnCommand(ViewCommand::kImageSize);
-    ASSERT_EQ(view.GetViewMode(), ViewMode::kPicture);
-    view.OnEditUndo();
-    EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
-    EXPECT_EQ(view.GetSizedImage(), nullptr);
-    // A new change drops the undone insertion with its picture; the mouse finds no tracker.
-    view.OnChar(u'x');
-    EXPECT_EQ(view.TrackerHitAt(POINT{0, 0}), CRectTracker::hitNothing);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "undo");
+        document.root = std::make_unique<CEditPrint>();
+        document.groups.clear();
+        Build({u"ab"});
+        PlaceCaret(0, 1);
+        view.OnCommand(ViewCommand::kInsertImageInline);
+        // The picture selected, the caret on it.
+        view.PlaceCaret(At(0, 1), cut ? At(0, 2) : nullptr);
+        view.OnCommand(ViewCommand::kImageSize);
+        ASSERT_EQ(view.GetViewMode(), ViewMode::kPicture);
+        if (cut)
+            ASSERT_TRUE(view.OnCommand(ViewCommand::kEditCut));
+        else
+            view.OnEditUndo();
+        EXPECT_EQ(Text(0), u"ab|");
+        EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+        EXPECT_EQ(view.GetSizedImage(), nullptr);
+        // A new change drops the undone insertion with its picture; the mouse finds no tracker.
+        view.OnChar(u'x');
+        EXPECT_EQ(view.TrackerHitAt(POINT{0, 0}), CRectTracker::hitNothing);
+    }
 }

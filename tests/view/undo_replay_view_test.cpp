@@ -91,6 +91,7 @@ TEST_F(ViewTest, NameFieldModeRecords)
     Build({u"ab"});
     auto* field = new NameField();
     document.root->GetNameFieldLayer()->AppendChild(field);
+    document.root->SetPageFlagged(1, true);
     CEditNode* caretNode = At(0, 1);
 
     // Entering name-field editing (258): undo leaves mode 4, redo enters it again.
