@@ -659,9 +659,9 @@ TEST(CommandRunReplays, ANameFieldOfALaterPageShowsOnlyWhenThePaperReachesIt)
     )");
 }
 
-// After the answer display hid the parts after the last page break, the measuring counts one page
-// more than the layout makes: the name field of that page shows, and no layout places it.
-TEST(CommandRunReplays, DISABLED_ANameFieldOfAPageOnlyAPageBreakStartsIsNotShown)
+// After the answer display hid the parts after the last page break, the measuring counted one page
+// more than the layout made: the name field of that page showed, and no layout placed it.
+TEST(CommandRunReplays, ANameFieldOfAPageOnlyAPageBreakStartsIsNotShown)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_formula.xml", R"(
         command 32904 answer 189  # 改ページ
