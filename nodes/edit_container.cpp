@@ -291,6 +291,7 @@ void CEditContainer::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 
     LINE_SETTINGS settings;
     settings.available = available;
+    settings.wrapsAtWidth = WrapsAtItsWidth();
     settings.lineSpacing = context->lineSpacing;
     const LINES_BUILT built = BuildLines(settings);
     if (built.sideFloat)

@@ -42,6 +42,9 @@ public:
     virtual void DrawNodeUnderline(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
     // The container's own kanbun underline (before side), drawn by the kanbun cell.
     virtual void DrawNodeMark(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
+    // Whether measuring breaks a line that grows wider than the width given; when not, only line
+    // breaks end its lines.
+    virtual bool WrapsAtItsWidth() const { return true; }
 
     // The hit test of the containers that answer for the space beside their lines: the children
     // first, then the line ends of each layout box.

@@ -18,6 +18,9 @@ public:
     CEditNode* HitTest(int x, int y, int* after) override;
     // Measured as a container without line spacing; the answer takes the size of its first line.
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
+    // An answer is one line, placed and drawn whole however wide it grows: a line measured onto
+    // a further line would be neither drawn nor printed, and the caret could type into it unseen.
+    bool WrapsAtItsWidth() const override { return false; }
     // The first line's children only, with the answer's axis on the row's axis.
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;
     // Nothing while answers are hidden; else the children of the first line.

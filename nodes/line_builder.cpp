@@ -183,6 +183,8 @@ bool CLineBuilder::EndsLineBefore(const CEditNode* child)
         return false;
     if (m_settings.keepDigitsAfterNonDigit && IsDigitsNode(child) && !IsDigitsNode(m_previous))
         return false;
+    if (!m_settings.wrapsAtWidth)
+        return false;
     const int room = m_settings.available - (m_y < m_floatBottom ? m_floatWidth : 0);
     if (m_line.m_width + child->m_width <= room)
         return false;

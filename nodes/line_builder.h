@@ -55,6 +55,7 @@ void PlaceOnOwnRow(CEditNode* node, int x, int y, int vertical);
 // How a container breaks its lines.
 struct LINE_SETTINGS {
     int available = 0;    // width of a line
+    bool wrapsAtWidth = true;  // false: only line breaks end a line, however wide it grows
     int lineSpacing = 0;  // added above and below every line when above 0
 
     // A line, or a floating frame, that does not fit the rest of the page starts a further box

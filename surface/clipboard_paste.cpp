@@ -72,7 +72,7 @@ std::vector<std::unique_ptr<CEditNode>> WithoutNestedAnswers(std::vector<std::un
                 if (!HoldsInTextAnswer(child.get()) && !IsLineBreak(child.get()))
                     keep.push_back(std::move(child));
             }
-        } else if (!HoldsInTextAnswer(node.get())) {
+        } else if (!HoldsInTextAnswer(node.get()) && !IsLineBreak(node.get())) {
             keep.push_back(std::move(node));
         }
     }

@@ -56,7 +56,8 @@ std::unique_ptr<CEditNode> TakeFirstChild(CEditNode* node);
 
 // What a paste inside an in-text answer keeps of the pasted nodes: a pasted answer gives its own
 // children, without line breaks and without those that hold an answer; any other node is kept
-// unless it holds an answer deeper down. The dropped nodes are deleted.
+// unless it holds an answer deeper down or is a line break, as an answer is one line. The dropped
+// nodes are deleted.
 std::vector<std::unique_ptr<CEditNode>> WithoutNestedAnswers(std::vector<std::unique_ptr<CEditNode>> nodes);
 
 // What a pasted node becomes inside a kanbun box: a kanbun character stays as it is, any other

@@ -94,20 +94,31 @@ TEST_F(InlineLineTest, HiddenAnswersKeepTheirPlaceAndDrawNothing)
     EXPECT_EQ(DrawnTexts(paragraph), (std::vector<std::u16string>{u"x", u"ab", u"y"}));
 }
 
-TEST_F(InlineLineTest, AnAnswerWiderThanTheLineIsItsFirstLineOnly)
+// An answer is one line however wide it grows: what wrapping put on a further line was neither
+// drawn nor printed, while the caret typed into it. Only a line break a file brings ends it.
+TEST_F(InlineLineTest, AnAnswerWiderThanTheLineStaysOneLineUpToALineBreak)
 {
     CEditCyukai answer;
     AddChars(&answer, u"abcd");
     AddCR(&answer);
     Measure(answer, 120);
-    EXPECT_EQ(answer.m_width, 100);
+    EXPECT_EQ(answer.m_width, 200);
     EXPECT_EQ(answer.m_height, 100);
     LAYOUT_CONTEXT row = LayoutContext(0, 0);
     row.rowAxis = 50;
     answer.Layout(&row, 0);
-    // The children of later lines are neither placed nor drawn.
-    EXPECT_EQ(DrawnTexts(answer), (std::vector<std::u16string>{u"ab"}));
-    EXPECT_EQ(answer.GetEditChild(1)->m_indexInLine, 1);
+    EXPECT_EQ(DrawnTexts(answer), (std::vector<std::u16string>{u"abcd"}));
+    EXPECT_EQ(answer.GetEditChild(3)->m_indexInLine, 3);
+
+    CEditCyukai twoLines;
+    AddChars(&twoLines, u"ab");
+    AddCR(&twoLines);
+    AddChars(&twoLines, u"cd");
+    AddCR(&twoLines);
+    Measure(twoLines, 1000);
+    EXPECT_EQ(twoLines.m_width, 100);
+    twoLines.Layout(&row, 0);
+    EXPECT_EQ(DrawnTexts(twoLines), (std::vector<std::u16string>{u"ab"}));
 
     // Without children nothing is laid out.
     CEditCyukai empty;

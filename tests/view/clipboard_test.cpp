@@ -390,6 +390,18 @@ TEST_F(ClipboardTest, PasteIntoAnInTextAnswerTakesOnlyTheAnswersContent)
     view.SetCaretNode(answer->GetEditChild(1));
     view.OnEditPaste();
     EXPECT_EQ(Describe(answer), "c:x c:p |");
+
+    // Text copied across a line break gives its characters alone: an answer is one line, and a
+    // further one would be neither drawn nor printed.
+    CEditSentence lines;
+    AddChars(&lines, u"q");
+    AddCR(&lines);
+    AddChars(&lines, u"r");
+    CEditNode* const copiedLines[] = {lines.GetEditChild(0), lines.GetEditChild(1), lines.GetEditChild(2)};
+    ASSERT_TRUE(CopyNodesToClipboard(std::span<CEditNode* const>(copiedLines)));
+    view.SetCaretNode(answer->GetEditChild(2));
+    view.OnEditPaste();
+    EXPECT_EQ(Describe(answer), "c:x c:p c:q c:r |");
 }
 
 TEST_F(ClipboardTest, TextFromOtherProgramsPastesCharacterByCharacter)

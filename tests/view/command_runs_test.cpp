@@ -631,6 +631,50 @@ TEST(CommandRunReplays, EndOfALineWrappedAfterAHiddenLabelGoesToItsLastCharacter
     )");
 }
 
+// An in-text answer grown wider than its line by typing and then a formula in it: measuring put
+// the formula on a second line of the answer, which is never placed, so what was typed there was
+// not drawn and Home read the places of a layout before the last character.
+TEST(CommandRunReplays, AnAnswerWiderThanItsLineShowsWhatIsTypedAtItsEnd)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_two_columns.xml", R"(
+        command 32880 answer 868  # 文中解答　（開始・終了）
+        type "√Ａ字１"
+        type "∫ＡあＡ"
+        type "𩸽漢＋"
+        type "、B"
+        type "√１あa"
+        type "a"
+        type "＝ "
+        command 252 answer 68  # 数式　（開始・終了）
+        type "((Ａ"
+        type "あ𠮟 （"
+        key Home shift
+    )");
+}
+
+// A formula copied with the line break after it and pasted into an in-text answer put a second
+// line into the answer, never placed: what was typed into the formula there was not drawn, and Up
+// read the places it never had.
+TEST(CommandRunReplays, ALineBreakPastedIntoAnAnswerIsLeftOut)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_object.xml", R"(
+        click 391 126
+        command 163 answer 969  # 数式テンプレート
+        command 252 answer 820  # 数式　（開始・終了）
+        key Right shift
+        command 57634 answer 420  # コピー
+        command 32880 answer 330  # 文中解答　（開始・終了）
+        command 57637 answer 451  # 貼り付け
+        command 32997 answer 738  # すべて選択
+        key Left
+        command 32903 answer 792  # テキストボックス
+        command 57643 answer 626  # 元に戻す
+        command 252 answer 3  # 数式　（開始・終了）
+        type "∫ー("
+        key Up
+    )");
+}
+
 // A name field edited on page 1 and left by a click outside, then the answer-sheet layout パターン１
 // on B4 landscape in two columns: the Undo of that edit returned to editing the field it put
 // back, which no layout had placed since, and the commit before it had left every page's copy on
