@@ -857,7 +857,8 @@ CEditNode* CEditNode::LineEnd()
             continue;
         if (IsLineBreak(sibling))
             return sibling;
-        if (IsFloatingFrame(sibling) || sibling->m_lineIndex != m_lineIndex)
+        // A part that runs onto a further page or column numbers the lines of each box anew.
+        if (IsFloatingFrame(sibling) || !SameLine(sibling, this))
             break;
         // A hidden node at the end of a wrapped line takes no place in it either.
         if (sibling->m_hidden == 0)

@@ -675,6 +675,32 @@ TEST(CommandRunReplays, ALineBreakPastedIntoAnAnswerIsLeftOut)
     )");
 }
 
+// A question part that runs on into the next column or page numbers the lines of each box from 0;
+// the end of a line before the break was taken for the end of the first line after it, so End
+// and the line moves went one line too far.
+TEST(CommandRunReplays, TheEndOfALineIsInItsOwnColumnWhenThePartRunsOn)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"steps(
+        enter
+        page-setup page 2 layout 3 columns 0 paper 2 landscape 0 line -1 char 0 result 1
+        drag 295 459 to 519 525
+        page-setup page 0 layout 0 columns 0 paper 0 landscape 0 line 1000 char 0 result 1
+        backspace
+        click 761 523
+        key Down
+        key End shift
+        key Right
+        key Down shift
+        type "）＝。＝"
+        answer-display answer 803
+        page-setup page 0 layout 0 columns 0 paper 0 landscape 0 line 400 char 0 result 1
+        key Left
+        click 221 465 shift
+        key Up
+        key Down
+    )steps");
+}
+
 // A name field edited on page 1 and left by a click outside, then the answer-sheet layout パターン１
 // on B4 landscape in two columns: the Undo of that edit returned to editing the field it put
 // back, which no layout had placed since, and the commit before it had left every page's copy on
