@@ -10,6 +10,7 @@
 #include "view/render_settings.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
+#include "tests/support/failing_folder.h"
 #include "tests/printfile/printfile_fixture.h"
 
 #include <QImage>
@@ -380,13 +381,7 @@ TEST_F(PageExportTest, AnExportWhoseTemporaryFolderFailsNamesThatFolderAndItsCau
         for (const int filter : {kSaveAsHtmlFilter, kSaveAsTextFilter}) {
             SCOPED_TRACE(std::string(c.name) + (filter == kSaveAsHtmlFilter ? ", a page" : ", a text"));
             const std::string output = Path(filter == kSaveAsHtmlFilter ? "page.htm" : "page.txt");
-            FILE_REPLACEMENT_STEPS steps;
-            const auto inTemp = [&](const std::string& path) { return path.rfind(temporaries, 0) == 0; };
-            if (c.full)
-                steps.write = [&](const std::string& path) { return inTemp(path) ? ENOSPC : 0; };
-            else
-                steps.create = [&](const std::string& path) { return inTemp(path) ? EACCES : 0; };
-            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(StepsFailingUnder(temporaries, c.full));
             m_shell.requests.clear();
             m_shell.ChooseFile(output, filter);
             EXPECT_FALSE(doc->DoSave(""));

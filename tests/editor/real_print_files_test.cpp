@@ -17,6 +17,7 @@
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "printfile/print_messages.h"
+#include "tests/support/failing_folder.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -1237,13 +1238,7 @@ TEST(RealPrintFiles, APackageSaveOrOpenThatItsTemporaryFolderFailsNamesThatFolde
         SCOPED_TRACE(c.name);
         const std::u16string failure =
             u"一時フォルダー " + Utf8ToUtf16(temp) + u" にファイルを書き込めません。\n" + c.cause;
-        FILE_REPLACEMENT_STEPS steps;
-        const auto inTemp = [&](const std::string& path) { return path.rfind(temp + "/", 0) == 0; };
-        if (c.full)
-            steps.write = [&](const std::string& path) { return inTemp(path) ? ENOSPC : 0; };
-        else
-            steps.create = [&](const std::string& path) { return inTemp(path) ? EACCES : 0; };
-        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(StepsFailingUnder(temp, c.full));
 
         paper.shell.requests.clear();
         paper.doc.SetModifiedFlag();

@@ -8,6 +8,7 @@
 #include "platform/safe_file.h"
 #include "platform/zip_archive.h"
 #include "tests/support/recording_server.h"
+#include "tests/support/failing_folder.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -155,13 +156,7 @@ TEST_F(ProgramExportsWord, ARunWhoseTemporaryFolderFailsEndsWithItsCodeNamesTheF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FILE_REPLACEMENT_STEPS steps;
-        const auto inTemp = [&](const std::string& path) { return path.rfind(temp + "/", 0) == 0; };
-        if (c.full)
-            steps.write = [&](const std::string& path) { return inTemp(path) ? ENOSPC : 0; };
-        else
-            steps.create = [&](const std::string& path) { return inTemp(path) ? EACCES : 0; };
-        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(StepsFailingUnder(temp, c.full));
         testing::internal::CaptureStderr();
         ASSERT_TRUE(Start({"/wq", input, output})) << MessagesShown();
         // The run has ended its export once it has a code of failure or has written the document.

@@ -160,6 +160,21 @@ protected:
         return part;
     }
     // A part of lines of one 10 mm character each, characters from first on.
+    // A part holding the formula "x" on its one laid-out line.
+    CEditMath* PartOfAFormula()
+    {
+        auto* part = Part();
+        auto* formula = Add(part, new CEditMath());
+        formula->AppendChild(new CEditMathChar(CStringW(u"x")));
+        formula->AppendChild(new CEditMathCR());
+        LineEnd(part);
+        auto layout = std::make_unique<CEditBox>();
+        layout->m_width = 5300;
+        layout->m_height = 1200;
+        part->SetBoxAtGrow(0, std::move(layout));
+        formula->m_boxIndex = 0;
+        return formula;
+    }
     CEditSentence* PartOfLines(int lines, char16_t first)
     {
         auto* part = Part();
@@ -980,16 +995,8 @@ TEST_F(WordWriterTest, RubyAttachesItsReadingUnlessTheBaseIsInTheGaijiFont)
 
 TEST_F(WordWriterTest, AFormulaGoesToWordAsAFragmentFileThatIsGoneAfterItsInsertion)
 {
-    auto* part = Part();
-    auto* formula = Add(part, new CEditMath());
-    formula->AppendChild(new CEditMathChar(CStringW(u"x")));
-    formula->AppendChild(new CEditMathCR());
-    LineEnd(part);
-    auto layout = std::make_unique<CEditBox>();
-    layout->m_width = 5300;
-    layout->m_height = 1200;
-    part->SetBoxAtGrow(0, std::move(layout));
-    formula->m_boxIndex = 0;
+    CEditMath* formula = PartOfAFormula();
+    auto* part = static_cast<CEditSentence*>(formula->GetEditParent());
 
     std::string fragmentPath;
     std::string fragment;
@@ -1044,16 +1051,8 @@ TEST_F(WordWriterTest, AFormulaGoesToWordAsAFragmentFileThatIsGoneAfterItsInsert
 // reason, inserts nothing, and the formula is back in its place.
 TEST_F(WordWriterTest, AFragmentFileThatCannotBeWrittenStopsTheWriterWithItsCause)
 {
-    auto* part = Part();
-    auto* formula = Add(part, new CEditMath());
-    formula->AppendChild(new CEditMathChar(CStringW(u"x")));
-    formula->AppendChild(new CEditMathCR());
-    LineEnd(part);
-    auto layout = std::make_unique<CEditBox>();
-    layout->m_width = 5300;
-    layout->m_height = 1200;
-    part->SetBoxAtGrow(0, std::move(layout));
-    formula->m_boxIndex = 0;
+    CEditMath* formula = PartOfAFormula();
+    auto* part = static_cast<CEditSentence*>(formula->GetEditParent());
     for (const int error : {ENOSPC, EACCES}) {
         FILE_REPLACEMENT_STEPS steps;
         steps.write = [&](const std::string& path) { return fs::path(path).extension() == ".QNI" ? error : 0; };
