@@ -216,15 +216,15 @@ TEST_F(ProgramRefuses, AnObjectsServerIsToldThePapersFilesAndTheirNewNames)
     EXPECT_TRUE(holds(opened.saved, paper));
 
     ASSERT_TRUE(doc.DoSave(Path("q.xml")));
-    ASSERT_TRUE(TestServerRegistration::WaitFor(
-        [&] { return !server.PapersReceived().empty() && holds(server.PapersReceived().back().files, Path("q.xml")); }));
-    const Embedding::PAPER_FILES saved = server.PapersReceived().back();
+    // While the save runs the paper holds both names, so the server may hear of both first; the
+    // last it hears is exactly the files the program's own outputs refuse.
+    const CPaperFiles own = doc.PaperFiles();
+    const Embedding::PAPER_FILES saved{own.Files(), own.Saved()};
     EXPECT_TRUE(holds(saved.files, Path("q-01.bin")));
     EXPECT_TRUE(holds(saved.saved, Path("q.xml")));
     EXPECT_FALSE(holds(saved.files, paper));
-    // Exactly the files the program's own outputs refuse.
-    const CPaperFiles own = doc.PaperFiles();
-    EXPECT_EQ(saved, (Embedding::PAPER_FILES{own.Files(), own.Saved()}));
+    ASSERT_TRUE(TestServerRegistration::WaitFor(
+        [&] { return !server.PapersReceived().empty() && server.PapersReceived().back() == saved; }));
     ASSERT_NE(object->GetClientItem(), nullptr);
     EXPECT_TRUE(object->GetClientItem()->IsOpen());
     object->GetClientItem()->Close(OLECLOSE_NOSAVE);
