@@ -11,6 +11,8 @@
 
 #include "dialogs/answer_display_dialog.h"
 #include "dialogs/dialog_template.h"
+#include "dialogs/page_setup_sheet.h"
+#include "editor/document_commands.h"
 #include "editor/answer_visibility.h"
 #include "editor/sorel_doc.h"
 #include "view/edit_view_controller.h"
@@ -69,6 +71,18 @@ std::u16string Compact(const QString& text)
     for (const QChar c : text)
         if (!c.isSpace())
             compact.push_back(c.unicode());
+    return compact;
+}
+
+// Each page of a PDF as pdftotext reads it, white space left out.
+std::vector<std::u16string> PdfPages(const QString& pdfToText, const QString& pdf)
+{
+    QStringList pages = QString::fromUtf8(Output(pdfToText, {"-raw", "-enc", "UTF-8", pdf, "-"})).split(QChar('\f'));
+    if (!pages.isEmpty() && Compact(pages.back()).empty())
+        pages.removeLast();  // the form feed after the last page
+    std::vector<std::u16string> compact;
+    for (const QString& page : pages)
+        compact.push_back(Compact(page));
     return compact;
 }
 
@@ -300,6 +314,9 @@ TEST_P(PrintingRecipe, ThePupilsCopyHoldsNoAnswerAndTheKeyEveryAnswer)
             {"Word document", Compact(document)}};
     };
     const std::map<std::string, std::u16string> pupilsTexts = texts(pupils, documents[0]);
+    // No sheet of the pupils' copy is blank, nor holds only empty answer lines.
+    for (const std::u16string& page : PdfPages(pdfToText, pupils.pdf))
+        EXPECT_FALSE(page.empty());
     const std::map<std::string, std::u16string> keyTexts = texts(key, documents[1]);
 
     // Each answer's text: how often the answers hold it, and whether the questions do too.
@@ -337,6 +354,93 @@ TEST_P(PrintingRecipe, ThePupilsCopyHoldsNoAnswerAndTheKeyEveryAnswer)
             EXPECT_GT(Occurrences(exported, answer), Occurrences(pupilsText, answer));
         } else {
             EXPECT_EQ(Occurrences(exported, answer), Occurrences(pupilsText, answer));
+        }
+    }
+}
+
+// The README's answer sheet: 文中解答　表示・非表示 unticked, each answer field given its number
+// and room, 別紙解答... → パターン１ shows every part that has content, the model answers and
+// explanations too; 問題 と 解答欄 を表示 after it prints the questions and then the numbered
+// answer fields on pages of their own, with no answer, no question text and no empty page there.
+TEST_P(PrintingRecipe, ASeparateAnswerSheetCarriesTheAnswerFieldsOnPagesOfTheirOwn)
+{
+    const QString pdfToText = Tool({"pdftotext"});
+    if (pdfToText.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_TRUE(Start({CopyOfFile(RepositoryFolder() + "/samples/" + GetParam().file, GetParam().file)}))
+        << MessagesShown();
+    ASSERT_NE(ShowFrame(), nullptr);
+    messages.clear();
+    AnswerDialogs();
+    SetInTextAnswers(false);
+    CEditPrint* root = Program().App().GetDocument()->GetRoot();
+    const PAPER_ANSWERS paper = AnswersOf(root);
+    // Each answer field shown gets its number at its start (小問番号　挿入, or 大問番号　挿入 in
+    // a major question without minor ones) and a second line, its room to write in, by Enter at
+    // its end.
+    int fields = 0;
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        CEditSentence* part = AsQuestionPart(root->GetEditChild(i));
+        if (part == nullptr || part->m_partKind != PART_ANSWER_FIELD || part->m_hidden != 0)
+            continue;
+        View().PlaceCaret(part->GetEditChild(0));
+        ASSERT_TRUE(View().OnCommand(part->m_subQuestionNumber != 0 ? ViewCommand::kInsertSmallNumber
+                                                                     : ViewCommand::kInsertLargeNumber));
+        View().PlaceCaret(part->GetEditChild(part->GetChildCount() - 1));
+        View().OnChar(13);
+        ASSERT_TRUE(part->HasContent());
+        ++fields;
+    }
+    ASSERT_GT(fields, 0);
+
+    const PageSetupRunner former = SetPageSetupRunner([](CPageSetupSheet& sheet) {
+        sheet.FieldPage().m_layoutIndex = 1;  // パターン１
+        return IDOK;
+    });
+    Program().Frame()->OnCommand(DocCommand::kAnswerSheet);
+    SetPageSetupRunner(former);
+    ASSERT_EQ(root->m_partLayoutMode, 1);
+    std::vector<std::u16string> questionTexts;
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        CEditSentence* part = AsQuestionPart(root->GetEditChild(i));
+        if (part == nullptr)
+            continue;
+        if (part->m_partKind != PART_QUESTION && part->HasContent()) {
+            EXPECT_EQ(static_cast<int>(part->m_hidden), 0) << "part " << part->m_partKind << " of question " << part->m_questionNumber;
+        }
+        std::u16string text;
+        AppendText(part, false, &text);
+        if (part->m_partKind == PART_QUESTION && !text.empty())
+            questionTexts.push_back(text.substr(0, 8));
+    }
+
+    ChooseParts(CAnswerDisplayDlg::kPresetAnswerFields);
+    const QString pdf = m_folder.filePath("sheet.pdf");
+    m_files = {{pdf.toStdString(), 1}};
+    ASSERT_TRUE(View().OnCommand(ViewCommand::kFilePrint));
+    EXPECT_TRUE(messages.empty()) << MessagesShown();
+    const std::vector<std::u16string> pages = PdfPages(pdfToText, pdf);
+    if (const QString keep = qEnvironmentVariable("QN_TEST_OUTPUT_DIR"); !keep.isEmpty())
+        QFile::copy(pdf, keep + "/answer_sheet_" + GetParam().name + ".pdf");
+    size_t lastQuestionPage = 0;
+    for (const std::u16string& text : questionTexts) {
+        const auto page = std::find_if(pages.begin(), pages.end(),
+                                       [&](const std::u16string& page) { return page.find(text) != std::u16string::npos; });
+        ASSERT_NE(page, pages.end()) << QString::fromStdU16String(text).toStdString();
+        lastQuestionPage = std::max(lastQuestionPage, static_cast<size_t>(page - pages.begin()));
+    }
+    ASSERT_LT(lastQuestionPage + 1, pages.size()) << "no page of answer fields follows the questions";
+    for (size_t page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        EXPECT_FALSE(pages[page].empty());
+        for (const std::u16string& answer : paper.answers) {
+            if (Occurrences(Compact(QString::fromStdU16String(paper.questions)), answer) == 0) {
+                EXPECT_EQ(Occurrences(pages[page], answer), 0) << QString::fromStdU16String(answer).toStdString();
+            }
+        }
+        if (page > lastQuestionPage) {
+            for (const std::u16string& text : questionTexts)
+                EXPECT_EQ(Occurrences(pages[page], text), 0) << QString::fromStdU16String(text).toStdString();
         }
     }
 }
