@@ -178,11 +178,17 @@ struct WALK_STATE {
     bool estimateHoldsBlock = false;
     // A page break was passed: the next block starts the next page.
     bool estimateNewPage = false;
+    // Hidden blocks were passed since that break: a break shown next stays on the break's page,
+    // and the next page still waits for a shown part, so that breaks around hidden parts (a
+    // section the answer display hid) leave no page that prints nothing. Two breaks in a row
+    // still start the empty page between them.
+    bool estimateHiddenAfterBreak = false;
     // The placement, counted in 64 bits.
     int page = 1;
     PlacementCursor at;
     int nextNameField = 0;
     bool forceNewPage = false;
+    bool hiddenAfterBreak = false;
 };
 
 // Where a page's blocks begin and end among the root's children, as the last walk placed them,
@@ -359,11 +365,15 @@ void CPaginator::WALK::StartEstimate()
 void CPaginator::WALK::EstimateBlock(int index)
 {
     CEditNode* child = root->GetEditChild(index);
-    if (child == nullptr || !child->IsVisible())
+    if (child == nullptr || !child->IsVisible()) {
+        estimateHiddenAfterBreak = estimateHiddenAfterBreak || (child != nullptr && estimateNewPage);
         return;
+    }
     // The block after a page break starts at the top of the next page, where the placement
     // puts it; a break at the paper's end counts no page of its own.
-    if (estimateNewPage) {
+    if (estimateNewPage && IsPageBreakBlock(child) && estimateHiddenAfterBreak) {
+        estimateNewPage = false;  // taken up again below, by this break
+    } else if (estimateNewPage) {
         estimateNewPage = false;
         ++estimatePage;
         estimateColumn = 1;
@@ -385,6 +395,7 @@ void CPaginator::WALK::EstimateBlock(int index)
     paginator->MeasureBlock(child, dc, map, &context);
 
     CEditContainer* container = AsContainer(child);
+    estimateHiddenAfterBreak = false;
     if (IsPageBreakBlock(child)) {
         // The break ends its page where it stands, as the placement keeps it there.
         estimateNewPage = true;
@@ -511,6 +522,14 @@ void CPaginator::WALK::StartPrint(int printed)
 void CPaginator::WALK::PlaceBlock(int index)
 {
     CEditNode* child = root->GetEditChild(index);
+    if (printPage == 0 && child != nullptr && !child->IsVisible())
+        hiddenAfterBreak = hiddenAfterBreak || forceNewPage;
+    // A break after hidden blocks stays on the page the break before them ends (see
+    // estimateHiddenAfterBreak); its own end still starts the next page.
+    if (printPage == 0 && child != nullptr && child->IsVisible() && IsPageBreakBlock(child) && hiddenAfterBreak)
+        forceNewPage = false;
+    if (child != nullptr && child->IsVisible())
+        hiddenAfterBreak = false;
     CEditContainer* container = child != nullptr && child->IsVisible() ? AsContainer(child) : nullptr;
     // A hidden block neither draws nor answers a click: only shown ones without boxes are kept.
     if (printPage == 0 && child != nullptr && child->IsVisible() &&

@@ -160,6 +160,73 @@ TEST_P(PageBreakPrintTest, NoPageIsLeftBlankByABreakThatFallsPastAFullPage)
     EXPECT_GT(breaksPastTheEnd, 0);
 }
 
+// Page breaks with only hidden parts between them (the sections of a separate answer sheet whose
+// answers and explanations the answer display hid) start one page, at the next part shown, and
+// none at the paper's end; two breaks in a row still leave the empty page between them.
+TEST_P(PageBreakPrintTest, BreaksAroundHiddenPartsStartOnePageAtTheNextPartShown)
+{
+    const auto [columns, vertical] = GetParam();
+    struct CASE {
+        const char* name;
+        std::vector<int> blocks;  // 1 a question shown, 0 a part hidden, -1 a page break
+        int pages;
+    } const cases[] = {
+        {"hidden sections at the end", {1, -1, 0, -1, 0}, 1},
+        {"a hidden section before a shown one", {1, -1, 0, -1, 1}, 2},
+        {"hidden parts on both sides of a break", {1, 0, -1, 0, -1, 0, 1}, 2},
+        {"two breaks in a row", {1, -1, -1, 1}, 3},
+    };
+    for (const CASE& paperCase : cases) {
+        SCOPED_TRACE(paperCase.name);
+        CEditPrint root;
+        root.m_vertical = vertical;
+        root.m_geometry.columnCount = columns;
+        root.m_lineSpacing = 100;
+        root.SetPageFlagged(1, true);
+        for (int page = 1; page <= 4; ++page) {
+            auto* field = new TestBlock(EditKind::kKimeiran);
+            AddChars(field, kNameFieldText, kPaperEm, vertical);
+            AddCR(field, 0, kPaperEm, vertical);
+            root.GetNameFieldLayer()->AppendChild(field);
+            root.SetPageFlagged(page, true);
+        }
+        int question = 0;
+        std::vector<CEditSentence*> shown;
+        for (int block : paperCase.blocks) {
+            if (block < 0) {
+                auto* pageBreak = new CEditKaiPage();
+                pageBreak->Fill(vertical);
+                root.AppendChild(pageBreak);
+                continue;
+            }
+            ++question;
+            const char16_t label[] = {static_cast<char16_t>(u'０' + question), 0};
+            CEditSentence* part =
+                AddPart(&root, question, 0, block > 0 ? PART_QUESTION : PART_ANSWER, label, 3, kPaperEm);
+            part->m_hidden = block > 0 ? 0 : 2;
+            if (block > 0)
+                shown.push_back(part);
+        }
+        CRecordingDC dc;
+        CDisplayMap map = IdentityMap(vertical);
+        LAYOUT_CONTEXT measure;
+        root.Measure(&dc, &map, &measure);
+        LAYOUT_CONTEXT layout;
+        root.Layout(&layout, vertical);
+
+        EXPECT_EQ(root.Pagination().PageCount(), paperCase.pages);
+        // The last question shown begins the last page, below its name field.
+        const CEditBox* start = shown.back()->GetBox(0);
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->m_page, paperCase.pages > 1 ? paperCase.pages : 1);
+        // Each page prints its name field, so the estimate reached the pages the layout placed.
+        const std::vector<std::u16string> pages = PrintedPages(root);
+        ASSERT_EQ(pages.size(), static_cast<size_t>(paperCase.pages));
+        for (size_t page = 0; page < pages.size(); ++page)
+            EXPECT_NE(pages[page].find(kNameFieldText), std::u16string::npos) << "page " << page + 1;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Papers, PageBreakPrintTest,
                          ::testing::Values(std::pair{1, 0}, std::pair{2, 0}, std::pair{1, 1}, std::pair{2, 1}),
                          [](const auto& info) {
