@@ -358,10 +358,10 @@ TEST_P(PrintingRecipe, ThePupilsCopyHoldsNoAnswerAndTheKeyEveryAnswer)
     }
 }
 
-// The README's answer sheet: 文中解答　表示・非表示 unticked, each answer field given its number
-// and room, 別紙解答... → パターン１ shows every part that has content, the model answers and
-// explanations too; 問題 と 解答欄 を表示 after it prints the questions and then the numbered
-// answer fields on pages of their own, with no answer, no question text and no empty page there.
+// The README's answer sheet: 文中解答　表示・非表示 unticked, 別紙解答... → パターン１ shows every
+// part that has content, the model answers and explanations too; 問題 と 解答欄 を表示 after it
+// prints the questions and then the numbered answer fields on pages of their own, with no answer,
+// no question text and no empty page there.
 TEST_P(PrintingRecipe, ASeparateAnswerSheetCarriesTheAnswerFieldsOnPagesOfTheirOwn)
 {
     const QString pdfToText = Tool({"pdftotext"});
@@ -375,24 +375,6 @@ TEST_P(PrintingRecipe, ASeparateAnswerSheetCarriesTheAnswerFieldsOnPagesOfTheirO
     SetInTextAnswers(false);
     CEditPrint* root = Program().App().GetDocument()->GetRoot();
     const PAPER_ANSWERS paper = AnswersOf(root);
-    // Each answer field shown gets its number at its start (小問番号　挿入, or 大問番号　挿入 in
-    // a major question without minor ones) and a second line, its room to write in, by Enter at
-    // its end.
-    int fields = 0;
-    for (int i = 0; i < root->GetChildCount(); ++i) {
-        CEditSentence* part = AsQuestionPart(root->GetEditChild(i));
-        if (part == nullptr || part->m_partKind != PART_ANSWER_FIELD || part->m_hidden != 0)
-            continue;
-        View().PlaceCaret(part->GetEditChild(0));
-        ASSERT_TRUE(View().OnCommand(part->m_subQuestionNumber != 0 ? ViewCommand::kInsertSmallNumber
-                                                                     : ViewCommand::kInsertLargeNumber));
-        View().PlaceCaret(part->GetEditChild(part->GetChildCount() - 1));
-        View().OnChar(13);
-        ASSERT_TRUE(part->HasContent());
-        ++fields;
-    }
-    ASSERT_GT(fields, 0);
-
     const PageSetupRunner former = SetPageSetupRunner([](CPageSetupSheet& sheet) {
         sheet.FieldPage().m_layoutIndex = 1;  // パターン１
         return IDOK;

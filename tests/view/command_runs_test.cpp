@@ -591,7 +591,7 @@ TEST(CommandRunReplays, EndStopsAtTheFloatingFrameAfterItsLine)
 // characters did not have: the caret went to the end of that question's first line.
 TEST(CommandRunReplays, ALineMoveOverHiddenPartsReadsAPlacedPart)
 {
-    ExpectTheReplayKeepsTheRules("samples/vertical_sample.xml", R"(
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/long_questions_vertical_sample.xml", R"(
         key Left
     )");
 }
@@ -680,7 +680,7 @@ TEST(CommandRunReplays, ALineBreakPastedIntoAnAnswerIsLeftOut)
 // and the line moves went one line too far.
 TEST(CommandRunReplays, TheEndOfALineIsInItsOwnColumnWhenThePartRunsOn)
 {
-    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"steps(
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/long_questions_sample.xml", R"steps(
         enter
         page-setup page 2 layout 3 columns 0 paper 2 landscape 0 line -1 char 0 result 1
         drag 295 459 to 519 525

@@ -401,7 +401,13 @@ TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
     };
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(shownPart(i), nullptr);
-        CEditNode* caretNode = shownPart(i)->GetFirstInner();
+        // The part's first caret stop: an answer field's number is hidden while its question's
+        // parts stand together.
+        CEditNode* part = shownPart(i);
+        CEditNode* caretNode = nullptr;
+        for (int k = 0; k < part->GetChildCount() && caretNode == nullptr; ++k)
+            if (part->GetEditChild(k)->IsCaretStop())
+                caretNode = part->GetEditChild(k);
         ASSERT_TRUE(caretNode != nullptr && caretNode->IsCaretStop());
         view.SetCaretNode(caretNode);
         ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
