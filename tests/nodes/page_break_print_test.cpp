@@ -46,6 +46,37 @@ std::vector<std::u16string> PrintedPages(CEditPrint& root)
     return pages;
 }
 
+// A name field ticked on each of the paper's first pages.
+void TickNameFields(CEditPrint& root, int pages, int vertical)
+{
+    for (int page = 1; page <= pages; ++page) {
+        auto* field = new TestBlock(EditKind::kKimeiran);
+        AddChars(field, kNameFieldText, kPaperEm, vertical);
+        AddCR(field, 0, kPaperEm, vertical);
+        root.GetNameFieldLayer()->AppendChild(field);
+        root.SetPageFlagged(page, true);
+    }
+}
+
+CEditKaiPage* AppendPageBreak(CEditPrint& root, int vertical)
+{
+    auto* block = new CEditKaiPage();
+    block->Fill(vertical);
+    root.AppendChild(block);
+    return block;
+}
+
+// Measures and lays the paper out as the view does.
+void LayOut(CEditPrint& root, int vertical)
+{
+    CRecordingDC dc;
+    CDisplayMap map = IdentityMap(vertical);
+    LAYOUT_CONTEXT measure;
+    root.Measure(&dc, &map, &measure);
+    LAYOUT_CONTEXT layout;
+    root.Layout(&layout, vertical);
+}
+
 // A paper of the shape: a name field ticked on each of the first pages; a first question that
 // fills the first page's columns line by line at a bottom margin of kMargin, grown by
 // `bottomGrowth`; a page break; a question of three lines; a page break; a short question.
@@ -71,19 +102,8 @@ void BuildBreakPaper(BREAK_PAPER& paper, int columns, int vertical, int bottomGr
     const int linesPerColumn = (printableHeight - kLineHeight) / kLineHeight;  // below the name field
     root.SetMargins(kMargin, kMargin, kMargin, kMargin + bottomGrowth);
 
-    for (int page = 1; page <= kPagesTicked; ++page) {
-        auto* field = new TestBlock(EditKind::kKimeiran);
-        AddChars(field, kNameFieldText, kPaperEm, vertical);
-        AddCR(field, 0, kPaperEm, vertical);
-        root.GetNameFieldLayer()->AppendChild(field);
-        root.SetPageFlagged(page, true);
-    }
-    const auto pageBreak = [&] {
-        auto* block = new CEditKaiPage();
-        block->Fill(vertical);
-        root.AppendChild(block);
-        paper.blocks.push_back(block);
-    };
+    TickNameFields(root, kPagesTicked, vertical);
+    const auto pageBreak = [&] { paper.blocks.push_back(AppendPageBreak(root, vertical)); };
     paper.blocks.push_back(AddPart(&root, 1, 0, PART_QUESTION, u"１", perLine * linesPerColumn * columns, kPaperEm));
     pageBreak();
     paper.blocks.push_back(AddPart(&root, 2, 0, PART_QUESTION, u"２", perLine * 3, kPaperEm));
@@ -112,12 +132,7 @@ TEST_P(PageBreakPrintTest, NoPageIsLeftBlankByABreakThatFallsPastAFullPage)
         BREAK_PAPER paper;
         BuildBreakPaper(paper, columns, vertical, growth);
         CEditPrint& root = paper.root;
-        CRecordingDC dc;
-        CDisplayMap map = IdentityMap(vertical);
-        LAYOUT_CONTEXT measure;
-        root.Measure(&dc, &map, &measure);
-        LAYOUT_CONTEXT layout;
-        root.Layout(&layout, vertical);
+        LayOut(root, vertical);
 
         // Whether the first break's line finds less room than it needs at the end of the last
         // column its question reaches.
@@ -162,19 +177,21 @@ TEST_P(PageBreakPrintTest, NoPageIsLeftBlankByABreakThatFallsPastAFullPage)
 
 // Page breaks with only hidden parts between them (the sections of a separate answer sheet whose
 // answers and explanations the answer display hid) start one page, at the next part shown, and
-// none at the paper's end; two breaks in a row still leave the empty page between them.
+// none at the paper's end; two breaks in a row still leave the empty page between them. Each page
+// prints its name field (the estimate reached the pages the layout placed) and what the paper
+// shows on it: the shown questions in order, no hidden part, nothing else.
 TEST_P(PageBreakPrintTest, BreaksAroundHiddenPartsStartOnePageAtTheNextPartShown)
 {
     const auto [columns, vertical] = GetParam();
     struct CASE {
         const char* name;
         std::vector<int> blocks;  // 1 a question shown, 0 a part hidden, -1 a page break
-        int pages;
+        std::vector<std::u16string> pages;  // what each page prints besides its name field
     } const cases[] = {
-        {"hidden sections at the end", {1, -1, 0, -1, 0}, 1},
-        {"a hidden section before a shown one", {1, -1, 0, -1, 1}, 2},
-        {"hidden parts on both sides of a break", {1, 0, -1, 0, -1, 0, 1}, 2},
-        {"two breaks in a row", {1, -1, -1, 1}, 3},
+        {"hidden sections at the end", {1, -1, 0, -1, 0}, {u"１あいう"}},
+        {"a hidden section before a shown one", {1, -1, 0, -1, 1}, {u"１あいう", u"３あいう"}},
+        {"hidden parts on both sides of a break", {1, 0, -1, 0, -1, 0, 1}, {u"１あいう", u"５あいう"}},
+        {"two breaks in a row", {1, -1, -1, 1}, {u"１あいう", u"", u"２あいう"}},
     };
     for (const CASE& paperCase : cases) {
         SCOPED_TRACE(paperCase.name);
@@ -182,48 +199,31 @@ TEST_P(PageBreakPrintTest, BreaksAroundHiddenPartsStartOnePageAtTheNextPartShown
         root.m_vertical = vertical;
         root.m_geometry.columnCount = columns;
         root.m_lineSpacing = 100;
-        root.SetPageFlagged(1, true);
-        for (int page = 1; page <= 4; ++page) {
-            auto* field = new TestBlock(EditKind::kKimeiran);
-            AddChars(field, kNameFieldText, kPaperEm, vertical);
-            AddCR(field, 0, kPaperEm, vertical);
-            root.GetNameFieldLayer()->AppendChild(field);
-            root.SetPageFlagged(page, true);
-        }
+        TickNameFields(root, 4, vertical);
         int question = 0;
-        std::vector<CEditSentence*> shown;
         for (int block : paperCase.blocks) {
             if (block < 0) {
-                auto* pageBreak = new CEditKaiPage();
-                pageBreak->Fill(vertical);
-                root.AppendChild(pageBreak);
+                AppendPageBreak(root, vertical);
                 continue;
             }
             ++question;
             const char16_t label[] = {static_cast<char16_t>(u'０' + question), 0};
-            CEditSentence* part =
-                AddPart(&root, question, 0, block > 0 ? PART_QUESTION : PART_ANSWER, label, 3, kPaperEm);
-            part->m_hidden = block > 0 ? 0 : 2;
-            if (block > 0)
-                shown.push_back(part);
+            AddPart(&root, question, 0, block > 0 ? PART_QUESTION : PART_ANSWER, label, 3, kPaperEm)->m_hidden =
+                block > 0 ? 0 : 2;
         }
-        CRecordingDC dc;
-        CDisplayMap map = IdentityMap(vertical);
-        LAYOUT_CONTEXT measure;
-        root.Measure(&dc, &map, &measure);
-        LAYOUT_CONTEXT layout;
-        root.Layout(&layout, vertical);
+        LayOut(root, vertical);
 
-        EXPECT_EQ(root.Pagination().PageCount(), paperCase.pages);
-        // The last question shown begins the last page, below its name field.
-        const CEditBox* start = shown.back()->GetBox(0);
-        ASSERT_NE(start, nullptr);
-        EXPECT_EQ(start->m_page, paperCase.pages > 1 ? paperCase.pages : 1);
-        // Each page prints its name field, so the estimate reached the pages the layout placed.
+        EXPECT_EQ(root.Pagination().PageCount(), static_cast<int>(paperCase.pages.size()));
         const std::vector<std::u16string> pages = PrintedPages(root);
-        ASSERT_EQ(pages.size(), static_cast<size_t>(paperCase.pages));
-        for (size_t page = 0; page < pages.size(); ++page)
-            EXPECT_NE(pages[page].find(kNameFieldText), std::u16string::npos) << "page " << page + 1;
+        ASSERT_EQ(pages.size(), paperCase.pages.size());
+        for (size_t page = 0; page < pages.size(); ++page) {
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            std::u16string rest = pages[page];
+            const size_t field = rest.find(kNameFieldText);
+            ASSERT_NE(field, std::u16string::npos) << "no name field printed";
+            rest.erase(field, kNameFieldText.size());
+            EXPECT_EQ(rest, paperCase.pages[page]);
+        }
     }
 }
 
