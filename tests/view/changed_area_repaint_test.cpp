@@ -10,9 +10,10 @@
 #include "printfile/print_reader.h"
 #include "tests/printfile/printfile_fixture.h"
 
-// The benchmarks' papers built like the sample paper, read from the repository's copy. GCC
-// warns falsely of uninitialised members inside std::regex when sanitizing.
-#define QN_SAMPLE_PAPER QN_TEST_DATA_DIR "/../../samples/sample_paper.xml"
+// The benchmarks' papers built like the sample paper, from the sample as it stood when these
+// cases were cut, kept as test data. GCC warns falsely of uninitialised members inside std::regex
+// when sanitizing.
+#define QN_SAMPLE_PAPER QN_TEST_DATA_DIR "/command_runs/observation_tables_sample.xml"
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "bench/big_paper.h"

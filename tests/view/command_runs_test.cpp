@@ -30,10 +30,13 @@ struct SEEDED_RUN {
 };
 
 // A few runs on papers of both directions, with formulas, kanbun, pictures, an embedded object and
-// inline nodes, and on a new paper; each run saves two to five times and most set pages up.
+// inline nodes, and on a new paper; each run saves two to five times and most set pages up. The
+// samples run as shipped, and as they stood when their seeds were chosen, kept as test data.
 const SEEDED_RUN kSeededRuns[] = {
     {"samples/sample_paper.xml", 1307, 60},
     {"samples/vertical_sample.xml", 2169, 60},
+    {"tests/data/command_runs/observation_tables_sample.xml", 1307, 60},
+    {"tests/data/command_runs/observation_tables_vertical_sample.xml", 2169, 60},
     {"tests/data/printfile/horizontal_inline_nodes.xml", 1913, 60},
     {"tests/data/printfile/vertical_kanbun.xml", 559, 60},
     {"tests/data/printfile/horizontal_formula.xml", 1385, 60},

@@ -367,7 +367,8 @@ TEST_F(ViewTest, PagesPaginatedByADrawingReachTheScrollBar)
 // when the window is idle: then the vertical scroll range is that of the paper's pages.
 TEST_F(ViewTest, TheScrollRangeFollowsPageBreaksAndUndosOnceIdle)
 {
-    ASSERT_TRUE(LoadXmlFile(document.root.get(), std::string(QN_TEST_DATA_DIR) + "/../../samples/sample_paper.xml"));
+    const std::string paper = std::string(QN_TEST_DATA_DIR) + "/command_runs/observation_tables_sample.xml";
+    ASSERT_TRUE(LoadXmlFile(document.root.get(), paper));
     view.OnInitialUpdate();
     UseIdentityScale();
     const auto runIdle = [&] {

@@ -1,7 +1,8 @@
 // The caret never stays in a question part that is hidden: after a part layout that hides empty
 // parts, after the answer display hides parts, and after an Undo or a Redo that changes a part
 // that is hidden now, it stands on the nearest caret stop of a shown part with no selection, and
-// what is typed next shows. Run on the vertical sample paper and on small papers of parts.
+// what is typed next shows. Run on the vertical sample as it stood when the case was found (kept
+// as test data) and on small papers of parts.
 #include "tests/view/document_view_fixture.h"
 
 #include "dialogs/answer_display_dialog.h"
@@ -42,7 +43,8 @@ protected:
     void OpenSample()
     {
         auto root = std::make_unique<CEditPrint>();
-        ASSERT_TRUE(LoadXmlFile(root.get(), std::string(QN_TEST_DATA_DIR) + "/../../samples/vertical_sample.xml"));
+        const std::string paper = std::string(QN_TEST_DATA_DIR) + "/command_runs/observation_tables_vertical_sample.xml";
+        ASSERT_TRUE(LoadXmlFile(root.get(), paper));
         doc.PutRoot(std::move(root));
         view.OnInitialUpdate();
     }

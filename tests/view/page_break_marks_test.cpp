@@ -1,4 +1,5 @@
-// The page-break marks of the sample papers, through the view and the document. A part layout
+// The page-break marks of the sample papers (as they stood when these cases were found, kept as test
+// data), through the view and the document. A part layout
 // deletes every page-break block, the teacher's own 改ページ too, and records no undo: the carets
 // leave the blocks first, for the nearest caret stop, and a block that an undo or redo record
 // names stays with the history, the record's Undo or Redo then changing nothing in the paper.
@@ -23,6 +24,9 @@
 using namespace viewtest;
 
 namespace {
+
+const char kSample[] = "observation_tables_sample.xml";
+const char kVerticalSample[] = "observation_tables_vertical_sample.xml";
 
 // The tree as text (kinds, texts and hidden flags), each parent link checked on the way.
 void TreeInto(const CEditNode* node, int depth, std::ostringstream& out)
@@ -59,7 +63,7 @@ protected:
     void Open(const char* sample)
     {
         auto root = std::make_unique<CEditPrint>();
-        ASSERT_TRUE(LoadXmlFile(root.get(), std::string(QN_TEST_DATA_DIR) + "/../../samples/" + sample));
+        ASSERT_TRUE(LoadXmlFile(root.get(), std::string(QN_TEST_DATA_DIR) + "/command_runs/" + sample));
         doc.ClearUndo();
         doc.PutRoot(std::move(root));
         view.OnInitialUpdate();
@@ -202,7 +206,7 @@ TEST_P(PageBreakMarksOnBothSamples, RedoOfADeletedPageBreakTheLayoutDeletedAgain
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PageBreakMarksOnBothSamples,
-                         ::testing::Values("sample_paper.xml", "vertical_sample.xml"),
+                         ::testing::Values(kSample, kVerticalSample),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return info.index == 0 ? "Horizontal" : "Vertical";
                          });
@@ -211,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, PageBreakMarksOnBothSamples,
 // stop; あ typed there shows, and 元に戻す takes it back out.
 TEST_F(PageBreakMarksTest, TypingAfterTheLayoutDeletedTheCaretsMarkGoesIntoAShownPart)
 {
-    Open("sample_paper.xml");
+    Open(kSample);
     ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
     view.OnKeyDown(ViewKey::kLeft, false);
     view.OnKeyDown(ViewKey::kLeft, false);
@@ -285,7 +289,7 @@ TEST_F(PageBreakMarksTest, TheLayoutTakesTheCaretTheAnchorAndTheSavedCaretOffThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Open("sample_paper.xml");
+        Open(kSample);
         c.place();
         PageSetup(c.layout);
         if (view.GetViewMode() == ViewMode::kNameField) {
@@ -306,7 +310,7 @@ TEST_F(PageBreakMarksTest, TheLayoutTakesTheCaretTheAnchorAndTheSavedCaretOffThe
 // typing would neither show nor be saved. The paper saved then reopens as it did before.
 TEST_F(PageBreakMarksTest, TypingOnAMarkChangesNothingAndTheSaveKeepsThePaper)
 {
-    Open("sample_paper.xml");
+    Open(kSample);
     ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
     const printfiletest::TempFolder folder;
     const auto reopened = [&](const char* name) {
@@ -343,7 +347,7 @@ TEST_F(PageBreakMarksTest, TypingOnAMarkChangesNothingAndTheSaveKeepsThePaper)
 // history then frees is not read by the layout's moving of the carets.
 TEST_F(PageBreakMarksTest, TheLayoutLeavesTheCaretOfANameFieldEditAlreadyLeftAlone)
 {
-    Open("sample_paper.xml");
+    Open(kSample);
     auto* field = new NameField();
     Root()->GetNameFieldLayer()->AppendChild(field);
     Root()->SetPageFlagged(1, true);
@@ -406,7 +410,7 @@ TEST_F(PageBreakMarksTest, CommandsThatDoNothingOnAMarkAreDisabledThere)
     for (const Command& command : commands) {
         for (const bool withSelection : {false, true}) {
             SCOPED_TRACE(std::string(command.name) + (withSelection ? " with a selection" : ""));
-            Open("sample_paper.xml");
+            Open(kSample);
             ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
             EXPECT_TRUE(view.OnUpdateCommand(command.id).enabled) << "in a question part";
             PutOnClipboard("text/plain;charset=utf-8", QByteArray("x"));

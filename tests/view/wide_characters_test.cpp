@@ -93,7 +93,7 @@ TEST_F(ViewTest, ACharacterBeyondU_FFFFIsOneCharacterForTheCaretAndEveryDeletion
 // opened again as one node, the same as typed.
 TEST_F(ViewTest, APaperSavesACharacterBeyondU_FFFFWholeAndOpensItAsOneNode)
 {
-    ASSERT_TRUE(LoadXmlFile(document.root.get(), std::string(QN_TEST_DATA_DIR) + "/../../samples/sample_paper.xml"));
+    ASSERT_TRUE(LoadXmlFile(document.root.get(), std::string(QN_TEST_DATA_DIR) + "/command_runs/observation_tables_sample.xml"));
     view.OnInitialUpdate();
     UseIdentityScale();
     int index = 0;
