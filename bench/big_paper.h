@@ -1,8 +1,9 @@
-// The big benchmark paper: the sample paper's questions (name field, question numbers, points,
-// ruby, a table and a formula in every question) repeated until the paper has about the pages
-// asked for, in either writing direction, written by the print-file writer, with the sentences of
-// every question varied as a teacher's paper varies them, so that no cache of text already set
-// decides its time. LibreOffice's side is a flat document of the same text. Needs QN_SAMPLE_PAPER.
+// The big benchmark paper: the sample paper's questions (question numbers, points, answer fields
+// with room, and the rubies, tables and formulas some of them hold) repeated until the paper has
+// about the pages asked for, in either writing direction, written by the print-file writer, with
+// the sentences of every question varied as a teacher's paper varies them, so that no cache of
+// text already set decides its time. LibreOffice's side is a flat document of the same text. Needs
+// QN_SAMPLE_PAPER.
 #pragma once
 
 #include "nodes/edit_char.h"
@@ -37,8 +38,9 @@
 
 namespace bigpaper {
 
-// The sample paper's nine questions fill about this many horizontal pages.
-inline constexpr double kSampleQuestionsPerPage = 3.0;
+// The sample paper's questions a horizontal page holds, about: its nine fill some three pages and
+// a half.
+inline constexpr double kSampleQuestionsPerPage = 2.5;
 
 inline std::string ReadSample()
 {

@@ -1,9 +1,9 @@
 // The whole job on a big paper, as one process: open a print file (read and convert), lay it out
 // for the screen, and print every page into a PDF file as the print command does with a file
-// chosen in its dialog. The paper has the real structure (name field, question numbers, points,
-// ruby, a table and a formula in every question): the sample paper's questions repeated until the
-// paper has about the pages asked for, their sentences varied from question to question, in
-// either writing direction, written by the print-file writer and read back by the benchmark.
+// chosen in its dialog. The paper has the real structure (question numbers, points, answer fields,
+// rubies, tables and formulas): the sample paper's questions repeated until the paper has about
+// the pages asked for, their sentences varied from question to question, in either writing
+// direction, written by the print-file writer and read back by the benchmark.
 //
 // Each phase is a counter in milliseconds, of the clock ("open_ms") and of the process's processor
 // time ("open_cpu_ms", steadier on a loaded machine). Printing is three prints of every page:

@@ -1,5 +1,5 @@
-// Editing a paper built like the sample paper (name field, question numbers, points, ruby, a
-// table and a formula in every question, and an in-text answer, a kanbun cell and a picture put
+// Editing a paper built like the sample paper (question numbers, points, answer fields, the
+// sample's rubies, tables and formulas, and an in-text answer, a kanbun cell and a picture put
 // into each question text) through the editing view's controller: a typed
 // character, Enter, Backspace over a line start and the paste of one line, each with the repaint
 // of what the edit invalidated (as the window paints it), at the start, the middle and the end of papers of 40, 160 and 640 pages in

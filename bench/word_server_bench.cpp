@@ -1,9 +1,9 @@
-// The Word export into our own Word server, on about 40 pages: the sample paper (three pages,
-// nine questions with ruby, a table and a formula each) written thirteen times into one
-// document. Three phases, each its own benchmark: the writer's automation calls with the server
-// building its document (formula pictures included), the formula pictures alone (each formula's
-// fragment file read, laid out and drawn at 300 dots per inch), and the package (WordprocessingML
-// and the zip) saved to a file.
+// The Word export into our own Word server, on about 40 pages: the sample paper (nine questions on
+// some three pages and a half, with rubies, tables and formulas among them) written eleven times
+// into one document. Three phases, each its own benchmark: the writer's automation calls with the
+// server building its document (formula pictures included), the formula pictures alone (each
+// formula's fragment file read, laid out and drawn at 300 dots per inch), and the package
+// (WordprocessingML and the zip) saved to a file.
 #include "bench/bench_paper.h"
 
 #include "export/automation_wrappers.h"
@@ -27,8 +27,8 @@ using namespace benchpaper;
 
 namespace {
 
-// The sample paper's three pages written this many times make about 40 pages.
-constexpr int kCopies = 13;
+// The sample paper's pages written this many times make about 40 pages.
+constexpr int kCopies = 11;
 
 // The sample paper, laid out as the editing view lays it out before an export.
 std::unique_ptr<CEditPrint> SamplePaper()

@@ -112,7 +112,7 @@ void CollectInTextAnswers(CEditNode* node, std::vector<std::u16string>* answers)
         std::u16string text;
         AppendText(node, true, &text);
         if (!text.empty())
-            answers->push_back(text);
+            answers->push_back(Compact(QString::fromStdU16String(text)));
         return;
     }
     for (int i = 0; i < node->GetChildCount(); ++i)
@@ -120,7 +120,8 @@ void CollectInTextAnswers(CEditNode* node, std::vector<std::u16string>* answers)
 }
 
 // Every answer the paper holds: the texts of its answer and explanation parts and of its in-text
-// answers; and the text of the rest of its question parts, where a short answer may stand too.
+// answers, without their white space as the outputs are read; and the text of the rest of its
+// question parts, where a short answer may stand too.
 struct PAPER_ANSWERS {
     std::vector<std::u16string> answers;
     std::vector<std::u16string> inTextAnswers;
@@ -138,7 +139,7 @@ PAPER_ANSWERS AnswersOf(CEditPrint* root)
         AppendText(part, false, &text);
         if (part->m_partKind == PART_ANSWER || part->m_partKind == PART_EXPLANATION) {
             if (!text.empty())
-                paper.answers.push_back(text);
+                paper.answers.push_back(Compact(QString::fromStdU16String(text)));
         } else {
             paper.questions += text + u"\n";
             CollectInTextAnswers(part, &paper.inTextAnswers);
@@ -221,6 +222,16 @@ protected:
     }
     ~PrintingRecipe() override { SetShellHandler(m_formerShell); }
 
+    // The program on a copy of the sample, as scripts/run starts it, its dialogs answered.
+    void StartOnSample()
+    {
+        ASSERT_TRUE(Start({CopyOfFile(RepositoryFolder() + "/samples/" + GetParam().file, GetParam().file)}))
+            << MessagesShown();
+        ASSERT_NE(ShowFrame(), nullptr);
+        messages.clear();  // the first start's notice of the missing search library
+        AnswerDialogs();
+    }
+
     // The window's editing view, which runs its menu's view commands.
     CEditViewController& View() { return Program().View()->View()->Controller(); }
 
@@ -282,11 +293,7 @@ TEST_P(PrintingRecipe, ThePupilsCopyHoldsNoAnswerAndTheKeyEveryAnswer)
     const QString office = Tool({"soffice", "libreoffice"});
     if (pdfToText.isEmpty() || chromium.isEmpty() || office.isEmpty())
         GTEST_SKIP() << "pdftotext, Chromium or LibreOffice is not installed";
-    ASSERT_TRUE(Start({CopyOfFile(RepositoryFolder() + "/samples/" + GetParam().file, GetParam().file)}))
-        << MessagesShown();
-    ASSERT_NE(ShowFrame(), nullptr);
-    messages.clear();  // the first start's notice of the missing search library
-    AnswerDialogs();
+    ASSERT_NO_FATAL_FAILURE(StartOnSample());
     const PAPER_ANSWERS paper = AnswersOf(Program().App().GetDocument()->GetRoot());
     ASSERT_GE(paper.answers.size(), 10u);
     ASSERT_EQ(paper.inTextAnswers.size(), GetParam().inTextAnswers);
@@ -367,11 +374,7 @@ TEST_P(PrintingRecipe, ASeparateAnswerSheetCarriesTheAnswerFieldsOnPagesOfTheirO
     const QString pdfToText = Tool({"pdftotext"});
     if (pdfToText.isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
-    ASSERT_TRUE(Start({CopyOfFile(RepositoryFolder() + "/samples/" + GetParam().file, GetParam().file)}))
-        << MessagesShown();
-    ASSERT_NE(ShowFrame(), nullptr);
-    messages.clear();
-    AnswerDialogs();
+    ASSERT_NO_FATAL_FAILURE(StartOnSample());
     SetInTextAnswers(false);
     CEditPrint* root = Program().App().GetDocument()->GetRoot();
     const PAPER_ANSWERS paper = AnswersOf(root);
@@ -425,6 +428,87 @@ TEST_P(PrintingRecipe, ASeparateAnswerSheetCarriesTheAnswerFieldsOnPagesOfTheirO
                 EXPECT_EQ(Occurrences(pages[page], text), 0) << QString::fromStdU16String(text).toStdString();
         }
     }
+}
+
+namespace {
+
+// A model answer that is a term the pupil must recall (a word or a name, as 分解者): at most twelve
+// characters, with no sentence mark and no figure, and not a lone choice label such as ア. Reasons
+// are sentences, calculations give figures, choices give their labels.
+bool IsTermAnswer(const std::u16string& answer)
+{
+    if (answer.empty() || answer.size() > 12)
+        return false;
+    if (answer.size() == 1 && answer[0] >= u'ァ' && answer[0] <= u'ヺ')
+        return false;
+    return std::none_of(answer.begin(), answer.end(), [](char16_t c) {
+        return std::u16string_view(u"。、，．").find(c) != std::u16string_view::npos || (c >= u'0' && c <= u'9') ||
+               (c >= u'０' && c <= u'９');
+    });
+}
+
+}  // namespace
+
+// A test a teacher hands out gives no answer away: no term a question asks for, nor any in-text
+// answer, stands in the text of a question, nor on the pupils' copy as the README's recipe prints
+// it; and question 4 names the law of segregation as it is named, 分離の法則.
+TEST_P(PrintingRecipe, ThePupilsCopyGivesNoTermAwayAndQuestion4NamesItsLaw)
+{
+    const QString pdfToText = Tool({"pdftotext"});
+    if (pdfToText.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartOnSample());
+    CEditPrint* root = Program().App().GetDocument()->GetRoot();
+    std::vector<std::u16string> terms, questionOpenings, lawAnswers;
+    std::u16string questions;
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        CEditSentence* part = AsQuestionPart(root->GetEditChild(i));
+        if (part == nullptr || part->m_partKind == PART_EXPLANATION)
+            continue;
+        std::u16string text;
+        AppendText(part, false, &text);
+        if (part->m_partKind == PART_ANSWER) {
+            const std::u16string answer = Compact(QString::fromStdU16String(text));
+            if (IsTermAnswer(answer))
+                terms.push_back(answer);
+            if (part->m_questionNumber == 4)
+                lawAnswers.push_back(text);
+            continue;
+        }
+        questions += text + u"\n";
+        CollectInTextAnswers(part, &terms);
+        if (part->m_partKind == PART_QUESTION && !text.empty())
+            questionOpenings.push_back(Compact(QString::fromStdU16String(text)).substr(0, 8));
+    }
+    ASSERT_GE(terms.size(), 5u);
+
+    SetInTextAnswers(false);
+    ChooseParts(CAnswerDisplayDlg::kPresetAnswerFields);
+    const QString pdf = m_folder.filePath("pupils.pdf");
+    m_files = {{pdf.toStdString(), 1}};
+    ASSERT_TRUE(View().OnCommand(ViewCommand::kFilePrint));
+    EXPECT_TRUE(messages.empty()) << MessagesShown();
+    if (const QString keep = qEnvironmentVariable("QN_TEST_OUTPUT_DIR"); !keep.isEmpty())
+        QFile::copy(pdf, keep + "/pupils_" + GetParam().name + ".pdf");
+    std::u16string printed;
+    for (const std::u16string& page : PdfPages(pdfToText, pdf))
+        printed += page;
+    // The copy is read: every question's text begins on it.
+    for (const std::u16string& opening : questionOpenings)
+        EXPECT_GT(Occurrences(printed, opening), 0) << QString::fromStdU16String(opening).toStdString();
+    const std::u16string questionText = Compact(QString::fromStdU16String(questions));
+    for (const std::u16string& term : terms) {
+        SCOPED_TRACE(QString::fromStdU16String(term).toStdString());
+        EXPECT_EQ(Occurrences(questionText, term), 0) << "a question's text gives the answer";
+        EXPECT_EQ(Occurrences(printed, term), 0) << "the pupils' copy gives the answer";
+    }
+
+    const auto names = [&](const std::u16string& law) {
+        return std::any_of(lawAnswers.begin(), lawAnswers.end(),
+                           [&](const std::u16string& answer) { return answer.find(law) != std::u16string::npos; });
+    };
+    EXPECT_TRUE(names(u"分離の法則"));
+    EXPECT_FALSE(names(u"対立形質の分離の法則"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PrintingRecipe,

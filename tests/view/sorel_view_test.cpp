@@ -287,8 +287,10 @@ TEST(SamplePaper, OpensOnSeveralPagesWithQuestionsPointsRubyTablesAndFormulas)
             count(node->GetEditChild(i));
     };
     count(document.root.get());
-    for (uint32_t kind : {EditKind::kRuby, EditKind::kTable, EditKind::kMath, EditKind::kHaiten, EditKind::kDmonno})
+    for (uint32_t kind : {EditKind::kHaiten, EditKind::kDmonno})
         EXPECT_GE(kinds[kind], 6) << std::hex << kind;
+    for (uint32_t kind : {EditKind::kRuby, EditKind::kTable, EditKind::kMath})
+        EXPECT_GT(kinds[kind], 0) << std::hex << kind;
     const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
     if (!keep.isEmpty())
         view.grab().save(QDir(QString::fromLocal8Bit(keep)).filePath("sample_paper.png"));
