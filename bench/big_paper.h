@@ -416,7 +416,7 @@ inline void AddEveryNodeKind(CEditPrint* root)
 
 // --- places for the caret in a paper read from the print file
 
-enum class Place { kStart, kMiddle, kEnd, kFormula, kTableCell };
+enum class Place { kStart, kMiddle, kEnd, kFormula, kTableCell, kNameField };
 
 inline const char* PlaceName(Place place)
 {
@@ -426,6 +426,7 @@ inline const char* PlaceName(Place place)
     case Place::kEnd: return "end";
     case Place::kFormula: return "formula";
     case Place::kTableCell: return "table_cell";
+    case Place::kNameField: return "name_field";
     }
     return "";
 }
@@ -457,10 +458,17 @@ inline bool StartsTextLine(CEditNode* node)
            part->GetEditChild(index + 1)->IsKind(EditKind::kChar);
 }
 
-// Where the caret goes: a line start of a question part's text near the place in the paper, or a
-// character inside the formula or the table cell of the question in the middle.
+// Where the caret goes: a line start of a question part's text near the place in the paper, a
+// character inside the formula or the table cell of the question in the middle, or one in the
+// first cell of the first page's name field.
 inline CEditNode* CaretPlace(CEditPrint* root, Place place)
 {
+    if (place == Place::kNameField) {
+        CEditNode* field = root->GetNameFieldLayer()->GetEditChild(0);
+        return field == nullptr ? nullptr : FindBelow(field, [](CEditNode* node) {
+            return node->IsKind(EditKind::kChar) && node->GetEditParent()->IsKind(EditKind::kCell);
+        });
+    }
     std::function<bool(CEditNode*)> accepts = StartsTextLine;
     double fraction = 0.5;
     if (place == Place::kStart)

@@ -1,11 +1,13 @@
 // Editing a paper built like the sample paper (question numbers, points, answer fields, the
 // sample's rubies, tables and formulas, and an in-text answer, a kanbun cell and a picture put
-// into each question text) through the editing view's controller: a typed
-// character, Enter, Backspace over a line start and the paste of one line, each with the repaint
-// of what the edit invalidated (as the window paints it), at the start, the middle and the end of papers of 40, 160 and 640 pages in
-// both writing directions; a character typed inside a table cell and a letter typed into a formula
-// too, with the formula family registered as the problem editor registers it at its start. The
-// edit is taken back by the view's Undo between iterations, outside the timing.
+// into each question text) through the editing view's controller: a typed character, Enter,
+// Backspace over a line start and the paste of one line, each with the repaint of what the edit
+// invalidated (as the window paints it) and the window's idle turn after it, at the start, the
+// middle and the end of papers of 40, 160 and 640 pages in both writing directions; a character
+// typed inside a table cell, a letter typed into a formula (with the formula family registered as
+// the problem editor registers it at its start) and a character typed into the first page's name
+// field while it is edited, with name fields ticked on the first four pages, too. The edit is
+// taken back by the view's Undo between iterations, outside the timing.
 //
 // Making a big paper takes seconds: the benchmarks of one paper run one after the other on one
 // copy of it, read once.
@@ -13,6 +15,7 @@
 #include "bench/big_paper.h"
 
 #include "math/formula_family.h"
+#include "nodes/page_furniture.h"
 #include "nodes/pagination.h"
 
 #include <QClipboard>
@@ -62,6 +65,34 @@ void GiveBack(std::unique_ptr<CEditPrint> root)
 
 using Edit = std::function<void(CEditViewController&, BenchDocument&)>;
 
+// Name fields of the default table ticked on the paper's first pages, as a teacher ticks them for
+// the pupils' sheets, or taken off again.
+constexpr int kNameFieldPages = 4;
+
+void TickNameFields(CEditPrint* root, bool ticked)
+{
+    root->GetNameFieldLayer()->DeleteAllChildren();
+    for (int page = 1; page <= kNameFieldPages; ++page) {
+        root->SetPageFlagged(page, ticked);
+        if (!ticked)
+            continue;
+        auto* field = new CEditKimeiran();
+        field->BuildDefaultTable(root->m_vertical);
+        root->GetNameFieldLayer()->AppendChild(field);
+    }
+    root->SetDirtyAll(1);
+}
+
+// The edit, its repaint and the window's idle turn after it, which follows in the same turn of
+// its event loop and paginates the blocks the edit left waiting: what one keystroke costs.
+[[gnu::noinline]] void TimedEdit(CEditViewController& view, BenchDocument& document, BenchHost& host, const Edit& edit)
+{
+    edit(view, document);
+    view.Paint(host.TakeInvalidArea());
+    view.OnIdle();
+    view.Paint(host.TakeInvalidArea());
+}
+
 void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, const Edit& edit)
 {
     std::unique_ptr<CEditPrint> paper = TakePaper(pages, vertical);
@@ -69,6 +100,8 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
         state.SkipWithError("the benchmark paper could not be made");
         return;
     }
+    if (place == Place::kNameField)
+        TickNameFields(paper.get(), true);
     CEditNode* caretNode = CaretPlace(paper.get(), place);
     if (caretNode == nullptr) {
         GiveBack(std::move(paper));
@@ -81,13 +114,18 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
         VIEW_SETTINGS settings;
         CEditViewController view(document, host, settings);
         view.OnInitialUpdate();
+        if (place == Place::kNameField) {
+            // The field edited as 記名欄編集 from its context menu starts it.
+            view.SetNameFieldEdit(document.root->GetNameFieldLayer()->GetEditChild(0));
+            view.OnCommand(ViewCommand::kNameFieldEdit);
+        }
         PlaceCaretBefore(view, caretNode);
         const RECT client{0, 0, 1200, 900};
         view.Paint(client);
+        view.OnIdle();
         host.TakeInvalidArea();
         for (auto _ : state) {
-            edit(view, document);
-            view.Paint(host.TakeInvalidArea());
+            TimedEdit(view, document, host, edit);
 
             state.PauseTiming();
             if (document.groups.size() <= document.undone) {
@@ -96,6 +134,7 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
             }
             view.OnEditUndo();
             view.Paint(client);
+            view.OnIdle();
             host.TakeInvalidArea();
             state.ResumeTiming();
         }
@@ -104,6 +143,8 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
         state.counters["vertical"] = vertical;
     }
     document.groups.clear();
+    if (place == Place::kNameField)
+        TickNameFields(document.root.get(), false);
     GiveBack(std::move(document.root));
 }
 
@@ -137,6 +178,7 @@ int RegisterSampleEdits()
             }
             runs.emplace_back(&formulaKeystroke, Place::kFormula);
             runs.emplace_back(&edits[0], Place::kTableCell);
+            runs.emplace_back(&edits[0], Place::kNameField);
             for (const auto& [edit, place] : runs) {
                 const std::string name = std::string("Sample") + edit->name + "/pages:" + std::to_string(pages) +
                                          "/vertical:" + std::to_string(vertical) + "/at:" + PlaceName(place);

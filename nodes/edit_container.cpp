@@ -197,11 +197,16 @@ bool IsTrackedLeaf(const CEditNode* node)
 
 }  // namespace
 
-bool CEditContainer::KeepsMeasure(const MEASURE_INPUTS& inputs, int remaining) const
+bool CEditContainer::KeepsMeasure(const MEASURE_INPUTS& inputs, int remaining, const IFurtherRoom* furtherRoom) const
 {
     if (!m_measured || m_dirty != 0 || !(inputs == m_measuredWith) || remaining < m_remainingLow ||
         remaining >= m_remainingHigh || m_boxes.empty())
         return false;
+    for (size_t k = 0; k < m_roomsAhead.size(); ++k) {
+        const int ahead = static_cast<int>(k) + 1;
+        if ((furtherRoom != nullptr ? furtherRoom->RoomAhead(ahead) : inputs.pageHeight) != m_roomsAhead[k])
+            return false;
+    }
     // Every change below marks this container's hint on its way up to the root.
     return !MayHaveDirtyBelow();
 }
@@ -225,6 +230,7 @@ void CEditContainer::RememberMeasure(const MEASURE_INPUTS& inputs, const LINES_B
     m_measuredWith = inputs;
     m_remainingLow = built.remainingLow;
     m_remainingHigh = built.remainingHigh;
+    m_roomsAhead = built.roomsAhead;
 }
 
 void CEditContainer::ChildrenChanged()
@@ -328,7 +334,8 @@ CEditContainer::LINES_BUILT CEditContainer::BuildLines(const LINE_SETTINGS& sett
     std::vector<std::unique_ptr<CEditBox>> boxes = builder.TakeBoxes();
     for (size_t b = 0; b < boxes.size(); ++b)
         SetBoxAtGrow(static_cast<int>(b), std::move(boxes[b]));
-    return LINES_BUILT{builder.Indent(), builder.HasSideFloat(), builder.RemainingLow(), builder.RemainingHigh()};
+    return LINES_BUILT{builder.Indent(), builder.HasSideFloat(), builder.RemainingLow(), builder.RemainingHigh(),
+                       builder.RoomsAhead()};
 }
 
 CEditContainer::LINES_BUILT CEditContainer::ResplitLines(const LINE_SETTINGS& settings, int indent)
@@ -350,7 +357,7 @@ CEditContainer::LINES_BUILT CEditContainer::ResplitLines(const LINE_SETTINGS& se
     std::vector<std::unique_ptr<CEditBox>> boxes = builder.TakeBoxes();
     for (size_t b = 0; b < boxes.size(); ++b)
         SetBoxAtGrow(static_cast<int>(b), std::move(boxes[b]));
-    return LINES_BUILT{indent, false, builder.RemainingLow(), builder.RemainingHigh()};
+    return LINES_BUILT{indent, false, builder.RemainingLow(), builder.RemainingHigh(), builder.RoomsAhead()};
 }
 
 void CEditContainer::Layout(LAYOUT_CONTEXT* context, int vertical)

@@ -98,6 +98,7 @@ protected:
         bool sideFloat;  // a frame stands beside the text
         int64_t remainingLow;   // the heights left on the page that give the same boxes
         int64_t remainingHigh;
+        std::vector<int32_t> roomsAhead;  // the room each further column gave (CLineBuilder::RoomsAhead)
     };
     // Breaks the children into lines and boxes by the settings and keeps the boxes.
     LINES_BUILT BuildLines(const LINE_SETTINGS& settings);
@@ -119,9 +120,9 @@ protected:
         bool operator==(const MEASURE_INPUTS&) const = default;
     };
     // True when the last measuring holds: the same inputs, a height left within the range that
-    // gives the same boxes, and nothing below the container changed since. Its size, boxes and
-    // lines then stay as they are.
-    bool KeepsMeasure(const MEASURE_INPUTS& inputs, int remaining) const;
+    // gives the same boxes, the same room in the further columns its lines ran on into, and
+    // nothing below the container changed since. Its size, boxes and lines then stay as they are.
+    bool KeepsMeasure(const MEASURE_INPUTS& inputs, int remaining, const IFurtherRoom* furtherRoom = nullptr) const;
     // True when only the height left on the page differs from the last measuring, nothing below
     // the container changed and no child is a floating frame: the children's sizes and the
     // lines hold, and only the split of the lines into boxes must be made again.
@@ -155,6 +156,7 @@ private:
     mutable int8_t m_frameChild = -1;
     int64_t m_remainingLow = 0;
     int64_t m_remainingHigh = 0;
+    std::vector<int32_t> m_roomsAhead;
 };
 
 // The line break that governs a line, for a layout that walks a container's lines forward: the one

@@ -100,12 +100,25 @@ struct DRAW_FILTER {
     int32_t boxIndex;
 };
 
+// The room of the columns a block's lines run on into, past the one it starts in: a page's name
+// field takes the top of each of the page's columns.
+class IFurtherRoom {
+public:
+    // The height lines have in the column `ahead` columns after the block's first (from 1).
+    virtual int32_t RoomAhead(int ahead) const = 0;
+
+protected:
+    ~IFurtherRoom() = default;
+};
+
 // What the paginator hands a block it measures, so that the paragraph need not read it back from
 // the root: the walk hands the question texts' hanging indents on itself, and another part of a
-// question hangs under the indent its question text took in this walk, when it took one.
+// question hangs under the indent its question text took in this walk, when it took one; and the
+// room the columns after the block's first have (null: a page height each).
 struct PAGINATION_INPUTS {
     bool hasSharedIndent = false;
     int32_t sharedIndent = 0;
+    const IFurtherRoom* furtherRoom = nullptr;
 };
 
 // What a parent hands each child for one measuring, layout or drawing call. A parent builds a

@@ -289,13 +289,15 @@ void CEditSentence::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     MEASURE_INPUTS inputs;
     int remaining = 0;
+    const IFurtherRoom* furtherRoom = nullptr;
     if (context != nullptr) {
         const PAGINATION_INPUTS* pagination = context->pagination;
         if (pagination != nullptr && pagination->hasSharedIndent && m_partKind != PART_QUESTION)
             m_savedIndent = pagination->sharedIndent;
+        furtherRoom = pagination != nullptr ? pagination->furtherRoom : nullptr;
         inputs = InputsFor(*context, map != nullptr ? map->IsVertical() : 0);
         remaining = context->pageHeight - context->originY;
-        if (KeepsMeasure(inputs, remaining) && IsVisible()) {
+        if (KeepsMeasure(inputs, remaining, furtherRoom) && IsVisible()) {
             if (m_partKind == PART_QUESTION)
                 ShareIndent(*context);
             return;
@@ -332,6 +334,7 @@ void CEditSentence::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     settings.spillToFurtherBoxes = true;
     settings.remainingHeight = remaining;
     settings.pageHeight = inputs.pageHeight;
+    settings.furtherRoom = furtherRoom;
     settings.keepLineStartForbidden = true;
     settings.carryAsciiWords = true;
     settings.hangingIndent = true;

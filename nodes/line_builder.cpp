@@ -303,7 +303,7 @@ void CLineBuilder::StoreLine()
         m_y = 0;
         m_lineIndex = 0;
         m_floatBottom = 0;
-        m_remaining = m_settings.pageHeight;
+        TakeNextColumnsRoom();
     }
     m_box->SetLineAtGrow(m_lineIndex, m_line);
     m_y += m_line.m_height;
@@ -313,6 +313,13 @@ void CLineBuilder::StoreLine()
     m_position = 0;
     m_previous = nullptr;
     m_firstLine = false;
+}
+
+void CLineBuilder::TakeNextColumnsRoom()
+{
+    const int ahead = static_cast<int>(m_roomsAhead.size()) + 1;
+    m_remaining = m_settings.furtherRoom != nullptr ? m_settings.furtherRoom->RoomAhead(ahead) : m_settings.pageHeight;
+    m_roomsAhead.push_back(m_remaining);
 }
 
 void CLineBuilder::PlaceFrame(CEditNode* frame)
@@ -330,7 +337,7 @@ void CLineBuilder::PlaceFrame(CEditNode* frame)
             m_box->m_height = std::max(m_box->m_height, frame->m_height);
             m_y = 0;
             m_lineIndex = 0;
-            m_remaining = m_settings.pageHeight;
+            TakeNextColumnsRoom();
             m_floatBottom = frame->m_height;
             m_line = m_freshLine;
             m_position = 0;

@@ -59,10 +59,12 @@ struct LINE_SETTINGS {
     int lineSpacing = 0;  // added above and below every line when above 0
 
     // A line, or a floating frame, that does not fit the rest of the page starts a further box
-    // at the top of the next page.
+    // at the top of the next column or page, which has the room furtherRoom gives it (without
+    // one, the page height).
     bool spillToFurtherBoxes = false;
     int remainingHeight = 0;
     int pageHeight = 0;
+    const IFurtherRoom* furtherRoom = nullptr;
 
     // Line-start-forbidden characters stay at the end of the line they overflow.
     bool keepLineStartForbidden = false;
@@ -115,6 +117,9 @@ public:
     // failed alike. Unbounded without spill into further boxes.
     int64_t RemainingLow() const { return m_remainingLow; }
     int64_t RemainingHigh() const { return m_remainingHigh; }
+    // The room each further column gave the lines, the first one after the block's first column
+    // first: the boxes stay as they are while the columns give the same.
+    const std::vector<int32_t>& RoomsAhead() const { return m_roomsAhead; }
 
 private:
     CEditNode* Child(int index) const;
@@ -136,6 +141,8 @@ private:
     // too short. While the height left is still the one given, each test narrows the range of
     // heights left that give the same boxes.
     bool SpillsAt(int bottom);
+    // Moves on to the next column's room, for a further box.
+    void TakeNextColumnsRoom();
     void PlaceFrame(CEditNode* frame);
     void JoinLine(int index, CEditNode* child);
     void Finish(bool hasChildren);
@@ -147,6 +154,7 @@ private:
     int m_boxIndex = 0;
     int m_remaining = 0;
     bool m_onFirstPage = true;  // m_remaining is still the height given
+    std::vector<int32_t> m_roomsAhead;
     int64_t m_remainingLow = INT64_MIN;
     int64_t m_remainingHigh = INT64_MAX;
     int m_y = 0;  // top of the current line within its box

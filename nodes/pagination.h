@@ -46,6 +46,9 @@ public:
     virtual int PageCount() = 0;
     // The pages paginated so far, the blocks that wait left waiting: the count the extent shows.
     virtual int KnownPageCount() const = 0;
+    // The pages the estimate reached when it last walked the whole paper, which shows the name
+    // fields of those pages and hides the rest: the page count, once every block is paginated.
+    virtual int EstimatedPageCount() const = 0;
     // The page the document coordinate y falls on, or the last page before it when in a gap.
     virtual int PageAtY(int64_t y) const = 0;
     // The blocks of the caret and of its anchor with their neighbours at their places, and the
@@ -58,10 +61,10 @@ public:
     // positions.
     virtual void PlaceWholePaper() = 0;
     // The document rectangle on screen that the relayouts after edits changed since it was last
-    // taken: the blocks they measured anew or placed elsewhere, where they stood and where they
-    // stand, with the room drawn around them; empty when nothing changed. False when it cannot
-    // tell (the paper was laid out whole or for print, the page count changed, or a name field or
-    // a block without boxes changed). Starts anew from here.
+    // taken: the blocks and name fields they measured anew or placed elsewhere, where they stood
+    // and where they stand, with the room drawn around them; empty when nothing changed. False
+    // when it cannot tell (the paper was laid out whole or for print, the page count changed, or a
+    // block without boxes changed). Starts anew from here.
     virtual bool TakeChangedArea(RECT* area) = 0;
     // Draws the context's page after it was laid out for print, box by box.
     virtual void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) = 0;

@@ -79,19 +79,9 @@ int ToInt(int64_t value)
     return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// Whether a box that does not fit below the height `used` in its column moves on to the next
-// column. A box taller than the printable height fits no column: it stays in a column that holds
-// no other block yet, rather than leaving that column blank. Counted in 64 bits.
-bool MovesToNextColumn(int64_t used, int boxHeight, int printableHeight, bool columnHoldsBlock)
-{
-    if (used + boxHeight <= printableHeight)
-        return false;
-    return columnHoldsBlock || boxHeight <= printableHeight;
-}
-
-// Where layout puts the next box of a page: the column, the row within it (boxes narrow enough
-// stand side by side) and the room the page's name field takes above the column. Counted in 64
-// bits.
+// Where the next box of a page goes: the column, the row within it (boxes narrow enough stand
+// side by side) and the room the page's name field takes above each of its columns. Counted in
+// 64 bits.
 struct PlacementCursor {
     int column = 0;
     int64_t columnOffset = 0;
@@ -102,7 +92,8 @@ struct PlacementCursor {
     int64_t nameFieldHeight = 0;
     bool columnHoldsBlock = false;
 
-    // The next column's first row starts at its left edge, below the name field above it.
+    // The next column's first row starts at its left edge, below the name field, which spans the
+    // page's columns.
     void StartNextColumn(int64_t columnStep)
     {
         columnOffset += columnStep;
@@ -110,9 +101,10 @@ struct PlacementCursor {
         rowTopY = nameFieldHeight;
         rowHeight = 0;
         lastWidth = 0;
-        nameFieldHeight = 0;
         columnHoldsBlock = false;
     }
+    // The height used in the column: the bottom of its last row.
+    int64_t Used() const { return rowTopY + rowHeight; }
     // A box that does not fit beside the row's last box starts the next row below the row.
     void TakeRowFor(int boxWidth, int columnWidth)
     {
@@ -165,30 +157,27 @@ RECT PlacedRect(const CEditBox& box)
 // runs the same placement over one page's boxes alone, filtered by the page the screen's walk
 // gave them, at the page's own corner.
 
-// Where the walk stands between two blocks: all that walking the blocks after needs.
-struct WALK_STATE {
-    // The estimate follows the placement's rows: y is the bottom of the current row, rowBase its
-    // top and rowWidth the width of its boxes so far.
-    int nameFieldHeight = 0;
-    int estimatePage = 1;
-    int estimateColumn = 1;
-    int y = 0;
-    int rowBase = 0;
-    int64_t rowWidth = 0;
-    bool estimateHoldsBlock = false;
-    // A page break was passed: the next block starts the next page.
-    bool estimateNewPage = false;
+// Where a walk puts the next box: its page, where on the page, and the page break passed. The
+// estimate and the placement each walk with one and move it by the same rule (WALK::BeginBlock,
+// WALK::MakeRoomFor, WALK::EndBlock), so that they agree on where every page starts.
+struct PAGE_CURSOR {
+    int page = 1;
+    PlacementCursor at;
+    // The layer's index of the name field the next flagged page takes.
+    int nextNameField = 0;
+    // A page break was passed: the next shown block starts the next page.
+    bool breakDue = false;
     // Hidden blocks were passed since that break: a break shown next stays on the break's page,
     // and the next page still waits for a shown part, so that breaks around hidden parts (a
     // section the answer display hid) leave no page that prints nothing. Two breaks in a row
     // still start the empty page between them.
-    bool estimateHiddenAfterBreak = false;
-    // The placement, counted in 64 bits.
-    int page = 1;
-    PlacementCursor at;
-    int nextNameField = 0;
-    bool forceNewPage = false;
     bool hiddenAfterBreak = false;
+};
+
+// Where the walk stands between two blocks: all that walking the blocks after needs.
+struct WALK_STATE {
+    PAGE_CURSOR estimate;
+    PAGE_CURSOR placement;
 };
 
 // Where a page's blocks begin and end among the root's children, as the last walk placed them,
@@ -242,18 +231,54 @@ struct CPaginator::WALK : WALK_STATE {
 
     void StartEstimate();
     void EstimateBlock(int index);
-    bool FinishEstimate();
+    void FinishEstimate();
     bool StartPlacement();
     // Starts the placement of the page alone for print, with its name field.
     void StartPrint(int page);
     void PlaceBlock(int index);
     void FinishPlacement();
+
+    // The rule of the walk, which the estimate and the placement follow alike; `placing` lays the
+    // name fields and boxes out where the cursor puts them. False when a flagged page has no name
+    // field left to place.
+    // Before a block: a page break passed starts the next page at the block, when it is shown.
+    bool BeginBlock(PAGE_CURSOR& cursor, const CEditNode* block, bool placing);
     // Moves the cursor to where the box goes: along the row, to the next row or column, or past
     // the last column to the next page, the page's name field first. The box of a page break
     // (endsPage) stays in the column it ends, whatever room is left there: moved on, its line
-    // would take a page of its own, which prints nothing. False when a flagged page has no name
-    // field left.
-    bool MakeRoomFor(const CEditBox& box, bool endsPage);
+    // would take a page of its own, which prints nothing.
+    bool MakeRoomFor(PAGE_CURSOR& cursor, const CEditBox& box, bool endsPage, bool placing);
+    // Whether a box that does not fit the rest of the cursor's column moves on to the next. A box
+    // too tall for a column that holds no block yet moves on only to a column with room for it:
+    // otherwise it stays, rather than leave a column, or a page, holding nothing or a name field
+    // alone.
+    bool MovesOn(const PAGE_CURSOR& cursor, const CEditBox& box) const;
+    // After a block: a page break shown ends its page.
+    static void EndBlock(PAGE_CURSOR& cursor, const CEditNode* block);
+    // Starts the next page, under its name field when it is flagged.
+    bool StartPage(PAGE_CURSOR& cursor, bool placing);
+    // The name field of the cursor's page, at the page's top: the estimate shows a hidden one,
+    // measured anew, and takes its room; the placement lays it out.
+    bool TakeNameField(PAGE_CURSOR& cursor, bool placing);
+    // The height the name field of a page is expected to take at the top of its columns (0 for
+    // none), as the estimate's start found it.
+    int64_t NameFieldTop(int page) const;
+    // The room of the columns after the one a block starts in: a further box goes to the next
+    // column, past the page's last one to the first of the next page, below that page's name
+    // field.
+    struct COLUMNS_AHEAD final : IFurtherRoom {
+        const WALK* walk;
+        int page;
+        int column;  // from 0
+        COLUMNS_AHEAD(const WALK* owner, int startPage, int startColumn) : walk(owner), page(startPage), column(startColumn) {}
+        int32_t RoomAhead(int ahead) const override
+        {
+            const int64_t at = static_cast<int64_t>(column) + ahead;
+            const int nextPage = ToInt(page + at / walk->columns);
+            return ToInt(walk->printableHeight - walk->NameFieldTop(nextPage));
+        }
+    };
+    void MeasureNameField(CEditNode* nameField);
     void Place(CEditNode* node, CEditBox* box, int boxIndex, bool nameField);
     bool PlaceNameField(CEditNode* nameField);
 };
@@ -275,7 +300,7 @@ struct CPaginator::WALK_MEMO {
         PAGE_SPAN span;  // of the state's page, as far as filled
     };
     // What every block is paginated with: the paper's geometry and spacings, the page table, the
-    // writing direction, the drawing options and the name fields' heights.
+    // writing direction and the drawing options.
     struct PAPER_INPUTS {
         PAGE_GEOMETRY geometry;
         int32_t margins[4] = {};
@@ -284,7 +309,6 @@ struct CPaginator::WALK_MEMO {
         int32_t partLayoutMode = 0;
         int vertical = 0;
         RENDER_OPTIONS options;
-        std::vector<int32_t> nameFields;
         std::bitset<CEditPrint::kMaxPages> flaggedPages;
         bool operator==(const PAPER_INPUTS& other) const
         {
@@ -292,13 +316,19 @@ struct CPaginator::WALK_MEMO {
                    std::equal(std::begin(margins), std::end(margins), std::begin(other.margins)) &&
                    std::equal(std::begin(spacings), std::end(spacings), std::begin(other.spacings)) &&
                    pageGapDown == other.pageGapDown && partLayoutMode == other.partLayoutMode &&
-                   vertical == other.vertical && options == other.options && nameFields == other.nameFields &&
-                   flaggedPages == other.flaggedPages;
+                   vertical == other.vertical && options == other.options && flaggedPages == other.flaggedPages;
         }
     };
     static PAPER_INPUTS InputsOf(const CEditPrint& root, int vertical, const RENDER_OPTIONS& options);
     PAPER_INPUTS inputs;
     std::vector<BLOCK_START> starts;
+    // The name fields the walk left, in layer order, with the height each takes at its page's top
+    // (-1: hidden).
+    struct NAME_FIELD_SEEN {
+        const CEditNode* nameField;
+        int32_t height;
+    };
+    std::vector<NAME_FIELD_SEEN> nameFields;
     // Every block from this index on could wait at the last look (-1: none known), in this
     // writing direction.
     int waitingFrom = -1;
@@ -329,154 +359,208 @@ void CPaginator::WALK::StartEstimate()
 {
     root->m_width = printableWidth;
     root->m_height = 0;
-    LAYOUT_CONTEXT nameFieldContext = NewContext();
-    nameFieldContext.availableWidth = printableWidth;
-    nameFieldContext.fullWidth = printableWidth;
-    nameFieldContext.columnWidth = printableWidth;
-    nameFieldContext.remainingHeight = printableHeight;
-    nameFieldContext.pageHeight = printableHeight;
-    nameFieldContext.page = 1;
-    nameFieldContext.column = 1;
+    int32_t templateHeight = 0;
     if (root->GetNameFieldTemplate() != nullptr) {
-        LAYOUT_CONTEXT context = nameFieldContext;
-        root->GetNameFieldTemplate()->Measure(dc, map, &context);
+        MeasureNameField(root->GetNameFieldTemplate());
+        templateHeight = root->GetNameFieldTemplate()->m_height;
     }
-    // A flagged page keeps the height of the last name field shown; a hidden one, of a page the
-    // paper does not reach, measures nothing.
-    nameFieldHeight = 0;
-    for (int i = 0; i < root->GetNameFieldLayer()->GetChildCount(); ++i) {
-        CEditNode* nameField = root->GetNameFieldLayer()->GetEditChild(i);
-        if (nameField == nullptr)
+    // A name field of a page the paper reaches is shown; a hidden one, of a page it does not
+    // reach, measures nothing until the estimate reaches its page, and is expected to take the
+    // template's height until then.
+    const CEditNode& layer = *root->GetNameFieldLayer();
+    const std::vector<int> pages = NameFieldPages(*root);
+    std::vector<int32_t>& tops = paginator->m_nameFieldTops;
+    tops.clear();
+    for (int i = 0; i < layer.GetChildCount(); ++i) {
+        CEditNode* nameField = layer.GetEditChild(i);
+        const int page = pages[static_cast<size_t>(i)];
+        if (nameField == nullptr || page == 0)
             continue;
-        LAYOUT_CONTEXT context = nameFieldContext;
-        nameField->Measure(dc, map, &context);
-        if (nameField->IsVisible())
-            nameFieldHeight = nameField->m_height;
+        MeasureNameField(nameField);
+        const CEditContainer* container = AsContainer(nameField);
+        const CEditBox* box = container != nullptr && nameField->IsVisible() ? container->GetBox(0) : nullptr;
+        tops.resize(static_cast<size_t>(page), 0);
+        tops[static_cast<size_t>(page - 1)] = box != nullptr ? box->m_height : templateHeight;
     }
-    estimatePage = 1;
-    estimateColumn = 1;
-    y = root->IsPageFlagged(1) ? nameFieldHeight : 0;
-    rowBase = y;
-    rowWidth = 0;
-    estimateHoldsBlock = false;
+    estimate = PAGE_CURSOR{};
+    if (root->IsPageFlagged(1))
+        TakeNameField(estimate, false);
     paginator->m_sharedIndents.clear();
+}
+
+void CPaginator::WALK::MeasureNameField(CEditNode* nameField)
+{
+    LAYOUT_CONTEXT context = NewContext();
+    context.availableWidth = printableWidth;
+    context.fullWidth = printableWidth;
+    context.columnWidth = printableWidth;
+    context.remainingHeight = printableHeight;
+    context.pageHeight = printableHeight;
+    context.page = 1;
+    context.column = 1;
+    nameField->Measure(dc, map, &context);
+}
+
+int64_t CPaginator::WALK::NameFieldTop(int page) const
+{
+    const std::vector<int32_t>& tops = paginator->m_nameFieldTops;
+    return page >= 1 && static_cast<size_t>(page) <= tops.size() ? tops[static_cast<size_t>(page - 1)] : 0;
 }
 
 void CPaginator::WALK::EstimateBlock(int index)
 {
     CEditNode* child = root->GetEditChild(index);
-    if (child == nullptr || !child->IsVisible()) {
-        estimateHiddenAfterBreak = estimateHiddenAfterBreak || (child != nullptr && estimateNewPage);
+    BeginBlock(estimate, child, false);
+    if (child == nullptr || !child->IsVisible())
         return;
-    }
-    // The block after a page break starts at the top of the next page, where the placement
-    // puts it; a break at the paper's end counts no page of its own.
-    if (estimateNewPage && IsPageBreakBlock(child) && estimateHiddenAfterBreak) {
-        estimateNewPage = false;  // taken up again below, by this break
-    } else if (estimateNewPage) {
-        estimateNewPage = false;
-        ++estimatePage;
-        estimateColumn = 1;
-        y = root->IsPageFlagged(estimatePage) ? nameFieldHeight : 0;
-        rowBase = y;
-        rowWidth = 0;
-        estimateHoldsBlock = false;
-    }
     LAYOUT_CONTEXT context = NewContext();
     context.availableWidth = columnWidth;
     context.fullWidth = printableWidth;
     context.remainingHeight = printableHeight;
-    context.page = estimatePage;
+    context.page = estimate.page;
     context.columnWidth = columnWidth;
     context.pageHeight = printableHeight;
-    context.column = estimateColumn;
-    context.originY = y;
+    context.column = estimate.at.column + 1;
+    context.originY = ToInt(estimate.at.Used());
     context.runFont = runFont;
-    paginator->MeasureBlock(child, dc, map, &context);
+    const COLUMNS_AHEAD furtherRoom(this, estimate.page, estimate.at.column);
+    paginator->MeasureBlock(child, dc, map, &context, &furtherRoom);
 
-    CEditContainer* container = AsContainer(child);
-    estimateHiddenAfterBreak = false;
-    if (IsPageBreakBlock(child)) {
-        // The break ends its page where it stands, as the placement keeps it there.
-        estimateNewPage = true;
-    } else if (container != nullptr) {
+    if (CEditContainer* container = AsContainer(child)) {
         for (int b = 0; b < container->GetBoxCount(); ++b) {
             const CEditBox* box = container->GetBox(b);
             if (box == nullptr)
                 continue;
-            if (MovesToNextColumn(y, box->m_height, printableHeight, estimateHoldsBlock)) {
-                if (++estimateColumn > columns) {
-                    ++estimatePage;
-                    estimateColumn = 1;
-                }
-                y = root->IsPageFlagged(estimatePage) ? nameFieldHeight : 0;
-                rowBase = y;
-                rowWidth = 0;
-            }
-            // A box too wide to stand beside the row starts the next row below it; the row is
-            // as high as its tallest box.
-            if (rowWidth + box->m_width > columnWidth) {
-                rowBase = y;
-                rowWidth = box->m_width;
-            } else {
-                rowWidth += box->m_width;
-            }
-            y = std::max(y, ToInt(static_cast<int64_t>(rowBase) + box->m_height));
-            estimateHoldsBlock = true;
+            MakeRoomFor(estimate, *box, IsPageBreakBlock(child), false);
+            estimate.at.Placed(*box);
+            estimate.at.columnHoldsBlock = true;
         }
     }
+    EndBlock(estimate, child);
     root->m_width = std::max(root->m_width, child->m_width);
     root->m_height = ToInt(static_cast<int64_t>(root->m_height) + child->m_height);
 }
 
-bool CPaginator::WALK::FinishEstimate()
+void CPaginator::WALK::FinishEstimate()
 {
-    // Name fields of pages the paper no longer reaches stay, but hidden; those of the pages it
-    // reaches show, each hidden one measured anew, also while later pages are still missing.
+    // Every page the estimate reached showed its name field as it reached it; the fields of pages
+    // the paper no longer reaches stay, but hidden.
+    paginator->m_estimatedPageCount = estimate.page;
     CEditNode& layer = *root->GetNameFieldLayer();
     const std::vector<int> pages = NameFieldPages(*root);
-    bool shown = false;
     for (int i = 0; i < layer.GetChildCount(); ++i) {
         CEditNode* nameField = layer.GetEditChild(i);
-        if (nameField == nullptr)
-            continue;
-        if (pages[static_cast<size_t>(i)] == 0 || pages[static_cast<size_t>(i)] > estimatePage) {
+        const int page = pages[static_cast<size_t>(i)];
+        if (nameField != nullptr && (page == 0 || page > estimate.page))
             nameField->m_hidden = 2;
-        } else if (nameField->m_hidden != 0) {
-            nameField->m_hidden = 0;
-            nameField->m_dirty = 1;
-            shown = true;
+    }
+}
+
+bool CPaginator::WALK::BeginBlock(PAGE_CURSOR& cursor, const CEditNode* block, bool placing)
+{
+    if (block == nullptr)
+        return true;
+    if (!block->IsVisible()) {
+        cursor.hiddenAfterBreak = cursor.hiddenAfterBreak || cursor.breakDue;
+        return true;
+    }
+    // A break after hidden blocks stays on the page the break before them ends; its own end
+    // still starts the next page.
+    const bool startsPage = cursor.breakDue && !(IsPageBreakBlock(block) && cursor.hiddenAfterBreak);
+    cursor.breakDue = false;
+    cursor.hiddenAfterBreak = false;
+    return !startsPage || StartPage(cursor, placing);
+}
+
+void CPaginator::WALK::EndBlock(PAGE_CURSOR& cursor, const CEditNode* block)
+{
+    if (block != nullptr && block->IsVisible() && IsPageBreakBlock(block))
+        cursor.breakDue = true;
+}
+
+bool CPaginator::WALK::StartPage(PAGE_CURSOR& cursor, bool placing)
+{
+    ++cursor.page;
+    cursor.at = PlacementCursor{};
+    return !root->IsPageFlagged(cursor.page) || TakeNameField(cursor, placing);
+}
+
+bool CPaginator::WALK::TakeNameField(PAGE_CURSOR& cursor, bool placing)
+{
+    CEditNode* nameField = root->GetNameFieldLayer()->GetEditChild(cursor.nextNameField++);
+    if (placing)
+        return PlaceNameField(nameField);
+    if (nameField == nullptr)
+        return true;  // the placement stops there
+    if (!nameField->IsVisible()) {
+        nameField->m_hidden = 0;
+        nameField->m_dirty = 1;
+        MeasureNameField(nameField);
+    }
+    const CEditContainer* container = AsContainer(nameField);
+    const CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
+    if (box != nullptr)
+        cursor.at.Placed(*box);
+    cursor.at.nameFieldHeight = box != nullptr ? box->m_height : 0;
+    return true;
+}
+
+bool CPaginator::WALK::MovesOn(const PAGE_CURSOR& cursor, const CEditBox& box) const
+{
+    if (cursor.at.Used() + box.m_height <= printableHeight)
+        return false;
+    if (cursor.at.columnHoldsBlock)
+        return true;
+    const int nextPage = cursor.at.column + 1 < columns ? cursor.page : cursor.page + 1;
+    return box.m_height <= printableHeight - NameFieldTop(nextPage);
+}
+
+bool CPaginator::WALK::MakeRoomFor(PAGE_CURSOR& cursor, const CEditBox& box, bool endsPage, bool placing)
+{
+    while (!endsPage && MovesOn(cursor, box)) {
+        if (cursor.at.column + 1 < columns) {
+            ++cursor.at.column;
+            cursor.at.StartNextColumn(static_cast<int64_t>(root->m_geometry.columnGap) + columnWidth);
+        } else if (printPage != 0) {
+            // A page printed starts no other.
+            ++cursor.at.column;
+            cursor.at.columnOffset = 0;
+            break;
+        } else if (!StartPage(cursor, placing)) {
+            return false;
         }
     }
-    return shown;
+    cursor.at.TakeRowFor(box.m_width, columnWidth);
+    return true;
 }
 
 void CPaginator::WALK::Place(CEditNode* node, CEditBox* box, int boxIndex, bool nameField)
 {
+    PAGE_CURSOR& cursor = placement;
     // A name field spans the printable width on the first page and in print.
-    const int width = nameField && (page == 1 || printPage != 0) ? printableWidth : columnWidth;
-    LAYOUT_CONTEXT context = PlacementContext(page, width, at.rowX, boxIndex);
+    const int width = nameField && (cursor.page == 1 || printPage != 0) ? printableWidth : columnWidth;
+    LAYOUT_CONTEXT context = PlacementContext(cursor.page, width, cursor.at.rowX, boxIndex);
     // On the screen the pages stand down the document with gaps around them; a page printed
     // stands at the sheet's corner.
     const int64_t pageLeft = printPage != 0 ? 0 : root->m_pageGapDown;
     const int64_t pageTop = printPage != 0 ? 0
-                                           : (page - 1) * static_cast<int64_t>(root->m_geometry.height) +
-                                                 static_cast<int64_t>(page) * root->m_pageGapDown;
-    context.originX = ToInt(root->m_marginLeft + pageLeft + at.columnOffset + at.rowX);
-    context.originY = ToInt(pageTop + root->m_marginTop + at.rowTopY);
+                                           : (cursor.page - 1) * static_cast<int64_t>(root->m_geometry.height) +
+                                                 static_cast<int64_t>(cursor.page) * root->m_pageGapDown;
+    context.originX = ToInt(root->m_marginLeft + pageLeft + cursor.at.columnOffset + cursor.at.rowX);
+    context.originY = ToInt(pageTop + root->m_marginTop + cursor.at.rowTopY);
     if (printPage != 0) {
         screenKnown = PlaceForPrint(node, box, &context, vertical) && screenKnown;
         if (box != nullptr)
-            at.Placed(*box);
+            cursor.at.Placed(*box);
     } else {
-        node->m_page = page;
+        node->m_page = cursor.page;
         paginator->PlaceBox(node, box, &context, vertical);
         if (box != nullptr) {
-            at.Placed(*box);
-            box->m_page = page;
+            cursor.at.Placed(*box);
+            box->m_page = cursor.page;
         }
     }
-    at.columnHoldsBlock = at.columnHoldsBlock || !nameField;
+    cursor.at.columnHoldsBlock = cursor.at.columnHoldsBlock || !nameField;
 }
 
 bool CPaginator::WALK::PlaceNameField(CEditNode* nameField)
@@ -486,7 +570,7 @@ bool CPaginator::WALK::PlaceNameField(CEditNode* nameField)
     const CEditContainer* container = AsContainer(nameField);
     CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
     Place(nameField, box, 0, true);
-    at.nameFieldHeight = box != nullptr ? box->m_height : 0;
+    placement.at.nameFieldHeight = box != nullptr ? box->m_height : 0;
     return true;
 }
 
@@ -496,22 +580,23 @@ bool CPaginator::WALK::StartPlacement()
     paginator->m_pageSpans.clear();
     paginator->m_blocksWithoutBox.clear();
     paginator->m_spanOverhang = 0;
-    abandoned = root->IsPageFlagged(1) && !PlaceNameField(root->GetNameFieldLayer()->GetEditChild(nextNameField++));
+    placement = PAGE_CURSOR{};
+    abandoned = root->IsPageFlagged(1) && !TakeNameField(placement, true);
     return !abandoned;
 }
 
 void CPaginator::WALK::StartPrint(int printed)
 {
     printPage = printed;
-    page = printed;
-    at = PlacementCursor{};
-    if (!root->IsPageFlagged(page))
+    placement = PAGE_CURSOR{};
+    placement.page = printed;
+    if (!root->IsPageFlagged(printed))
         return;
     // The name field the screen's walk placed on the page.
     const CEditNode* layer = root->GetNameFieldLayer();
     for (int i = 0; i < layer->GetChildCount(); ++i) {
         CEditNode* nameField = layer->GetEditChild(i);
-        if (nameField != nullptr && nameField->m_page == page) {
+        if (nameField != nullptr && nameField->m_page == printed) {
             paginator->m_nameFieldsPrinted = true;
             PlaceNameField(nameField);
             return;
@@ -522,14 +607,11 @@ void CPaginator::WALK::StartPrint(int printed)
 void CPaginator::WALK::PlaceBlock(int index)
 {
     CEditNode* child = root->GetEditChild(index);
-    if (printPage == 0 && child != nullptr && !child->IsVisible())
-        hiddenAfterBreak = hiddenAfterBreak || forceNewPage;
-    // A break after hidden blocks stays on the page the break before them ends (see
-    // estimateHiddenAfterBreak); its own end still starts the next page.
-    if (printPage == 0 && child != nullptr && child->IsVisible() && IsPageBreakBlock(child) && hiddenAfterBreak)
-        forceNewPage = false;
-    if (child != nullptr && child->IsVisible())
-        hiddenAfterBreak = false;
+    // Print places the boxes the screen's walk gave its page, on that page alone.
+    if (printPage == 0 && !BeginBlock(placement, child, true)) {
+        abandoned = true;
+        return;
+    }
     CEditContainer* container = child != nullptr && child->IsVisible() ? AsContainer(child) : nullptr;
     // A hidden block neither draws nor answers a click: only shown ones without boxes are kept.
     if (printPage == 0 && child != nullptr && child->IsVisible() &&
@@ -541,58 +623,28 @@ void CPaginator::WALK::PlaceBlock(int index)
         CEditBox* box = container->GetBox(b);
         if (box == nullptr)
             continue;
-        // Print places the boxes of its page alone; a block's boxes come page by page.
+        // A block's boxes come page by page.
         if (printPage != 0 && box->m_page != printPage) {
             if (box->m_page > printPage)
                 break;
             continue;
         }
-        if (!MakeRoomFor(*box, IsPageBreakBlock(child))) {
+        if (!MakeRoomFor(placement, *box, IsPageBreakBlock(child), true)) {
             abandoned = true;
             return;
         }
         Place(child, box, b, false);
         if (printPage == 0)
-            paginator->IndexBox(page, index, b, PlacedRect(*box));
+            paginator->IndexBox(placement.page, index, b, PlacedRect(*box));
     }
-    if (printPage == 0 && IsPageBreakBlock(child))
-        forceNewPage = true;
-}
-
-bool CPaginator::WALK::MakeRoomFor(const CEditBox& box, bool endsPage)
-{
-    for (;;) {
-        bool newPage = false;
-        if (forceNewPage) {
-            newPage = true;
-            forceNewPage = false;
-        } else if (!endsPage &&
-                   MovesToNextColumn(at.rowTopY + at.rowHeight, box.m_height, printableHeight, at.columnHoldsBlock)) {
-            if (++at.column < columns)
-                at.StartNextColumn(static_cast<int64_t>(root->m_geometry.columnGap) + columnWidth);
-            else if (printPage != 0)
-                at.columnOffset = 0;  // a page printed starts no other
-            else
-                newPage = true;
-        }
-        if (!newPage) {
-            at.TakeRowFor(box.m_width, columnWidth);
-            return true;
-        }
-        ++page;
-        at = PlacementCursor{};
-        if (!root->IsPageFlagged(page))
-            return true;
-        // The page's name field comes first; the box then tries again below it.
-        if (!PlaceNameField(root->GetNameFieldLayer()->GetEditChild(nextNameField++)))
-            return false;
-    }
+    if (printPage == 0)
+        EndBlock(placement, child);
 }
 
 void CPaginator::WALK::FinishPlacement()
 {
-    paginator->m_pageCount = page;
-    paginator->m_pageSpans.resize(static_cast<size_t>(page));
+    paginator->m_pageCount = placement.page;
+    paginator->m_pageSpans.resize(static_cast<size_t>(placement.page));
     paginator->m_pageIndexChildCount = root->GetChildCount();
 }
 
@@ -666,19 +718,14 @@ void CPaginator::Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& option
     // them all, for this call alone.
     CRunFont runFont;
     try {
-        // Name fields shown again change the estimate, which is made once more; a second pass
-        // shows nothing further.
-        for (int pass = 0; pass < 2; ++pass) {
-            WALK walk(this, 0, options);
-            walk.dc = dc;
-            walk.map = map;
-            walk.runFont = &runFont;
-            walk.StartEstimate();
-            for (int i = 0; i < m_root.GetChildCount(); ++i)
-                walk.EstimateBlock(i);
-            if (!walk.FinishEstimate())
-                break;
-        }
+        WALK walk(this, 0, options);
+        walk.dc = dc;
+        walk.map = map;
+        walk.runFont = &runFont;
+        walk.StartEstimate();
+        for (int i = 0; i < m_root.GetChildCount(); ++i)
+            walk.EstimateBlock(i);
+        walk.FinishEstimate();
         HandOnIndents(0, m_root.GetChildCount());
     } catch (const CEditError&) {
         // A node that gave up leaves the estimate as far as it got.
@@ -698,10 +745,12 @@ void CPaginator::HandOnIndents(int first, int end)
     }
 }
 
-void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
+void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context,
+                              const IFurtherRoom* furtherRoom)
 {
     CEditSentence* part = PlainPartOf(child);
     PAGINATION_INPUTS inputs;
+    inputs.furtherRoom = furtherRoom;
     if (part != nullptr && part->m_partKind != PART_QUESTION) {
         const auto shared = m_sharedIndents.find(QuestionKey(part));
         inputs.hasSharedIndent = shared != m_sharedIndents.end();
@@ -762,20 +811,18 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
                 paginator->m_changedAreaKnown = false;
         }
     } forgetNotes{this, m_pageCount};
-    // A name field changed, or the layer holds other fields than the last walk placed (a commit
-    // of an edit, an undo or redo of one): each page's field is placed at the page's start, so
-    // the walk starts at the first block. Where it draws is not followed here.
+    // The name fields changed since the last walk are measured anew and laid out in their places;
+    // one whose height changed moves the blocks of its page and after, which the walk then
+    // reaches anew (see FirstNameFieldPageChanged).
     CEditNode& layer = *m_root.GetNameFieldLayer();
-    bool nameFieldsChanged = layer.m_dirty != 0 || layer.MayHaveDirtyBelow();
     layer.m_dirty = 0;
     layer.ClearDirtyBelow();
+    std::vector<CEditNode*> changedNameFields;
     for (int i = 0; i < layer.GetChildCount(); ++i) {
-        const CEditNode* nameField = layer.GetEditChild(i);
+        CEditNode* nameField = layer.GetEditChild(i);
         if (nameField != nullptr && (nameField->m_dirty != 0 || nameField->MayHaveDirtyBelow()))
-            nameFieldsChanged = true;
+            changedNameFields.push_back(nameField);
     }
-    if (nameFieldsChanged)
-        m_changedAreaKnown = false;
     bool whole = false;
     {
         MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
@@ -783,12 +830,20 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
         auto walk = std::make_unique<WALK>(this, vertical, request.options);
         walk->dc = dc;
         walk->map = map;
+        // However the walk ends, what it leaves of the name fields is noted for the next one, and
+        // each changed field stands in its place.
+        auto leaveNameFields = [&] {
+            NoteNameFields();
+            PlaceNameFieldsInPlace(changedNameFields, vertical, request.options);
+        };
         try {
             walk->StartEstimate();
             // The blocks before the first that changed stand as the last walk left them.
             const WALK_MEMO::PAPER_INPUTS inputs =
                 WALK_MEMO::InputsOf(m_root, map != nullptr ? map->IsVertical() : 0, request.options);
-            const int first = !nameFieldsChanged && m_memo != nullptr && m_memo->inputs == inputs ? FirstChangedBlock() : 0;
+            const int first = m_memo != nullptr && m_memo->inputs == inputs
+                                  ? std::min(FirstChangedBlock(), FirstBlockReaching(FirstNameFieldPageChanged()))
+                                  : 0;
             if (first > 0) {
                 ResumeWalk(*walk, first);
             } else {
@@ -824,7 +879,7 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
                     Unite(&m_changedArea, DrawnExtent(block));
                 }
                 walk->next = i + 1;
-                if (mayWait && !walk->abandoned && i >= throughBlock && walk->page > throughPage) {
+                if (mayWait && !walk->abandoned && i >= throughBlock && walk->placement.page > throughPage) {
                     // Looked at once: the later blocks wait when none of them needs the device.
                     mayWait = false;
                     if (LaterBlocksCanWait(*walk, map != nullptr ? map->IsVertical() : 0)) {
@@ -834,22 +889,21 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
                         walk->dc = nullptr;
                         m_pendingVertical = map != nullptr ? map->IsVertical() : 0;
                         m_pendingChildCount = m_root.GetChildCount();
-                        m_pageSpans.resize(static_cast<size_t>(walk->page));
-                        m_pageCount = std::max(m_pageCount, walk->page);
+                        m_pageSpans.resize(static_cast<size_t>(walk->placement.page));
+                        m_pageCount = std::max(m_pageCount, walk->placement.page);
                         m_pageIndexChildCount = m_root.GetChildCount();
                         m_pendingWalk = std::move(walk);
+                        leaveNameFields();
                         return;
                     }
                 }
             }
-            // Name fields shown again: the paper is measured and laid out once more in full.
-            whole = walk->FinishEstimate();
-            if (!whole) {
-                HandOnIndents(first, m_root.GetChildCount());
-                if (!walk->abandoned) {
-                    NoteBlockStart(*walk, m_root.GetChildCount());
-                    walk->FinishPlacement();
-                }
+            walk->FinishEstimate();
+            HandOnIndents(first, m_root.GetChildCount());
+            if (!walk->abandoned) {
+                NoteBlockStart(*walk, m_root.GetChildCount());
+                walk->FinishPlacement();
+                leaveNameFields();
             }
         } catch (const CEditError&) {
             whole = true;
@@ -863,6 +917,71 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
         m_changedAreaKnown = false;
         Measure(dc, map, request.options);
         LayoutLazily(vertical, request.options);
+    }
+}
+
+void CPaginator::NoteNameFields()
+{
+    if (m_memo == nullptr)
+        return;
+    const CEditNode& layer = *m_root.GetNameFieldLayer();
+    m_memo->nameFields.clear();
+    for (int i = 0; i < layer.GetChildCount(); ++i) {
+        CEditNode* nameField = layer.GetEditChild(i);
+        const CEditContainer* container = AsContainer(nameField);
+        const CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
+        const int32_t height = nameField == nullptr || !nameField->IsVisible() ? -1 : box != nullptr ? box->m_height : 0;
+        m_memo->nameFields.push_back({nameField, height});
+    }
+}
+
+int CPaginator::FirstNameFieldPageChanged() const
+{
+    // The fields stand in page order: the first that differs from what the last walk left has
+    // the first page whose blocks move.
+    const CEditNode& layer = *m_root.GetNameFieldLayer();
+    const std::vector<WALK_MEMO::NAME_FIELD_SEEN>& seen = m_memo->nameFields;
+    if (seen.size() != static_cast<size_t>(layer.GetChildCount()))
+        return 1;
+    const std::vector<int> pages = NameFieldPages(m_root);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        CEditNode* nameField = layer.GetEditChild(static_cast<int>(i));
+        const CEditContainer* container = AsContainer(nameField);
+        const CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
+        const int32_t height = nameField == nullptr || !nameField->IsVisible() ? -1 : box != nullptr ? box->m_height : 0;
+        if (seen[i].nameField != nameField || seen[i].height != height)
+            return pages[i] > 0 ? pages[i] : INT32_MAX;
+    }
+    return INT32_MAX;
+}
+
+int CPaginator::FirstBlockReaching(int page) const
+{
+    // The last block the walk started on an earlier page, which may run on into the page.
+    const std::vector<WALK_MEMO::BLOCK_START>& starts = m_memo->starts;
+    const auto after = std::partition_point(starts.begin(), starts.end(), [page](const WALK_MEMO::BLOCK_START& start) {
+        return start.state.placement.page < page;
+    });
+    return after == starts.begin() ? 0 : static_cast<int>(after - starts.begin()) - 1;
+}
+
+void CPaginator::PlaceNameFieldsInPlace(const std::vector<CEditNode*>& nameFields, int vertical,
+                                        const RENDER_OPTIONS& options)
+{
+    if (nameFields.empty())
+        return;
+    const std::vector<int> pages = NameFieldPages(m_root);
+    const CEditNode* layer = m_root.GetNameFieldLayer();
+    WALK walk(this, vertical, options);
+    for (CEditNode* nameField : nameFields) {
+        if (nameField->GetParent() != layer || !nameField->IsVisible())
+            continue;
+        const int page = pages[static_cast<size_t>(nameField->GetIndexInParent())];
+        if (page == 0)
+            continue;
+        walk.placement = PAGE_CURSOR{};
+        walk.placement.page = page;
+        walk.PlaceNameField(nameField);
     }
 }
 
@@ -887,13 +1006,6 @@ CPaginator::WALK_MEMO::PAPER_INPUTS CPaginator::WALK_MEMO::InputsOf(const CEditP
     inputs.partLayoutMode = root.m_partLayoutMode;
     inputs.vertical = vertical;
     inputs.options = options;
-    for (int i = 0; i < root.GetNameFieldLayer()->GetChildCount(); ++i) {
-        const CEditNode* nameField = root.GetNameFieldLayer()->GetEditChild(i);
-        const CEditContainer* container = nameField != nullptr ? AsContainer(const_cast<CEditNode*>(nameField)) : nullptr;
-        const CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
-        inputs.nameFields.push_back(nameField == nullptr ? -2 : nameField->m_hidden != 0 ? -1 : box != nullptr ? box->m_height : 0);
-        inputs.nameFields.push_back(nameField != nullptr ? nameField->m_height : 0);
-    }
     for (int page = 1; page <= CEditPrint::kMaxPages; ++page)
         inputs.flaggedPages[static_cast<size_t>(page - 1)] = root.IsPageFlagged(page);
     return inputs;
@@ -1006,8 +1118,9 @@ void CPaginator::NoteBlockStart(const WALK& walk, int index)
     start.rootHeight = m_root.m_height;
     start.spanOverhang = m_spanOverhang;
     start.blocksWithoutBox = m_blocksWithoutBox.size();
-    if (walk.page >= 1 && m_pageSpans.size() >= static_cast<size_t>(walk.page))
-        start.span = m_pageSpans[static_cast<size_t>(walk.page - 1)];
+    const int page = walk.placement.page;
+    if (page >= 1 && m_pageSpans.size() >= static_cast<size_t>(page))
+        start.span = m_pageSpans[static_cast<size_t>(page - 1)];
     starts.push_back(start);
 }
 
@@ -1021,8 +1134,9 @@ void CPaginator::ResumeWalk(WALK& walk, int index)
     m_spanOverhang = start.spanOverhang;
     m_blocksWithoutBox.resize(std::min(m_blocksWithoutBox.size(), start.blocksWithoutBox));
     m_pageIndexChildCount = -1;
-    m_pageSpans.resize(static_cast<size_t>(std::max(start.state.page, 1)));
-    m_pageSpans[static_cast<size_t>(std::max(start.state.page, 1) - 1)] = start.span;
+    const int page = std::max(start.state.placement.page, 1);
+    m_pageSpans.resize(static_cast<size_t>(page));
+    m_pageSpans[static_cast<size_t>(page - 1)] = start.span;
 }
 
 bool CPaginator::LaterBlocksCanWait(const WALK& walk, int vertical)
@@ -1031,7 +1145,7 @@ bool CPaginator::LaterBlocksCanWait(const WALK& walk, int vertical)
     // the last one's page reached.
     const int layerCount = m_root.GetNameFieldLayer()->GetChildCount();
     const std::vector<int> pages = NameFieldPages(m_root);
-    if (!pages.empty() && walk.estimatePage < pages.back())
+    if (!pages.empty() && walk.estimate.page < pages.back())
         return false;
     for (int i = 0; i < layerCount; ++i) {
         const CEditNode* nameField = m_root.GetNameFieldLayer()->GetEditChild(i);
@@ -1120,6 +1234,7 @@ void CPaginator::FinishPagination()
         HandOnIndents(first, m_root.GetChildCount());
         NoteBlockStart(*walk, m_root.GetChildCount());
         walk->FinishPlacement();
+        NoteNameFields();
     } catch (const CEditError&) {
         // A node that gave up leaves the boxes placed so far.
         m_memo.reset();
@@ -1163,7 +1278,7 @@ int CPaginator::PageAtY(int64_t y) const
 
 void CPaginator::BlocksOfPage(int page, int* first, int* last)
 {
-    if (m_pendingWalk != nullptr && page >= m_pendingWalk->page)
+    if (m_pendingWalk != nullptr && page >= m_pendingWalk->placement.page)
         FinishPagination();
     *first = 0;
     *last = m_root.GetChildCount() - 1;
@@ -1201,7 +1316,7 @@ std::vector<int> CPaginator::BlocksMeeting(const RECT& docRect)
 {
     // A rectangle that reaches the pages still to be paginated has them paginated first.
     if (m_pendingWalk != nullptr) {
-        const RECT pending = PageRect(m_pendingWalk->page);
+        const RECT pending = PageRect(m_pendingWalk->placement.page);
         if (docRect.bottom > pending.top)
             FinishPagination();
     }
@@ -1238,9 +1353,13 @@ void CPaginator::PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* contex
     // A box whose pending placement stays as it was draws where it would have.
     if (box == nullptr || !box->IsPendingWith(*context, vertical)) {
         m_placedAnew = true;
-        // A name field placed elsewhere: what it covered is not known any more.
-        if (node->GetEditParent() == m_root.GetNameFieldLayer())
-            m_changedAreaKnown = false;
+        // A name field placed anew is drawn anew where it stood and where it stands.
+        if (node->GetEditParent() == m_root.GetNameFieldLayer()) {
+            Unite(&m_changedArea, DrawnExtent(node));
+            PlaceBoxNow(node, box, context, vertical);
+            Unite(&m_changedArea, DrawnExtent(node));
+            return;
+        }
     }
     // A plain part's box stands where its origin and size put it: pagination needs no more, and
     // its children follow when the block is settled.

@@ -30,6 +30,7 @@ public:
     void Paginate(const PAGINATION_REQUEST& request) override;
     int PageCount() override;
     int KnownPageCount() const override { return m_pageCount; }
+    int EstimatedPageCount() const override { return m_estimatedPageCount; }
     int PageAtY(int64_t y) const override;
     void PlaceAroundCaret(const CCaret& caret) override;
     void PlaceForLineMove(const CCaret& caret) override;
@@ -106,11 +107,23 @@ private:
     void NoteBlockStart(const WALK& walk, int index);
     // Puts the walk, the root's size and the page index where they stood before the block.
     void ResumeWalk(WALK& walk, int index);
+    // Notes the name fields as the walk leaves them, for the next walk.
+    void NoteNameFields();
+    // The first page whose name field is another than the last walk left, or takes another
+    // height (INT32_MAX: none).
+    int FirstNameFieldPageChanged() const;
+    // The first block the last walk may have placed on the page: the last one it started on an
+    // earlier page (0 when none).
+    int FirstBlockReaching(int page) const;
+    // Lays the shown name fields out at their pages' tops, each in its place.
+    void PlaceNameFieldsInPlace(const std::vector<CEditNode*>& nameFields, int vertical, const RENDER_OPTIONS& options);
     // Parts of the blocks first to end - 1 take their question text's indent from this measuring.
     void HandOnIndents(int first, int end);
     // Measures a block for the estimate, handing it in the context the hanging indent of its
-    // question's text, and takes the indent a question text computes for the question's other parts.
-    void MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context);
+    // question's text and the room of the columns it runs on into, and takes the indent a question
+    // text computes for the question's other parts.
+    void MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context,
+                      const IFurtherRoom* furtherRoom);
     // Lays out one box of a node where the context places it, unless it stands there already
     // with nothing changed since; while laying out lazily, a plain part's box is only marked.
     void PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);
@@ -125,6 +138,7 @@ private:
 
     CEditPrint& m_root;
     int32_t m_pageCount = 1;
+    int32_t m_estimatedPageCount = 1;
     bool m_measuring = false;
     // The blocks noted as changed since the last relayout, in the order noted, and the first
     // index at which children were added or taken out since (INT32_MAX: none); when too many
@@ -164,4 +178,8 @@ private:
     int m_pendingChildCount = -1;
     // A name field stands at its print position, its place on the screen pending.
     bool m_nameFieldsPrinted = false;
+    // The height each page's name field is expected to take at the page's top, from page 1: a
+    // shown one its own, a hidden one the template's; the estimate's start notes them, and every
+    // walk until the next start moves boxes on by them, the estimate and the placement alike.
+    std::vector<int32_t> m_nameFieldTops;
 };

@@ -20,6 +20,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "platform/fonts.h"
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
@@ -652,13 +653,25 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckNameFieldsAndFramesLaidOut()
     // The name fields go to the pages that carry one, in order: every one shown stands at the top
     // of its page, where the paper shows it, not where an earlier layout put it or the field it
     // was copied from stood.
-    const CEditPrint* root = doc.GetRoot();
+    CEditPrint* root = doc.GetRoot();
     const CEditNode* layer = root->GetNameFieldLayer();
+    // The estimate, which shows and hides the name fields, counts the pages the placement makes;
+    // every ticked page among them shows its field.
+    IPagination& pagination = root->Pagination();
+    const int pages = pagination.HasPendingPagination() ? 0 : pagination.KnownPageCount();
+    if (pages > 0 && pagination.EstimatedPageCount() != pages)
+        return RUN_FAILURE{-1, "the estimate counts other pages than the placement makes",
+                           "estimated " + std::to_string(pagination.EstimatedPageCount()) + ", placed " +
+                               std::to_string(pages)};
     int page = 0;
     for (int i = 0; i < layer->GetChildCount(); ++i) {
         for (++page; page <= CEditPrint::kMaxPages && !root->IsPageFlagged(page);)
             ++page;
         const CEditNode* field = layer->GetEditChild(i);
+        if (field != nullptr && !field->IsVisible() && page <= pages)
+            return RUN_FAILURE{-1, "the name field of a page the paper has is hidden",
+                               "field " + std::to_string(i + 1) + " of page " + std::to_string(page) + " of " +
+                                   std::to_string(pages)};
         if (field == nullptr || !field->IsVisible())
             continue;
         const int64_t top = static_cast<int64_t>(page - 1) * root->m_geometry.height +

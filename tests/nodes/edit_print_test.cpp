@@ -3,7 +3,12 @@
 #include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/caret.h"
+#include "nodes/page_furniture.h"
 #include "nodes/pagination.h"
+#include "nodes/undo.h"
+
+#include <functional>
 
 using namespace nodetest;
 using namespace papertest;
@@ -46,6 +51,14 @@ protected:
         LAYOUT_CONTEXT layout;
         root.Layout(&layout, 0);
     }
+
+    // The editor's relayout after an edit, through every page.
+    void RelayoutAfterEdit()
+    {
+        root.Pagination().Paginate({.dc = &dc, .map = &map, .vertical = 0, .throughPage = 1000, .throughBlock = 1000});
+    }
+
+    static int PageTop(int page) { return (page - 1) * 12000 + page * 500 + 1000; }
 
     static std::string At(const TestSizedBlock* block, int box = 0)
     {
@@ -277,6 +290,155 @@ TEST_F(PrintTest, TheNameFieldOfAPageThePaperReachesShowsWhereverItsFlagCameFrom
     EXPECT_EQ(fields[0]->m_hidden, 0);
     EXPECT_EQ(fields[1]->m_hidden, 2);
     EXPECT_EQ(At(fields[0]), At(1, kLeft, kPage1));
+}
+
+// A question part that runs on over pages whose name fields are ticked goes on below each field,
+// in every column, and the estimate counts the pages the placement makes, so each of them shows
+// its field. Lines 242 high; 1000 high name fields on pages 1 to 3, none after.
+TEST_F(PrintTest, APartRunningOnOverPagesWithNameFieldsGoesOnBelowEachField)
+{
+    for (int columns : {1, 2}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        root.DeleteAllChildren();
+        root.GetNameFieldLayer()->DeleteAllChildren();
+        root.m_geometry.columnCount = columns;
+        TestSizedBlock* fields[3] = {NameField(1000), NameField(1000), NameField(1000)};
+        for (int page = 1; page <= 3; ++page)
+            root.SetPageFlagged(page, true);
+        CEditSentence* part = AddPart(&root, 1, 0, PART_QUESTION, nullptr, 12000 * columns);
+        Paginate();
+
+        // It runs on past the pages with fields.
+        const int pages = root.Pagination().PageCount();
+        EXPECT_GT(pages, 3);
+        EXPECT_EQ(root.Pagination().EstimatedPageCount(), pages);
+        for (TestSizedBlock* field : fields)
+            EXPECT_EQ(field->m_hidden, 0);
+        // Each box fills its column below the page's field, the columns and pages in turn.
+        for (int b = 0; b < part->GetBoxCount(); ++b) {
+            SCOPED_TRACE("box " + std::to_string(b));
+            const CEditBox* box = part->GetBox(b);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->m_page, b / columns + 1);
+            EXPECT_EQ(box->m_rcLayout.left, kLeft + (b % columns) * 4250);
+            EXPECT_EQ(box->m_rcLayout.top, PageTop(box->m_page) + (box->m_page <= 3 ? 1000 : 0));
+            EXPECT_LE(box->m_rcLayout.bottom, PageTop(box->m_page) + 10000);
+        }
+    }
+}
+
+// A box too tall for the room below a name field moves on only to a page with room for it: below
+// the next page's field as well, it stays below the first, and no page holds a name field alone.
+TEST_F(PrintTest, ABoxTooTallBelowEveryNameFieldStaysBelowTheFirst)
+{
+    TestSizedBlock* fields[3] = {NameField(1000), NameField(1000), NameField(1000)};
+    for (int page = 1; page <= 3; ++page)
+        root.SetPageFlagged(page, true);
+    TestSizedBlock* a = Block({9000});
+    TestSizedBlock* tall = Block({9500});
+    TestSizedBlock* last = Block({1000});
+    Paginate();
+    EXPECT_EQ(At(a), At(1, kLeft, kPage1 + 1000));
+    EXPECT_EQ(At(tall), At(2, kLeft, kPage2 + 1000));
+    EXPECT_EQ(At(last), At(3, kLeft, kPage3 + 1000));
+    EXPECT_EQ(root.Pagination().PageCount(), 3);
+    EXPECT_EQ(root.Pagination().EstimatedPageCount(), 3);
+    for (TestSizedBlock* field : fields)
+        EXPECT_EQ(field->m_hidden, 0);
+}
+
+namespace {
+
+// The first character of a name field's table cells.
+CEditNode* FirstCellCharacter(CEditNode* node)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        CEditNode* child = node->GetEditChild(i);
+        if (child->IsKind(EditKind::kChar) && node->IsKind(EditKind::kCell))
+            return child;
+        if (CEditNode* found = FirstCellCharacter(child))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A key typed into a name field lays out no block when the field keeps its height, only the field
+// in its place, and repaints where it stands; one that changes its height lays out the blocks from
+// the field's page on. Either way the paper stands as a whole layout puts it.
+TEST_F(PrintTest, AKeyInANameFieldLaysOutTheBlocksFromItsPageOnOnlyWhenItsHeightChanges)
+{
+    // Name fields of the default table on pages 1 and 4; 40 blocks of 2000, about five a page.
+    auto* fields = root.GetNameFieldLayer();
+    for (int page : {1, 4}) {
+        auto* field = new CEditKimeiran();
+        field->BuildDefaultTable(0);
+        fields->AppendChild(field);
+        root.SetPageFlagged(page, true);
+    }
+    std::vector<TestSizedBlock*> blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks.push_back(Block({2000}));
+    RelayoutAfterEdit();
+    RECT area;
+    root.Pagination().TakeChangedArea(&area);
+    CEditNode* pageFour = fields->GetEditChild(1);
+    ASSERT_EQ(pageFour->m_page, 4);
+
+    auto blocksMeasured = [&](const std::function<void()>& edit) {
+        std::vector<int> before;
+        for (const TestSizedBlock* block : blocks)
+            before.push_back(block->m_measured + block->m_laidOut);
+        edit();
+        RelayoutAfterEdit();
+        std::vector<int> walked;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks[i]->m_measured + blocks[i]->m_laidOut != before[i])
+                walked.push_back(static_cast<int>(i));
+        }
+        return walked;
+    };
+    auto positions = [&] {
+        std::vector<std::string> at;
+        for (const TestSizedBlock* block : blocks)
+            at.push_back(At(block));
+        at.push_back(RectText(pageFour->m_rcLayout));
+        return at;
+    };
+    CUndoGroup group;
+    CCaret caret;
+    caret.m_caretNode = FirstCellCharacter(pageFour);
+    ASSERT_NE(caret.m_caretNode, nullptr);
+    caret.m_logFont = caret.m_caretNode->m_lf;
+
+    const int heightBefore = pageFour->m_height;
+    CStringW typed(u"一");
+    EXPECT_TRUE(blocksMeasured([&] { ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group)); }).empty());
+    EXPECT_EQ(pageFour->m_height, heightBefore);
+    EXPECT_TRUE(pageFour->IsPlacedSinceChange());
+    ASSERT_TRUE(root.Pagination().TakeChangedArea(&area));
+    EXPECT_LE(area.top, pageFour->m_rcLayout.top);
+    EXPECT_GE(area.bottom, pageFour->m_rcLayout.bottom);
+    EXPECT_GT(area.top, PageTop(3));
+
+    // The blocks walked again are those from page 4 on.
+    int first = 0;
+    while (blocks[static_cast<size_t>(first)]->PageOf(0) < 4)
+        ++first;
+    std::vector<int> fromPageFour;
+    for (int i = first; i < static_cast<int>(blocks.size()); ++i)
+        fromPageFour.push_back(i);
+    // A line added below the field's table: the field grows.
+    CCaret below;
+    below.m_caretNode = pageFour->GetEditChild(pageFour->GetChildCount() - 1);
+    EXPECT_EQ(blocksMeasured([&] { ASSERT_TRUE(below.m_caretNode->InsertLineBreak(&below, &group)); }), fromPageFour);
+    EXPECT_GT(pageFour->m_height, heightBefore);
+    const std::vector<std::string> edited = positions();
+    root.SetDirtyAll(1);
+    Paginate();
+    EXPECT_EQ(positions(), edited);
+    EXPECT_EQ(root.Pagination().EstimatedPageCount(), root.Pagination().PageCount());
 }
 
 TEST_F(PrintTest, LayoutStopsAtAFlaggedPageWithoutANameField)

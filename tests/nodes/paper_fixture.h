@@ -88,6 +88,7 @@ public:
     {
         if (!IsVisible())
             return;
+        ++m_laidOut;
         CEditBox* box = GetBox(context->boxIndex);
         if (box == nullptr)
             return;
@@ -113,6 +114,7 @@ public:
     }
 
     int m_measured = 0;
+    int m_laidOut = 0;
     int m_measuredAvailable = 0;
     // Where the estimate expected the block to start: its page and the height used there.
     int m_measuredPage = 0;

@@ -746,6 +746,19 @@ TEST(CommandRunReplays, ANameFieldOfAPageOnlyAPageBreakStartsIsNotShown)
     )");
 }
 
+// Seed 400240: at line spacing 1000 on B5 the name fields grew taller than half a page, and a part
+// running on to a page with a field ticked did not fit below it: the layout moved it on past pages
+// that then held the field alone, while the measuring counted it below the field and hid the
+// fields of the pages it did not count.
+TEST(CommandRunReplays, APartRunningOnBelowTallNameFieldsLeavesNoFieldHidden)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/observation_tables_sample.xml", R"(
+        page-setup page 0 layout 1 columns 0 paper 0 landscape 0 line -1 char 100 result 1
+        page-setup page 0 layout 2 columns 0 paper 2 landscape 0 line 1000 char -1 result 1
+        name-field answer 127
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
