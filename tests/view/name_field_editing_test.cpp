@@ -73,6 +73,8 @@ protected:
         docHost.view = &view;
         forView.view = &view;
         view.m_questionDialogs = &questionDialogs;
+        view.m_formattingDialogs = &formattingDialogs;
+        view.m_tableDialogs = &tableDialogs;
         m_formerShell = SetShellHandler([this](SHELL_REQUEST& request) {
             messages.push_back(request.text);
             return IDOK;
@@ -195,6 +197,8 @@ protected:
     VIEW_SETTINGS settings;
     CEditViewController view{forView, host, settings};
     FakeQuestionDialogs questionDialogs;
+    FakeFormattingDialogs formattingDialogs;
+    FakeTableDialogs tableDialogs;
     std::vector<std::u16string> messages;
     ShellHandler m_formerShell;
     NameFieldRunner m_formerNameField;
@@ -355,10 +359,19 @@ TEST_P(NameFieldEditing, ThePointsDialogEndsTheEditingFirst)
 }
 
 // Every command the runs choose, run while page 1's field is edited with the caret in its first
-// cell, leaves the caret in the field while the editing goes on, and in the text once it ended.
+// cell and its dialogs answered OK, leaves the caret in the field while the editing goes on, and in
+// the text once it ended.
 TEST_P(NameFieldEditing, NoCommandTakesTheCaretOutOfTheFieldWhileItIsEdited)
 {
     Open();
+    const auto yes = [](auto*...) { return true; };
+    formattingDialogs.zoom = yes;
+    formattingDialogs.underlineNumbers = [](UNDERLINE_NUMBER_VALUES*) { return IDOK; };
+    tableDialogs.matrixSize = yes;
+    tableDialogs.tableSize = yes;
+    tableDialogs.tableFormat = yes;
+    questionDialogs.numberFormat = yes;
+    questionDialogs.points = yes;
     for (const RUNNER_COMMAND& command : RunnerCommands()) {
         if (command.id == ViewCommand::kEditUndo || command.id == ViewCommand::kEditRedo)
             continue;
