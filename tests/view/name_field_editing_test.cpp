@@ -64,14 +64,19 @@ const CEditNode* NameFieldOf(const CEditNode* node)
     return nullptr;
 }
 
-class NameFieldEditing : public ::testing::TestWithParam<const char*> {
+// The folder the paper's copy is opened in, which outlives the document that holds it.
+struct PaperFolder {
+    QTemporaryDir m_folder;
+};
+
+class NameFieldEditing : public ::testing::TestWithParam<const char*>,
+                         protected PaperFolder,
+                         protected ViewOnProgramDocument<ScreenHost> {
 protected:
     static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
 
     NameFieldEditing()
     {
-        docHost.view = &view;
-        forView.view = &view;
         view.m_questionDialogs = &questionDialogs;
         view.m_formattingDialogs = &formattingDialogs;
         view.m_tableDialogs = &tableDialogs;
@@ -187,15 +192,7 @@ protected:
         }
     }
 
-    QTemporaryDir m_folder;
     std::string m_paper;
-    std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
-    DocHostForView docHost;
-    CSorelDoc doc{*files, docHost};
-    DocumentForView forView{doc};
-    ScreenHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view{forView, host, settings};
     FakeQuestionDialogs questionDialogs;
     FakeFormattingDialogs formattingDialogs;
     FakeTableDialogs tableDialogs;
