@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCaret;
@@ -67,7 +68,11 @@ public:
     CEditNode* GetNameFieldLayer() { return &m_nameFieldLayer; }
     const CEditNode* GetNameFieldLayer() const { return &m_nameFieldLayer; }
     CEditNode* GetNameFieldTemplate() const { return m_nameFieldTemplate.get(); }
-    void SetNameFieldTemplate(std::unique_ptr<CEditNode> nameField) { m_nameFieldTemplate = std::move(nameField); }
+    // The template given takes the place of the former one, which is handed back.
+    std::unique_ptr<CEditNode> SetNameFieldTemplate(std::unique_ptr<CEditNode> nameField)
+    {
+        return std::exchange(m_nameFieldTemplate, std::move(nameField));
+    }
     // The first name field that answers the point, or null.
     CEditNode* NameFieldAtPoint(int x, int y, int* after);
 

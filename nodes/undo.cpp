@@ -3,6 +3,8 @@
 #include "nodes/edit_error.h"
 #include "nodes/edit_node.h"
 
+#include <utility>
+
 CUndoAction::CUndoAction() = default;
 
 CUndoAction::~CUndoAction() = default;
@@ -18,6 +20,13 @@ void CUndoAction::TakeOut() noexcept
 void CUndoAction::Keep(std::unique_ptr<CEditNode> node) noexcept
 {
     m_kept = std::move(node);
+}
+
+std::unique_ptr<CEditNode> CUndoAction::ExchangeKept(std::unique_ptr<CEditNode> node) noexcept
+{
+    std::unique_ptr<CEditNode> former = std::exchange(m_kept, std::move(node));
+    m_pNode = m_kept.get();
+    return former;
 }
 
 bool CUndoAction::PutBack()

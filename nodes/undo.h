@@ -67,6 +67,9 @@ constexpr int kPartDisplay = 0x128;
 // flag afterwards. The view replays them together with the page flag.
 constexpr int kNameFieldPlaced = 0x10101;
 constexpr int kNameFieldRemoved = 0x20101;
+// The root's name-field template, which the paper saves and the name-field dialog copies, changed
+// for the node the action keeps; undo and redo alike exchange the two again.
+constexpr int kNameFieldTemplate = 0x103;
 
 constexpr bool IsInsertion(int code) { return (code & kInsertionFlag) != 0; }
 constexpr bool IsRemoval(int code) { return (code & kRemovalFlag) != 0; }
@@ -115,6 +118,9 @@ public:
     // kept nothing); false when the tree refused it, and the action still keeps it.
     bool PutBack();
     bool KeepsNode() const { return m_kept != nullptr; }
+    // Keeps the node given, which stands in no tree, in place of the one kept, which it hands
+    // back; the action's node is the one it keeps.
+    std::unique_ptr<CEditNode> ExchangeKept(std::unique_ptr<CEditNode> node) noexcept;
 
     // Whether the action names the block or a node inside it, as its node, neighbour or
     // container. Only addresses are compared: the nodes the action names are not touched.

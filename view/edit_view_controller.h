@@ -384,14 +384,21 @@ public:
     INumberingDefaults* m_numberingDefaults = nullptr;
 
 private:
-    // A sizing mode holds no name field the paper may replace: name-field editing ends first, as a
-    // click outside the field ends it. False when it goes on (its copies could not be made).
-    bool EndNameFieldEditForSizing();
-    // While the name field is edited, the caret stands inside it (not in the text it returns to).
+    // A command that works on the text or holds a node of the paper (a sizing mode, the points)
+    // ends name-field editing first, as a click outside the field ends it: the edit goes on every
+    // page, and the caret back into the text. False when it goes on (its copies could not be made).
+    bool EndNameFieldEditing();
+    // While the name field is edited, the caret and the anchor stand inside it (not in the text
+    // they return to).
     bool IsCaretInEditedNameField() const;
-    // The caret into the name field being edited, at the document point of the double click that
-    // started the edit when there was one; the text's caret stays when the field has no stop.
-    void PutCaretIntoNameField(std::optional<POINT> click);
+    // The caret into the name field being edited, the selection dropped: at the document point of
+    // the double click that started the edit when there was one, else on the first caret stop
+    // inside the field, in a table's first cell. False when the field has no caret stop.
+    bool PutCaretIntoNameField(std::optional<POINT> click);
+    // After an undo or redo: outside name-field editing the caret and the anchor stand in the
+    // text (the former caret when the replay left them in a name field, else the paper's first
+    // stop); in it, inside the field edited, the text's caret saved when the replay entered it.
+    void KeepCaretInItsMode(const CCaret& former, bool entered);
 
     // A formatting command over the selection: each child of the caret's parent's range given to
     // apply, in the command bracket. False when there is no range.

@@ -341,6 +341,14 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
             setPageFlag(action.m_oldValue, action.m_newValue);
         break;
     }
+    case UndoCode::kNameFieldTemplate: {
+        CEditPrint* root = Root();
+        if (root == nullptr)
+            return UndoStep::Abandoned;
+        // Both ways the paper's template and the one the action keeps change places.
+        action.ExchangeKept(root->SetNameFieldTemplate(action.ExchangeKept(nullptr)));
+        break;
+    }
     default:
         return UndoStep::Unknown;
     }
@@ -405,12 +413,8 @@ void CEditViewController::Replay(UndoDirection direction)
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
         m_surface.Caret().PlaceAt(root->GetEditChild(0)->GetEditChild(0));
     // Name-field editing that the replay returned to has the caret in the field and the text's
-    // caret saved, as when the edit started.
-    if (m_nViewMode == ViewMode::kNameField && !IsCaretInEditedNameField() &&
-        (modeBefore != ViewMode::kNameField || nameFieldBefore != m_pNameField)) {
-        m_surface.SavedCaret() = m_surface.Caret();
-        PutCaretIntoNameField(std::nullopt);
-    }
+    // caret saved, as when the edit started; outside it the caret stands in the text.
+    KeepCaretInItsMode(caretBefore, modeBefore != m_nViewMode || nameFieldBefore != m_pNameField);
     // A redo lays out every view of the paper.
     const COMMAND_CLOSE close{.marks = CloseWhen::Always, .redraw = undo ? CloseWhen::Always : CloseWhen::Never,
                               .layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};

@@ -7,6 +7,7 @@
 #include "nodes/kanbun_cell.h"
 #include "nodes/kunten_box.h"
 #include "nodes/undo.h"
+#include "view/caret_context.h"
 
 #include <cstdlib>
 #include <optional>
@@ -136,11 +137,17 @@ void CEditViewController::OnEditNameField()
                 return false;
             m_surface.Caret().ClearSelection();
             m_surface.SavedCaret() = m_surface.Caret();
+            CEditNode* textCaretNode = CaretNode();
             const int previous = m_nViewMode;
             m_nViewMode = ViewMode::kNameField;
+            // A field the caret cannot stand in is not edited.
+            if (!PutCaretIntoNameField(click)) {
+                m_nViewMode = previous;
+                m_surface.Caret() = m_surface.SavedCaret();
+                return false;
+            }
             // The text's caret is the one Undo and Redo of this step put back.
-            group->RecordNode(kNameFieldEntered, m_pNameField, CaretNode(), previous, 0);
-            PutCaretIntoNameField(click);
+            group->RecordNode(kNameFieldEntered, m_pNameField, textCaretNode, previous, 0);
             return true;
         }
         // Leaving ends the edit as a click outside the field does: every page's name field and
@@ -158,23 +165,71 @@ void CEditViewController::OnEditNameField()
     });
 }
 
-void CEditViewController::PutCaretIntoNameField(std::optional<POINT> click)
+bool CEditViewController::PutCaretIntoNameField(std::optional<POINT> click)
 {
-    // Where the double click that started the edit was, as a click there puts it; else on the
-    // field's first caret stop. A field without a stop leaves the caret where it stands.
     if (m_pNameField == nullptr)
-        return;
+        return false;
+    m_surface.Caret().ClearSelection();
     int after = 0;
     CEditNode* hit = click ? m_pNameField->HitTest(click->x, click->y, &after) : nullptr;
     if (hit != nullptr && m_surface.Caret().PlaceAt(hit, after)) {
         m_surface.SettleClick(false);
         if (IsCaretInEditedNameField())
-            return;
+            return true;
     }
-    if (CEditNode* first = m_pNameField->FirstCaretStop())
+    // A table stands in its line as one stop: what is typed there would go before it, outside
+    // every cell. The caret goes into its first cell, as a click there puts it.
+    CEditNode* first = m_pNameField->FirstCaretStop();
+    while (first != nullptr && first->IsKind(EditKind::kTable)) {
+        CEditNode* cell = first->GetEditChild(0);
+        CEditNode* inner = cell != nullptr ? cell->FirstCaretStop() : nullptr;
+        if (inner == nullptr)
+            break;
+        first = inner;
+    }
+    if (first != nullptr)
         m_surface.Caret().PlaceAt(first);
-    if (!IsCaretInEditedNameField())
-        m_surface.Caret() = m_surface.SavedCaret();
+    return IsCaretInEditedNameField();
+}
+
+void CEditViewController::KeepCaretInItsMode(const CCaret& former, bool entered)
+{
+    CEditPrint* root = Root();
+    if (root == nullptr)
+        return;
+    auto inText = [this](CEditNode* node) {
+        return node != nullptr && IsInPaper(node) && !IsInsideKind(node, EditKind::kKimeiran);
+    };
+    auto standsInText = [&inText](const CCaret& caret) {
+        return inText(caret.m_caretNode) && (caret.m_anchorNode == nullptr || inText(caret.m_anchorNode));
+    };
+    // The text's caret: the caret as the replay left it, else as it stood before, else the
+    // paper's first stop.
+    auto putIntoText = [&]() {
+        if (standsInText(m_surface.Caret()))
+            return;
+        if (standsInText(former))
+            m_surface.Caret() = former;
+        else
+            m_surface.Caret().PlaceAt(root);
+    };
+    if (m_nViewMode != ViewMode::kNameField) {
+        putIntoText();
+        return;
+    }
+    if (IsCaretInEditedNameField())
+        return;
+    if (entered) {
+        putIntoText();
+        m_surface.SavedCaret() = m_surface.Caret();
+    }
+    if (PutCaretIntoNameField(std::nullopt))
+        return;
+    // A field the caret cannot stand in is edited no more; it stays as it is, copied to no page.
+    m_nViewMode = ViewMode::kText;
+    m_pNameField = nullptr;
+    m_surface.Caret() = m_surface.SavedCaret();
+    putIntoText();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -369,24 +369,31 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
     POINT doc = point;
     DeviceToLogicalPoint(&doc);
     int after = 0;
-    CEditNode* hit = root->HitTest(doc.x, doc.y, &after);
-    if (hit == nullptr) {
-        CEditNode* field = root->NameFieldAtPoint(doc.x, doc.y, &after);
-        if (m_nViewMode == ViewMode::kNameField) {
-            // Only the field being edited takes the caret, as a left click hits only it: what is
-            // typed into another page's field would be lost when the edit ends.
-            if (field == nullptr || field != m_pNameField)
-                return;
-            hit = field->HitTest(doc.x, doc.y, &after);
-        }
-        if (hit == nullptr) {
-            if (field != nullptr) {
-                m_pNameField = field;
-                m_nameFieldClick.reset();
-                m_host.PopupMenu(ContextMenu::kNameField, m_host.ClientToScreen(point));
-            }
+    CEditNode* field = root->NameFieldAtPoint(doc.x, doc.y, &after);
+    CEditNode* hit = nullptr;
+    if (m_nViewMode == ViewMode::kNameField) {
+        // Only the field being edited takes the caret, as a left click hits only it: what is
+        // typed into another page's field would be lost when the edit ends. Away from every
+        // name field the click ends the edit, as a left click there does, then acts on the text.
+        if (field != nullptr && field != m_pNameField)
             return;
+        if (field != nullptr) {
+            hit = field->HitTest(doc.x, doc.y, &after);
+        } else {
+            CommitNameFieldEdit();
+            if (m_nViewMode == ViewMode::kNameField)
+                return;
         }
+    }
+    if (hit == nullptr && m_nViewMode == ViewMode::kText)
+        hit = root->HitTest(doc.x, doc.y, &after);
+    if (hit == nullptr) {
+        if (field != nullptr) {
+            m_pNameField = field;
+            m_nameFieldClick.reset();
+            m_host.PopupMenu(ContextMenu::kNameField, m_host.ClientToScreen(point));
+        }
+        return;
     }
     // A click inside the selection keeps it.
     bool keep = false;
@@ -483,7 +490,6 @@ void CEditViewController::CommitNameFieldEdit()
         m_surface.Caret().KeepOnStops();
         m_pNameField = nullptr;
         m_pSelection = nullptr;
-        root->SetNameFieldTemplate(std::move(master));
 
         // Each former name field out, then a copy of the edited one in, as one step.
         while (layer->GetChildCount() > 0) {
@@ -501,10 +507,14 @@ void CEditViewController::CommitNameFieldEdit()
             const int index = layer->AppendChild(node);
             group->RecordNodeEx(UndoCode::kInsertAt, node, savedCaretNode, index, layer, 0, 0);
         }
+        // The template the paper saves becomes the edited field too, in the same step: an Undo
+        // gives the paper back the one it had.
+        if (CUndoAction* action = group->RecordNode(UndoCode::kNameFieldTemplate, nullptr, nullptr, 0, 0))
+            action->ExchangeKept(root->SetNameFieldTemplate(std::move(master)));
     });
 }
 
-bool CEditViewController::EndNameFieldEditForSizing()
+bool CEditViewController::EndNameFieldEditing()
 {
     if (m_nViewMode == ViewMode::kNameField)
         CommitNameFieldEdit();
@@ -513,6 +523,9 @@ bool CEditViewController::EndNameFieldEditForSizing()
 
 bool CEditViewController::IsCaretInEditedNameField() const
 {
-    return m_nViewMode == ViewMode::kNameField && CaretNode() != nullptr && m_pNameField != nullptr &&
-           (CaretNode() == m_pNameField || m_pNameField->IsAncestorOf(CaretNode()));
+    if (m_nViewMode != ViewMode::kNameField || m_pNameField == nullptr || CaretNode() == nullptr)
+        return false;
+    auto inField = [this](const CEditNode* node) { return node == m_pNameField || m_pNameField->IsAncestorOf(node); };
+    const CEditNode* anchor = m_surface.Caret().m_anchorNode;
+    return inField(CaretNode()) && (anchor == nullptr || inField(anchor));
 }

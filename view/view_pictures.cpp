@@ -108,7 +108,7 @@ void CEditViewController::OnImageSize()
         return;
     if (m_nViewMode != ViewMode::kPicture) {
         // A picture of the name field being edited is not sized: sizing ends that editing.
-        if (IsCaretInEditedNameField() || !EndNameFieldEditForSizing() || CaretNode() == nullptr)
+        if (IsCaretInEditedNameField() || !EndNameFieldEditing() || CaretNode() == nullptr)
             return;
         m_nViewMode = ViewMode::kPicture;
         m_pImage = CaretNode();

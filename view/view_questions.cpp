@@ -370,7 +370,7 @@ void CEditViewController::OnFieldSize()
     if (CaretNode() == nullptr)
         return;
     if (m_nViewMode != ViewMode::kFieldSize) {
-        if (!EndNameFieldEditForSizing() || CaretNode() == nullptr)
+        if (!EndNameFieldEditing() || CaretNode() == nullptr)
             return;
         m_nViewMode = ViewMode::kFieldSize;
         m_pCurrentField = CaretNode()->GetEditParent();

@@ -206,7 +206,7 @@ void CEditViewController::WritePointsRows(const std::vector<HAITEN_ROW>& rows, i
 void CEditViewController::OnSetPoints()
 {
     CEditPrint* root = Root();
-    if (root == nullptr || m_questionDialogs == nullptr)
+    if (root == nullptr || m_questionDialogs == nullptr || !EndNameFieldEditing())
         return;
     POINTS_DIALOG_VALUES values;
     values.rows = BuildPointsRows();

@@ -12,6 +12,8 @@
 #include "nodes/undo.h"
 #include "surface/caret_display.h"
 
+#include <optional>
+
 
 namespace {
 
@@ -333,6 +335,12 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
 {
     if (CaretNode() == nullptr)
         return;
+    // In name-field editing the keys keep to the field being edited: a move that would take the
+    // caret or the anchor out of it does nothing, so that nothing is typed into another page's
+    // field or the text.
+    std::optional<CCaret> inField;
+    if (IsCaretInEditedNameField())
+        inField = m_surface.Caret();
     PlaceAroundCaret();
     // A line move reads the lines of the parts before and after, over hidden ones.
     if (lock) {
@@ -342,10 +350,16 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
     // First onto a caret stop, without extending the selection.
     if (settle)
         StepToCaretStop(&m_surface.Caret(), move);
+    if (CaretNode() != nullptr) {
+        m_surface.Caret().m_verticalMove = lock ? 1 : 0;
+        (CaretNode()->*move)(&m_surface.Caret(), shift ? 1 : 0);
+    }
+    if (inField && !IsCaretInEditedNameField()) {
+        m_surface.Caret() = *inField;
+        return;
+    }
     if (CaretNode() == nullptr)
         return;
-    m_surface.Caret().m_verticalMove = lock ? 1 : 0;
-    (CaretNode()->*move)(&m_surface.Caret(), shift ? 1 : 0);
     m_surface.Caret().m_verticalMove = lock ? 1 : 0;
     UpdateCaret(TRUE);
     InvalidateAll();

@@ -339,6 +339,7 @@ CARET_KEY_PRESS NoteCaretKeyPress(const STEP& step, const CEditViewController& v
     press.shift = step.args[1] != 0;
     press.vertical = view.GetDisplayMap().IsVertical() != 0;
     press.viewMode = view.GetViewMode();
+    press.nameField = press.viewMode == ViewMode::kNameField ? view.GetNameField() : nullptr;
     press.caret = caret.m_caretNode;
     press.anchor = caret.m_anchorNode;
     press.rememberedX = caret.m_rememberedX;
@@ -388,6 +389,14 @@ std::optional<RUN_FAILURE> CheckCaretKeyRule(const CARET_KEY_PRESS& press, const
         if (press.shift && move != Move::Prev && move != Move::Next && expectedAnchor != nullptr &&
             expectedAnchor->GetParent() != expectedCaret->GetParent())
             expectedAnchor = expectedCaret;
+        // The keys keep to the name field being edited: a move out of it does nothing.
+        auto outside = [&press](const CEditNode* node) {
+            return node != nullptr && node != press.nameField && press.nameField->IsAncestorOf(node) == 0;
+        };
+        if (press.nameField != nullptr && (outside(expectedCaret) || outside(expectedAnchor))) {
+            expectedCaret = press.caret;
+            expectedAnchor = press.anchor;
+        }
     }
     if (caret.m_caretNode != expectedCaret)
         return RUN_FAILURE{-1, key + ": the caret is not where the key's rule puts it",

@@ -14,6 +14,8 @@
 //   between lines, a line of its own);
 // - Page Up and Page Down only scroll, and no key moves the caret while pictures or answer
 //   fields are being sized;
+// - in name-field editing a key that would take the caret or the anchor out of the field being
+//   edited leaves both where they stood;
 // - without Shift a key drops the selection; with Shift the anchor is the caret's node when there
 //   was none, and a move by lines or to a line's end that leaves the anchor's parent takes the
 //   anchor along.
@@ -32,6 +34,7 @@ struct CARET_KEY_PRESS {
     bool shift = false;
     bool vertical = false;
     int viewMode = 0;
+    CEditNode* nameField = nullptr;  // the field being edited, in name-field editing
     CEditNode* caret = nullptr;
     CEditNode* anchor = nullptr;
     int rememberedX = -1;

@@ -252,6 +252,15 @@ bool IsBelow(const CEditNode* node, const CEditNode* top)
     return false;
 }
 
+// The name field that holds the node, or null.
+const CEditNode* NameFieldHolding(const CEditNode* node)
+{
+    for (; node != nullptr; node = node->GetEditParent())
+        if (node->IsKind(EditKind::kKimeiran))
+            return node;
+    return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -317,6 +326,7 @@ struct CommandRun::State {
     std::optional<RUN_FAILURE> CheckRules();
     std::optional<RUN_FAILURE> CheckCaretEnd(const char* end, const CEditNode* node, const TREE_WALK& walk);
     std::optional<RUN_FAILURE> CheckNameFieldsAndFramesLaidOut();
+    std::optional<RUN_FAILURE> CheckCaretKeepsToItsMode();
     std::optional<RUN_FAILURE> Save(bool as, int filter);
     int AnswerShell(SHELL_REQUEST& request);
     void SetDialogRunners(const STEP& step);
@@ -711,6 +721,37 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckNameFieldsAndFramesLaidOut()
     return std::nullopt;
 }
 
+std::optional<RUN_FAILURE> CommandRun::State::CheckCaretKeepsToItsMode()
+{
+    // In name-field editing the caret and the anchor stand in the field being edited, where what
+    // is typed goes on every page when the edit ends; outside it in no name field, whose text
+    // the next edit of a field would replace.
+    const bool editing = view.GetViewMode() == ViewMode::kNameField;
+    const CEditNode* edited = view.GetNameField();
+    if (editing && edited == nullptr)
+        return RUN_FAILURE{-1, "in name-field editing no name field is edited", ""};
+    const CEditNode* layer = doc.GetRoot()->GetNameFieldLayer();
+    const auto fieldText = [layer](const CEditNode* field) {
+        return field->GetEditParent() == layer ? "field " + std::to_string(field->GetIndexInParent() + 1)
+                                               : std::string("a field outside the layer");
+    };
+    const CCaret& caret = view.GetCaret();
+    for (const auto& [end, node] : {std::pair{"caret", caret.m_caretNode}, std::pair{"anchor", caret.m_anchorNode}}) {
+        if (node == nullptr)
+            continue;
+        const CEditNode* field = NameFieldHolding(node);
+        if (editing && !IsBelow(node, edited))
+            return RUN_FAILURE{-1, std::string("in name-field editing the ") + end + " is outside the field being edited",
+                               KindCode(node->GetKind()) + (field != nullptr ? " in " + fieldText(field) : " in the text") +
+                                   ", editing " + fieldText(edited)};
+        if (!editing && field != nullptr)
+            return RUN_FAILURE{-1, std::string("outside name-field editing the ") + end + " is in a name field",
+                               KindCode(node->GetKind()) + " in " + fieldText(field) + ", mode " +
+                                   std::to_string(view.GetViewMode())};
+    }
+    return std::nullopt;
+}
+
 std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
 {
     CEditPrint* root = doc.GetRoot();
@@ -749,6 +790,8 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
     const CCaret& caret = view.GetCaret();
     if (caret.m_caretNode == nullptr)
         return RUN_FAILURE{-1, "the caret is on no node", ""};
+    if (auto failure = CheckCaretKeepsToItsMode())
+        return failure;
     if (auto failure = CheckCaretEnd("caret", caret.m_caretNode, walk))
         return failure;
     if (caret.m_anchorNode != nullptr) {

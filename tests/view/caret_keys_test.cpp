@@ -54,15 +54,10 @@ const KEYS_CASE kCases[] = {
      u"abcZ|", u"|"},
 };
 
-class NewPaperCaretKeys : public ::testing::TestWithParam<std::tuple<KEYS_CASE, bool>> {
+class NewPaperCaretKeys : public ::testing::TestWithParam<std::tuple<KEYS_CASE, bool>>,
+                          protected ViewOnProgramDocument<TestHost> {
 protected:
     static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
-
-    NewPaperCaretKeys()
-    {
-        docHost.view = &view;
-        forView.view = &view;
-    }
 
     // 新規作成; a paper of vertical writing comes from the new paper's vertical template.
     bool MakePaper(bool vertical)
@@ -108,14 +103,6 @@ protected:
         }
         return text;
     }
-
-    std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
-    DocHostForView docHost;
-    CSorelDoc doc{*files, docHost};
-    DocumentForView forView{doc};
-    TestHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view{forView, host, settings};
 };
 
 }  // namespace

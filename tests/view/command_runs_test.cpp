@@ -759,6 +759,72 @@ TEST(CommandRunReplays, APartRunningOnBelowTallNameFieldsLeavesNoFieldHidden)
     )");
 }
 
+// 記名欄編集 from a new paper's name field left the caret on the field's table node: Down, then
+// Right, took it out of the field.
+TEST(CommandRunReplays, TheCaretKeysKeepToTheNameFieldBeingEdited)
+{
+    ExpectTheReplayKeepsTheRules(kNewPaper, R"(
+        key Down shift
+        type "a "
+        page-setup page 0 layout 3 columns 0 paper 0 landscape 0 line 0 char 100 result 1
+        type "漢"
+        name-field answer 156
+        answer-display answer 721
+        command 57643 answer 836  # 元に戻す
+        right-click 378 9 item 2
+        key Down
+        key Right
+    )");
+}
+
+// 記名欄編集 from the menu left the caret on the field's table node, where a table went in before
+// the field's own; Up from there left the field for a line break of the text's layer.
+TEST(CommandRunReplays, ATableInsertedWhereTheNameFieldEditingStartsStaysInTheField)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_one_column.xml", R"(
+        click 781 146
+        page-setup page 0 layout 2 columns 0 paper 0 landscape 0 line 0 char 100 result 1
+        key Down shift
+        page-setup page 0 layout 3 columns 1 paper 0 landscape 0 line 400 char 100 result 1
+        key Down shift
+        command 32904 answer 339  # 改ページ
+        command 32882 answer 279  # 表組み　挿入...
+        key Left
+        command 32880 answer 286  # 文中解答　（開始・終了）
+        command 179 answer 517  # 数式テンプレート
+        command 32880 answer 734  # 文中解答　（開始・終了）
+        enter
+        enter
+        wheel 40
+        enter
+        command 33002 answer 567  # 改行文字
+        name-field answer 97
+        command 32901 answer 843  # 文中解答解除
+        right-click 688 434 item 5
+        command 32882 answer 957  # 表組み　挿入...
+        key Up
+    )");
+}
+
+// Name fields on the sample after a page setup of the answer sheet: 記名欄編集 from a field's menu,
+// then Left, which took the caret from the field's first stop into the field of the page before.
+TEST(CommandRunReplays, LeftAtTheNameFieldsFirstStopStaysInTheField)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/observation_tables_sample.xml", R"(
+        command 32889 answer 566  # 表示倍率...
+        command 32904 answer 327  # 改ページ
+        compose "𩸽解答" commit
+        page-setup page 0 layout 0 columns 1 paper 0 landscape 1 line 0 char -1 result 1
+        key PageDown shift
+        name-field answer 869
+        drag 428 148 to 781 515
+        page-setup page 2 layout 2 columns 0 paper 0 landscape 0 line 1000 char -1 result 1
+        key Right shift
+        right-click 301 290 item 14
+        key Left
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);

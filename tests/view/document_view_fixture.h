@@ -10,6 +10,8 @@
 #include "editor/sorel_doc.h"
 #include "nodes/edit_kind.h"
 
+#include <memory>
+
 namespace viewtest {
 
 // A new paper is an empty root; nothing else is read or written.
@@ -40,6 +42,25 @@ struct ViewOnNewDocument {
     bool made = doc.OnNewDocument();
     DocumentForView forView{doc};
     TestHost host;
+    VIEW_SETTINGS settings;
+    CEditViewController view{forView, host, settings};
+};
+
+// The program's document, reading and writing real print files, with the editing view around it
+// in the window stand-in given, the view the document's active one.
+template <class Host>
+struct ViewOnProgramDocument {
+    ViewOnProgramDocument()
+    {
+        docHost.view = &view;
+        forView.view = &view;
+    }
+
+    std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
+    DocHostForView docHost;
+    CSorelDoc doc{*files, docHost};
+    DocumentForView forView{doc};
+    Host host;
     VIEW_SETTINGS settings;
     CEditViewController view{forView, host, settings};
 };

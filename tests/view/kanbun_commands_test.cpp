@@ -195,6 +195,7 @@ TEST_F(KanbunCommandTest, NameFieldToggleIsTwoGroupsThatUndoBackToEachMode)
     CEditNode* layer = document.root->GetNameFieldLayer();
     layer->AppendChild(new CEditKimeiran());
     auto* field = new CEditKimeiran();
+    AddCR(field);
     layer->AppendChild(field);
     PlaceCaret(0, 1);
     view.SetNameFieldEdit(field);
@@ -204,7 +205,7 @@ TEST_F(KanbunCommandTest, NameFieldToggleIsTwoGroupsThatUndoBackToEachMode)
     EXPECT_EQ(view.GetViewMode(), ViewMode::kNameField);
     EXPECT_EQ(view.GetSavedCaret().m_caretNode, At(0, 1));
     view.SetCaretNode(nullptr);  // the caret goes into the name field
-    field->AppendChild(new CEditChar(u'名'));
+    field->InsertChildAt(0, new CEditChar(u'名'));
     ASSERT_TRUE(view.OnCommand(ViewCommand::kNameFieldEdit));
     EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
     EXPECT_EQ(view.GetNameField(), nullptr);
@@ -215,7 +216,7 @@ TEST_F(KanbunCommandTest, NameFieldToggleIsTwoGroupsThatUndoBackToEachMode)
     for (CEditNode* holder : {layer->GetEditChild(0), layer->GetEditChild(1), document.root->GetNameFieldTemplate()}) {
         ASSERT_NE(holder, nullptr);
         EXPECT_NE(holder, field);
-        ASSERT_EQ(holder->GetChildCount(), 1);
+        ASSERT_EQ(holder->GetChildCount(), 2);
         EXPECT_EQ(Utf8(std::u16string(holder->GetEditChild(0)->GetText().View())), "名");
     }
 

@@ -10,6 +10,7 @@
 #include "nodes/floating_frame.h"
 #include "nodes/kanbun_cell.h"
 #include "nodes/page_furniture.h"
+#include "nodes/pagination.h"
 #include "nodes/picture_node.h"
 #include "surface/rect_tracker.h"
 
@@ -519,6 +520,8 @@ TEST_F(MouseTest, WhatIsTypedIntoTheNameFieldStaysWhereverAnotherPagesFieldIsCli
     view.OnChar(u'y');
     ASSERT_EQ(Describe(first), "c:? c:x c:y |");
 
+    // A click on page 2's text, where the paper places it.
+    document.root->Pagination().PlaceWholePaper();
     Click(ClientPoint(At(2, 0)));
     ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
     EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 1));

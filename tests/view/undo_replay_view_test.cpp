@@ -10,10 +10,10 @@ using namespace viewtest;
 
 namespace {
 
-// A name field: a paragraph of the name-field kind.
+// A name field: a paragraph of the name-field kind, with the line break that closes it.
 class NameField : public CEditSentence {
 public:
-    NameField() : CEditSentence(EditKind::Code(EditKind::kKimeiran)) {}
+    NameField() : CEditSentence(EditKind::Code(EditKind::kKimeiran)) { AddCR(this); }
 };
 
 }  // namespace
