@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -161,6 +162,21 @@ void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, co
     });
 }
 
+EXPORT_NODE_CONTEXT BlockContext(const CEditNode* block)
+{
+    const int indent = block->IsKind(EditKind::kSentence) ? static_cast<const CEditSentence*>(block)->m_savedIndent : 0;
+    return EXPORT_NODE_CONTEXT{indent, 0, 1, 0};
+}
+
+void SetPartAlignment(CEditNode* block, const CWordDispatch& selection)
+{
+    if (!block->IsKind(EditKind::kSentence))
+        return;
+    const auto* cr = dynamic_cast<const CEditCR*>(static_cast<CEditSentence*>(block)->GetFirstLineBreak());
+    const int align = cr != nullptr ? cr->m_textAlign : -1;
+    CWordDispatch(selection.GetParagraphFormat()).SetAlignment(align >= 0 && align <= 4 ? align : kAlignJustify);
+}
+
 // --- the document
 
 CWordDocumentWriter::CWordDocumentWriter(CEditPrint& root, CWordDispatch& document, const RENDER_OPTIONS& options)
@@ -230,23 +246,20 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
     });
 
     FindPageStarts();
+    FindRows();
+    // The blocks of the row last written after its first, which the row wrote.
+    size_t written = 0;
     ForEachVisibleBlock(m_root, progress, [&](CEditNode* block) {
-        if (block->IsKind(EditKind::kSentence)) {
-            auto* part = static_cast<CEditSentence*>(block);
-            const CEditNode* lineBreak = part->GetFirstLineBreak();
-            const auto* cr = dynamic_cast<const CEditCR*>(lineBreak);
-            const int align = cr != nullptr ? cr->m_textAlign : -1;
-            CWordDispatch(selection.GetParagraphFormat())
-                .SetAlignment(align >= 0 && align <= 4 ? align : kAlignJustify);
-            WriteWordNode(part, EXPORT_NODE_CONTEXT{part->m_savedIndent, 0, 1, 0});
-        } else if (block->IsKind(EditKind::kGai)) {
-            WriteWordNode(block, EXPORT_NODE_CONTEXT{0, 0, 1, 0});
-            TypeParagraph(selection);
-        } else if (block->IsKind(EditKind::kKaiPage)) {
-            MarkPageStart(block, 0, selection);
-            VARIANT type = VARIANT::Long(kPageBreak);
-            selection.InsertBreak(&type);
+        if (written > 0) {
+            --written;
+            return;
         }
+        if (const auto row = m_rows.find(block); row != m_rows.end()) {
+            WriteWordRow(row->second);
+            written = row->second.size() - 1;
+            return;
+        }
+        WriteBlock(block, selection);
     });
 
     {
@@ -256,6 +269,21 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
     }
     if (m_root.m_geometry.columnCount <= 1)
         WriteNameFields(selection);
+}
+
+void CWordDocumentWriter::WriteBlock(CEditNode* block, const CWordDispatch& selection)
+{
+    if (block->IsKind(EditKind::kSentence)) {
+        SetPartAlignment(block, selection);
+        WriteWordNode(block, BlockContext(block));
+    } else if (block->IsKind(EditKind::kGai)) {
+        WriteWordNode(block, BlockContext(block));
+        TypeParagraph(selection);
+    } else if (block->IsKind(EditKind::kKaiPage)) {
+        MarkPageStart(block, 0, selection);
+        VARIANT type = VARIANT::Long(kPageBreak);
+        selection.InsertBreak(&type);
+    }
 }
 
 void CWordDocumentWriter::WriteNameFields(const CWordDispatch& selection)
@@ -311,6 +339,48 @@ void CWordDocumentWriter::FindPageStarts()
     }
 }
 
+void CWordDocumentWriter::FindRows()
+{
+    int printableWidth = 0;
+    m_root.GetPrintableSize(&printableWidth, nullptr);
+    const int columnWidth = m_root.ColumnWidth(printableWidth);
+    std::vector<CEditNode*> row;
+    int rowLength = 0;
+    LAYOUT_CONTEXT last;
+    const CEditBox* lastBox = nullptr;
+    const auto close = [&] {
+        if (row.size() > 1 && rowLength <= columnWidth)
+            m_rows[row.front()] = row;
+        row.clear();
+        rowLength = 0;
+    };
+    // Visible blocks in order, as the writer meets them: each row's blocks follow one another.
+    for (int i = 0; i < m_root.GetChildCount(); ++i) {
+        CEditNode* node = m_root.GetEditChild(i);
+        if (node == nullptr || !node->IsVisible())
+            continue;
+        const auto* block = dynamic_cast<const CEditContainer*>(node);
+        const CEditBox* box = block != nullptr && block->GetBoxCount() == 1 ? FirstBox(block) : nullptr;
+        LAYOUT_CONTEXT place;
+        int vertical = 0;
+        if (box == nullptr || !(node->IsKind(EditKind::kSentence) || node->IsKind(EditKind::kGai)) ||
+            !box->GetLatestPlacement(&place, &vertical)) {
+            close();
+            continue;
+        }
+        // A box beside the one before stands at the row's top, where that one ends.
+        const bool beside = !row.empty() && box->m_page == lastBox->m_page && place.originY == last.originY &&
+                            place.originX == last.originX + lastBox->m_width;
+        if (!beside)
+            close();
+        row.push_back(node);
+        rowLength += box->m_width;
+        last = place;
+        lastBox = box;
+    }
+    close();
+}
+
 void CWordDocumentWriter::SetLineRoom(const CEditNode* container, int first, const CWordDispatch& selection)
 {
     if (!m_narrowLines || container->IsKind(EditKind::kKimeiran))
@@ -336,6 +406,16 @@ void CWordDocumentWriter::IndentParagraph(const CWordDispatch& selection, int in
         return;
     CWordDispatch format(selection.GetParagraphFormat());
     format.SetLeftIndent(HmmToWordPoints(indent));
+}
+
+void CWordDocumentWriter::MarkPageStartsOf(const CEditNode* block, const CWordDispatch& selection)
+{
+    while (true) {
+        const auto start = m_pageStarts.lower_bound({block, std::numeric_limits<int>::min()});
+        if (start == m_pageStarts.end() || start->first.first != block)
+            return;
+        MarkPageStart(block, start->first.second, selection);
+    }
 }
 
 void CWordDocumentWriter::MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection)
@@ -457,8 +537,9 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
             // spacing does not give it.
             const bool inNameField =
                 container->FindAncestorOfType(EditKind::Code(EditKind::kKimeiran), 0) != nullptr;
-            const bool closesCell = container->IsKind(EditKind::kCell) && i == count - 1 &&
-                                    (!inNameField || (m_narrowLines && m_vertical));
+            const bool closesCell = i == count - 1 && (container == m_blockInCell ||
+                                                       (container->IsKind(EditKind::kCell) &&
+                                                        (!inNameField || (m_narrowLines && m_vertical))));
             // On a paper of narrow line spacing, the paragraph a table ends with is the next line
             // already: one more would add an empty line below the table.
             const bool endsTableLine = m_narrowLines && afterTable;

@@ -5,13 +5,13 @@
 // (some of them also read without the faces they name, or with their text in ＭＳ Ｐ明朝), papers of
 // pictures, formulas and rubies at a narrow one, papers of two and three columns in either
 // direction (the samples also with their tables moved to the ends of their questions, so that pages
-// end in a table) and vertical papers on landscape sheets, is read as the problem editor reads it,
-// exported, and LibreOffice's PDF of it is set beside the PDF the paper prints to: as many sheets
-// as pages (a paper of three columns, set in two, beginning a sheet at each page), each sheet
-// beginning as its page does (with the name field where one was ticked) and holding its page's
-// letters and the name field's score cell, the text in reading order, no column of a vertical sheet
-// set over another, the pictures' shapes and the painted pictures, formulas and rubies whole.
-// Skipped where LibreOffice or poppler's tools are missing.
+// end in a table), vertical papers on landscape sheets and the pupils' separate answer sheets, is
+// read as the problem editor reads it, exported, and LibreOffice's PDF of it is set beside the PDF
+// the paper prints to: as many sheets as pages (a paper of three columns, set in two, beginning a
+// sheet at each page), each sheet beginning as its page does (with the name field where one was
+// ticked) and holding its page's letters and the name field's score cell, the text in reading
+// order, no column of a vertical sheet set over another, the pictures' shapes and the painted
+// pictures, formulas and rubies whole. Skipped where LibreOffice or poppler's tools are missing.
 #include "export/word_server/word_server.h"
 
 #include "base/length_units.h"
@@ -28,6 +28,7 @@
 #include "nodes/node_archive.h"
 #include "nodes/page_furniture.h"
 #include "nodes/pagination.h"
+#include "nodes/question_parts.h"
 #include "platform/clipboard.h"
 #include "platform/fonts.h"
 #include "platform/gdi_qt.h"
@@ -279,6 +280,9 @@ struct PAPER_CASE {
     bool fallbackFaces = false;  // read by LibreOffice without the faces the document names
     bool tablesLast = false;        // each table moved to the end of its question part
     bool breakAfterTables = false;  // then a page break after every second part that ends in a table
+    // The parts shown, as the README's recipes show them: as read, the pupils' separate answer
+    // sheet, or the answer key.
+    enum class Shown { kAsRead, kAnswerSheet, kKey } shown = Shown::kAsRead;
 };
 
 // A sample with its text in ＭＳ Ｐ明朝, the face typed text gets by default, at the 行間 dialog's 0
@@ -665,6 +669,36 @@ void SetUpPaper(CEditPrint& root, const PAPER_CASE& paper)
     }
 }
 
+// The parts the answer display's buttons show: every part of the kinds asked for (answer field,
+// answer, explanation) but a major question's own where it has minor ones.
+void ShowParts(CEditPrint& root, bool answerFields, bool answers, bool explanations)
+{
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        CEditSentence* part = AsQuestionPart(root.GetEditChild(i));
+        if (part == nullptr || part->m_partKind == PART_QUESTION)
+            continue;
+        const bool heading = part->m_subQuestionNumber == 0 && root.CountSubQuestions(part->m_questionNumber) > 0;
+        const bool wanted = part->m_partKind == PART_ANSWER_FIELD ? answerFields
+                            : part->m_partKind == PART_ANSWER     ? answers
+                                                                   : explanations;
+        part->m_hidden = wanted && !heading ? 0 : 2;
+    }
+    root.SetDirtyAll(1);
+}
+
+// The case's parts shown: the pupils' separate answer sheet as the README's recipe lays it out
+// (別紙解答... → パターン１, which puts the questions first and each kind of the other parts in a
+// section of its own, then 問題 と 解答欄 を表示), or the answer key (問題 と 解答 を表示).
+void ShowCaseParts(CEditPrint& root, const PAPER_CASE& paper)
+{
+    if (paper.shown == PAPER_CASE::Shown::kAnswerSheet) {
+        root.ArrangeParts(kBySection, 1);
+        ShowParts(root, true, false, false);
+    } else if (paper.shown == PAPER_CASE::Shown::kKey) {
+        ShowParts(root, false, true, false);
+    }
+}
+
 // The colour formulas and rubies are painted in, one Word has an index for, which nothing else
 // of the papers has but their pictures.
 constexpr COLORREF kPaint = RGB(0, 128, 0);
@@ -709,7 +743,7 @@ PRINTER_SETTINGS PrinterFor(const CEditPrint& root, const QString& pdf)
 
 // Prints every page into the PDF as the print command does: each page laid out on its own, at
 // the printer's resolution, a vertical page's first column at the sheet's right edge.
-bool PrintToPdf(CEditPrint& root, const QString& pdf)
+bool PrintToPdf(CEditPrint& root, const QString& pdf, const RENDER_OPTIONS& options)
 {
     std::unique_ptr<CPrintJob> job = CPrintJob::Start(PrinterFor(root, pdf), u"paper");
     if (!job)
@@ -720,6 +754,7 @@ bool PrintToPdf(CEditPrint& root, const QString& pdf)
             return false;
         CDC* dc = job->DC();
         LAYOUT_CONTEXT context;
+        context.options = options;
         context.page = page;
         root.Pagination().Paginate(
             {.options = context.options, .vertical = root.m_vertical, .printPage = context.page});
@@ -732,20 +767,21 @@ bool PrintToPdf(CEditPrint& root, const QString& pdf)
         map.DocToDeviceSize(&size);
         dc->SetWindowOrg(root.m_vertical != 0 ? -size.cx : 0, 0);
         context = LAYOUT_CONTEXT();
+        context.options = options;
         context.page = page;
         root.Pagination().DrawPage(dc, &map, &context);
     }
     return job->End();
 }
 
-bool ExportDocx(CEditPrint& root, const QString& docx, std::u16string* failure)
+bool ExportDocx(CEditPrint& root, const QString& docx, const RENDER_OPTIONS& options, std::u16string* failure)
 {
     Object app(NewWordServer());
     Object document = AddDocument(app);
     NoProgress progress;
     XML_BUILD_CONTEXT context{};
     try {
-        ExportWordDocument(root, document, context, RENDER_OPTIONS{}, progress);
+        ExportWordDocument(root, document, context, options, progress);
     } catch (const COleDispatchException& error) {
         *failure = error.m_strDescription;
     }
@@ -1148,6 +1184,9 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
         ASSERT_NE(result.root, nullptr) << paper.name;
         CEditPrint& root = *result.root;
         SetUpPaper(root, paper);
+        ShowCaseParts(root, paper);
+        // The pupils' copy is printed and exported with the in-text answers hidden.
+        const RENDER_OPTIONS options{.inTextAnswers = paper.shown != PAPER_CASE::Shown::kAnswerSheet};
         if (paper.painted)
             PaintTallNodes(&root);
         std::vector<int> breaksBefore = paper.breaksBefore;
@@ -1167,11 +1206,11 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
         result.heads = PageHeads(root);
         result.tables = TablesOfPages(root);
         const QString docx = folder.filePath(name + ".docx");
-        ASSERT_TRUE(ExportDocx(root, docx, &result.failure)) << paper.name;
+        ASSERT_TRUE(ExportDocx(root, docx, options, &result.failure)) << paper.name;
         (paper.fallbackFaces ? fallbackDocuments : documents) << docx;
         Paginate(root);
         result.holdsPart = PagesHoldingParts(root);
-        ASSERT_TRUE(PrintToPdf(root, folder.filePath(name + "-tarsel.pdf"))) << paper.name;
+        ASSERT_TRUE(PrintToPdf(root, folder.filePath(name + "-tarsel.pdf"), options)) << paper.name;
         results.push_back(std::move(result));
     }
     ASSERT_TRUE(ConvertInParallel(office, folder.path(), documents, 4, fallbackDocuments))
@@ -1369,4 +1408,23 @@ TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints) { ComparePapers
 TEST(WordServerInOffice, DISABLED_VerticalSampleInProportionalFaceKeepsItsPagesOnTheirSheets)
 {
     ComparePapersInOffice(ProportionalFaceCases("VerticalSample", "samples/vertical_sample.xml"), false);
+}
+
+// The pupils' separate answer sheet as the README's recipe makes it, of both samples and of a paper
+// of thirty-six questions, each in its own direction and turned: the print sets the answer fields
+// side by side, two or three to a row.
+TEST(WordServerInOffice, AnswerSheetsKeepEachPageOnItsSheet)
+{
+    std::vector<PAPER_CASE> cases;
+    const std::pair<const char*, const char*> papers[] = {
+        {"Sample", "samples/sample_paper.xml"},
+        {"VerticalSample", "samples/vertical_sample.xml"},
+        {"ThirtySixQuestions", "tests/data/export/thirty_six_questions.xml"}};
+    for (const auto& [name, file] : papers)
+        for (bool turned : {false, true}) {
+            PAPER_CASE paper{std::string(name) + (turned ? "Turned" : "") + "AnswerSheet", file, turned, {}, {}};
+            paper.shown = PAPER_CASE::Shown::kAnswerSheet;
+            cases.push_back(paper);
+        }
+    ComparePapersInOffice(cases, false);
 }
