@@ -78,6 +78,20 @@ int LineCount(const CEditNode* cell)
     return box != nullptr ? box->GetLineCount() : 0;
 }
 
+// A new Word table at the selection, its cells without margins.
+CWordDispatch AddWordTable(const CWordDispatch& document, const CWordDispatch& selection, LONG rows, LONG columns)
+{
+    CWordDispatch tables(document.GetTables());
+    CWordDispatch range(selection.GetRange());
+    CWordDispatch table(tables.AddTable(range.m_lpDispatch, rows, columns));
+    range.ReleaseDispatch();
+    table.SetDispId113(0.0f);
+    table.SetDispId114(0.0f);
+    table.SetDispId115(0.0f);
+    table.SetDispId116(0.0f);
+    return table;
+}
+
 // The width of a Word table's column, set on the column selected from its first cell, in points.
 void SetWordColumnWidth(const CWordDispatch& table, const CWordDispatch& selection, LONG column, int width)
 {
@@ -133,14 +147,7 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
         const LONG wordRows = vertical ? columns : rows;
         const LONG wordColumns = vertical ? rows : columns;
 
-        CWordDispatch tables(m_document.GetTables());
-        CWordDispatch range(selection.GetRange());
-        CWordDispatch word(tables.AddTable(range.m_lpDispatch, wordRows, wordColumns));
-        range.ReleaseDispatch();
-        word.SetDispId113(0.0f);
-        word.SetDispId114(0.0f);
-        word.SetDispId115(0.0f);
-        word.SetDispId116(0.0f);
+        CWordDispatch word = AddWordTable(m_document, selection, wordRows, wordColumns);
         WordStep([&] {
             CWordDispatch whole(word.GetRange());
             whole.Select();
@@ -230,15 +237,8 @@ void CWordDocumentWriter::WriteWordRow(const std::vector<CEditNode*>& blocks)
         // writing, where the table stands turned as a vertical table does.
         const LONG wordRows = m_vertical ? count : 1;
         const LONG wordColumns = m_vertical ? 1 : count;
-        CWordDispatch tables(m_document.GetTables());
-        CWordDispatch range(selection.GetRange());
-        CWordDispatch word(tables.AddTable(range.m_lpDispatch, wordRows, wordColumns));
-        range.ReleaseDispatch();
-        // No margins and no lines: each block's text stands where the print sets it.
-        word.SetDispId113(0.0f);
-        word.SetDispId114(0.0f);
-        word.SetDispId115(0.0f);
-        word.SetDispId116(0.0f);
+        CWordDispatch word = AddWordTable(m_document, selection, wordRows, wordColumns);
+        // No lines either: each block's text stands where the print sets it.
         WordStep([&] {
             CWordDispatch borders(word.GetBorders());
             for (LONG side = kTableBorderTop; side >= kTableBorderVertical; --side)
@@ -255,7 +255,9 @@ void CWordDocumentWriter::WriteWordRow(const std::vector<CEditNode*>& blocks)
         const CWordDispatch rows(word.GetRows());
         for (LONG j = 1; j <= count; ++j) {
             const int length = FirstBox(blocks[static_cast<size_t>(j - 1)])->m_width;
-            WordStep([&] { m_vertical ? SetWordRowHeight(rows, j, length) : SetWordColumnWidth(word, selection, j, length); });
+            WordStep([&] {
+                m_vertical ? SetWordRowHeight(rows, j, length) : SetWordColumnWidth(word, selection, j, length);
+            });
         }
         WordStep([&] { m_vertical ? SetWordColumnWidth(word, selection, 1, depth) : SetWordRowHeight(rows, 1, depth); });
 

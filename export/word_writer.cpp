@@ -42,6 +42,10 @@ constexpr LONG kAlignJustify = 3;
 constexpr LONG kLineSpacingAtLeast = 3;
 constexpr LONG kLineSpacingExactly = 4;
 constexpr float kLineSpacing = 0.5f;
+// The most of the paper's room between lines a vertical line takes (1 pt): it keeps the lines'
+// letters apart, and leaves the page the room LibreOffice takes more than the print for formulas
+// and rubies, so that each page still fits its sheet.
+constexpr int kMostRoomBetweenVerticalLines = 35;
 constexpr LONG kBaseLineCenter = 1;
 constexpr LONG kSectionNewPage = 2;
 constexpr LONG kPageBreak = 7;
@@ -97,6 +101,29 @@ bool HoldsTablesOnly(const CEditNode* container, int first)
         table = true;
     }
     return table;
+}
+
+// The height of the largest letter on the line of the container from first to its line break,
+// the line break's own included, in 1/100 mm: the characters, question numbers and points labels
+// of the line and of the answers, underlined runs and ruby bases on it.
+int LargestLetter(const CEditNode* container, int first)
+{
+    int largest = 0;
+    for (int i = first; i < container->GetChildCount(); ++i) {
+        const CEditNode* child = container->GetEditChild(i);
+        if (child == nullptr || !child->IsVisible())
+            continue;
+        if (IsCharacter(child) || IsQuestionNumberLabel(child) || child->IsKind(EditKind::kHaiten))
+            largest = std::max(largest, std::abs(child->m_lf->lfHeight));
+        else if (child->IsKind(EditKind::kCyukai) || child->IsKind(EditKind::kKasen))
+            largest = std::max(largest, LargestLetter(child, 0));
+        else if (child->IsKind(EditKind::kRuby))
+            if (const CEditNode* base = child->GetEditChild(CEditRuby::kBaseIndex))
+                largest = std::max(largest, LargestLetter(base, 0));
+        if (IsLineBreak(child))
+            break;
+    }
+    return largest;
 }
 
 std::string FaceOf(const LOGFONTA& font) { return std::string(FaceNameView(font.lfFaceName)); }
@@ -164,7 +191,8 @@ void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, co
 
 EXPORT_NODE_CONTEXT BlockContext(const CEditNode* block)
 {
-    const int indent = block->IsKind(EditKind::kSentence) ? static_cast<const CEditSentence*>(block)->m_savedIndent : 0;
+    const auto* part = block->IsKind(EditKind::kSentence) ? static_cast<const CEditSentence*>(block) : nullptr;
+    const int indent = part != nullptr ? part->m_savedIndent : 0;
     return EXPORT_NODE_CONTEXT{indent, 0, 1, 0};
 }
 
@@ -383,14 +411,19 @@ void CWordDocumentWriter::FindRows()
 
 void CWordDocumentWriter::SetLineRoom(const CEditNode* container, int first, const CWordDispatch& selection)
 {
-    if (!m_narrowLines || container->IsKind(EditKind::kKimeiran))
+    if (container->IsKind(EditKind::kKimeiran) || !(m_narrowLines || m_vertical))
         return;
-    const bool tablesOnly = HoldsTablesOnly(container, first);
-    const int spacing = std::max(m_root.m_lineSpacing, PointsToHmm(0, 5));
+    const bool tablesOnly = m_narrowLines && HoldsTablesOnly(container, first);
+    float spacing = kLineSpacing;
+    if (tablesOnly)
+        spacing = HmmToWordPoints(std::max(m_root.m_lineSpacing, PointsToHmm(0, 5)));
+    else if (m_vertical)
+        spacing = HmmToWordPoints(LargestLetter(container, first) +
+                                  std::min(2 * m_root.m_lineSpacing, kMostRoomBetweenVerticalLines));
     WordStep([&] {
         CWordDispatch format(selection.GetParagraphFormat());
         format.SetLineSpacingRule(tablesOnly ? kLineSpacingExactly : kLineSpacingAtLeast);
-        format.SetLineSpacing(tablesOnly ? HmmToWordPoints(spacing) : kLineSpacing);
+        format.SetLineSpacing(spacing);
     });
 }
 

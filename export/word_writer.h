@@ -120,10 +120,13 @@ private:
     void FindRows();
     // A question part with its alignment, a text box, or a page break, at the selection.
     void WriteBlock(CEditNode* block, const CWordDispatch& selection);
-    // On a paper of narrow line spacing, the paragraph at the selection, which begins the
-    // container's line from first: a line of tables alone leaves the paragraph marks around them
-    // the room of the line's spacing, as the paper gives a table's line no more; any other line
-    // keeps the paragraph format of the whole document.
+    // The line spacing of the paragraph at the selection, which begins the container's line from
+    // first. On a paper of narrow line spacing a line of tables alone leaves the paragraph marks
+    // around them the room of the line's spacing, as the paper gives a table's line no more. In
+    // vertical writing any other line is at least its largest letter and the room the paper sets
+    // between lines, up to a point: readers set vertical lines as close as their letters are wide,
+    // touching.
+    // Other lines keep the paragraph format of the whole document.
     void SetLineRoom(const CEditNode* container, int first, const CWordDispatch& selection);
     // Tells the server the page that starts at this child of the block, if one does.
     void MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection);

@@ -5,12 +5,13 @@
 // (some of them also read without the faces they name, or with their text in ＭＳ Ｐ明朝), papers of
 // pictures, formulas and rubies at a narrow one, papers of two and three columns in either
 // direction (the samples also with their tables moved to the ends of their questions, so that pages
-// end in a table), vertical papers on landscape sheets and the pupils' separate answer sheets, is
-// read as the problem editor reads it, exported, and LibreOffice's PDF of it is set beside the PDF
-// the paper prints to: as many sheets as pages (a paper of three columns, set in two, beginning a
-// sheet at each page), each sheet beginning as its page does (with the name field where one was
-// ticked) and holding its page's letters and the name field's score cell, the text in reading
-// order, no column of a vertical sheet set over another, the pictures' shapes and the painted
+// end in a table), vertical papers on landscape sheets, the pupils' separate answer sheets and an
+// answer key, is read as the problem editor reads it, exported, and LibreOffice's PDF of it is set
+// beside the PDF the paper prints to: as many sheets as pages (a paper of three columns, set in
+// two, beginning a sheet at each page), each sheet beginning as its page does (with the name field
+// where one was ticked) and holding its page's letters and the name field's score cell, the text in
+// reading order, the lines of a vertical sheet apart (no letter on the next line's, and none
+// touching it where the paper sets room between lines), the pictures' shapes and the painted
 // pictures, formulas and rubies whole. Skipped where LibreOffice or poppler's tools are missing.
 #include "export/word_server/word_server.h"
 
@@ -976,10 +977,14 @@ struct CHAR_BOX {
     double left, top, right, bottom;
 };
 
-// The pairs of characters of one size on a sheet whose boxes overlap though they stand in
-// different columns (their centres across the sheet apart), for each sheet: text set on top of
-// other text. A ruby's reading is smaller than its base and left out of the comparison.
-std::vector<QString> OverprintedColumns(const QString& pdf)
+// The pairs of letters of one size on neighbouring lines of a vertical sheet (their boxes beside
+// each other across the sheet, their centres in different lines) that stand less than half the
+// paper's room between lines (points) apart, for each sheet: letters set on or against the
+// letters of the next line. A ruby's reading is smaller than its base and left out of the
+// comparison. A letter turned sideways, its box wider across the sheet than along the line, has
+// the font's room around it, wider than the letter: its box may reach a tenth of its width into
+// the next line's.
+std::vector<QString> LettersOfLinesTooClose(const QString& pdf, double room)
 {
     std::vector<QString> found;
     const QString xml = Run(Program({"pdftotext"}), {"-bbox", "-enc", "UTF-8", pdf, "-"});
@@ -987,6 +992,8 @@ std::vector<QString> OverprintedColumns(const QString& pdf)
     const QStringList pages = xml.split("<page ");
     for (qsizetype page = 1; page < pages.size(); ++page) {
         std::vector<std::pair<CHAR_BOX, QString>> boxes;
+        int close = 0;
+        QString examples;
         for (auto match = word.globalMatch(pages[page]); match.hasNext();) {
             const auto m = match.next();
             boxes.push_back({{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
@@ -998,17 +1005,26 @@ std::vector<QString> OverprintedColumns(const QString& pdf)
                 const CHAR_BOX& a = boxes[i].first;
                 const CHAR_BOX& b = boxes[j].first;
                 const double widthA = a.right - a.left, widthB = b.right - b.left;
-                const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
+                const double width = std::max(widthA, widthB);
                 const double down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
                 const double apart = std::abs((a.left + a.right) - (b.left + b.right)) / 2;
-                // A box reaching a tenth of its width into the next column's is the font's room
-                // around a letter turned sideways, not text set on text.
-                if (std::abs(widthA - widthB) < 0.1 * std::max(widthA, widthB) &&
-                    across > std::max(1.0, 0.1 * std::max(widthA, widthB)) && down > 1 &&
-                    apart > 0.3 * std::max(widthA, widthB))
-                    found.push_back(QString("sheet %1: %2 over %3").arg(page).arg(boxes[i].second, boxes[j].second));
+                if (std::abs(widthA - widthB) >= 0.1 * width || down <= 1 || apart <= 0.3 * width)
+                    continue;
+                const bool sideways = widthA > a.bottom - a.top || widthB > b.bottom - b.top;
+                const double gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+                const double least = sideways ? -0.1 * width : room / 2 - 0.05;
+                if (gap < least && ++close <= 3)
+                    examples += QString(" %1 and %2 %3 pt apart, not %4;")
+                                    .arg(boxes[i].second, boxes[j].second)
+                                    .arg(gap, 0, 'f', 2)
+                                    .arg(least, 0, 'f', 2);
             }
         }
+        if (close > 0)
+            found.push_back(QString("sheet %1: %2 pairs of letters of neighbouring lines too close, such as%3")
+                                .arg(page)
+                                .arg(close)
+                                .arg(examples));
     }
     return found;
 }
@@ -1369,10 +1385,12 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
                 << head.toStdString();
         }
 
-        // No text of a vertical sheet stands on another column's.
+        // The lines of a vertical sheet keep apart as the paper's do: no line's letters stand on
+        // the next line's, and where the paper sets room between its lines they do not touch.
         if (result.root->m_vertical != 0)
-            for (const QString& overprint : OverprintedColumns(officePdf))
-                ADD_FAILURE() << overprint.toStdString();
+            for (const QString& tooClose :
+                 LettersOfLinesTooClose(officePdf, std::min(2 * result.root->m_lineSpacing * 72.0 / 2540.0, 1.0)))
+                ADD_FAILURE() << tooClose.toStdString();
 
         // Lines holding pictures, formulas and rubies are whole: their ink is all on the sheets.
         if (paper.painted) {
@@ -1426,5 +1444,25 @@ TEST(WordServerInOffice, AnswerSheetsKeepEachPageOnItsSheet)
             paper.shown = PAPER_CASE::Shown::kAnswerSheet;
             cases.push_back(paper);
         }
+    ComparePapersInOffice(cases, false);
+}
+
+// Vertical papers whose lines stand close: the vertical sample's answer key on A4 at the 行間
+// dialog's 2 pt, and the horizontal sample turned vertical on B5 in two columns at 0 and 1 pt.
+TEST(WordServerInOffice, VerticalLinesKeepApartAsThePapersDo)
+{
+    std::vector<PAPER_CASE> cases;
+    PAPER_CASE key{"VerticalSampleKeySpacing2", "samples/vertical_sample.xml", false, {}, {1}};
+    key.spacing = 20;
+    key.shown = PAPER_CASE::Shown::kKey;
+    cases.push_back(key);
+    for (const auto& [points, spacing] : {std::pair<const char*, int>{"0", 0}, {"1", 10}}) {
+        PAPER_CASE paper{std::string("SampleTurnedTwoColumnsB5Spacing") + points, "samples/sample_paper.xml", true,
+                         {}, {}};
+        paper.spacing = spacing;
+        paper.columns = 2;
+        paper.paperCode = PrinterPaper::kB5;
+        cases.push_back(paper);
+    }
     ComparePapersInOffice(cases, false);
 }

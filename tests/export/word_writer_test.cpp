@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -126,6 +127,12 @@ Lines Indent(const std::string& points)
 }
 
 Lines Type(const std::string& text) { return {"Selection.TypeText call(\"" + text + "\")"}; }
+// The least line spacing of the paragraph at the selection.
+Lines LineRoom(const std::string& points)
+{
+    return {"Selection.ParagraphFormat get()", "ParagraphFormat.LineSpacingRule put(3)",
+            "ParagraphFormat.LineSpacing put(" + points + ")"};
+}
 const Lines kParagraph = {"Selection.TypeParagraph call()"};
 
 class WordWriterTest : public ::testing::Test {
@@ -610,8 +617,10 @@ TEST_F(WordWriterTest, ALabelledUnderlineTypesItsLabelOnceRaisedInVerticalAndLow
                              "Font." + script + " put(1)",
                              "Selection.TypeText call(\"②\")",
                              "Font." + script + " put(0)"};
+        // A vertical line is at least its letters and a point between lines.
+        const Lines room = vertical ? LineRoom(Points(371 + PointsToHmm(1, 0))) : Lines{};
         EXPECT_EQ(NodeTranscript(part),
-                  Join({kNodeStart, kNodeStart, label, Format(underlined), Type("ab"), Indent("0f"), kParagraph,
+                  Join({kNodeStart, room, kNodeStart, label, Format(underlined), Type("ab"), Indent("0f"), kParagraph,
                         Indent("0f")}))
             << vertical;
     }
@@ -913,8 +922,6 @@ TEST_F(WordTableTest, BelowTwoPointsOfLineSpacingATablesLineTakesNoEmptyLinesAnd
     LineEnd(nameField);
     const Lines tableLine = {"Selection.ParagraphFormat get()", "ParagraphFormat.LineSpacingRule put(4)",
                              "ParagraphFormat.LineSpacing put(" + Points(PointsToHmm(0, 5)) + ")"};
-    const Lines textLine = {"Selection.ParagraphFormat get()", "ParagraphFormat.LineSpacingRule put(3)",
-                            "ParagraphFormat.LineSpacing put(0.5f)"};
     struct Case {
         const char* what;
         int spacing;   // the root's, 1/100 mm
@@ -944,12 +951,68 @@ TEST_F(WordTableTest, BelowTwoPointsOfLineSpacingATablesLineTakesNoEmptyLinesAnd
             // The room goes to the mark typed before the table; the line after it is set again.
             const auto first = std::find(transcript.begin(), transcript.end(), "Selection.TypeParagraph call()");
             EXPECT_LT(first, roomed);
-            EXPECT_NE(std::search(roomed, transcript.end(), textLine.begin(), textLine.end()), transcript.end());
+            // Other lines keep the document's least spacing, in vertical writing at least their
+            // letter and the room the paper sets between lines.
+            const Lines after = LineRoom(c.vertical != 0 ? Points(371 + 2 * c.spacing) : "0.5f");
+            EXPECT_NE(std::search(roomed, transcript.end(), after.begin(), after.end()), transcript.end());
         }
         const Lines named = NodeTranscript(nameField);
         EXPECT_EQ(std::count(named.begin(), named.end(), "Selection.TypeParagraph call()"), c.nameFieldMarks);
         EXPECT_EQ(std::search(named.begin(), named.end(), tableLine.begin(), tableLine.end()), named.end())
             << "the name field stands in the paragraph of its page's text";
+    }
+}
+
+TEST_F(WordWriterTest, InVerticalWritingALineIsAtLeastItsLargestLetterAndTheRoomBetweenLinesUpToAPoint)
+{
+    // Three lines: letters of 10.5 pt; a ruby whose base is of 14 pt (its 5 pt reading aside);
+    // an in-text answer of 12 pt.
+    auto* part = Part();
+    Char(part, u"前");
+    LineEnd(part);
+    auto* ruby = Add(part, new CEditRuby());
+    CEditNode* base = Add(ruby, new CEditRubyBase());
+    CEditNode* reading = Add(ruby, new CEditRubyText());
+    Char(base, u"漢")->m_lf.Edit()->lfHeight = -494;
+    LineEnd(base);
+    Char(reading, u"か")->m_lf.Edit()->lfHeight = -176;
+    LineEnd(reading);
+    LineEnd(part);
+    auto* answer = Add(part, new CEditCyukai());
+    Char(answer, u"答")->m_lf.Edit()->lfHeight = -423;
+    LineEnd(answer);
+    LineEnd(part);
+    const int point = PointsToHmm(1, 0);
+    struct Case {
+        const char* what;
+        int vertical;
+        int spacing;  // the root's, 1/100 mm: the paper sets twice that between its lines
+        Lines expected;
+    };
+    const auto atLeast = [](int room) {
+        return Lines{Points(371 + room), Points(494 + room), Points(423 + room)};
+    };
+    const Case cases[] = {
+        {"no room: the letters alone", 1, 0, atLeast(0)},
+        {"the 行間 dialog's 0.5 pt", 1, PointsToHmm(0, 5) / 2, atLeast(2 * (PointsToHmm(0, 5) / 2))},
+        {"the 行間 dialog's 4 pt: a point", 1, 2 * point, atLeast(point)},
+        {"narrow horizontal lines keep the document's least", 0, 0, {"0.5f", "0.5f", "0.5f"}},
+        {"horizontal lines of the default spacing keep the document's format", 0, PointsToHmm(2, 0), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_root.m_vertical = c.vertical;
+        m_root.m_lineSpacing = c.spacing;
+        Lines spacings;
+        for (const std::string& line : NodeTranscript(part)) {
+            if (line.rfind("ParagraphFormat.LineSpacingRule put(", 0) == 0) {
+                EXPECT_EQ(line, "ParagraphFormat.LineSpacingRule put(3)");
+            }
+            if (line.rfind("ParagraphFormat.LineSpacing put(", 0) == 0)
+                spacings.push_back(line.substr(std::strlen("ParagraphFormat.LineSpacing put("),
+                                               line.size() - std::strlen("ParagraphFormat.LineSpacing put()")));
+        }
+        EXPECT_EQ(spacings, c.expected);
     }
 }
 
