@@ -21,13 +21,6 @@ namespace {
 constexpr int kCharacterAttributeArguments = 27;
 constexpr int kFrameArguments[] = {9, 20};
 
-// A cell's first layout box, or null.
-const CEditBox* FirstBox(const CEditNode* cell)
-{
-    const auto* container = dynamic_cast<const CEditContainer*>(cell);
-    return container != nullptr ? container->GetBox(0) : nullptr;
-}
-
 // A cell's lines in its first layout box; 1 without a box.
 int CellLines(const CEditNode* cell)
 {

@@ -63,6 +63,12 @@ CStringW RunText(const CEditNode* character, const EXPORT_NODE_CONTEXT& context)
     return CStringW(IsHalfWidthChar(character->GetText().GetAt(0)) ? u' ' : kFullWidthSpace);
 }
 
+const CEditBox* FirstBox(const CEditNode* container)
+{
+    const auto* boxes = dynamic_cast<const CEditContainer*>(container);
+    return boxes != nullptr ? boxes->GetBox(0) : nullptr;
+}
+
 const CEditBox* BoxOf(const CEditNode* container, const CEditNode* node)
 {
     const auto* boxes = dynamic_cast<const CEditContainer*>(container);

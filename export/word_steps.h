@@ -46,6 +46,9 @@ bool IsContainerWritten(const CEditNode* node);
 // A character's text, or its blank under maskText: half-width or full-width by its first unit.
 CStringW RunText(const CEditNode* character, const EXPORT_NODE_CONTEXT& context);
 
+// A container's first layout box; null for another node or one without boxes.
+const CEditBox* FirstBox(const CEditNode* container);
+
 // The layout box of its container that holds node; null when there is none.
 const CEditBox* BoxOf(const CEditNode* container, const CEditNode* node);
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +27,11 @@ constexpr LONG kUnitCharacter = 1;
 constexpr LONG kInformationVerticalPosition = 5;
 constexpr LONG kColumnWidthFixed = 3;
 constexpr LONG kPhoneticCentre = 2;
+constexpr LONG kAutoFitFixedWidths = 0;
+// A table's lines, from its top (-1) to the lines between its columns (-6).
+constexpr LONG kTableBorderTop = -1;
+constexpr LONG kTableBorderVertical = -6;
+constexpr LONG kLineStyleNone = 0;
 
 // The paragraph format every table cell starts with.
 void SetCellParagraphFormat(const CWordDispatch& range)
@@ -68,9 +74,50 @@ private:
 // A cell's lines: those of its first layout box; none without a box.
 int LineCount(const CEditNode* cell)
 {
-    const auto* container = dynamic_cast<const CEditContainer*>(cell);
-    const CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
+    const CEditBox* box = FirstBox(cell);
     return box != nullptr ? box->GetLineCount() : 0;
+}
+
+// A new Word table at the selection, its cells without margins.
+CWordDispatch AddWordTable(const CWordDispatch& document, const CWordDispatch& selection, LONG rows, LONG columns)
+{
+    CWordDispatch tables(document.GetTables());
+    CWordDispatch range(selection.GetRange());
+    CWordDispatch table(tables.AddTable(range.m_lpDispatch, rows, columns));
+    range.ReleaseDispatch();
+    table.SetDispId113(0.0f);
+    table.SetDispId114(0.0f);
+    table.SetDispId115(0.0f);
+    table.SetDispId116(0.0f);
+    return table;
+}
+
+// The width of a Word table's column, set on the column selected from its first cell, in points.
+void SetWordColumnWidth(const CWordDispatch& table, const CWordDispatch& selection, LONG column, int width)
+{
+    CWordDispatch cell(table.Cell(1, column));
+    CWordDispatch(cell.GetRange()).Select();
+    selection.SelectColumn();
+    CWordDispatch selected(selection.GetColumns());
+    selected.SetDispId106(kColumnWidthFixed);
+    selected.SetDispId105(HmmToWordPoints(width));
+}
+
+// The height of a Word table's row, through the table's rows, in points.
+void SetWordRowHeight(const CWordDispatch& rows, LONG row, int height)
+{
+    CWordDispatch(rows.RowsItem(row)).SetRowHeight(HmmToWordPoints(height));
+}
+
+// The selection moved out of a Word table, past its last cell.
+void LeaveWordTable(const CWordDispatch& table, LONG rows, LONG columns, const CWordDispatch& selection)
+{
+    CWordDispatch lastCell(table.Cell(rows, columns));
+    CWordDispatch(lastCell.GetRange()).Select();
+    VARIANT unit = VARIANT::Long(kUnitCharacter);
+    VARIANT count = VARIANT::Long(2);
+    VARIANT extend = VARIANT::Long(0);
+    selection.MoveRight(&unit, &count, &extend);
 }
 
 // A table's cell, or the failure that ends the table writer.
@@ -100,14 +147,7 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
         const LONG wordRows = vertical ? columns : rows;
         const LONG wordColumns = vertical ? rows : columns;
 
-        CWordDispatch tables(m_document.GetTables());
-        CWordDispatch range(selection.GetRange());
-        CWordDispatch word(tables.AddTable(range.m_lpDispatch, wordRows, wordColumns));
-        range.ReleaseDispatch();
-        word.SetDispId113(0.0f);
-        word.SetDispId114(0.0f);
-        word.SetDispId115(0.0f);
-        word.SetDispId116(0.0f);
+        CWordDispatch word = AddWordTable(m_document, selection, wordRows, wordColumns);
         WordStep([&] {
             CWordDispatch whole(word.GetRange());
             whole.Select();
@@ -146,20 +186,13 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
             wordRowsObject.SetDispId17(HmmToWordPoints(context.indent));
             const LONG count = wordRowsObject.GetCount();
             for (LONG j = 1; j <= count; ++j)
-                WordStep([&] { CWordDispatch(wordRowsObject.RowsItem(j)).SetRowHeight(HmmToWordPoints(sizes.Height(j))); });
+                WordStep([&] { SetWordRowHeight(wordRowsObject, j, sizes.Height(j)); });
         }
         if (vertical && !inNameField) {
             CWordDispatch wordColumnsObject(word.GetColumns());
             const LONG count = wordColumnsObject.GetCount();
             for (LONG j = 1; j <= count; ++j)
-                WordStep([&] {
-                    CWordDispatch cell(word.Cell(1, j));
-                    CWordDispatch(cell.GetRange()).Select();
-                    selection.SelectColumn();
-                    CWordDispatch selected(selection.GetColumns());
-                    selected.SetDispId106(kColumnWidthFixed);
-                    selected.SetDispId105(HmmToWordPoints(sizes.Width(j)));
-                });
+                WordStep([&] { SetWordColumnWidth(word, selection, j, sizes.Width(j)); });
         }
 
         for (int r = 0; r < rows; ++r) {
@@ -177,12 +210,7 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
 
         // Out of the table: after its last cell, then paragraph marks until the selection stands
         // left of the table's indent in vertical writing.
-        CWordDispatch lastCell(word.Cell(wordRows, wordColumns));
-        CWordDispatch(lastCell.GetRange()).Select();
-        VARIANT unit = VARIANT::Long(kUnitCharacter);
-        VARIANT count = VARIANT::Long(2);
-        VARIANT extend = VARIANT::Long(0);
-        selection.MoveRight(&unit, &count, &extend);
+        LeaveWordTable(word, wordRows, wordColumns, selection);
         // The text after the table goes on in the paragraph after it, as the paper sets it.
         if (!vertical)
             return;
@@ -194,6 +222,67 @@ void CWordDocumentWriter::WriteWordTable(CEditTable* table, EXPORT_NODE_CONTEXT 
                 break;
             TypeParagraph(selection);
         }
+    });
+}
+
+void CWordDocumentWriter::WriteWordRow(const std::vector<CEditNode*>& blocks)
+{
+    WordStep([&] {
+        const CWordDispatch selection = Selection();
+        // A page starts at the row's head: its mark stands before the table, in the body.
+        for (const CEditNode* block : blocks)
+            MarkPageStartsOf(block, selection);
+        const LONG count = static_cast<LONG>(blocks.size());
+        // The cells follow each other along the line: across the sheet, or down it in vertical
+        // writing, where the table stands turned as a vertical table does.
+        const LONG wordRows = m_vertical ? count : 1;
+        const LONG wordColumns = m_vertical ? 1 : count;
+        CWordDispatch word = AddWordTable(m_document, selection, wordRows, wordColumns);
+        // No lines either: each block's text stands where the print sets it.
+        WordStep([&] {
+            CWordDispatch borders(word.GetBorders());
+            for (LONG side = kTableBorderTop; side >= kTableBorderVertical; --side)
+                CWordDispatch(borders.BordersItem(side)).SetLineStyle(kLineStyleNone);
+        });
+        word.AutoFitBehavior(kAutoFitFixedWidths);
+        if (m_vertical) {
+            word.Select();
+            selection.SetTextOrientation(kVerticalText);
+        }
+        int depth = 0;
+        for (const CEditNode* block : blocks)
+            depth = std::max(depth, FirstBox(block)->m_height);
+        const CWordDispatch rows(word.GetRows());
+        for (LONG j = 1; j <= count; ++j) {
+            const int length = FirstBox(blocks[static_cast<size_t>(j - 1)])->m_width;
+            WordStep([&] {
+                m_vertical ? SetWordRowHeight(rows, j, length) : SetWordColumnWidth(word, selection, j, length);
+            });
+        }
+        WordStep([&] { m_vertical ? SetWordColumnWidth(word, selection, 1, depth) : SetWordRowHeight(rows, 1, depth); });
+
+        for (LONG j = 1; j <= count; ++j) {
+            CEditNode* block = blocks[static_cast<size_t>(j - 1)];
+            WordStep([&] {
+                CWordDispatch cell(m_vertical ? word.Cell(j, 1) : word.Cell(1, j));
+                CWordDispatch cellRange(cell.GetRange());
+                cellRange.Select();
+                SetCellParagraphFormat(cellRange);
+                SetPartAlignment(block, selection);
+            });
+            // The cell's paragraph holds no number's line until the block types one.
+            m_numberLine = false;
+            const CEditNode* former = std::exchange(m_blockInCell, block);
+            try {
+                WriteWordNode(block, BlockContext(block));
+            } catch (...) {
+                m_blockInCell = former;
+                throw;
+            }
+            m_blockInCell = former;
+        }
+        LeaveWordTable(word, wordRows, wordColumns, selection);
+        m_numberLine = false;
     });
 }
 

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -41,6 +42,10 @@ constexpr LONG kAlignJustify = 3;
 constexpr LONG kLineSpacingAtLeast = 3;
 constexpr LONG kLineSpacingExactly = 4;
 constexpr float kLineSpacing = 0.5f;
+// The most of the paper's room between lines a vertical line takes (1 pt): it keeps the lines'
+// letters apart, and leaves the page the room LibreOffice takes more than the print for formulas
+// and rubies, so that each page still fits its sheet.
+constexpr int kMostRoomBetweenVerticalLines = 35;
 constexpr LONG kBaseLineCenter = 1;
 constexpr LONG kSectionNewPage = 2;
 constexpr LONG kPageBreak = 7;
@@ -96,6 +101,29 @@ bool HoldsTablesOnly(const CEditNode* container, int first)
         table = true;
     }
     return table;
+}
+
+// The height of the largest letter on the line of the container from first to its line break,
+// the line break's own included, in 1/100 mm: the characters, question numbers and points labels
+// of the line and of the answers, underlined runs and ruby bases on it.
+int LargestLetter(const CEditNode* container, int first)
+{
+    int largest = 0;
+    for (int i = first; i < container->GetChildCount(); ++i) {
+        const CEditNode* child = container->GetEditChild(i);
+        if (child == nullptr || !child->IsVisible())
+            continue;
+        if (IsCharacter(child) || IsQuestionNumberLabel(child) || child->IsKind(EditKind::kHaiten))
+            largest = std::max(largest, std::abs(child->m_lf->lfHeight));
+        else if (child->IsKind(EditKind::kCyukai) || child->IsKind(EditKind::kKasen))
+            largest = std::max(largest, LargestLetter(child, 0));
+        else if (child->IsKind(EditKind::kRuby))
+            if (const CEditNode* base = child->GetEditChild(CEditRuby::kBaseIndex))
+                largest = std::max(largest, LargestLetter(base, 0));
+        if (IsLineBreak(child))
+            break;
+    }
+    return largest;
 }
 
 std::string FaceOf(const LOGFONTA& font) { return std::string(FaceNameView(font.lfFaceName)); }
@@ -159,6 +187,22 @@ void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, co
             border.SetLineStyle(node->BorderRecord().m_borderStyle == 1 ? 1 : 0);
         }
     });
+}
+
+EXPORT_NODE_CONTEXT BlockContext(const CEditNode* block)
+{
+    const auto* part = block->IsKind(EditKind::kSentence) ? static_cast<const CEditSentence*>(block) : nullptr;
+    const int indent = part != nullptr ? part->m_savedIndent : 0;
+    return EXPORT_NODE_CONTEXT{indent, 0, 1, 0};
+}
+
+void SetPartAlignment(CEditNode* block, const CWordDispatch& selection)
+{
+    if (!block->IsKind(EditKind::kSentence))
+        return;
+    const auto* cr = dynamic_cast<const CEditCR*>(static_cast<CEditSentence*>(block)->GetFirstLineBreak());
+    const int align = cr != nullptr ? cr->m_textAlign : -1;
+    CWordDispatch(selection.GetParagraphFormat()).SetAlignment(align >= 0 && align <= 4 ? align : kAlignJustify);
 }
 
 // --- the document
@@ -230,23 +274,20 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
     });
 
     FindPageStarts();
+    FindRows();
+    // The blocks of the row last written after its first, which the row wrote.
+    size_t written = 0;
     ForEachVisibleBlock(m_root, progress, [&](CEditNode* block) {
-        if (block->IsKind(EditKind::kSentence)) {
-            auto* part = static_cast<CEditSentence*>(block);
-            const CEditNode* lineBreak = part->GetFirstLineBreak();
-            const auto* cr = dynamic_cast<const CEditCR*>(lineBreak);
-            const int align = cr != nullptr ? cr->m_textAlign : -1;
-            CWordDispatch(selection.GetParagraphFormat())
-                .SetAlignment(align >= 0 && align <= 4 ? align : kAlignJustify);
-            WriteWordNode(part, EXPORT_NODE_CONTEXT{part->m_savedIndent, 0, 1, 0});
-        } else if (block->IsKind(EditKind::kGai)) {
-            WriteWordNode(block, EXPORT_NODE_CONTEXT{0, 0, 1, 0});
-            TypeParagraph(selection);
-        } else if (block->IsKind(EditKind::kKaiPage)) {
-            MarkPageStart(block, 0, selection);
-            VARIANT type = VARIANT::Long(kPageBreak);
-            selection.InsertBreak(&type);
+        if (written > 0) {
+            --written;
+            return;
         }
+        if (const auto row = m_rows.find(block); row != m_rows.end()) {
+            WriteWordRow(row->second);
+            written = row->second.size() - 1;
+            return;
+        }
+        WriteBlock(block, selection);
     });
 
     {
@@ -256,6 +297,21 @@ void CWordDocumentWriter::WriteWordDocument(IConvertProgress& progress)
     }
     if (m_root.m_geometry.columnCount <= 1)
         WriteNameFields(selection);
+}
+
+void CWordDocumentWriter::WriteBlock(CEditNode* block, const CWordDispatch& selection)
+{
+    if (block->IsKind(EditKind::kSentence)) {
+        SetPartAlignment(block, selection);
+        WriteWordNode(block, BlockContext(block));
+    } else if (block->IsKind(EditKind::kGai)) {
+        WriteWordNode(block, BlockContext(block));
+        TypeParagraph(selection);
+    } else if (block->IsKind(EditKind::kKaiPage)) {
+        MarkPageStart(block, 0, selection);
+        VARIANT type = VARIANT::Long(kPageBreak);
+        selection.InsertBreak(&type);
+    }
 }
 
 void CWordDocumentWriter::WriteNameFields(const CWordDispatch& selection)
@@ -311,16 +367,63 @@ void CWordDocumentWriter::FindPageStarts()
     }
 }
 
+void CWordDocumentWriter::FindRows()
+{
+    int printableWidth = 0;
+    m_root.GetPrintableSize(&printableWidth, nullptr);
+    const int columnWidth = m_root.ColumnWidth(printableWidth);
+    std::vector<CEditNode*> row;
+    int rowLength = 0;
+    LAYOUT_CONTEXT last;
+    const CEditBox* lastBox = nullptr;
+    const auto close = [&] {
+        if (row.size() > 1 && rowLength <= columnWidth)
+            m_rows[row.front()] = row;
+        row.clear();
+        rowLength = 0;
+    };
+    // Visible blocks in order, as the writer meets them: each row's blocks follow one another.
+    for (int i = 0; i < m_root.GetChildCount(); ++i) {
+        CEditNode* node = m_root.GetEditChild(i);
+        if (node == nullptr || !node->IsVisible())
+            continue;
+        const auto* block = dynamic_cast<const CEditContainer*>(node);
+        const CEditBox* box = block != nullptr && block->GetBoxCount() == 1 ? FirstBox(block) : nullptr;
+        LAYOUT_CONTEXT place;
+        int vertical = 0;
+        if (box == nullptr || !(node->IsKind(EditKind::kSentence) || node->IsKind(EditKind::kGai)) ||
+            !box->GetLatestPlacement(&place, &vertical)) {
+            close();
+            continue;
+        }
+        // A box beside the one before stands at the row's top, where that one ends.
+        const bool beside = !row.empty() && box->m_page == lastBox->m_page && place.originY == last.originY &&
+                            place.originX == last.originX + lastBox->m_width;
+        if (!beside)
+            close();
+        row.push_back(node);
+        rowLength += box->m_width;
+        last = place;
+        lastBox = box;
+    }
+    close();
+}
+
 void CWordDocumentWriter::SetLineRoom(const CEditNode* container, int first, const CWordDispatch& selection)
 {
-    if (!m_narrowLines || container->IsKind(EditKind::kKimeiran))
+    if (container->IsKind(EditKind::kKimeiran) || !(m_narrowLines || m_vertical))
         return;
-    const bool tablesOnly = HoldsTablesOnly(container, first);
-    const int spacing = std::max(m_root.m_lineSpacing, PointsToHmm(0, 5));
+    const bool tablesOnly = m_narrowLines && HoldsTablesOnly(container, first);
+    float spacing = kLineSpacing;
+    if (tablesOnly)
+        spacing = HmmToWordPoints(std::max(m_root.m_lineSpacing, PointsToHmm(0, 5)));
+    else if (m_vertical)
+        spacing = HmmToWordPoints(LargestLetter(container, first) +
+                                  std::min(2 * m_root.m_lineSpacing, kMostRoomBetweenVerticalLines));
     WordStep([&] {
         CWordDispatch format(selection.GetParagraphFormat());
         format.SetLineSpacingRule(tablesOnly ? kLineSpacingExactly : kLineSpacingAtLeast);
-        format.SetLineSpacing(tablesOnly ? HmmToWordPoints(spacing) : kLineSpacing);
+        format.SetLineSpacing(spacing);
     });
 }
 
@@ -336,6 +439,16 @@ void CWordDocumentWriter::IndentParagraph(const CWordDispatch& selection, int in
         return;
     CWordDispatch format(selection.GetParagraphFormat());
     format.SetLeftIndent(HmmToWordPoints(indent));
+}
+
+void CWordDocumentWriter::MarkPageStartsOf(const CEditNode* block, const CWordDispatch& selection)
+{
+    while (true) {
+        const auto start = m_pageStarts.lower_bound({block, std::numeric_limits<int>::min()});
+        if (start == m_pageStarts.end() || start->first.first != block)
+            return;
+        MarkPageStart(block, start->first.second, selection);
+    }
 }
 
 void CWordDocumentWriter::MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection)
@@ -457,8 +570,9 @@ void CWordDocumentWriter::WriteChildren(CEditNode* container, const CWordDispatc
             // spacing does not give it.
             const bool inNameField =
                 container->FindAncestorOfType(EditKind::Code(EditKind::kKimeiran), 0) != nullptr;
-            const bool closesCell = container->IsKind(EditKind::kCell) && i == count - 1 &&
-                                    (!inNameField || (m_narrowLines && m_vertical));
+            const bool closesCell = i == count - 1 && (container == m_blockInCell ||
+                                                       (container->IsKind(EditKind::kCell) &&
+                                                        (!inNameField || (m_narrowLines && m_vertical))));
             // On a paper of narrow line spacing, the paragraph a table ends with is the next line
             // already: one more would add an empty line below the table.
             const bool endsTableLine = m_narrowLines && afterTable;

@@ -44,6 +44,13 @@ float HmmToWordPoints(int length);
 void SetWordCharFormat(const CWordDispatch& selection, const CEditNode* node, const EXPORT_NODE_CONTEXT& context,
                        int forceBlack);
 
+// The context a top-level block is written with: a question part's lines hang by its question's
+// indent.
+EXPORT_NODE_CONTEXT BlockContext(const CEditNode* block);
+// The alignment of a question part, its first line break's, set on the paragraph at the selection;
+// justified when it has none in Word's range. Nothing for another block.
+void SetPartAlignment(CEditNode* block, const CWordDispatch& selection);
+
 // Whether the box writer sets the table as a Word table: more than one cell, or one cell of
 // several lines; any other is bordered text.
 bool IsWrittenAsWordTable(const CEditTable* table);
@@ -75,6 +82,11 @@ public:
     // The ruby base typed, then the reading attached as a phonetic guide.
     // Throws only CExportFileException.
     void WriteWordRuby(CEditRuby* ruby, EXPORT_NODE_CONTEXT context);
+    // Blocks the paper sets side by side in one row of a column, as the fields of an answer sheet
+    // stand: a table of one row without lines, each cell as long as its block's box along the
+    // line and the row as deep as the deepest box, turned with a vertical page. Throws only
+    // CExportFileException.
+    void WriteWordRow(const std::vector<CEditNode*>& blocks);
 
 private:
     struct RUN;
@@ -103,13 +115,24 @@ private:
     void WriteNameFields(const CWordDispatch& selection);
     // Where each page of the paper's layout starts: a top-level block and its child.
     void FindPageStarts();
-    // On a paper of narrow line spacing, the paragraph at the selection, which begins the
-    // container's line from first: a line of tables alone leaves the paragraph marks around them
-    // the room of the line's spacing, as the paper gives a table's line no more; any other line
-    // keeps the paragraph format of the whole document.
+    // The rows of blocks the paper sets side by side: runs of question parts and text boxes of
+    // one box each, placed one after the other in one row of a column, keyed by their first.
+    void FindRows();
+    // A question part with its alignment, a text box, or a page break, at the selection.
+    void WriteBlock(CEditNode* block, const CWordDispatch& selection);
+    // The line spacing of the paragraph at the selection, which begins the container's line from
+    // first. On a paper of narrow line spacing a line of tables alone leaves the paragraph marks
+    // around them the room of the line's spacing, as the paper gives a table's line no more. In
+    // vertical writing any other line is at least its largest letter and the room the paper sets
+    // between lines, up to a point: readers set vertical lines as close as their letters are wide,
+    // touching.
+    // Other lines keep the paragraph format of the whole document.
     void SetLineRoom(const CEditNode* container, int first, const CWordDispatch& selection);
     // Tells the server the page that starts at this child of the block, if one does.
     void MarkPageStart(const CEditNode* block, int child, const CWordDispatch& selection);
+    // Tells the server every page that starts in the block, before the block is written where no
+    // page may start (a cell).
+    void MarkPageStartsOf(const CEditNode* block, const CWordDispatch& selection);
     // A paragraph mark typed at the selection: the paragraph after it holds no number's line.
     void TypeParagraph(const CWordDispatch& selection);
     // The left indent of the paragraph at the selection, unless the paragraph holds a question
@@ -128,6 +151,10 @@ private:
     CExportTempFolder m_temp;
     CClipboardContents m_clipboard;
     std::map<std::pair<const CEditNode*, int>, int> m_pageStarts;
+    std::map<const CEditNode*, std::vector<CEditNode*>> m_rows;
+    // The block being written into a cell of its row: its closing line break ends the cell, whose
+    // last paragraph it then is, so it types no paragraph more.
+    const CEditNode* m_blockInCell = nullptr;
     // The paragraph at the selection begins with a question number. The number's width indents
     // the lines after its line, as the paper sets them; a formula, ruby or answer on the number's
     // line would otherwise indent the whole paragraph by it, the number's line too, which then

@@ -31,6 +31,7 @@ constexpr int kMaxTextColumns = 45;
 constexpr int kMaxFaceName = 64;
 constexpr int kMaxColorIndex = 16;
 constexpr int kMaxPages = 32767;
+constexpr int kTableBorderSides = 6;
 // Selection.Information's horizontal position relative to the page: without a page layout the
 // server answers 0, so the export's loop after a vertical table adds no paragraph marks.
 constexpr int kHorizontalPositionRelativeToPage = 5;
@@ -205,7 +206,9 @@ public:
     bool m_ofSelection = false;
     WORD_EXTENT m_extent;
     std::weak_ptr<WORD_TABLE> m_table;
-    int m_row = 0;
+    int m_row = 0;  // a row's index; a table border's side
+    // Borders and a border of a table's lines rather than of the Selection's characters.
+    bool m_ofTable = false;
     int m_firstColumn = 0;
     int m_lastColumn = 0;
     std::shared_ptr<WORD_PICTURE> m_picture;
@@ -537,6 +540,17 @@ void Item(CWordObject& self, Arguments& arguments, VARIANT* result)
         break;
     }
     case Kind::Borders:
+        if (self.m_ofTable) {
+            // A table's lines: top, left, bottom, right, between rows and between columns (-1 to -6).
+            if (index < -kTableBorderSides || index > -1)
+                Refuse(kBadArgument);
+            auto border = self.Make(Kind::Border);
+            border->m_table = self.Table();
+            border->m_ofTable = true;
+            border->m_row = -index - 1;
+            self.Return(result, border);
+            break;
+        }
         // Word's border items: the sides of a character border (1 to 4, or -1 to -4).
         if (index == 0 || index < -4 || index > 4)
             Refuse(kBadArgument);
@@ -688,7 +702,10 @@ const MEMBER kMembers[] = {
     MEMBER_METHOD(Borders, "Item", 1, Item),
     {Kind::Border, u"LineStyle", DISPID_UNKNOWN, DISPATCH_PROPERTYPUT, 1, [](CWordObject& self, Arguments& a, VARIANT*) {
          const int style = Code(a, 0, WordCodes::LineStyle());
-         ChangeFont(self, [style](WORD_CHAR_FORMAT& f) { f.borderStyle = style; });
+         if (self.m_ofTable)
+             self.Table()->borders[self.m_row] = style;
+         else
+             ChangeFont(self, [style](WORD_CHAR_FORMAT& f) { f.borderStyle = style; });
      }},
     {Kind::Shading, u"BackgroundPatternColorIndex", DISPID_UNKNOWN, DISPATCH_PROPERTYPUT, 1,
      [](CWordObject& self, Arguments& a, VARIANT*) {
@@ -750,6 +767,12 @@ const MEMBER kMembers[] = {
                return columns;
            }())),
     {Kind::Table, u"Range", DISPID_UNKNOWN, DISPATCH_PROPERTYGET, 0, ObjectRange},
+    GETTER(Table, "Borders", ([&self] {
+               auto borders = self.Make(Kind::Borders);
+               borders->m_table = self.Table();
+               borders->m_ofTable = true;
+               return borders;
+           }())),
     FIXED(Table, 113, f),
     FIXED(Table, 114, f),
     FIXED(Table, 115, f),

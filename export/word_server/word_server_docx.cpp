@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -285,6 +286,9 @@ private:
                 m_pageSections && i + 1 < story.size() && BeginsPage(story[i + 1]) ? SectionProperties() : "";
             const bool afterTable = i > 0 && story[i - 1].table;
             if (block.table) {
+                // Readers join tables that touch: a paragraph a point high keeps this one apart.
+                if (afterTable)
+                    m_out += kTableSeparator;
                 WriteTable(*block.table);
                 // A section ends in a paragraph. LibreOffice drops an empty one that ends a
                 // section, and a table then last in a section of columns falls out of them onto a
@@ -545,8 +549,12 @@ private:
         if (table.indent != 0)
             m_out += "<w:tblInd w:w=\"" + Number(Twips(table.indent)) + "\" w:type=\"dxa\"/>";
         m_out += "<w:tblBorders>";
-        for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
-            m_out += std::string("<w:") + side + " w:val=\"single\"" + kSingleLine + "/>";
+        static constexpr const char* kSides[] = {"top", "left", "bottom", "right", "insideH", "insideV"};
+        for (size_t side = 0; side < std::size(kSides); ++side) {
+            const char* style = WordCodeValue(WordCodes::LineStyle(), table.borders[side]);
+            m_out += std::string("<w:") + kSides[side] + " w:val=\"" + (style != nullptr ? style : "single") + "\"" +
+                     kSingleLine + "/>";
+        }
         m_out += "</w:tblBorders>";
         if (const char* layout = WordCodeValue(WordCodes::AutoFitBehavior(), table.autoFit))
             m_out += std::string("<w:tblLayout w:type=\"") + layout + "\"/>";

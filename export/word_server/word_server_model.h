@@ -183,6 +183,8 @@ struct WORD_TABLE {
     float indent = 0;
     float cellMargins[4] = {-1, -1, -1, -1};  // top, bottom, left, right in points
     int autoFit = -1;                          // WdAutoFitBehavior
+    // WdLineStyle of the table's lines: top, left, bottom, right, between rows, between columns.
+    int borders[6] = {1, 1, 1, 1, 1, 1};
 
     WORD_CELL& Cell(int row, int column) { return cells[static_cast<size_t>(row * columns + column)]; }
 };

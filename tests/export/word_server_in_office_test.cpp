@@ -5,13 +5,14 @@
 // (some of them also read without the faces they name, or with their text in ＭＳ Ｐ明朝), papers of
 // pictures, formulas and rubies at a narrow one, papers of two and three columns in either
 // direction (the samples also with their tables moved to the ends of their questions, so that pages
-// end in a table) and vertical papers on landscape sheets, is read as the problem editor reads it,
-// exported, and LibreOffice's PDF of it is set beside the PDF the paper prints to: as many sheets
-// as pages (a paper of three columns, set in two, beginning a sheet at each page), each sheet
-// beginning as its page does (with the name field where one was ticked) and holding its page's
-// letters and the name field's score cell, the text in reading order, no column of a vertical sheet
-// set over another, the pictures' shapes and the painted pictures, formulas and rubies whole.
-// Skipped where LibreOffice or poppler's tools are missing.
+// end in a table), vertical papers on landscape sheets, the pupils' separate answer sheets and an
+// answer key, is read as the problem editor reads it, exported, and LibreOffice's PDF of it is set
+// beside the PDF the paper prints to: as many sheets as pages (a paper of three columns, set in
+// two, beginning a sheet at each page), each sheet beginning as its page does (with the name field
+// where one was ticked) and holding its page's letters and the name field's score cell, the text in
+// reading order, the lines of a vertical sheet apart (no letter on the next line's, and none
+// touching it where the paper sets room between lines), the pictures' shapes and the painted
+// pictures, formulas and rubies whole. Skipped where LibreOffice or poppler's tools are missing.
 #include "export/word_server/word_server.h"
 
 #include "base/length_units.h"
@@ -28,6 +29,7 @@
 #include "nodes/node_archive.h"
 #include "nodes/page_furniture.h"
 #include "nodes/pagination.h"
+#include "nodes/question_parts.h"
 #include "platform/clipboard.h"
 #include "platform/fonts.h"
 #include "platform/gdi_qt.h"
@@ -279,6 +281,9 @@ struct PAPER_CASE {
     bool fallbackFaces = false;  // read by LibreOffice without the faces the document names
     bool tablesLast = false;        // each table moved to the end of its question part
     bool breakAfterTables = false;  // then a page break after every second part that ends in a table
+    // The parts shown, as the README's recipes show them: as read, the pupils' separate answer
+    // sheet, or the answer key.
+    enum class Shown { kAsRead, kAnswerSheet, kKey } shown = Shown::kAsRead;
 };
 
 // A sample with its text in ＭＳ Ｐ明朝, the face typed text gets by default, at the 行間 dialog's 0
@@ -673,6 +678,36 @@ void SetUpPaper(CEditPrint& root, const PAPER_CASE& paper)
     }
 }
 
+// The parts the answer display's buttons show: every part of the kinds asked for (answer field,
+// answer, explanation) but a major question's own where it has minor ones.
+void ShowParts(CEditPrint& root, bool answerFields, bool answers, bool explanations)
+{
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        CEditSentence* part = AsQuestionPart(root.GetEditChild(i));
+        if (part == nullptr || part->m_partKind == PART_QUESTION)
+            continue;
+        const bool heading = part->m_subQuestionNumber == 0 && root.CountSubQuestions(part->m_questionNumber) > 0;
+        const bool wanted = part->m_partKind == PART_ANSWER_FIELD ? answerFields
+                            : part->m_partKind == PART_ANSWER     ? answers
+                                                                   : explanations;
+        part->m_hidden = wanted && !heading ? 0 : 2;
+    }
+    root.SetDirtyAll(1);
+}
+
+// The case's parts shown: the pupils' separate answer sheet as the README's recipe lays it out
+// (別紙解答... → パターン１, which puts the questions first and each kind of the other parts in a
+// section of its own, then 問題 と 解答欄 を表示), or the answer key (問題 と 解答 を表示).
+void ShowCaseParts(CEditPrint& root, const PAPER_CASE& paper)
+{
+    if (paper.shown == PAPER_CASE::Shown::kAnswerSheet) {
+        root.ArrangeParts(kBySection, 1);
+        ShowParts(root, true, false, false);
+    } else if (paper.shown == PAPER_CASE::Shown::kKey) {
+        ShowParts(root, false, true, false);
+    }
+}
+
 // The colour formulas and rubies are painted in, one Word has an index for, which nothing else
 // of the papers has but their pictures.
 constexpr COLORREF kPaint = RGB(0, 128, 0);
@@ -717,7 +752,7 @@ PRINTER_SETTINGS PrinterFor(const CEditPrint& root, const QString& pdf)
 
 // Prints every page into the PDF as the print command does: each page laid out on its own, at
 // the printer's resolution, a vertical page's first column at the sheet's right edge.
-bool PrintToPdf(CEditPrint& root, const QString& pdf)
+bool PrintToPdf(CEditPrint& root, const QString& pdf, const RENDER_OPTIONS& options)
 {
     std::unique_ptr<CPrintJob> job = CPrintJob::Start(PrinterFor(root, pdf), u"paper");
     if (!job)
@@ -728,6 +763,7 @@ bool PrintToPdf(CEditPrint& root, const QString& pdf)
             return false;
         CDC* dc = job->DC();
         LAYOUT_CONTEXT context;
+        context.options = options;
         context.page = page;
         root.Pagination().Paginate(
             {.options = context.options, .vertical = root.m_vertical, .printPage = context.page});
@@ -740,20 +776,21 @@ bool PrintToPdf(CEditPrint& root, const QString& pdf)
         map.DocToDeviceSize(&size);
         dc->SetWindowOrg(root.m_vertical != 0 ? -size.cx : 0, 0);
         context = LAYOUT_CONTEXT();
+        context.options = options;
         context.page = page;
         root.Pagination().DrawPage(dc, &map, &context);
     }
     return job->End();
 }
 
-bool ExportDocx(CEditPrint& root, const QString& docx, std::u16string* failure)
+bool ExportDocx(CEditPrint& root, const QString& docx, const RENDER_OPTIONS& options, std::u16string* failure)
 {
     Object app(NewWordServer());
     Object document = AddDocument(app);
     NoProgress progress;
     XML_BUILD_CONTEXT context{};
     try {
-        ExportWordDocument(root, document, context, RENDER_OPTIONS{}, progress);
+        ExportWordDocument(root, document, context, options, progress);
     } catch (const COleDispatchException& error) {
         *failure = error.m_strDescription;
     }
@@ -948,10 +985,14 @@ struct CHAR_BOX {
     double left, top, right, bottom;
 };
 
-// The pairs of characters of one size on a sheet whose boxes overlap though they stand in
-// different columns (their centres across the sheet apart), for each sheet: text set on top of
-// other text. A ruby's reading is smaller than its base and left out of the comparison.
-std::vector<QString> OverprintedColumns(const QString& pdf)
+// The pairs of letters of one size on neighbouring lines of a vertical sheet (their boxes beside
+// each other across the sheet, their centres in different lines) that stand less than half the
+// paper's room between lines (points) apart, for each sheet: letters set on or against the
+// letters of the next line. A ruby's reading is smaller than its base and left out of the
+// comparison. A letter turned sideways, its box wider across the sheet than along the line, has
+// the font's room around it, wider than the letter: its box may reach a tenth of its width into
+// the next line's.
+std::vector<QString> LettersOfLinesTooClose(const QString& pdf, double room)
 {
     std::vector<QString> found;
     const QString xml = Run(Program({"pdftotext"}), {"-bbox", "-enc", "UTF-8", pdf, "-"});
@@ -959,6 +1000,8 @@ std::vector<QString> OverprintedColumns(const QString& pdf)
     const QStringList pages = xml.split("<page ");
     for (qsizetype page = 1; page < pages.size(); ++page) {
         std::vector<std::pair<CHAR_BOX, QString>> boxes;
+        int close = 0;
+        QString examples;
         for (auto match = word.globalMatch(pages[page]); match.hasNext();) {
             const auto m = match.next();
             boxes.push_back({{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
@@ -970,17 +1013,26 @@ std::vector<QString> OverprintedColumns(const QString& pdf)
                 const CHAR_BOX& a = boxes[i].first;
                 const CHAR_BOX& b = boxes[j].first;
                 const double widthA = a.right - a.left, widthB = b.right - b.left;
-                const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
+                const double width = std::max(widthA, widthB);
                 const double down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
                 const double apart = std::abs((a.left + a.right) - (b.left + b.right)) / 2;
-                // A box reaching a tenth of its width into the next column's is the font's room
-                // around a letter turned sideways, not text set on text.
-                if (std::abs(widthA - widthB) < 0.1 * std::max(widthA, widthB) &&
-                    across > std::max(1.0, 0.1 * std::max(widthA, widthB)) && down > 1 &&
-                    apart > 0.3 * std::max(widthA, widthB))
-                    found.push_back(QString("sheet %1: %2 over %3").arg(page).arg(boxes[i].second, boxes[j].second));
+                if (std::abs(widthA - widthB) >= 0.1 * width || down <= 1 || apart <= 0.3 * width)
+                    continue;
+                const bool sideways = widthA > a.bottom - a.top || widthB > b.bottom - b.top;
+                const double gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+                const double least = sideways ? -0.1 * width : room / 2 - 0.05;
+                if (gap < least && ++close <= 3)
+                    examples += QString(" %1 and %2 %3 pt apart, not %4;")
+                                    .arg(boxes[i].second, boxes[j].second)
+                                    .arg(gap, 0, 'f', 2)
+                                    .arg(least, 0, 'f', 2);
             }
         }
+        if (close > 0)
+            found.push_back(QString("sheet %1: %2 pairs of letters of neighbouring lines too close, such as%3")
+                                .arg(page)
+                                .arg(close)
+                                .arg(examples));
     }
     return found;
 }
@@ -1156,6 +1208,9 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
         ASSERT_NE(result.root, nullptr) << paper.name;
         CEditPrint& root = *result.root;
         SetUpPaper(root, paper);
+        ShowCaseParts(root, paper);
+        // The pupils' copy is printed and exported with the in-text answers hidden.
+        const RENDER_OPTIONS options{.inTextAnswers = paper.shown != PAPER_CASE::Shown::kAnswerSheet};
         if (paper.painted)
             PaintTallNodes(&root);
         std::vector<int> breaksBefore = paper.breaksBefore;
@@ -1175,11 +1230,11 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
         result.heads = PageHeads(root);
         result.tables = TablesOfPages(root);
         const QString docx = folder.filePath(name + ".docx");
-        ASSERT_TRUE(ExportDocx(root, docx, &result.failure)) << paper.name;
+        ASSERT_TRUE(ExportDocx(root, docx, options, &result.failure)) << paper.name;
         (paper.fallbackFaces ? fallbackDocuments : documents) << docx;
         Paginate(root);
         result.holdsPart = PagesHoldingParts(root);
-        ASSERT_TRUE(PrintToPdf(root, folder.filePath(name + "-tarsel.pdf"))) << paper.name;
+        ASSERT_TRUE(PrintToPdf(root, folder.filePath(name + "-tarsel.pdf"), options)) << paper.name;
         results.push_back(std::move(result));
     }
     ASSERT_TRUE(ConvertInParallel(office, folder.path(), documents, 4, fallbackDocuments))
@@ -1338,10 +1393,12 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
                 << head.toStdString();
         }
 
-        // No text of a vertical sheet stands on another column's.
+        // The lines of a vertical sheet keep apart as the paper's do: no line's letters stand on
+        // the next line's, and where the paper sets room between its lines they do not touch.
         if (result.root->m_vertical != 0)
-            for (const QString& overprint : OverprintedColumns(officePdf))
-                ADD_FAILURE() << overprint.toStdString();
+            for (const QString& tooClose :
+                 LettersOfLinesTooClose(officePdf, std::min(2 * result.root->m_lineSpacing * 72.0 / 2540.0, 1.0)))
+                ADD_FAILURE() << tooClose.toStdString();
 
         // Lines holding pictures, formulas and rubies are whole: their ink is all on the sheets.
         if (paper.painted) {
@@ -1391,4 +1448,43 @@ TEST(WordServerInOffice, DISABLED_TheShippedSamplesWithTheirTablesLastKeepEachPa
 TEST(WordServerInOffice, DISABLED_VerticalSampleInProportionalFaceKeepsItsPagesOnTheirSheets)
 {
     ComparePapersInOffice(ProportionalFaceCases("VerticalSample", "samples/vertical_sample.xml"), false);
+}
+
+// The pupils' separate answer sheet as the README's recipe makes it, of both samples and of a paper
+// of thirty-six questions, each in its own direction and turned: the print sets the answer fields
+// side by side, two or three to a row.
+TEST(WordServerInOffice, AnswerSheetsKeepEachPageOnItsSheet)
+{
+    std::vector<PAPER_CASE> cases;
+    const std::pair<const char*, const char*> papers[] = {
+        {"Sample", "samples/sample_paper.xml"},
+        {"VerticalSample", "samples/vertical_sample.xml"},
+        {"ThirtySixQuestions", "tests/data/export/thirty_six_questions.xml"}};
+    for (const auto& [name, file] : papers)
+        for (bool turned : {false, true}) {
+            PAPER_CASE paper{std::string(name) + (turned ? "Turned" : "") + "AnswerSheet", file, turned, {}, {}};
+            paper.shown = PAPER_CASE::Shown::kAnswerSheet;
+            cases.push_back(paper);
+        }
+    ComparePapersInOffice(cases, false);
+}
+
+// Vertical papers whose lines stand close: the vertical sample's answer key on A4 at the 行間
+// dialog's 2 pt, and the horizontal sample turned vertical on B5 in two columns at 0 and 1 pt.
+TEST(WordServerInOffice, VerticalLinesKeepApartAsThePapersDo)
+{
+    std::vector<PAPER_CASE> cases;
+    PAPER_CASE key{"VerticalSampleKeySpacing2", "samples/vertical_sample.xml", false, {}, {1}};
+    key.spacing = 20;
+    key.shown = PAPER_CASE::Shown::kKey;
+    cases.push_back(key);
+    for (const auto& [points, spacing] : {std::pair<const char*, int>{"0", 0}, {"1", 10}}) {
+        PAPER_CASE paper{std::string("SampleTurnedTwoColumnsB5Spacing") + points, "samples/sample_paper.xml", true,
+                         {}, {}};
+        paper.spacing = spacing;
+        paper.columns = 2;
+        paper.paperCode = PrinterPaper::kB5;
+        cases.push_back(paper);
+    }
+    ComparePapersInOffice(cases, false);
 }

@@ -452,6 +452,42 @@ TEST_F(WordServerTest, AVerticalTwoByThreeTableIsWrittenTransposedWithVerticalCe
     EXPECT_TRUE(Holds(xml, "<w:t xml:space=\"preserve\">後</w:t></w:r></w:p><w:sectPr>")) << "typed after the table";
 }
 
+TEST_F(WordServerTest, ATablesBordersTakeItsLinesAwayAndATableRightAfterAnotherStaysApartFromIt)
+{
+    // A table whose lines are taken away one by one (Word's wdBorderTop to wdBorderVertical) and a
+    // table of lines right after it: readers would join the two.
+    m_selection.TypeParagraph();
+    Object bare = AddTable(1, 2);
+    Object borders(bare.GetBorders());
+    for (long side = -1; side >= -6; --side)
+        Object(borders.BordersItem(side)).SetLineStyle(0);
+    for (long side : {0L, -7L, 1L})
+        EXPECT_THROW(Object(borders.BordersItem(side)), COleDispatchException) << side;
+    EXPECT_THROW(Object(borders.BordersItem(-1)).SetLineStyle(99), COleDispatchException);
+    Object(Object(bare.Cell(1, 2)).GetRange()).Select();
+    Type(u"欄");
+    VARIANT unit = VARIANT::Long(1);
+    VARIANT two = VARIANT::Long(2);
+    VARIANT extend = VARIANT::Long(0);
+    m_selection.MoveRight(&unit, &two, &extend);
+    AddTable(1, 1);
+    const std::string xml = Xml();
+    const auto lines = [](const char* style) {
+        std::string all = "<w:tblBorders>";
+        for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+            all += std::string("<w:") + side + " w:val=\"" + style + "\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+        return all + "</w:tblBorders>";
+    };
+    EXPECT_TRUE(Holds(xml, "<w:body><w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>" + lines("nil")));
+    EXPECT_TRUE(Holds(xml, "</w:tbl><w:p><w:pPr><w:spacing w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:sz "
+                           "w:val=\"2\"/></w:rPr></w:pPr></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>" +
+                               lines("single")));
+    // The borders of the Selection's font are still its characters' border.
+    Object(Object(Font().GetBorders()).BordersItem(1)).SetLineStyle(1);
+    Type(u"枠");
+    EXPECT_TRUE(Holds(Xml(), "<w:bdr w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"));
+}
+
 TEST_F(WordServerTest, SetWidthsWidenedToTheirContentsGiveBackWhatWouldCarryTheTablePastTheLine)
 {
     // A name field in a vertical section: three built rows whose heights, set, become the grid's

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -126,6 +127,12 @@ Lines Indent(const std::string& points)
 }
 
 Lines Type(const std::string& text) { return {"Selection.TypeText call(\"" + text + "\")"}; }
+// The least line spacing of the paragraph at the selection.
+Lines LineRoom(const std::string& points)
+{
+    return {"Selection.ParagraphFormat get()", "ParagraphFormat.LineSpacingRule put(3)",
+            "ParagraphFormat.LineSpacing put(" + points + ")"};
+}
 const Lines kParagraph = {"Selection.TypeParagraph call()"};
 
 class WordWriterTest : public ::testing::Test {
@@ -197,6 +204,12 @@ protected:
         m_root.Measure(screen.get(), &map, &measure);
         LAYOUT_CONTEXT layout;
         m_root.Layout(&layout, 0);
+    }
+    // The height of a block's first layout box, as the layout gave it.
+    static int FirstBoxHeight(const CEditNode* block)
+    {
+        const CEditBox* box = static_cast<const CEditContainer*>(block)->GetBox(0);
+        return box != nullptr ? box->m_height : -1;
     }
     // The server's page-start marks and GoTo calls of a transcript.
     static Lines Calls(const Lines& transcript, const std::string& member)
@@ -604,8 +617,10 @@ TEST_F(WordWriterTest, ALabelledUnderlineTypesItsLabelOnceRaisedInVerticalAndLow
                              "Font." + script + " put(1)",
                              "Selection.TypeText call(\"②\")",
                              "Font." + script + " put(0)"};
+        // A vertical line is at least its letters and a point between lines.
+        const Lines room = vertical ? LineRoom(Points(371 + PointsToHmm(1, 0))) : Lines{};
         EXPECT_EQ(NodeTranscript(part),
-                  Join({kNodeStart, kNodeStart, label, Format(underlined), Type("ab"), Indent("0f"), kParagraph,
+                  Join({kNodeStart, room, kNodeStart, label, Format(underlined), Type("ab"), Indent("0f"), kParagraph,
                         Indent("0f")}))
             << vertical;
     }
@@ -907,8 +922,6 @@ TEST_F(WordTableTest, BelowTwoPointsOfLineSpacingATablesLineTakesNoEmptyLinesAnd
     LineEnd(nameField);
     const Lines tableLine = {"Selection.ParagraphFormat get()", "ParagraphFormat.LineSpacingRule put(4)",
                              "ParagraphFormat.LineSpacing put(" + Points(PointsToHmm(0, 5)) + ")"};
-    const Lines textLine = {"Selection.ParagraphFormat get()", "ParagraphFormat.LineSpacingRule put(3)",
-                            "ParagraphFormat.LineSpacing put(0.5f)"};
     struct Case {
         const char* what;
         int spacing;   // the root's, 1/100 mm
@@ -938,12 +951,156 @@ TEST_F(WordTableTest, BelowTwoPointsOfLineSpacingATablesLineTakesNoEmptyLinesAnd
             // The room goes to the mark typed before the table; the line after it is set again.
             const auto first = std::find(transcript.begin(), transcript.end(), "Selection.TypeParagraph call()");
             EXPECT_LT(first, roomed);
-            EXPECT_NE(std::search(roomed, transcript.end(), textLine.begin(), textLine.end()), transcript.end());
+            // Other lines keep the document's least spacing, in vertical writing at least their
+            // letter and the room the paper sets between lines.
+            const Lines after = LineRoom(c.vertical != 0 ? Points(371 + 2 * c.spacing) : "0.5f");
+            EXPECT_NE(std::search(roomed, transcript.end(), after.begin(), after.end()), transcript.end());
         }
         const Lines named = NodeTranscript(nameField);
         EXPECT_EQ(std::count(named.begin(), named.end(), "Selection.TypeParagraph call()"), c.nameFieldMarks);
         EXPECT_EQ(std::search(named.begin(), named.end(), tableLine.begin(), tableLine.end()), named.end())
             << "the name field stands in the paragraph of its page's text";
+    }
+}
+
+TEST_F(WordWriterTest, InVerticalWritingALineIsAtLeastItsLargestLetterAndTheRoomBetweenLinesUpToAPoint)
+{
+    // Three lines: letters of 10.5 pt; a ruby whose base is of 14 pt (its 5 pt reading aside);
+    // an in-text answer of 12 pt.
+    auto* part = Part();
+    Char(part, u"前");
+    LineEnd(part);
+    auto* ruby = Add(part, new CEditRuby());
+    CEditNode* base = Add(ruby, new CEditRubyBase());
+    CEditNode* reading = Add(ruby, new CEditRubyText());
+    Char(base, u"漢")->m_lf.Edit()->lfHeight = -494;
+    LineEnd(base);
+    Char(reading, u"か")->m_lf.Edit()->lfHeight = -176;
+    LineEnd(reading);
+    LineEnd(part);
+    auto* answer = Add(part, new CEditCyukai());
+    Char(answer, u"答")->m_lf.Edit()->lfHeight = -423;
+    LineEnd(answer);
+    LineEnd(part);
+    const int point = PointsToHmm(1, 0);
+    struct Case {
+        const char* what;
+        int vertical;
+        int spacing;  // the root's, 1/100 mm: the paper sets twice that between its lines
+        Lines expected;
+    };
+    const auto atLeast = [](int room) {
+        return Lines{Points(371 + room), Points(494 + room), Points(423 + room)};
+    };
+    const Case cases[] = {
+        {"no room: the letters alone", 1, 0, atLeast(0)},
+        {"the 行間 dialog's 0.5 pt", 1, PointsToHmm(0, 5) / 2, atLeast(2 * (PointsToHmm(0, 5) / 2))},
+        {"the 行間 dialog's 4 pt: a point", 1, 2 * point, atLeast(point)},
+        {"narrow horizontal lines keep the document's least", 0, 0, {"0.5f", "0.5f", "0.5f"}},
+        {"horizontal lines of the default spacing keep the document's format", 0, PointsToHmm(2, 0), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_root.m_vertical = c.vertical;
+        m_root.m_lineSpacing = c.spacing;
+        Lines spacings;
+        for (const std::string& line : NodeTranscript(part)) {
+            if (line.rfind("ParagraphFormat.LineSpacingRule put(", 0) == 0) {
+                EXPECT_EQ(line, "ParagraphFormat.LineSpacingRule put(3)");
+            }
+            if (line.rfind("ParagraphFormat.LineSpacing put(", 0) == 0)
+                spacings.push_back(line.substr(std::strlen("ParagraphFormat.LineSpacing put("),
+                                               line.size() - std::strlen("ParagraphFormat.LineSpacing put()")));
+        }
+        EXPECT_EQ(spacings, c.expected);
+    }
+}
+
+TEST_F(WordWriterTest, PartsThePaperSetsSideBySideStandInTheCellsOfATableOfOneRowWithoutLines)
+{
+    // On A4 with 20 mm margins (a column of 170 mm), after a page break: three answer fields of
+    // 80 mm and two lines each, the first two side by side, the third in a row of its own.
+    m_root.SetPaperSize(21000, 29700);
+    m_root.SetMargins(2000, 2000, 2000, 2000);
+    PartOfLines(1, u'前');
+    Add(&m_root, new CEditKaiPage())->Fill();
+    std::vector<CEditSentence*> fields;
+    for (char16_t first : {u'甲', u'乙', u'丙'}) {
+        fields.push_back(PartOfLines(2, first));
+        fields.back()->m_areaWidth = 8000;
+    }
+    struct Case {
+        const char* what;
+        int vertical;
+        const char* add;           // the table: one row across, or one column down the sheet
+        Lines lengths;             // each field's length along the line, then the row's depth
+        const char* firstCell;
+        const char* secondCell;
+    };
+    LayOut();
+    ASSERT_EQ(m_root.Pagination().PageCount(), 2);
+    const int depth = FirstBoxHeight(fields[0]);
+    const auto column = [](int j, int width) {
+        return Lines{"Add.Cell call(1, " + std::to_string(j) + ")", "Cell.Range get()", "Range.Select call()",
+                     "Selection.SelectColumn call()", "Selection.Columns get()", "Columns.#106 put(3)",
+                     "Columns.#105 put(" + Points(width) + ")"};
+    };
+    const auto row = [](int j, int height) {
+        return Lines{"Rows.Item call(" + std::to_string(j) + ")", "Item.Height put(" + Points(height) + ")"};
+    };
+    const Case cases[] = {
+        {"horizontal", 0, "Tables.Add call(#Range, 1, 2)", Join({column(1, 8000), column(2, 8000), row(1, depth)}),
+         "Add.Cell call(1, 1)", "Add.Cell call(1, 2)"},
+        {"vertical", 1, "Tables.Add call(#Range, 2, 1)", Join({row(1, 8000), row(2, 8000), column(1, depth)}),
+         "Add.Cell call(1, 1)", "Add.Cell call(2, 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_root.m_vertical = c.vertical;
+        m_server->ClearTranscript();
+        RecordingProgress progress;
+        {
+            CWordDocumentWriter writer(m_root, m_document, m_options);
+            writer.WriteWordDocument(progress);
+        }
+        const Lines transcript = m_server->Transcript();
+        EXPECT_EQ(Calls(transcript, "Tables.Add"), Lines{c.add}) << "the third field is written as a part";
+        // Page 2 begins in the body, before the table; its cells have no margins and no lines.
+        const auto add = std::find(transcript.begin(), transcript.end(), c.add);
+        ASSERT_NE(add, transcript.end());
+        EXPECT_LT(std::find(transcript.begin(), transcript.end(), "Selection.TarselPageStart call(2)"), add);
+        Lines setUp = {"Add.#113 put(0f)", "Add.#114 put(0f)", "Add.#115 put(0f)", "Add.#116 put(0f)",
+                       "Add.Borders get()"};
+        for (int side = -1; side >= -6; --side)
+            setUp.insert(setUp.end(), {"Borders.Item call(" + std::to_string(side) + ")", "Item.LineStyle put(0)"});
+        setUp.push_back("Add.AutoFitBehavior call(0)");
+        if (c.vertical != 0)
+            setUp.insert(setUp.end(), {"Add.Select call()", "Selection.Orientation put(1)"});
+        setUp.push_back("Add.Rows get()");
+        setUp.insert(setUp.end(), c.lengths.begin(), c.lengths.end());
+        EXPECT_EQ(Lines(add + 1, add + 1 + static_cast<long>(std::min(setUp.size(), size_t(transcript.end() - add - 1)))),
+                  setUp);
+        // Each field in its cell with its alignment; its closing line break ends the cell and types
+        // no paragraph, so each cell holds the field's two lines.
+        const auto cell = [](const char* which) {
+            return Lines{which, "Cell.Range get()", "Range.Select call()", "Range.ParagraphFormat get()",
+                         "ParagraphFormat.LeftIndent put(0f)", "ParagraphFormat.RightIndent put(0f)",
+                         "ParagraphFormat.LineSpacingRule put(3)", "ParagraphFormat.LineSpacing put(0.5f)",
+                         "Selection.ParagraphFormat get()", "ParagraphFormat.Alignment put(0)"};
+        };
+        const Lines firstCell = cell(c.firstCell), secondCell = cell(c.secondCell);
+        const auto first = std::search(add, transcript.end(), firstCell.begin(), firstCell.end());
+        const auto second = std::search(first, transcript.end(), secondCell.begin(), secondCell.end());
+        ASSERT_NE(second, transcript.end());
+        EXPECT_EQ(std::count(first, second, "Selection.TypeParagraph call()"), 1);
+        const auto third = std::find(second, transcript.end(), "Selection.TypeText call(\"丙\")");
+        ASSERT_NE(third, transcript.end());
+        EXPECT_EQ(std::count(second, third, "Selection.TypeParagraph call()"), 1);
+        EXPECT_NE(std::find(second, third, "Selection.TypeText call(\"乙\")"), third);
+        // Out of the table, past its last cell, where the third field is written.
+        const Lines leave = {c.secondCell, "Cell.Range get()", "Range.Select call()",
+                             "Selection.MoveRight call(&1, &2, &0)"};
+        EXPECT_NE(std::search(second + 1, third, leave.begin(), leave.end()), third);
     }
 }
 
