@@ -6,9 +6,7 @@
 #include "tests/view/document_view_fixture.h"
 #include "tests/view/view_dialog_fakes.h"
 
-#include "editor/print_file_access.h"
 #include "nodes/page_furniture.h"
-#include "nodes/pagination.h"
 #include "nodes/question_numbers.h"
 #include "tests/printfile/printfile_fixture.h"
 
@@ -36,14 +34,12 @@ const POINTS_CASE kCases[] = {
     {"NewQuestionSavedEmpty", NewQuestion::kReopened},
 };
 
-class NewQuestionPoints : public ::testing::TestWithParam<std::tuple<POINTS_CASE, bool>> {
+class NewQuestionPoints : public ::testing::TestWithParam<std::tuple<POINTS_CASE, bool>>, protected NewPaperView {
 protected:
     static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
 
     NewQuestionPoints()
     {
-        docHost.view = &view;
-        forView.view = &view;
         view.m_questionDialogs = &dialogs;
         // Every question's points shown as a total, which a minor question shows too.
         dialogs.points = [](POINTS_DIALOG_VALUES* values) {
@@ -55,21 +51,6 @@ protected:
             }
             return true;
         };
-    }
-
-    // 新規作成; a paper of vertical writing comes from the new paper's vertical template.
-    bool MakePaper(bool vertical)
-    {
-        if (!doc.OnNewDocument())
-            return false;
-        if (vertical) {
-            auto root = std::make_unique<CEditPrint>();
-            if (!files->LoadNewTemplate(root.get(), true))
-                return false;
-            doc.PutRoot(std::move(root));
-        }
-        view.OnInitialUpdate();
-        return doc.GetRoot()->m_vertical == (vertical ? 1 : 0);
     }
 
     // The question text the case writes into: the new paper's first, or the one a command adds.
@@ -101,18 +82,6 @@ protected:
         return root->FindPart(1, PART_QUESTION);
     }
 
-    // A click a little inside the part's top left corner, scrolled to as the teacher scrolls to a
-    // question at the paper's end.
-    void ClickInto(CEditNode* part)
-    {
-        doc.GetRoot()->Pagination().PlaceWholePaper();
-        POINT p{part->m_rcLayout.left + 100, part->m_rcLayout.top + 100};
-        view.ScrollToPoint(p);
-        view.LogicalToDevicePoint(&p);
-        view.OnLButtonDown(0, p);
-        view.OnLButtonUp(0, p);
-    }
-
     // The part's first line as the paper holds it: "N" a number label, "P" a shown points label,
     // "p" a hidden one, "|" the line break.
     static std::string FirstLine(CEditNode* part)
@@ -132,13 +101,6 @@ protected:
         return line;
     }
 
-    std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
-    DocHostForView docHost;
-    CSorelDoc doc{*files, docHost};
-    DocumentForView forView{doc};
-    TestHost host;
-    VIEW_SETTINGS settings;
-    CEditViewController view{forView, host, settings};
     FakeQuestionDialogs dialogs;
     QTemporaryDir folder;
 };
@@ -155,8 +117,7 @@ TEST_P(NewQuestionPoints, StandAfterTheTextTypedOnTheFirstLine)
     const int minor = part->m_subQuestionNumber;
     ClickInto(part);
     ASSERT_EQ(view.GetCaret().m_caretNode->GetEditParent(), part);
-    for (const char16_t c : std::u16string(u"abc"))
-        view.OnChar(c);
+    Type(u"abc");
     view.OnKeyDown(ViewKey::kHome, false);
     view.OnCommand(row.question == NewQuestion::kMinor ? ViewCommand::kInsertSmallNumber : ViewCommand::kInsertLargeNumber);
     view.OnCommand(ViewCommand::kSetPoints);
