@@ -8,6 +8,7 @@
 #include "platform/image_files.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
+#include "printfile/print_messages.h"
 
 #include <filesystem>
 #include <system_error>
@@ -30,16 +31,15 @@ constexpr char16_t kMissingPictureStyle[] =
 // The blank of a half-width character in a hidden answer: a space that the browser keeps.
 constexpr char16_t kHalfWidthAnswerBlank = u'\u00A0';
 
+// The private folder inside the images folder where an export stages its pictures; what a
+// killed export left there goes with the next export's.
+constexpr char kPictureStagingPrefix[] = ".~export-";
+
 // Thrown where a picture, an object's picture or a formula's picture could not be written into
-// the images folder: the export stops and saves no page.
-struct PICTURES_NOT_WRITTEN {};
-
-void RequireWritten(PNG_WRITE_RESULT result)
-{
-    if (result == PNG_WRITE_RESULT::NotWritten)
-        throw PICTURES_NOT_WRITTEN{};
-}
-
+// the images folder, with the system's reason: the export stops and saves no page.
+struct PICTURES_NOT_WRITTEN {
+    std::error_code error;
+};
 
 bool IsHidden(const XmlNode& node)
 {
@@ -135,10 +135,40 @@ void CHtmlExporter::MakeImagesFolder()
     if (fs::is_directory(m_imagesFolder, error))
         return;
     if (!fs::create_directory(m_imagesFolder, error) || error)
-        throw PICTURES_NOT_WRITTEN{};
+        throw PICTURES_NOT_WRITTEN{error ? error : std::make_error_code(std::errc::file_exists)};
     m_madeImagesFolder = true;
 }
 
+void CHtmlExporter::StagePicture(const std::string& fileName, std::string_view bytes)
+{
+    MakeImagesFolder();
+    if (m_staging == nullptr) {
+        m_staging = std::make_unique<PrivateTemporaryFolder>(kPictureStagingPrefix, m_imagesFolder);
+        if (!m_staging->Valid())
+            throw PICTURES_NOT_WRITTEN{m_staging->Error()};
+    }
+    if (const std::error_code error = m_output->AddWhole(ImagePath(fileName), bytes, m_staging->Path()))
+        throw PICTURES_NOT_WRITTEN{error};
+}
+
+bool CHtmlExporter::PutOutputInPlace(FileReplacement& page)
+{
+    const bool written = !page.Error() && m_html->saveTo([&page](std::string_view bytes) { return page.Sink().Write(bytes); },
+                                                         XmlEncoding::Utf16);
+    if (!written) {
+        NoteReplacementFailure(page.Error() ? page.Error() : std::make_error_code(std::errc::operation_canceled));
+        return false;
+    }
+    // The page goes in first: until it stands, the page there before shows its own pictures.
+    std::string failedAt;
+    const std::error_code error = m_output->Commit(&failedAt);
+    if (!error)
+        return true;
+    if (failedAt != m_outputPath)
+        throw PICTURES_NOT_WRITTEN{error};
+    NoteReplacementFailure(error);
+    return false;
+}
 
 BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
 {
@@ -152,12 +182,15 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
     m_outputExtension = split.extension;
     m_imagesFolder = HtmlImagesFolder(path);
     m_madeImagesFolder = false;
-    // What killed exports left among the pictures is looked for once, not at every picture.
-    m_pictureLeftovers = std::make_unique<LeftoverTemporaries>(m_imagesFolder);
+    m_output = std::make_unique<FileReplacementSet>();
 
     BOOL saved = FALSE;
     try {
-        if (!m_html->loadXML(m_vertical ? kVerticalSkeleton : kHorizontalSkeleton)) {
+        FileReplacement& page = m_output->Add(path, FileFlush::kToDisk);
+        if (page.Error()) {
+            // A page that cannot be written beside its name needs no pictures.
+            NoteReplacementFailure(page.Error());
+        } else if (!m_html->loadXML(m_vertical ? kVerticalSkeleton : kHorizontalSkeleton)) {
             ShowMessage(ErrorText(u"XML Parsing", m_html->parseError()));
         } else {
             m_html->setProperty(u"SelectionLanguage", u"XPath");
@@ -166,23 +199,26 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
             if (foRoot && target) {
                 m_formulaImageCounter = 1;
                 ConvertNode(foRoot, target);
-                saved = m_html->save(path, XmlEncoding::Utf16) ? TRUE : FALSE;
+                saved = PutOutputInPlace(page) ? TRUE : FALSE;
             }
         }
-    } catch (const PICTURES_NOT_WRITTEN&) {
+    } catch (const PICTURES_NOT_WRITTEN& failure) {
         // A page without the pictures it names is no export: no page is saved.
-        ShowMessage(u"画像フォルダ " + Utf8ToUtf16(m_imagesFolder) + u" に画像を書き込めませんでした。");
+        ShowMessage(u"画像フォルダ " + Utf8ToUtf16(m_imagesFolder) + u" に画像を書き込めませんでした。\n" +
+                    FileWriteFailureCause(failure.error));
         saved = FALSE;
     } catch (const XmlError&) {
         saved = FALSE;
     } catch (const std::bad_alloc&) {
         saved = FALSE;
     }
-    // Pictures without their page are no export: a folder this export made goes with them, while
-    // one that was there before stays, since it may hold more than this page's pictures.
+    // What was not put in place goes: the staged files, then a folder this export made, once
+    // nothing else came into it. One that was there before stays as it was.
+    m_output.reset();
+    m_staging.reset();
     if (!saved && m_madeImagesFolder) {
         std::error_code error;
-        fs::remove_all(m_imagesFolder, error);
+        fs::remove(m_imagesFolder, error);
     }
     // The source print file goes once the page is written, not after every element.
     DeleteSourceIfAsked();
@@ -384,20 +420,20 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
     }
     // The object's cached picture; a record or size that gives no picture leaves its frame, a
     // picture that cannot be written fails the export.
-    PNG_WRITE_RESULT written = PNG_WRITE_RESULT::NoPicture;
+    std::string picture;
     if (read.state == OBJECT_SIDE_FILE_STATE::Readable) {
         MakeImagesFolder();
-        written = WriteObjectPicturePng(ImagePath(pictureName), size, read.item.get(), m_pictureLeftovers.get());
+        picture = ObjectPicturePng(size, read.item.get());
         if (m_deleteSource) {
             std::error_code error;
             fs::remove(sideFile, error);
         }
-        RequireWritten(written);
     }
-    if (written != PNG_WRITE_RESULT::Written) {
+    if (picture.empty()) {
         AppendMissingPicture(parent, frameStyle, reference);
         return FALSE;
     }
+    StagePicture(pictureName, picture);
     AppendImage(parent, pictureName, style);
     return TRUE;
 }
@@ -406,7 +442,6 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
 {
     char name[32];
     std::snprintf(name, sizeof name, "%02dm.png", m_formulaImageCounter++);
-    MakeImagesFolder();
     CEditEditMath formula;
     if (m_maskingAnswer) {
         // A formula inside a hidden answer is drawn as a hidden formula answer: blank, in its size.
@@ -425,11 +460,12 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
     const HBITMAP bitmap = formula.CreateBitmap(m_renderOptions);
     if (!bitmap)
         return TRUE;
-    const PNG_WRITE_RESULT written = WriteBitmapPng(ImagePath(name), bitmap, m_pictureLeftovers.get());
+    const std::string picture = BitmapPng(bitmap);
     DeleteObject(bitmap);
-    RequireWritten(written);
-    if (written == PNG_WRITE_RESULT::Written)
-        AppendImage(parent, name, u"vertical-align:middle;");
+    if (picture.empty())
+        return TRUE;
+    StagePicture(name, picture);
+    AppendImage(parent, name, u"vertical-align:middle;");
     return TRUE;
 }
 
@@ -463,10 +499,7 @@ BOOL CHtmlExporter::ConvertPicture(const XmlNode& graphic, XmlNode& parent)
         // A source that cannot be read leaves its frame; a copy that cannot be written fails the
         // export. The copy replaces whatever stands under its name, a link included, never
         // writing through it.
-        MakeImagesFolder();
-        const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (ReplaceFileSafely(destination, content, FileFlush::kNone, m_pictureLeftovers.get()))
-            throw PICTURES_NOT_WRITTEN{};
+        StagePicture(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         copied = true;
         if (m_deleteSource) {
             std::error_code error;

@@ -9,8 +9,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
-class LeftoverTemporaries;
+class FileReplacement;
+class FileReplacementSet;
+class PrivateTemporaryFolder;
 
 // The folder beside a page that holds its pictures: "<page name>.files".
 std::string HtmlImagesFolder(const std::string& pagePath);
@@ -24,8 +27,10 @@ public:
     // deleteSource is set. False for an empty path, a reader without document, and a page that
     // cannot be saved. A picture whose source cannot be read stands as a frame; a picture,
     // object picture or formula picture that cannot be written into the images folder stops the
-    // export with a message naming the folder, and no page is saved. An export that saves no
-    // page removes the images folder when it made it, with the pictures it wrote there.
+    // export with a message naming the folder and the cause, and no page is saved. The page and
+    // its pictures are put in place together once all were written: an export that fails, or is
+    // killed, leaves the page and the pictures that stood there before as they were, and removes
+    // the images folder when it made it and nothing else came into it.
     BOOL SaveHtml(const std::string& path, BOOL deleteSource);
 
     // The page as built by the latest SaveHtml.
@@ -49,6 +54,13 @@ private:
     std::u16string PageText(const std::u16string& text) const;
     // Makes the images folder when it is missing; one that cannot be made stops the export.
     void MakeImagesFolder();
+    // A picture file's content, staged for the images folder with the page; one that cannot be
+    // staged stops the export.
+    void StagePicture(const std::string& fileName, std::string_view bytes);
+    // Writes the page and puts it in place with its pictures; false when the page could not be
+    // written (its cause told to the replacement failure standing); a picture that could not be
+    // put in place stops the export.
+    bool PutOutputInPlace(FileReplacement& page);
     // The "src" text of a file in the images folder, relative to the page, and its real path.
     std::u16string ImageSource(const std::string& fileName) const;
     std::string ImagePath(const std::string& fileName) const;
@@ -59,8 +71,10 @@ private:
     std::string m_outputExtension;
     std::string m_imagesFolder;
     bool m_madeImagesFolder = false;  // by this export; it goes again when no page is saved
-    // The images folder's listing of what killed replacements left, shared by the pictures.
-    std::unique_ptr<LeftoverTemporaries> m_pictureLeftovers;
+    // The page and its pictures, put in place together; the pictures are staged in a private
+    // folder inside the images folder.
+    std::unique_ptr<FileReplacementSet> m_output;
+    std::unique_ptr<PrivateTemporaryFolder> m_staging;
     std::unique_ptr<XmlDocument> m_html;
     // Set while the content of a hidden in-text answer is converted: its text becomes blanks.
     bool m_maskingAnswer = false;

@@ -2,7 +2,6 @@
 
 #include "platform/gdi.h"
 #include "platform/memory_file.h"
-#include "platform/safe_file.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -23,13 +22,13 @@ constexpr std::uintmax_t kMaxObjectSideFile = std::uintmax_t(64) << 20;
 constexpr int kMaxPictureSide = 8192;
 constexpr int kPictureDpi = 96;
 
-// Saves the picture with a palette of at most 256 colours. A palette of greys alone would be
-// written as a grey-scale PNG, so its last colour is tinted by one step of blue, which no eye sees.
-PNG_WRITE_RESULT SaveIndexedPng(const QImage& picture, const std::string& path, LeftoverTemporaries* leftovers)
+// The picture with a palette of at most 256 colours. A palette of greys alone would be written
+// as a grey-scale PNG, so its last colour is tinted by one step of blue, which no eye sees.
+std::string IndexedPng(const QImage& picture)
 {
     QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     if (indexed.isNull())
-        return PNG_WRITE_RESULT::NoPicture;
+        return std::string();
     if (indexed.isGrayscale()) {
         if (indexed.colorCount() < 256) {
             indexed.setColorCount(indexed.colorCount() + 1);
@@ -39,14 +38,11 @@ PNG_WRITE_RESULT SaveIndexedPng(const QImage& picture, const std::string& path, 
             indexed.setColor(255, qRgb(qRed(last), qGreen(last), qBlue(last) ^ 1));
         }
     }
-    // The file replaces whatever stands under its name, a link included, never writing through it.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !indexed.save(&buffer, "PNG"))
-        return PNG_WRITE_RESULT::NoPicture;
-    const std::error_code error = ReplaceFileSafely(
-        path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), FileFlush::kNone, leftovers);
-    return error ? PNG_WRITE_RESULT::NotWritten : PNG_WRITE_RESULT::Written;
+        return std::string();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 bool IsPictureSide(int pixels) { return pixels > 0 && pixels <= kMaxPictureSide; }
@@ -82,55 +78,54 @@ OBJECT_SIDE_FILE ReadObjectSideFile(const std::string& path)
     return result;
 }
 
-PNG_WRITE_RESULT WriteBitmapPng(const std::string& path, HBITMAP bitmap, LeftoverTemporaries* leftovers)
+std::string BitmapPng(HBITMAP bitmap)
 {
     BITMAP facts{};
     std::vector<uint32_t> pixels;
     if (!GetObject(bitmap, &facts) || !GetBitmapPixels(bitmap, &pixels))
-        return PNG_WRITE_RESULT::NoPicture;
+        return std::string();
     const int width = facts.bmWidth;
     const int height = facts.bmHeight;
     if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
         pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
-        return PNG_WRITE_RESULT::NoPicture;
+        return std::string();
     QImage picture(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         std::memcpy(picture.scanLine(y), pixels.data() + static_cast<size_t>(y) * width, sizeof(uint32_t) * width);
-    return SaveIndexedPng(picture, path, leftovers);
+    return IndexedPng(picture);
 }
 
-PNG_WRITE_RESULT WriteObjectFramePng(const std::string& path, SIZE size, LeftoverTemporaries* leftovers)
+std::string ObjectFramePng(SIZE size)
 {
     const int width = MulDiv(size.cx, kPictureDpi, 2540);
     const int height = MulDiv(size.cy, kPictureDpi, 2540);
     if (!IsPictureSide(width) || !IsPictureSide(height))
-        return PNG_WRITE_RESULT::NoPicture;
+        return std::string();
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setPen(QColor(Qt::black));
     painter.drawRect(0, 0, width - 1, height - 1);
     painter.end();
-    return SaveIndexedPng(picture, path, leftovers);
+    return IndexedPng(picture);
 }
 
-PNG_WRITE_RESULT WriteObjectPicturePng(const std::string& path, SIZE size, const COleClientItem* item,
-                                       LeftoverTemporaries* leftovers)
+std::string ObjectPicturePng(SIZE size, const COleClientItem* item)
 {
     if (item == nullptr || !Embedding::IsDrawablePicture(item->GetPictureKind(), item->GetPicture()))
-        return WriteObjectFramePng(path, size, leftovers);
+        return ObjectFramePng(size);
     const int width = MulDiv(size.cx, kPictureDpi, 2540);
     const int height = MulDiv(size.cy, kPictureDpi, 2540);
     if (!IsPictureSide(width) || !IsPictureSide(height))
-        return PNG_WRITE_RESULT::NoPicture;
+        return std::string();
     std::unique_ptr<CDC> screen = CreateScreenDC();
     std::unique_ptr<CDC> memory = screen ? screen->CreateCompatibleDC() : nullptr;
     CBitmap bitmap;
     if (!memory || !bitmap.CreateCompatibleBitmap(memory.get(), width, height))
-        return PNG_WRITE_RESULT::NoPicture;
+        return std::string();
     const HBITMAP previous = memory->SelectObject(HBITMAP(bitmap));
     memory->PatBlt(0, 0, width, height, WHITENESS);
     item->Draw(memory.get(), RECT{0, 0, width, height}, item->GetDrawAspect());
     memory->SelectObject(previous);
-    return WriteBitmapPng(path, HBITMAP(bitmap), leftovers);
+    return BitmapPng(HBITMAP(bitmap));
 }

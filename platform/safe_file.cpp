@@ -38,6 +38,21 @@ FILE_REPLACEMENT_STEPS& Steps()
 // The error number a test makes the making of path fail with; 0 lets the system make it.
 int CreateStep(const std::string& path) { return Steps().create ? Steps().create(path) : 0; }
 
+int RenameStep(const std::string& from, const std::string& to)
+{
+    if (Steps().rename)
+        return Steps().rename(from, to);
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Gives the file at from (a link itself, never what it leads to) the second name to.
+int LinkStep(const std::string& from, const std::string& to)
+{
+    if (Steps().link)
+        return Steps().link(from, to);
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 // Flushes the file or folder open at fd, named path, to disk: 0 or the system's error number.
 int FlushToDisk(int fd, const std::string& path)
 {
@@ -511,7 +526,7 @@ void FileReplacement::Abandon()
     m_holdFd = -1;
 }
 
-std::error_code FileReplacement::Commit(FileFlush flush)
+std::error_code FileReplacement::Finish(FileFlush flush)
 {
     std::error_code error = Error();
     if (m_sink.m_fd < 0)
@@ -525,12 +540,21 @@ std::error_code FileReplacement::Commit(FileFlush flush)
     m_sink.m_fd = -1;
     if (::close(fd) != 0 && !error)
         error = LastSystemError();
-    if (!error && ::rename(m_temp.c_str(), m_path.c_str()) != 0)
-        error = LastSystemError();
     if (error) {
         m_error = error;
         Abandon();
+    }
+    return error;
+}
+
+std::error_code FileReplacement::Commit(FileFlush flush)
+{
+    if (const std::error_code error = Finish(flush))
         return error;
+    if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
+        m_error = LastSystemError();
+        Abandon();
+        return m_error;
     }
     m_temp.clear();
     ::close(m_holdFd);
@@ -560,6 +584,172 @@ std::error_code ReplaceFileSafely(const std::string& path, std::string_view byte
     return ReplaceFileSafely(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); }, flush, leftovers);
 }
 
+// One file of a set: its target, where its new content is staged, and where its former file is
+// kept while the set commits.
+struct FileReplacementSet::ENTRY {
+    std::string target;
+    std::unique_ptr<FileReplacement> replacement;  // null for a file staged whole
+    FileFlush flush = FileFlush::kNone;
+    std::string staged;
+    std::string keep;         // the former file's second name
+    bool kept = false;        // the former file stands at keep
+    bool movedAside = false;  // ... and no longer at target, where links are not to be had
+    bool placed = false;      // the new content stands at target
+};
+
+FileReplacementSet::FileReplacementSet() = default;
+
+FileReplacementSet::~FileReplacementSet() { Clear(); }
+
+FileReplacement& FileReplacementSet::Add(const std::string& path, FileFlush flush)
+{
+    auto entry = std::make_unique<ENTRY>();
+    entry->target = path;
+    entry->flush = flush;
+    entry->replacement = std::make_unique<FileReplacement>(path);
+    FileReplacement& replacement = *entry->replacement;
+    m_entries.push_back(std::move(entry));
+    return replacement;
+}
+
+std::error_code FileReplacementSet::AddWhole(const std::string& target, std::string_view bytes,
+                                             const std::string& staging)
+{
+    auto known = m_wholeTargets.find(target);
+    if (known == m_wholeTargets.end()) {
+        // The staged files are numbered, so that targets of one name in two folders never meet.
+        auto entry = std::make_unique<ENTRY>();
+        entry->target = target;
+        entry->staged = staging + "/" + std::to_string(m_entries.size() + 1);
+        entry->keep = entry->staged + "-former";
+        known = m_wholeTargets.emplace(target, m_entries.size()).first;
+        m_entries.push_back(std::move(entry));
+    }
+    ENTRY& entry = *m_entries[known->second];
+    return SafeFileSink::WriteNewFile(entry.staged, 0666, target,
+                                      [bytes](SafeFileSink& sink) { return sink.Write(bytes); });
+}
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+std::error_code FileReplacementSet::Commit(std::string* failedTarget)
+{
+    // Every content is whole (and flushed where asked) before anything moves, and no target is a
+    // folder, which no file replaces.
+    std::error_code error;
+    size_t at = 0;
+    for (; at < m_entries.size() && !error; ++at) {
+        ENTRY& entry = *m_entries[at];
+        if (entry.replacement) {
+            error = entry.replacement->Finish(entry.flush);
+            entry.staged = entry.replacement->m_temp;
+        }
+        if (!error && IsFolder(entry.target))
+            error = std::make_error_code(std::errc::is_a_directory);
+    }
+    size_t placed = 0;
+    if (!error) {
+        for (; placed < m_entries.size(); ++placed)
+            if ((error = Place(*m_entries[placed])))
+                break;
+        at = placed + 1;
+    }
+    if (error) {
+        for (size_t i = placed; i-- > 0;)
+            PutBack(*m_entries[i]);
+        if (failedTarget != nullptr)
+            *failedTarget = m_entries[at - 1]->target;
+        Clear();
+        return error;
+    }
+    for (const auto& entry : m_entries) {
+        if (entry->kept)
+            RemoveLeftover(entry->keep);
+        entry->kept = false;
+        if (entry->flush == FileFlush::kToDisk)
+            SyncFolderOf(entry->target);
+    }
+    Clear();
+    return {};
+}
+
+std::error_code FileReplacementSet::Place(ENTRY& entry)
+{
+    int error = 0;
+    if (struct stat former {}; ::lstat(entry.target.c_str(), &former) == 0) {
+        // The former file keeps a second name, so that its own never stands empty.
+        const std::string folder = std::filesystem::path(entry.target).parent_path().string();
+        const std::string prefix = TemporaryPrefixFor(entry.target);
+        if (entry.replacement) {
+            error = EEXIST;
+            for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+                entry.keep = (folder.empty() ? std::string() : folder + "/") + prefix + UniquePart();
+                error = LinkStep(entry.target, entry.keep);
+            }
+        } else {
+            error = LinkStep(entry.target, entry.keep);
+        }
+        if (error != 0) {
+            // A file system without links: the former file moves aside, into a place of its own.
+            std::error_code made;
+            if (entry.replacement) {
+                const int fd = CreateTemporaryIn(folder, prefix, entry.keep, made);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            error = made ? made.value() : RenameStep(entry.target, entry.keep);
+            if (error != 0 && entry.replacement && !made)
+                ::unlink(entry.keep.c_str());
+            entry.movedAside = error == 0;
+        }
+        if (error != 0)
+            return std::error_code(error, std::generic_category());
+        entry.kept = true;
+    }
+    if ((error = RenameStep(entry.staged, entry.target)) != 0) {
+        PutBack(entry);
+        return std::error_code(error, std::generic_category());
+    }
+    entry.placed = true;
+    if (entry.replacement)
+        entry.replacement->m_temp.clear();  // the name is the target's now
+    return {};
+}
+
+bool FileReplacementSet::PutBack(ENTRY& entry)
+{
+    bool restored = true;
+    if (entry.placed || entry.movedAside) {
+        if (entry.kept)
+            restored = RenameStep(entry.keep, entry.target) == 0;
+        else
+            restored = ::unlink(entry.target.c_str()) == 0;
+    } else if (entry.kept) {
+        RemoveLeftover(entry.keep);
+    }
+    // A former file that could not be put back stays at its second name.
+    if (restored)
+        entry.kept = entry.movedAside = entry.placed = false;
+    return restored;
+}
+
+void FileReplacementSet::Clear()
+{
+    for (const auto& entry : m_entries)
+        if (!entry->replacement && !entry->placed && !entry->staged.empty())
+            ::unlink(entry->staged.c_str());
+    m_entries.clear();
+    m_wholeTargets.clear();
+}
+
 std::error_code WriteTemporaryFile(const std::string& path, std::string_view bytes)
 {
     return WriteTemporaryFile(path, [bytes](SafeFileSink& sink) { return sink.Write(bytes); });
@@ -567,14 +757,20 @@ std::error_code WriteTemporaryFile(const std::string& path, std::string_view byt
 
 std::error_code WriteTemporaryFile(const std::string& path, const std::function<bool(SafeFileSink&)>& writer)
 {
+    return SafeFileSink::WriteNewFile(path, 0600, std::string(), writer);
+}
+
+std::error_code SafeFileSink::WriteNewFile(const std::string& path, unsigned mode, const std::string& permissionsOf,
+                                           const std::function<bool(SafeFileSink&)>& writer)
+{
     if (const int failure = CreateStep(path))
         return std::error_code(failure, std::generic_category());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
         return LastSystemError();
     SafeFileSink sink(fd, path);
-    std::error_code error;
-    if (!writer(sink))
+    std::error_code error = permissionsOf.empty() ? std::error_code() : KeepFormerPermissions(permissionsOf, fd);
+    if (!error && !writer(sink))
         error = sink.Error() ? sink.Error() : std::make_error_code(std::errc::operation_canceled);
     if (::close(fd) != 0 && !error)
         error = LastSystemError();
@@ -662,13 +858,6 @@ struct PLACEMENT {
     bool placedBefore = false;     // some entry was in place already when this began
     size_t failedIndex = 0;
 };
-
-int RenameStep(const std::string& from, const std::string& to)
-{
-    if (Steps().rename)
-        return Steps().rename(from, to);
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 std::string FolderOf(const std::string& path)
 {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,7 +31,13 @@ private:
     friend class FileReplacement;
     friend std::error_code WriteTemporaryFile(const std::string&, const std::function<bool(SafeFileSink&)>&);
     friend class FileReplacementGroup;
+    friend class FileReplacementSet;
     SafeFileSink(int fd, const std::string& path) : m_fd(fd), m_path(path) {}
+    // Writes what writer produces into a file made at path with mode (less the umask), or taking
+    // the permissions of the file at permissionsOf where one stands there. A file that could not
+    // be written whole is removed.
+    static std::error_code WriteNewFile(const std::string& path, unsigned mode, const std::string& permissionsOf,
+                                        const std::function<bool(SafeFileSink&)>& writer);
     int m_fd;
     const std::string& m_path;
     std::error_code m_error;
@@ -89,7 +96,11 @@ public:
     std::error_code Commit(FileFlush flush = FileFlush::kToDisk);
 
 private:
+    friend class FileReplacementSet;
     void Abandon();
+    // Flushes the new content (when asked) and closes it, keeping the temporary held; on failure
+    // the replacement is abandoned.
+    std::error_code Finish(FileFlush flush);
     std::string m_path;
     std::string m_temp;
     SafeFileSink m_sink{-1, m_temp};
@@ -105,6 +116,47 @@ std::error_code ReplaceFileSafely(const std::string& path, const std::function<b
                                   FileFlush flush = FileFlush::kToDisk, LeftoverTemporaries* leftovers = nullptr);
 std::error_code ReplaceFileSafely(const std::string& path, std::string_view bytes, FileFlush flush = FileFlush::kToDisk,
                                   LeftoverTemporaries* leftovers = nullptr);
+
+// Files put in place together once every one was written whole, for an output whose readers are
+// no program of ours and follow no journal (an HTML page and its pictures): nothing at any target
+// changes before Commit, which puts the files in place in the order they were added, keeping each
+// target's former file under a second name (a link, or the file moved aside where the file system
+// has none) until all are in, so that a failed step puts every former file back. A file's content
+// is staged as a replacement of its own, a held temporary beside its target (Add), or whole in a
+// private folder of the caller's own on the targets' file system (AddWhole), which holds any
+// number of files without keeping a descriptor open for each. A killed run leaves temporaries and
+// a private folder that no process holds, which the next replacement of the same names and the
+// next private folder of the same prefix remove. Files not committed go with the set.
+class FileReplacementSet {
+public:
+    FileReplacementSet();
+    ~FileReplacementSet();
+    FileReplacementSet(const FileReplacementSet&) = delete;
+    FileReplacementSet& operator=(const FileReplacementSet&) = delete;
+
+    // A replacement of path whose new content the caller writes through its sink.
+    FileReplacement& Add(const std::string& path, FileFlush flush);
+    // bytes as the new content of target, written whole into the private folder staging, which
+    // stays until the set is done; not flushed to disk, as an export's pictures are not. A later
+    // content for the same target takes the place of the earlier. No error when staged.
+    std::error_code AddWhole(const std::string& target, std::string_view bytes, const std::string& staging);
+    // Puts every file in place; on failure every target holds its former file again (or nothing,
+    // where it had none), failedTarget (when given) names the target it failed at, and the staged
+    // files are gone.
+    std::error_code Commit(std::string* failedTarget = nullptr);
+
+private:
+    struct ENTRY;
+    std::error_code Place(ENTRY& entry);
+    bool PutBack(ENTRY& entry);
+    void Clear();
+    std::vector<std::unique_ptr<ENTRY>> m_entries;
+    std::map<std::string, size_t> m_wholeTargets;  // the entry of each target staged whole
+};
+
+// Tells the FirstReplacementFailure standing in this thread why a file that was not replaced by
+// ReplaceFileSafely (one of a FileReplacementSet) could not be written.
+void NoteReplacementFailure(const std::error_code& error);
 
 // While it lives, keeps the system's reason for the first replacement of a file by
 // ReplaceFileSafely in this thread that failed, so that a save through layers that tell only
@@ -158,8 +210,9 @@ private:
 };
 
 // The steps of replacing files, which tests replace to fail or interrupt them. rename puts a file
-// of a group's commit under a name and returns 0 or the system's error number; an empty member
-// means the system's own. create runs before a new file or folder is made (a temporary, a staged
+// of a group's or a set's commit under a name, and link gives a former file a second name in a
+// set's commit; each returns 0 or the system's error number, and an empty member means the
+// system's own. create runs before a new file or folder is made (a temporary, a staged
 // file, a journal, a lock file, a temporary file or private folder of the program's own) and
 // write before bytes go to one: each returns 0, or an error number the step then fails with as
 // if the system had; so does remove, before a save's journal or temporary, or a killed
@@ -176,6 +229,7 @@ struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& path)> remove = nullptr;
     std::function<int(const std::string& path)> flush = nullptr;
     std::function<int(const std::string& folder)> list = nullptr;
+    std::function<int(const std::string& from, const std::string& to)> link = nullptr;
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);

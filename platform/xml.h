@@ -175,6 +175,12 @@ public:
     std::error_code saveTemporary(const std::string& path, XmlEncoding encoding = XmlEncoding::Declared) const;
     // The bytes save would write, into memory; false (and out empty) where save refuses.
     bool saveToBytes(std::string* out, XmlEncoding encoding = XmlEncoding::Declared) const;
+    // Hands the bytes save would write to write, piece by piece, for a file the caller writes
+    // itself; false where save refuses or write fails.
+    bool saveTo(const std::function<bool(std::string_view)>& write, XmlEncoding encoding = XmlEncoding::Declared) const
+    {
+        return writeTo(write, encoding);
+    }
     // The document as XML text, without declaration.
     std::u16string xml() const;
 

@@ -94,6 +94,17 @@ bool ShowSaveFailureCause(const std::error_code& error)
     return true;
 }
 
+std::u16string FileWriteFailureCause(const std::error_code& error)
+{
+    if (std::u16string cause = SaveFailureCauseText(error); !cause.empty())
+        return cause;
+    if (error == std::errc::is_a_directory)
+        return PrintFileText::kFolderOfThatName;
+    if (error == std::errc::file_exists || error == std::errc::not_a_directory)
+        return PrintFileText::kFileOfThatName;
+    return u"(" + Utf8ToUtf16(error.message()) + u")";
+}
+
 std::u16string TemporaryFolderFailureText(const std::string& folder, const std::error_code& error)
 {
     std::u16string text = PrintFileText::kNoTemporaryFolder;

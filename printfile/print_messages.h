@@ -41,6 +41,9 @@ inline constexpr char16_t kNoTemporaryFolder[] = u"一時フォルダーにフ�
 inline constexpr char16_t kTemporaryFolderNotWritable[] = u"このフォルダーに書き込む権限がありません。";
 inline constexpr char16_t kTemporaryFolderMissing[] = u"このフォルダーが見つかりません。";
 inline constexpr char16_t kTemporaryFolderNameTooLong[] = u"このフォルダーの名前が長すぎます。";
+// A file could not take its name, nor a folder its own, for what stands there.
+inline constexpr char16_t kFolderOfThatName[] = u"同じ名前のフォルダーがあります。";
+inline constexpr char16_t kFileOfThatName[] = u"同じ名前のファイルがあります。";
 }  // namespace PrintFileText
 
 // Why a save failed in the user's words, when the system's reason is one the user can act on (a
@@ -48,6 +51,9 @@ inline constexpr char16_t kTemporaryFolderNameTooLong[] = u"このフォルダ�
 std::u16string SaveFailureCauseText(const std::error_code& error);
 // Shows that cause; false for any other reason, which shows nothing.
 bool ShowSaveFailureCause(const std::error_code& error);
+// The line that tells why a file could not be written, whatever the reason: that cause, a folder
+// or a file standing under the name a file or a folder was to take, else the system's own reason.
+std::u16string FileWriteFailureCause(const std::error_code& error);
 // The lines that say an operation failed for the temporary folder: the folder (empty when the
 // system names none) and, on a line of its own, the cause.
 std::u16string TemporaryFolderFailureText(const std::string& folder, const std::error_code& error);

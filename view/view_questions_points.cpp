@@ -43,6 +43,25 @@ CEditHaiten* PointsLabelOf(CEditSentence* part, CUndoGroup* group)
     return made;
 }
 
+// A hidden label on the part's first line has no place anyone saw: the reader puts one into an
+// empty question, and what is typed there goes after it. Shown, it goes where a new label goes,
+// just before the first line break, after what was typed on that line. The move is recorded, so
+// that older groups still find their children's places.
+void MoveShownLabelToLineEnd(CEditSentence* part, CEditHaiten* label, CUndoGroup* group)
+{
+    CEditNode* lineBreak = part->GetFirstLineBreak();
+    if (label->m_hidden == 0 || lineBreak == nullptr || label->GetParent() != part || lineBreak->GetParent() != part)
+        return;
+    const int from = part->IndexOfChild(label);
+    const int to = part->IndexOfChild(lineBreak) - 1;
+    if (from < 0 || from >= to)
+        return;
+    if (group->RecordNodeEx(UndoCode::kMoveAt, label, nullptr, to, part, from, 0) == nullptr)
+        return;
+    part->RemoveChild(label);
+    part->InsertChildAt(to, label);
+}
+
 // The label shows the part's record; a hidden one is no caret stop.
 void FillPointsLabel(CEditSentence* part, CUndoGroup* group)
 {
@@ -51,6 +70,8 @@ void FillPointsLabel(CEditSentence* part, CUndoGroup* group)
         return;
     label->m_info.Copy(part->m_haiten);
     const bool visible = part->m_haiten.visibility != 0;
+    if (visible)
+        MoveShownLabelToLineEnd(part, label, group);
     label->m_hidden = visible ? 0 : 2;
     label->m_caretStop = visible ? 1 : 0;
     label->MarkDirty();

@@ -18,11 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -67,6 +73,24 @@ protected:
         return doc;
     }
 
+    // A paper opened from a copy of a test paper, "次の式を計算せよ。" and 1/2; when earlier is set,
+    // an earlier version of it, "次の式を求めよ。" and 7/2.
+    std::unique_ptr<CSorelDoc> OpenFormulaPaper(bool earlier)
+    {
+        std::string text = ReadWholeFile(QN_TEST_DATA_DIR "/printfile/horizontal_formula.xml");
+        for (const auto& [now, before] : {std::pair<std::string, std::string>{"<mn>1</mn><mn>2</mn>", "<mn>7</mn><mn>2</mn>"},
+                                          std::pair<std::string, std::string>{"計算せよ", "求めよ"}}) {
+            EXPECT_NE(text.find(now), std::string::npos);
+            if (earlier)
+                text.replace(text.find(now), now.size(), before);
+        }
+        const std::string paper = Path(earlier ? "earlier.xml" : "now.xml");
+        WriteWholeFile(paper, text);
+        auto doc = std::make_unique<CSorelDoc>(*m_files, m_host);
+        EXPECT_TRUE(doc->OpenDocumentFile(paper));
+        return doc;
+    }
+
     QTemporaryDir m_dir;
     std::string m_formerTemp;
     bool m_hadTemp = false;
@@ -74,6 +98,45 @@ protected:
     CSorelDocHost m_host;
     ShellAnswers m_shell;
 };
+
+// Every file under a folder by its path below it and its bytes, a folder by its path and "/".
+std::map<std::string, std::string> FilesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_directory())
+            files[name + "/"] = "";
+        else
+            files[name] = ReadWholeFile(entry.path().string());
+    }
+    return files;
+}
+
+// The steps of an export's own files (not those of its temporary folder), by kind, each counted
+// from 1; a step returns the error number it fails with, or 0.
+using ExportStep = std::function<int(const std::string& kind, int at)>;
+
+FILE_REPLACEMENT_STEPS ExportSteps(const std::string& temporaries, const ExportStep& step)
+{
+    auto counts = std::make_shared<std::map<std::string, int>>();
+    const auto counted = [temporaries, step, counts](const char* kind, const std::string& path) {
+        return path.rfind(temporaries, 0) == 0 ? 0 : step(kind, ++(*counts)[kind]);
+    };
+    FILE_REPLACEMENT_STEPS steps;
+    steps.create = [counted](const std::string& path) { return counted("create", path); };
+    steps.write = [counted](const std::string& path) { return counted("write", path); };
+    steps.flush = [counted](const std::string& path) { return counted("flush", path); };
+    steps.rename = [counted](const std::string& from, const std::string& to) {
+        const int error = counted("rename", to);
+        return error != 0 ? error : (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+    };
+    steps.link = [counted](const std::string& from, const std::string& to) {
+        const int error = counted("link", to);
+        return error != 0 ? error : (::link(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+    };
+    return steps;
+}
 
 }  // namespace
 
@@ -289,7 +352,7 @@ TEST_F(PageExportTest, AnHtmlExportNeverWritesItsPicturesAmongThePapersFiles)
 }
 
 // Pictures that cannot be written into the page's folder (a regular file stands under its name)
-// fail Save As HTML and the HTML command, saying which folder, and leave no page.
+// fail Save As HTML and the HTML command, saying which folder and why, and leave no page.
 TEST_F(PageExportTest, AnHtmlExportWhosePicturesCannotBeWrittenFailsAndSaysWhere)
 {
     std::unique_ptr<CSorelDoc> doc = Open("horizontal_formula.xml");
@@ -306,7 +369,7 @@ TEST_F(PageExportTest, AnHtmlExportWhosePicturesCannotBeWrittenFailsAndSaysWhere
         }
         EXPECT_EQ(m_shell.Messages(),
                   std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n画像フォルダ " + Utf8ToUtf16(Path("page.files")) +
-                                              u" に画像を書き込めませんでした。"});
+                                              u" に画像を書き込めませんでした。\n同じ名前のファイルがあります。"});
         EXPECT_FALSE(fs::exists(Path("page.htm")));
         EXPECT_EQ(ReadWholeFile(Path("page.files")), "not a folder");
         EXPECT_TRUE(TempIsEmpty());
@@ -467,4 +530,122 @@ TEST_F(PageExportTest, AnHtmlExportListsItsPicturesFolderOnceHoweverManyPictures
         written.push_back(entry.path().filename().string());
     EXPECT_GE(written.size(), 3u) << "the paper's pictures and the older file";
     EXPECT_TRUE(m_shell.Messages().empty());
+}
+
+// An HTML export onto an earlier one (its formula 7/2, the paper's now 1/2) that fails at any step
+// of writing its own files (a full disk, a folder that takes no new file nor rename) says that the
+// save failed and leaves the earlier page and its pictures as they were, with nothing beside them;
+// a step the export can do without (a second name for a former file, on a file system without
+// links) leaves the new page and its pictures. Either way the folder holds one export whole.
+TEST_F(PageExportTest, AnHtmlExportThatFailsAtAnyStepLeavesTheEarlierPageAndItsPictures)
+{
+    fs::create_directory(Path("out"));
+    const std::string page = Path("out/o.htm");
+    ASSERT_TRUE(OpenFormulaPaper(true)->ExportHtml(page));
+    const auto earlier = FilesUnder(Path("out"));
+    ASSERT_EQ(earlier.count("o.files/01m.png"), 1u);
+    fs::copy(Path("out"), Path("earlier"), fs::copy_options::recursive);
+    const auto restoreEarlier = [&] {
+        fs::remove_all(Path("out"));
+        fs::copy(Path("earlier"), Path("out"), fs::copy_options::recursive);
+    };
+    std::unique_ptr<CSorelDoc> doc = OpenFormulaPaper(false);
+
+    // A clean export counts its steps and gives what the folder holds after it.
+    std::map<std::string, int> counted;
+    {
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(ExportSteps(Temp(), [&](const std::string& kind, int at) {
+            counted[kind] = at;
+            return 0;
+        }));
+        EXPECT_TRUE(doc->ExportHtml(page));
+        SetFileReplacementSteps(former);
+    }
+    const auto now = FilesUnder(Path("out"));
+    ASSERT_NE(now.at("o.files/01m.png"), earlier.at("o.files/01m.png"));
+    ASSERT_NE(now.at("o.htm"), earlier.at("o.htm"));
+    EXPECT_EQ(counted["rename"], 2) << "the page and the formula's picture";
+    EXPECT_EQ(counted["link"], 2) << "the former page and picture kept";
+
+    const std::map<std::string, int> errors = {
+        {"create", ENOSPC}, {"write", ENOSPC}, {"flush", EIO}, {"rename", EACCES}, {"link", EPERM}};
+    for (const auto& [kind, error] : errors) {
+        for (int at = 1; at <= counted[kind]; ++at) {
+            SCOPED_TRACE(kind + " " + std::to_string(at) + " fails with " + std::strerror(error));
+            restoreEarlier();
+            m_shell.requests.clear();
+            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(ExportSteps(
+                Temp(), [&](const std::string& failing, int step) { return failing == kind && step == at ? error : 0; }));
+            const bool exported = doc->ExportHtml(page);
+            SetFileReplacementSteps(former);
+            EXPECT_EQ(FilesUnder(Path("out")), exported ? now : earlier);
+            if (!exported) {
+                ASSERT_EQ(m_shell.Messages().size(), 1u);
+                EXPECT_EQ(m_shell.Messages()[0].substr(0, 15), u"ファイルの保存に失敗しました。");
+            }
+            EXPECT_TRUE(TempIsEmpty());
+        }
+    }
+}
+
+// An HTML export onto an earlier one killed at any step of writing its own files: until the new
+// page stands, the earlier page and its pictures stand as they were (the killed export leaves
+// only temporaries beside them); the next export takes away what the killed one left and replaces
+// the page and its pictures.
+TEST_F(PageExportTest, AnHtmlExportKilledAtAnyStepLeavesTheEarlierPageWholeAndTheNextExportClearsUp)
+{
+    fs::create_directory(Path("out"));
+    const std::string page = Path("out/o.htm");
+    ASSERT_TRUE(OpenFormulaPaper(true)->ExportHtml(page));
+    const auto earlier = FilesUnder(Path("out"));
+    fs::copy(Path("out"), Path("earlier"), fs::copy_options::recursive);
+    std::unique_ptr<CSorelDoc> doc = OpenFormulaPaper(false);
+    ASSERT_TRUE(doc->ExportHtml(page));
+    const auto now = FilesUnder(Path("out"));
+
+    int kills = 0;
+    for (const char* kind : {"create", "write", "flush", "link", "rename"}) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(at));
+            fs::remove_all(Path("out"));
+            fs::copy(Path("earlier"), Path("out"), fs::copy_options::recursive);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                SetFileReplacementSteps(ExportSteps(Temp(), [&](const std::string& step, int count) {
+                    if (step == kind && count == at)
+                        ::raise(SIGKILL);
+                    return 0;
+                }));
+                ::_exit(doc->ExportHtml(page) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (!WIFSIGNALED(status)) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                break;  // the export ended before that step
+            }
+            ++kills;
+            const auto left = FilesUnder(Path("out"));
+            if (left.at("o.htm") == earlier.at("o.htm")) {
+                // The earlier page shows what it showed; only the killed export's temporaries stand
+                // beside it.
+                for (const auto& [name, bytes] : earlier) {
+                    EXPECT_EQ(left.count(name) == 1 ? left.at(name) : "<gone>", bytes) << name;
+                }
+                for (const auto& [name, bytes] : left) {
+                    if (earlier.count(name) == 0) {
+                        EXPECT_NE(name.find(".~"), std::string::npos) << name << " is no temporary";
+                    }
+                }
+            } else {
+                EXPECT_EQ(left.at("o.htm"), now.at("o.htm")) << "the page is the earlier one or the new one";
+            }
+            // The next export takes away what the killed one left, and replaces page and pictures.
+            ASSERT_TRUE(doc->ExportHtml(page));
+            EXPECT_EQ(FilesUnder(Path("out")), now);
+            EXPECT_TRUE(TempIsEmpty());
+        }
+    }
+    EXPECT_GE(kills, 10);
 }

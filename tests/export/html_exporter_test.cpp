@@ -8,6 +8,7 @@
 #include "platform/archive.h"
 #include "platform/embedding.h"
 #include "platform/memory_file.h"
+#include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "printfile/template_emitters.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace exporttest;
@@ -461,9 +463,10 @@ TEST_F(HtmlTest, FilesReplaceTheNamesTheyAreWrittenUnderNeverWritingThroughLinks
 }
 
 // A picture, an object's picture or a formula's picture that cannot be written into the images
-// folder fails the export, saying which folder, and leaves no page; sources that cannot be read
-// still stand as frames on a page that is saved. The folder is made unwritable as it is for any
-// user, root included: a regular file in its place, or a folder in the place of the picture.
+// folder fails the export, saying which folder and why, and leaves no page; sources that cannot be
+// read still stand as frames on a page that is saved. The folder is made unwritable as it is for
+// any user, root included: a regular file in its place, a folder in the place of the picture, or
+// a disk that fills as the picture is written.
 TEST_F(HtmlTest, APictureThatCannotBeWrittenFailsTheExportWithoutAPage)
 {
     WriteSideFile(Folder() + "/x-01.bin", Embedding::kPngPicture, RedBluePng(), SIZE{1000, 500});
@@ -480,25 +483,39 @@ TEST_F(HtmlTest, APictureThatCannotBeWrittenFailsTheExportWithoutAPage)
         {"a picture", u"<fo:external-graphic src=\"x-02.png\" width=\"5mm\"/>", "x-02.png"},
     };
     const std::string folder = Folder() + "/page.files";
+    enum class Blocked { kFileInPlaceOfFolder, kFolderInPlaceOfPicture, kFullDisk };
+    const struct {
+        const char* what;
+        Blocked blocked;
+        const char16_t* cause;
+    } blocks[] = {
+        {"a file in place of the folder", Blocked::kFileInPlaceOfFolder, u"同じ名前のファイルがあります。"},
+        {"a folder in place of the picture", Blocked::kFolderInPlaceOfPicture, u"同じ名前のフォルダーがあります。"},
+        {"a full disk", Blocked::kFullDisk, u"ディスクに十分な空き領域がありません。"},
+    };
     for (const Case& c : cases) {
-        for (const bool fileInPlaceOfFolder : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) +
-                         (fileInPlaceOfFolder ? ", a file in place of the folder" : ", a folder in place of the picture"));
+        for (const auto& block : blocks) {
+            SCOPED_TRACE(std::string(c.what) + ", " + block.what);
             fs::remove_all(folder);
-            if (fileInPlaceOfFolder) {
+            FILE_REPLACEMENT_STEPS steps;
+            if (block.blocked == Blocked::kFileInPlaceOfFolder) {
                 WriteText(folder, "not a folder");
-            } else {
+            } else if (block.blocked == Blocked::kFolderInPlaceOfPicture) {
                 fs::create_directories(folder + "/" + c.blocked);
                 WriteText(folder + "/" + c.blocked + "/keep", "");
+            } else {
+                steps.write = [&folder](const std::string& path) { return path.rfind(folder, 0) == 0 ? ENOSPC : 0; };
             }
+            const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(steps);
             shell.requests.clear();
             Prepared<CHtmlExporter> exporter;
             exporter.SetFo(Fo(u"<fo:block>前" + c.flow + u"後</fo:block>"));
             exporter.SetSource(Folder() + "/x.tmp");
             EXPECT_FALSE(exporter.SaveHtml(Folder() + "/page.htm", FALSE));
+            SetFileReplacementSteps(former);
             EXPECT_FALSE(fs::exists(Folder() + "/page.htm"));
-            EXPECT_EQ(shell.Messages(),
-                      std::vector<std::u16string>{u"画像フォルダ " + Utf8ToUtf16(folder) + u" に画像を書き込めませんでした。"});
+            EXPECT_EQ(shell.Messages(), std::vector<std::u16string>{u"画像フォルダ " + Utf8ToUtf16(folder) +
+                                                                     u" に画像を書き込めませんでした。\n" + block.cause});
         }
     }
     // Sources that cannot be read need no folder: their frames stand on a page that is saved.

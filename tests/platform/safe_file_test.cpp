@@ -1801,3 +1801,90 @@ TEST(SafeFile, PrivateFoldersOfManyProgramsAtOnceNeitherFailNorVanish)
     { const PrivateTemporaryFolder last("tarsel-", base.Path().string()); }
     EXPECT_EQ(NamesIn(base.Path()), std::vector<std::string>());
 }
+
+namespace {
+
+// A page and the folder of its pictures, written once and then again by a set: the page and the
+// first picture have former files, the second picture is new.
+const FolderState kFormerPage = {{"page.htm", "old page"}, {"page.files/01m.png", "old 1"}};
+const FolderState kNewPage = {
+    {"page.htm", "new page"}, {"page.files/01m.png", "new 1"}, {"page.files/02m.png", "new 2"}};
+
+void WriteFormerPage(const XmlTempDir& dir)
+{
+    std::filesystem::create_directory(dir.File("page.files"));
+    for (const auto& [name, content] : kFormerPage)
+        WriteBytes(dir.File(name), content);
+}
+
+// The page's folder and its pictures' folder, every entry by its path below the page's folder.
+FolderState PageState(const XmlTempDir& dir)
+{
+    FolderState state;
+    for (const auto& [name, content] : StateOf(dir.Path()))
+        if (name != "page.files")
+            state[name] = content;
+    for (const auto& [name, content] : StateOf(dir.Path() / "page.files"))
+        state["page.files/" + name] = content;
+    return state;
+}
+
+std::error_code CommitPageSet(const XmlTempDir& dir)
+{
+    const PrivateTemporaryFolder staging(".~export-", dir.File("page.files"));
+    FileReplacementSet set;
+    set.Add(dir.File("page.htm"), FileFlush::kToDisk).Sink().Write("new page");
+    EXPECT_FALSE(set.AddWhole(dir.File("page.files/01m.png"), "new 1", staging.Path()));
+    EXPECT_FALSE(set.AddWhole(dir.File("page.files/02m.png"), "a first content, replaced", staging.Path()));
+    EXPECT_FALSE(set.AddWhole(dir.File("page.files/02m.png"), "new 2", staging.Path()));
+    return set.Commit();
+}
+
+}  // namespace
+
+// A set's files all go in place, or none: a rename that fails at any point of the commit puts
+// every former file back, also on a file system without links, where each former file is moved
+// aside instead, and a folder standing at a target refuses the set before anything moves.
+// Nothing of the set stays beside the files.
+TEST(FileReplacementSet, AFailedRenameAtAnyPointPutsEveryFormerFileBack)
+{
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "with links" : "without links");
+        int renames = 0;
+        const auto noLinks = [](const std::string&, const std::string&) { return EPERM; };
+        {
+            XmlTempDir dir;
+            WriteFormerPage(dir);
+            FILE_REPLACEMENT_STEPS steps;
+            steps.rename = [&](const std::string& from, const std::string& to) { return ++renames, SystemRename(from, to); };
+            if (!links)
+                steps.link = noLinks;
+            const StepsScope scope(steps);
+            EXPECT_FALSE(CommitPageSet(dir));
+            EXPECT_EQ(PageState(dir), kNewPage);
+        }
+        EXPECT_EQ(renames, links ? 3 : 5);
+        for (int failing = 1; failing <= renames; ++failing) {
+            SCOPED_TRACE(failing);
+            XmlTempDir dir;
+            WriteFormerPage(dir);
+            int call = 0;
+            FILE_REPLACEMENT_STEPS steps;
+            steps.rename = [&](const std::string& from, const std::string& to) {
+                return ++call == failing ? EACCES : SystemRename(from, to);
+            };
+            if (!links)
+                steps.link = noLinks;
+            const StepsScope scope(steps);
+            EXPECT_EQ(CommitPageSet(dir), std::errc::permission_denied);
+            EXPECT_EQ(PageState(dir), kFormerPage);
+        }
+    }
+    XmlTempDir dir;
+    WriteFormerPage(dir);
+    std::filesystem::create_directory(dir.File("page.files/02m.png"));
+    FolderState withFolder = kFormerPage;
+    withFolder["page.files/02m.png"] = "<folder 0>";
+    EXPECT_EQ(CommitPageSet(dir), std::errc::is_a_directory);
+    EXPECT_EQ(PageState(dir), withFolder);
+}

@@ -4,7 +4,6 @@
 // vertical writing, where the line keys are Left and Right.
 #include "tests/view/document_view_fixture.h"
 
-#include "editor/print_file_access.h"
 #include "tests/printfile/printfile_fixture.h"
 
 #include <string>
@@ -54,42 +53,11 @@ const KEYS_CASE kCases[] = {
      u"abcZ|", u"|"},
 };
 
-class NewPaperCaretKeys : public ::testing::TestWithParam<std::tuple<KEYS_CASE, bool>>,
-                          protected ViewOnProgramDocument<TestHost> {
+class NewPaperCaretKeys : public ::testing::TestWithParam<std::tuple<KEYS_CASE, bool>>, protected NewPaperView {
 protected:
     static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
 
-    // 新規作成; a paper of vertical writing comes from the new paper's vertical template.
-    bool MakePaper(bool vertical)
-    {
-        if (!doc.OnNewDocument())
-            return false;
-        if (vertical) {
-            auto root = std::make_unique<CEditPrint>();
-            if (!files->LoadNewTemplate(root.get(), true))
-                return false;
-            doc.PutRoot(std::move(root));
-        }
-        view.OnInitialUpdate();
-        return doc.GetRoot()->m_vertical == (vertical ? 1 : 0);
-    }
-
     CEditNode* Part(int index) { return doc.GetRoot()->GetEditChild(index); }
-
-    // A click a little inside the part's top left corner, as the teacher clicks into it.
-    void ClickInto(CEditNode* part)
-    {
-        POINT p{part->m_rcLayout.left + 100, part->m_rcLayout.top + 100};
-        view.LogicalToDevicePoint(&p);
-        view.OnLButtonDown(0, p);
-        view.OnLButtonUp(0, p);
-    }
-
-    void Type(const std::u16string& text)
-    {
-        for (char16_t unit : text)
-            view.OnChar(unit);
-    }
 
     // The part's shown characters as they read, "|" for a line break.
     std::u16string Text(CEditNode* part)

@@ -1,6 +1,7 @@
 // The document of the program with the editing view around it, for the document's commands
 // that change the paper and are undone through the view: a document without files, a host whose
-// active view is the controller, and the document as the view reaches it.
+// active view is the controller, and the document as the view reaches it; and a new paper made
+// through the print-file library, as the teacher meets it.
 #pragma once
 
 #include "tests/support/document_for_view.h"
@@ -9,8 +10,10 @@
 #include "editor/print_file_access.h"
 #include "editor/sorel_doc.h"
 #include "nodes/edit_kind.h"
+#include "nodes/pagination.h"
 
 #include <memory>
+#include <string>
 
 namespace viewtest {
 
@@ -63,6 +66,44 @@ struct ViewOnProgramDocument {
     Host host;
     VIEW_SETTINGS settings;
     CEditViewController view{forView, host, settings};
+};
+
+// 新規作成 as the program makes it, from the empty-paper template through the print-file
+// library, with the editing view around the document; the view is the host's active one.
+class NewPaperView : protected ViewOnProgramDocument<TestHost> {
+public:
+    // A new paper; one of vertical writing comes from the new paper's vertical template.
+    bool MakePaper(bool vertical)
+    {
+        if (!doc.OnNewDocument())
+            return false;
+        if (vertical) {
+            auto root = std::make_unique<CEditPrint>();
+            if (!files->LoadNewTemplate(root.get(), true))
+                return false;
+            doc.PutRoot(std::move(root));
+        }
+        view.OnInitialUpdate();
+        return doc.GetRoot()->m_vertical == (vertical ? 1 : 0);
+    }
+
+    // A click a little inside the part's top left corner, as the teacher clicks into it, scrolled
+    // to first where the part stands further down the paper.
+    void ClickInto(CEditNode* part)
+    {
+        doc.GetRoot()->Pagination().PlaceWholePaper();
+        POINT p{part->m_rcLayout.left + 100, part->m_rcLayout.top + 100};
+        view.ScrollToPoint(p);
+        view.LogicalToDevicePoint(&p);
+        view.OnLButtonDown(0, p);
+        view.OnLButtonUp(0, p);
+    }
+
+    void Type(const std::u16string& text)
+    {
+        for (char16_t unit : text)
+            view.OnChar(unit);
+    }
 };
 
 // The child of the root that holds the node, or null when the node is not in the paper's blocks.

@@ -11,6 +11,7 @@
 
 #include "tests/editor/shell_answers.h"
 #include "tests/printfile/printfile_fixture.h"
+#include "nodes/edit_kind.h"
 #include "nodes/pagination.h"
 #include "view/render_settings.h"
 #include "platform/gdi_qt.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -544,3 +546,84 @@ TEST_P(PrintedTextTest, APagesTextHoldsEachCharacterItDrawsOnce)
 
 INSTANTIATE_TEST_SUITE_P(Papers, PrintedTextTest, ::testing::ValuesIn(PaperCases()),
                          [](const auto& info) { return PaperCaseName(info.param); });
+
+namespace {
+
+class LongAnswerPrintTest : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
+};
+
+}  // namespace
+
+// An in-text answer longer than its line stays one line and runs on past the margin. A new
+// paper's answer of 74 characters, printed into a PDF: the characters that start on the sheet are
+// in its text, into the margin as far as the sheet's edge, and those that start past the edge
+// are not; the screen shows them past the page's edge.
+TEST_P(LongAnswerPrintTest, WhatRunsPastTheSheetsEdgeDoesNotPrint)
+{
+    if (!HasTool("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    const int vertical = GetParam();
+    TestDocument document;
+    ASSERT_TRUE(LoadNewTemplate(document.root.get(), vertical != 0));
+    SheetHost host(SIZE{794, 1123});
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    document.view = &view;
+    view.OnInitialUpdate();
+    CEditSentence* question = document.root->FindPart(1, PART_QUESTION);
+    ASSERT_NE(question, nullptr);
+    view.SetCaretNode(question->GetFirstLineBreak());
+    view.OnCommand(ViewCommand::kInTextAnswer);
+    std::u16string typed;
+    for (int i = 0; i < 74; ++i)
+        typed += static_cast<char16_t>(u'\u3042' + i);  // あ, ぃ, い … each character once
+    for (const char16_t c : typed)
+        view.OnChar(c);
+    CEditNode* answer = CEditNode::FromNode(question->FindDescendantOfType(EditKind::Code(EditKind::kCyukai)));
+    ASSERT_NE(answer, nullptr);
+    ASSERT_EQ(answer->GetChildCount(), static_cast<int>(typed.size()) + 1);
+
+    QTemporaryDir temporary;
+    const QDir folder(OutputFolder(temporary));
+    const QString name = QString("long-answer-%1").arg(vertical ? "vertical" : "horizontal");
+    const QString pdf = folder.filePath(name + ".pdf");
+    ShellAnswers shell;
+    shell.ChooseFile(pdf.toStdString());
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+    const QString text = PdfText(pdf);
+
+    // Along its line the page is the sheet: a character is on it when it starts before its edge.
+    // One that starts within half a millimetre of the edge is left out, for rounding.
+    const RECT page = CEditViewController::PageRect(*document.root, 1);
+    const int edge = page.right - page.left;
+    int onSheet = 0;
+    for (int i = 0; i + 1 < answer->GetChildCount(); ++i) {
+        const int start = answer->GetEditChild(i)->m_rcLayout.left - page.left;
+        if (std::abs(start - edge) < 50)
+            continue;
+        onSheet += start < edge ? 1 : 0;
+        EXPECT_EQ(text.contains(QChar(typed[i])), start < edge) << "character " << i << " starts at " << start;
+    }
+    EXPECT_GT(onSheet, 40);
+    EXPECT_LT(onSheet, 70) << "the answer runs past the sheet's edge";
+
+    // On screen the answer goes on past the page's edge.
+    host.client = SIZE{1400, 1200};
+    const QImage screen = PaintSheet(view, host, POINT{page.left - 2000, page.top - 2000}, kDpi);
+    screen.save(folder.filePath(name + "-screen.png"));
+    POINT from{page.right + 200, answer->m_rcLayout.top};
+    POINT to{page.right + 2000, answer->m_rcLayout.bottom};
+    view.LogicalToDevicePoint(&from);
+    view.LogicalToDevicePoint(&to);
+    const QRect beyond = QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized();
+    int ink = 0;
+    for (int y = beyond.top(); y <= beyond.bottom(); ++y)
+        for (int x = beyond.left(); x <= beyond.right(); ++x)
+            ink += screen.rect().contains(x, y) && IsInk(screen.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(ink, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, LongAnswerPrintTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(info.param ? "Vertical" : "Horizontal"); });
