@@ -160,6 +160,7 @@ public:
         dialog.m_strCaption = caption;
         return dialog.DoModal();
     }
+    COleDocument* PaperObjects() override { return m_view ? &m_view->Objects() : nullptr; }
     void BeginWaitCursor() override { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
     void Destroy()

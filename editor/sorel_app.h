@@ -89,6 +89,8 @@ public:
         return nullptr;
     }
     virtual int FileInUseDialog(const std::u16string& /*caption*/) { return 2; }
+    // The document the open paper's embedded objects belong to (the view's); null without a view.
+    virtual COleDocument* PaperObjects() { return nullptr; }
 };
 
 // The frame's caption for the document's title, as the framework's standard frame shows it:
@@ -144,6 +146,7 @@ public:
         return m_windows.ShowConvertProgress(caption, message);
     }
     int FileInUseDialog(const std::u16string& caption) override { return m_windows.FileInUseDialog(caption); }
+    COleDocument* PaperObjects() override { return m_windows.PaperObjects(); }
 
     CSorelDoc* GetDocument() const { return m_document.get(); }
     SOREL_SETTINGS& Settings() { return m_settings; }

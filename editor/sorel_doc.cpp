@@ -4,8 +4,8 @@
 #include "editor/print_file_access.h"
 #include "export/html_exporter.h"
 #include "nodes/edit_kind.h"
-#include "nodes/edit_object.h"
 #include "nodes/edit_print.h"
+#include "platform/embedding.h"
 #include "platform/file_identity.h"
 #include "platform/safe_file.h"
 #include "platform/shell.h"
@@ -100,7 +100,7 @@ void CSorelDoc::DeleteRoot()
 void CSorelDoc::DeleteContents()
 {
     // Open servers save into the paper before it goes.
-    CloseOpenObjects(m_root.get());
+    CloseOpenObjects();
     m_history.ClearUndo();
     DeleteRoot();
     m_host.UpdateAllViews(kHintContentsDeleted);
@@ -115,7 +115,7 @@ void CSorelDoc::SetTitle(const std::u16string& title)
 void CSorelDoc::SetPathName(const std::string& path, bool addToRecentList)
 {
     m_pathName = path;
-    TellOpenObjectsTheirPaper(m_root.get());
+    TellOpenObjectsTheirPaper();
     SetTitle(FileNameOf(path));
     if (addToRecentList && m_host.GetCommandLineMode() != 1)
         m_host.AddToRecentFileList(path);
@@ -378,7 +378,7 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
     written.Keep();
     m_modified = false;
     // The paper's side files are now those of this save.
-    TellOpenObjectsTheirPaper(m_root.get());
+    TellOpenObjectsTheirPaper();
     return true;
 }
 
@@ -452,6 +452,18 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
     if (replace)
         SetPathName(newName);
     return true;
+}
+
+void CSorelDoc::TellOpenObjectsTheirPaper() const
+{
+    if (COleDocument* objects = m_host.PaperObjects())
+        objects->TellOpenItemsTheirPaper();
+}
+
+void CSorelDoc::CloseOpenObjects()
+{
+    if (COleDocument* objects = m_host.PaperObjects())
+        objects->CloseOpenItems();
 }
 
 bool CSorelDoc::OnFileSaveHtml()
@@ -613,7 +625,7 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
 bool CSorelDoc::SaveModified()
 {
     // What the open servers hold belongs to the paper the question is about.
-    CloseOpenObjects(m_root.get());
+    CloseOpenObjects();
     if (!m_modified)
         return true;
     std::u16string name = m_pathName.empty() ? m_title : FileNameOf(m_pathName);

@@ -20,6 +20,7 @@ class CEditPrint;
 class CPaperFiles;
 class CTaroDispatch;
 class CWordDispatch;
+class COleDocument;
 class IPrintFileAccess;
 struct XML_BUILD_CONTEXT;
 class QWidget;
@@ -135,6 +136,9 @@ public:
     }
     // The file-in-use choice with the caption: IDRETRY (4), kFileInUseRename (1311) or IDCANCEL.
     virtual int FileInUseDialog(const std::u16string& /*caption*/) { return 2; }
+    // The document that the paper's embedded objects belong to, which knows those whose servers
+    // run; null without one.
+    virtual COleDocument* PaperObjects() { return nullptr; }
     // Lays the paper out again through the main frame's active view; false when there is none.
     virtual bool RelayoutActiveView() { return false; }
     // Queues a command to the main frame, which carries it out once the current one has ended.
@@ -316,6 +320,9 @@ private:
     // Tells why nothing is written under path when the files that the write makes under its name
     // could not all be named: checked before anything is written, a lock file included.
     bool RefusesName(const std::string& path, PaperWrite write) const;
+    // The paper's open objects are told its files again, or closed, their servers saving first.
+    void TellOpenObjectsTheirPaper() const;
+    void CloseOpenObjects();
     // Tells what an earlier save of the paper at path left, found before it is read or written;
     // false, with failure and the reason told, when the paper's files cannot be used now.
     bool SettleEarlierSave(const std::string& path, const PaperReading& found, const char16_t* failure) const;

@@ -159,6 +159,8 @@ public:
     void BeforeArrangingParts();
     // Lays the paper out again; false when the view is gone.
     bool Relayout();
+    // The document the paper's embedded objects belong to, which knows those whose servers run.
+    COleDocument& Objects() { return m_objects; }
 
 private:
     void HookFormatBar();

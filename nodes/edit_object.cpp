@@ -126,14 +126,3 @@ void CloseOpenObjects(CEditNode* root)
     for (int i = 0; i < root->GetChildCount(); ++i)
         CloseOpenObjects(root->GetEditChild(i));
 }
-
-void TellOpenObjectsTheirPaper(CEditNode* root)
-{
-    if (root == nullptr)
-        return;
-    if (auto* object = dynamic_cast<CEditObject*>(root))
-        if (COleClientItem* item = object->GetClientItem())
-            item->PaperFilesChanged();
-    for (int i = 0; i < root->GetChildCount(); ++i)
-        TellOpenObjectsTheirPaper(root->GetEditChild(i));
-}

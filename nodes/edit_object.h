@@ -64,7 +64,3 @@ private:
 // Every object below the node whose server is open closes, its server saving first; the paper
 // then keeps what the servers saved.
 void CloseOpenObjects(CEditNode* root);
-
-// Every object below the node whose server is open tells it the paper's files again, after a save
-// or a new name changed them, so that no output of the server lands on them.
-void TellOpenObjectsTheirPaper(CEditNode* root);

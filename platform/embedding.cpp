@@ -244,12 +244,58 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The item
 
+COleDocument::~COleDocument()
+{
+    for (COleClientItem* item : m_openItems)
+        item->m_listedIn = nullptr;
+}
+
+void COleDocument::TellOpenItemsTheirPaper() const
+{
+    for (COleClientItem* item : m_openItems)
+        item->PaperFilesChanged();
+}
+
+void COleDocument::CloseOpenItems()
+{
+    // Each close takes its item out of the list.
+    const std::vector<COleClientItem*> open = m_openItems;
+    for (COleClientItem* item : open)
+        item->Close(OLECLOSE_SAVEIFDIRTY);
+}
+
 COleClientItem::COleClientItem(COleDocument* document) : m_pDocument(document) {}
 
 COleClientItem::~COleClientItem()
 {
     // The process goes without its notifications reaching a half-destroyed item.
+    EndLink();
+}
+
+void COleClientItem::SetDocument(COleDocument* document)
+{
+    const bool listed = m_listedIn != nullptr;
+    ListAsOpen(false);
+    m_pDocument = document;
+    ListAsOpen(listed);
+}
+
+void COleClientItem::EndLink()
+{
+    ListAsOpen(false);
     m_link.reset();
+}
+
+void COleClientItem::ListAsOpen(bool open)
+{
+    if (m_listedIn != nullptr) {
+        std::erase(m_listedIn->m_openItems, this);
+        m_listedIn = nullptr;
+    }
+    if (open && m_pDocument != nullptr) {
+        m_pDocument->m_openItems.push_back(this);
+        m_listedIn = m_pDocument;
+    }
 }
 
 void COleClientItem::SetRecord(Embedding::OBJECT_RECORD record)
@@ -283,14 +329,16 @@ bool COleClientItem::StartServer(const std::string& className, bool isNew)
         m_lastFailure = EmbeddingFailure::NoServer;
         return false;
     }
+    EndLink();
     m_link = std::make_unique<CServerLink>(this, program);
     m_gotState = false;
     m_closed = false;
     if (!m_link->Start()) {
-        m_link.reset();
+        EndLink();
         m_lastFailure = EmbeddingFailure::StartFailed;
         return false;
     }
+    ListAsOpen(true);
     Embedding::HELLO_MESSAGE hello;
     hello.className = className;
     hello.isNew = isNew;
@@ -335,7 +383,7 @@ bool COleClientItem::WaitForFirstState()
         return true;
     // No answer in time (or the server ended first): the process is ended by its id.
     m_lastFailure = m_link->HasEnded() ? EmbeddingFailure::LinkBroken : EmbeddingFailure::NoAnswer;
-    m_link.reset();
+    EndLink();
     return false;
 }
 
@@ -382,7 +430,7 @@ bool COleClientItem::DoVerb(int verb)
 void COleClientItem::Close(int option)
 {
     if (!IsOpen()) {
-        m_link.reset();
+        EndLink();
         return;
     }
     const bool wasOpen = m_state == openState;
@@ -393,7 +441,7 @@ void COleClientItem::Close(int option)
         m_link->m_closedCleanly = m_closed;
         m_link->Kill();
     }
-    m_link.reset();
+    EndLink();
     m_closing = false;
     if (wasOpen) {
         m_state = loadedState;
@@ -403,7 +451,7 @@ void COleClientItem::Close(int option)
 
 void COleClientItem::Delete() noexcept
 {
-    m_link.reset();
+    EndLink();
     if (m_state == openState)
         m_state = loadedState;
 }
@@ -453,6 +501,7 @@ void COleClientItem::OnFrame(const Embedding::FRAME& frame)
 
 void COleClientItem::OnLinkEnded(bool broken)
 {
+    ListAsOpen(false);
     const bool wasOpen = m_state == openState;
     if (m_state == openState)
         m_state = loadedState;
@@ -489,7 +538,7 @@ void COleClientItem::Serialize(CArchive& ar)
     Embedding::ReadObjectRecord(ar, &record);
     if (record.foreign && record.className.empty())
         record.className = ForeignClassName(record.state.storage);
-    m_link.reset();
+    EndLink();
     m_state = emptyState;
     SetRecord(std::move(record));
 }

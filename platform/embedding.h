@@ -40,13 +40,31 @@ constexpr int OLEIVERB_HIDE = Embedding::kVerbHide;
 constexpr DWORD DVASPECT_CONTENT = 1;
 constexpr DWORD OLEMISC_INSIDEOUT = 0x80;
 
+class COleClientItem;
+
 // The document that holds items, as the items know it: the program's document derives from it.
+// It keeps the items whose servers run, which each item adds as its server starts and takes out
+// as it stops, so that the document reaches them without looking through its paper.
 class COleDocument {
 public:
-    virtual ~COleDocument() = default;
+    COleDocument() = default;
+    virtual ~COleDocument();
+    COleDocument(const COleDocument&) = delete;
+    COleDocument& operator=(const COleDocument&) = delete;
     // The files of the paper that holds the items, which the outputs of their servers may not
     // replace (told to each server as PAPER); none by default.
     virtual Embedding::PAPER_FILES PaperFilesForServers() const { return {}; }
+
+    // The items whose servers run, in the order they started.
+    const std::vector<COleClientItem*>& OpenItems() const { return m_openItems; }
+    // The paper's files changed (a save, a new name): the server of every open item is told them.
+    void TellOpenItemsTheirPaper() const;
+    // Every open item closes, its server saving first, so that the paper keeps what it saved.
+    void CloseOpenItems();
+
+private:
+    friend class COleClientItem;
+    std::vector<COleClientItem*> m_openItems;
 };
 
 // Why creating or opening an object failed.
@@ -65,7 +83,8 @@ public:
     COleClientItem& operator=(const COleClientItem&) = delete;
 
     COleDocument* GetDocument() const { return m_pDocument; }
-    void SetDocument(COleDocument* document) { m_pDocument = document; }
+    // An open item moves to the open items of its new document.
+    void SetDocument(COleDocument* document);
     // The node that holds the item (not owned).
     CObject* GetOwner() const { return m_pOwner; }
     void SetOwner(CObject* owner) { m_pOwner = owner; }
@@ -160,7 +179,12 @@ public:
     void OnLinkEnded(bool broken);
 
 private:
+    friend class COleDocument;
     bool StartServer(const std::string& className, bool isNew);
+    // Ends the link to the server, if any: the item is no longer among its document's open items.
+    void EndLink();
+    // Puts the item among its document's open items, or takes it out.
+    void ListAsOpen(bool open);
     bool WaitForFirstState();
     // Tells the server the files of the item's paper, as its document gives them.
     void SendPaperFiles();
@@ -172,6 +196,7 @@ private:
     bool m_extentKnown = false;
     int m_state = emptyState;
     std::unique_ptr<CServerLink> m_link;
+    COleDocument* m_listedIn = nullptr;  // the document whose open items name this item
     bool m_gotState = false;
     bool m_closed = false;
     bool m_closing = false;

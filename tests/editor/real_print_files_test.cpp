@@ -1,6 +1,7 @@
 // The document over the program's own print-file reader, writer and package: a sample paper opens,
 // is changed, saved in place or as a package and reopened unchanged; a failed save keeps the
-// earlier file, and a damaged package changes nothing on disk.
+// earlier file, a damaged package changes nothing on disk, and the servers of open objects are
+// reached through the objects open in the paper.
 #include "editor/print_file_access.h"
 #include "editor/sorel_doc.h"
 
@@ -17,6 +18,8 @@
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "printfile/print_messages.h"
+#include "printfile/paper_files.h"
+#include "tests/support/embedding_server.h"
 #include "tests/support/failing_folder.h"
 
 #include <QBuffer>
@@ -290,12 +293,35 @@ TEST(RealPrintFiles, APrintFileThatDoesNotParseGivesOneBoxWithTheFileAndThePosit
 
 namespace {
 
+// The container of a paper's objects: it counts the objects it tells the paper's files, which it
+// takes from the document.
+class CountingContainer : public COleDocument {
+public:
+    Embedding::PAPER_FILES PaperFilesForServers() const override
+    {
+        ++told;
+        if (document == nullptr)
+            return {};
+        const CPaperFiles files = document->PaperFiles();
+        return Embedding::PAPER_FILES{files.Files(), files.Saved()};
+    }
+    const CSorelDoc* document = nullptr;
+    mutable int told = 0;
+};
+
+class ContainerHost : public CSorelDocHost {
+public:
+    COleDocument* PaperObjects() override { return &objects; }
+    CountingContainer objects;
+};
+
 // A plain print file with three objects whose storages are "A", "B" and "C", in that order.
 class PlainPaperWithObjects {
 public:
     explicit PlainPaperWithObjects(const std::string& path)
         : files(CreatePrintFileAccess()), doc(*files, host), m_path(path)
     {
+        host.objects.document = &doc;
         EXPECT_TRUE(doc.OnFileNew());
         CEditNode* part = nullptr;
         for (int i = 0; part == nullptr && doc.GetRoot()->GetEditChild(i) != nullptr; ++i)
@@ -323,7 +349,8 @@ public:
     // does not open.
     std::string StoragesAt(const std::string& path)
     {
-        CSorelDoc reopened(*files, host);
+        CSorelDocHost reader;
+        CSorelDoc reopened(*files, reader);
         if (!reopened.OpenDocumentFile(path))
             return "unreadable";
         std::string storages;
@@ -333,7 +360,7 @@ public:
     }
 
     std::unique_ptr<IPrintFileAccess> files;
-    CSorelDocHost host;
+    ContainerHost host;
     ShellAnswers shell;
     CSorelDoc doc;
 
@@ -352,6 +379,46 @@ std::vector<std::string> HiddenEntriesOf(const std::string& folder)
 }
 
 }  // namespace
+
+// The servers of the paper's open objects, as the document reaches them: through the objects open
+// in the paper's container, never through the paper's nodes. With no object open a save and an
+// open reach nothing; with one open of three, only its server is told the paper's files after a
+// save under a new name, and opening another paper closes it.
+TEST(RealPrintFiles, ASaveAndAnOpenReachOnlyTheObjectsOpenInThePaper)
+{
+    TestServerRegistration server(QN_EMBEDDING_TEST_SERVER, "Vumat.Document");
+    server.KeepPapers();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("p.xml").toStdString();
+    PlainPaperWithObjects paper(path);
+    CountingContainer& objects = paper.host.objects;
+
+    paper.doc.SetModifiedFlag();
+    ASSERT_TRUE(paper.doc.OnFileSave());
+    ASSERT_TRUE(paper.doc.OpenDocumentFile(path));
+    EXPECT_EQ(objects.told, 0);
+    EXPECT_TRUE(objects.OpenItems().empty());
+    EXPECT_TRUE(server.PapersReceived().empty());
+
+    const std::vector<CEditObject*> nodes = ObjectsOf(paper.doc.GetRoot());
+    ASSERT_EQ(nodes.size(), 3u);
+    COleClientItem* open = nodes[1]->GetClientItem();
+    open->SetDocument(&objects);
+    ASSERT_TRUE(open->DoVerb(OLEIVERB_PRIMARY));
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return server.PapersReceived().size() == 1; }));
+    EXPECT_EQ(objects.OpenItems(), std::vector<COleClientItem*>{open});
+    ASSERT_TRUE(paper.doc.DoSave(dir.filePath("q.xml").toStdString()));
+    const CPaperFiles own = paper.doc.PaperFiles();
+    const Embedding::PAPER_FILES saved{own.Files(), own.Saved()};
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return server.PapersReceived().back() == saved; }));
+    for (CEditObject* node : nodes)
+        EXPECT_EQ(node->GetClientItem()->IsOpen(), node == nodes[1]);
+
+    ASSERT_TRUE(paper.doc.OpenDocumentFile(path));
+    EXPECT_TRUE(objects.OpenItems().empty());
+    EXPECT_TRUE(paper.shell.Messages().empty());
+    EXPECT_EQ(server.linkLostNotices, 0);
+}
 
 TEST(RealPrintFiles, ASaveACrashCutsShortOpensAsOneSaveOrTheOtherNeverAMix)
 {

@@ -28,6 +28,13 @@ protected:
     TestServerRegistration server{QN_EMBEDDING_TEST_SERVER};
 };
 
+// A paper that holds items and tells their servers the files it is given.
+class PaperOfFiles : public COleDocument {
+public:
+    Embedding::PAPER_FILES PaperFilesForServers() const override { return files; }
+    Embedding::PAPER_FILES files;
+};
+
 SIZE ExtentOf(const COleClientItem& item)
 {
     SIZE extent{-1, -1};
@@ -110,11 +117,7 @@ TEST_F(EmbeddingLinkTest, ACrashOrBadDataKeepsTheLastGoodStateAndTellsTheUser)
 // an object in no paper tells none.
 TEST_F(EmbeddingLinkTest, TheServerIsToldThePapersFilesAtTheStartAndWhenTheyChange)
 {
-    class Paper : public COleDocument {
-    public:
-        Embedding::PAPER_FILES PaperFilesForServers() const override { return files; }
-        Embedding::PAPER_FILES files;
-    } paper;
+    PaperOfFiles paper;
     server.KeepPapers();
     paper.files = {{"/desk/p.xml", "p-01.bin", ""}, {"/desk/p.xml"}};
     RecordingItem item;
@@ -138,6 +141,41 @@ TEST_F(EmbeddingLinkTest, TheServerIsToldThePapersFilesAtTheStartAndWhenTheyChan
     EXPECT_EQ(server.PapersReceived()[2], Embedding::PAPER_FILES{});
     alone.Close(OLECLOSE_NOSAVE);
     EXPECT_EQ(server.linkLostNotices, 0);
+}
+
+// The document keeps the items whose servers run, each put there as its server starts and taken
+// out however the server stops (closed, ended by itself, deleted with its object), so that the
+// paper's files are told to those servers alone and the paper closes them, never looking through
+// its nodes for objects.
+TEST_F(EmbeddingLinkTest, TheDocumentKnowsTheItemsWhoseServersRun)
+{
+    PaperOfFiles paper;
+    server.KeepPapers();
+    server.Script("change 4000 2500 crash\n");  // run by the server whose window is shown
+    RecordingItem closed, ended, deleted, open, never;
+    for (RecordingItem* item : {&closed, &ended, &deleted, &open, &never})
+        item->SetDocument(&paper);
+    for (RecordingItem* item : {&closed, &ended, &deleted, &open})
+        ASSERT_TRUE(item->CreateNewItem("Test.Object"));
+    EXPECT_EQ(paper.OpenItems(), (std::vector<COleClientItem*>{&closed, &ended, &deleted, &open}));
+
+    closed.Close(OLECLOSE_NOSAVE);
+    deleted.Delete();
+    ASSERT_TRUE(ended.DoVerb(OLEIVERB_SHOW));
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return !ended.IsOpen(); }));
+    EXPECT_EQ(paper.OpenItems(), std::vector<COleClientItem*>{&open});
+
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return server.PapersReceived().size() == 4; }));
+    paper.files = {{"/desk/q.xml"}, {"/desk/q.xml"}};
+    paper.TellOpenItemsTheirPaper();
+    ASSERT_TRUE(TestServerRegistration::WaitFor([&] { return server.PapersReceived().size() == 5; }));
+    EXPECT_EQ(server.PapersReceived().back(), paper.files);
+
+    paper.CloseOpenItems();
+    EXPECT_FALSE(open.IsOpen());
+    EXPECT_TRUE(paper.OpenItems().empty());
+    EXPECT_EQ(open.notifications.back(), OLE_CLOSED);
+    EXPECT_EQ(server.PapersReceived().size(), 5u) << "no server but the open one's was told";
 }
 
 TEST_F(EmbeddingLinkTest, ServersThatCannotBeStartedOrDoNotAnswerChangeNothing)
