@@ -1,6 +1,7 @@
 // The program with its windows: the Qt application, the main frame as start-up asks for it,
 // the message loop and the exit code.
 #include "dialogs/export_dialogs.h"
+#include "dialogs/paper_changed_dialog.h"
 #include "dialogs/splash_dialog.h"
 #include "editor/main_frame.h"
 #include "editor/print_file_access.h"
@@ -158,6 +159,13 @@ public:
     {
         CFileInUseDlg dialog(MainWindow());
         dialog.m_strCaption = caption;
+        return dialog.DoModal();
+    }
+    int PaperChangedDialog(const std::u16string& caption, const std::u16string& message) override
+    {
+        CPaperChangedDlg dialog(MainWindow());
+        dialog.m_strCaption = caption;
+        dialog.m_strMessage = message;
         return dialog.DoModal();
     }
     COleDocument* PaperObjects() override { return m_view ? &m_view->Objects() : nullptr; }

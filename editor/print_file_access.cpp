@@ -27,15 +27,15 @@ public:
 
     bool LoadNewTemplate(CEditPrint* root, bool vertical) override { return ::LoadNewTemplate(root, vertical); }
     bool LoadXmlFile(CEditPrint* root, const std::string& path) override { return ::LoadXmlFile(root, path); }
-    bool WritePrintFile(CEditPrint* root, const std::string& path) override { return SavePrintFile(root, path); }
-    bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder,
-                            const std::string& name) override
+    bool WritePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS* stamps) override
     {
-        std::vector<const char*> list;
-        list.reserve(files.size());
-        for (const std::string& file : files)
-            list.push_back(file.c_str());
-        return ::PackFilesToCabinet(static_cast<int>(list.size()), list.data(), folder.c_str(), name.c_str());
+        return SavePrintFile(root, path, stamps);
+    }
+    bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder, const std::string& name,
+                            PAPER_SAVE_STAMPS* stamps) override
+    {
+        const std::string path = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+        return SavePrintPackage(files, path, stamps);
     }
     bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile,
                         std::error_code& writeError) override

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CEditPrint;
+struct PAPER_SAVE_STAMPS;
 
 class IPrintFileAccess {
 public:
@@ -23,12 +24,14 @@ public:
     // Writes root as a plain print file at path: the root takes the path, its side-file list
     // starts again, the name-field layer and the body are converted and written; the side files
     // land beside path and are listed in the root. The file at path is replaced only when the
-    // new one is complete.
-    virtual bool WritePrintFile(CEditPrint* root, const std::string& path) = 0;
+    // new one is complete. With stamps, the paper's files at path are written over only when
+    // they are those stamps expects (PAPER_SAVE_STAMPS, platform/safe_file.h).
+    virtual bool WritePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS* stamps = nullptr) = 0;
     // Packs the files, in order and under their bare names, into folder + name; the package
-    // replaces a former one only when complete.
+    // replaces a former one only when complete, and with stamps only when it is the one stamps
+    // expects.
     virtual bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder,
-                                    const std::string& name) = 0;
+                                    const std::string& name, PAPER_SAVE_STAMPS* stamps = nullptr) = 0;
     // Extracts every file of the package into folder and gives its first file, the print file,
     // in firstFile; false when the package is not one, is damaged or names a file outside the
     // folder, or when a file could not be written into the folder, which writeError then says.

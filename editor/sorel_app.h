@@ -89,6 +89,8 @@ public:
         return nullptr;
     }
     virtual int FileInUseDialog(const std::u16string& /*caption*/) { return 2; }
+    // The question of a save that finds the paper saved elsewhere (see CSorelDocHost).
+    virtual int PaperChangedDialog(const std::u16string& /*caption*/, const std::u16string& /*message*/) { return 2; }
     // The document the open paper's embedded objects belong to (the view's); null without a view.
     virtual COleDocument* PaperObjects() { return nullptr; }
 };
@@ -146,6 +148,10 @@ public:
         return m_windows.ShowConvertProgress(caption, message);
     }
     int FileInUseDialog(const std::u16string& caption) override { return m_windows.FileInUseDialog(caption); }
+    int PaperChangedDialog(const std::u16string& caption, const std::u16string& message) override
+    {
+        return m_windows.PaperChangedDialog(caption, message);
+    }
     COleDocument* PaperObjects() override { return m_windows.PaperObjects(); }
 
     CSorelDoc* GetDocument() const { return m_document.get(); }

@@ -1,13 +1,13 @@
 #include "editor/sorel_doc.h"
 
 #include "base/default_fonts.h"
+#include "dialogs/paper_changed_dialog.h"
 #include "editor/print_file_access.h"
 #include "export/html_exporter.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_print.h"
 #include "platform/embedding.h"
 #include "platform/file_identity.h"
-#include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
 #include "printfile/paper_files.h"
@@ -127,7 +127,7 @@ bool CSorelDoc::OnNewDocument()
     try {
         DeleteContents();
         m_modified = false;
-        m_pathName.clear();
+        ClearPathName();
         m_root = std::make_unique<CEditPrint>();
         // New papers always start in horizontal writing.
         if (!m_files.LoadNewTemplate(m_root.get(), false)) {
@@ -212,6 +212,8 @@ bool CSorelDoc::OpenPaper(const std::string& path, const std::string& paper)
         return false;
     }
     m_modified = false;
+    // The files read, which a later save of this window may write over without asking.
+    m_paperStamps = reading.FilesAtStart();
     return true;
 }
 
@@ -293,19 +295,19 @@ bool CSorelDoc::LoadFile(const std::string& path, bool package)
     }
 }
 
-bool CSorelDoc::WriteFile(const std::string& path)
+bool CSorelDoc::WriteFile(const std::string& path, PAPER_SAVE_STAMPS* stamps)
 {
     if (!m_root)
         return false;
     try {
         m_host.CommitPendingEdit();
-        return m_files.WritePrintFile(m_root.get(), path);
+        return m_files.WritePrintFile(m_root.get(), path, stamps);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool CSorelDoc::SavePackage(const std::string& path, std::u16string& cause)
+bool CSorelDoc::SavePackage(const std::string& path, std::u16string& cause, PAPER_SAVE_STAMPS* stamps)
 {
     PrivateTempFolder temp;
     if (!temp.Valid()) {
@@ -330,10 +332,7 @@ bool CSorelDoc::SavePackage(const std::string& path, std::u16string& cause)
             if (!side.empty())
                 files.push_back(side);
         // The package is written beside its name and put in place whole; a failure says its cause.
-        const FirstReplacementFailure packing;
-        saved = m_files.PackFilesToCabinet(files, FolderOf(path) + "/", target.filename().string());
-        if (!saved)
-            ShowSaveFailureCause(packing.Error());
+        saved = m_files.PackFilesToCabinet(files, FolderOf(path) + "/", target.filename().string(), stamps);
     }
     m_root->DeleteSideFiles();
     std::error_code error;
@@ -341,7 +340,7 @@ bool CSorelDoc::SavePackage(const std::string& path, std::u16string& cause)
     return saved;
 }
 
-bool CSorelDoc::OnSaveDocument(const std::string& path)
+bool CSorelDoc::OnSaveDocument(const std::string& path, PAPER_SAVE_STAMPS* stamps)
 {
     ShellMessageGroup oneBox;
     WaitCursor wait(m_host);
@@ -366,10 +365,13 @@ bool CSorelDoc::OnSaveDocument(const std::string& path)
     RootFileNames written(m_root.get());
     std::u16string cause;
     try {
-        saved = m_package ? SavePackage(path, cause) : WriteFile(path);
+        saved = m_package ? SavePackage(path, cause, stamps) : WriteFile(path, stamps);
     } catch (const std::exception&) {
         saved = false;
     }
+    // Files saved elsewhere meanwhile are no failure: the caller asks what to do with them.
+    if (!saved && stamps != nullptr && stamps->changed)
+        return false;
     if (!saved) {
         Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + (cause.empty() ? u"" : u"\n") +
                cause);
@@ -434,24 +436,58 @@ bool CSorelDoc::DoSave(const std::string& path, bool replace)
         }
     }
 
+    // The paper's own files are written over only as this window read or last saved them: what
+    // another window or program saved there since is asked about first. Another name the user
+    // chose in the dialog, which asked before replacing a file, is written whatever it holds.
+    const bool ownFiles = !m_pathName.empty() && IsSameFile(newName, m_pathName);
+    PAPER_SAVE_STAMPS stamps;
+    if (ownFiles)
+        stamps.expected = m_paperStamps;
+
     // Save As writes the kind chosen (a package unless the plain print file was chosen); the
     // kind the paper had comes back if the save fails.
     const bool formerPackage = m_package;
-    if (kindChosen != SaveKind::Unchanged)
-        m_package = kindChosen == SaveKind::Package;
     // Whatever stood at the name (a dangling link too) stays untouched when the save fails.
     std::error_code error;
     const bool existed = fs::exists(fs::symlink_status(newName, error));
-    if (!OnSaveDocument(newName)) {
+    for (;;) {
+        if (kindChosen != SaveKind::Unchanged)
+            m_package = kindChosen == SaveKind::Package;
+        if (OnSaveDocument(newName, &stamps))
+            break;
         m_package = formerPackage;
-        // Only a file this save made is removed; a file that was there stays untouched.
-        if (asked && !existed)
-            fs::remove(newName, error);
-        return false;
+        if (!stamps.changed) {
+            // Only a file this save made is removed; a file that was there stays untouched.
+            if (asked && !existed)
+                fs::remove(newName, error);
+            return false;
+        }
+        // Nothing was written: the files and the window are as they were, whatever is chosen.
+        switch (AskAboutChangedPaper(newName)) {
+        case CPaperChangedDlg::kOverwrite:
+            // Over the files just found; a save that lands meanwhile is asked about again.
+            stamps.expected = stamps.found;
+            stamps.changed = false;
+            continue;
+        case CPaperChangedDlg::kSaveAs:
+            return DoSave(std::string(), replace);
+        default:
+            return false;
+        }
     }
+    // The window goes on with the files this save wrote; a copy saved elsewhere is not its own.
+    if (replace || ownFiles)
+        m_paperStamps = stamps.saved;
     if (replace)
         SetPathName(newName);
     return true;
+}
+
+int CSorelDoc::AskAboutChangedPaper(const std::string& path) const
+{
+    std::u16string message = SorelDocText::kPaperChanged;
+    message.replace(message.find(u"%1"), 2, Utf8ToUtf16(path));
+    return m_host.PaperChangedDialog(SorelDocText::kApplicationTitle, message);
 }
 
 void CSorelDoc::TellOpenObjectsTheirPaper() const

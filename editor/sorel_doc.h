@@ -8,10 +8,12 @@
 #include "editor/word_export.h"
 #include "nodes/undo_history.h"
 #include "nodes/undo.h"
+#include "platform/safe_file.h"
 #include "printfile/print_messages.h"
 #include "surface/command_bracket.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +26,6 @@ class COleDocument;
 class IPrintFileAccess;
 struct XML_BUILD_CONTEXT;
 class QWidget;
-class PaperReading;
 enum class PaperWrite;
 
 // Texts of the document's messages and prompts.
@@ -73,6 +74,11 @@ inline constexpr char16_t kTwoColumnNameField[] =
 inline constexpr char16_t kForeignJournal[] = u" はこのプリントの保存記録ではないため、そのまま残しました。";
 inline constexpr const auto& kUnsettledSave = PrintFileText::kUnsettledSave;
 inline constexpr const auto& kFileInUse = PrintFileText::kFileInUse;
+// A save that finds the paper's files saved elsewhere since this window read or saved them,
+// before the question what to do; the paper's path stands for %1.
+inline constexpr char16_t kPaperChanged[] =
+    u"%1\nこのプリントは、このウィンドウで開いたあと（または保存したあと）に、別のウィンドウか"
+    u"プログラムで保存されています。上書き保存すると、そちらで保存した内容は失われます。";
 // A lock file that cannot be used, after its name.
 inline constexpr const auto& kNotUsableAsLock = PrintFileText::kNotUsableAsLock;
 inline constexpr const auto& kRemoveThatFile = PrintFileText::kRemoveThatFile;
@@ -136,6 +142,9 @@ public:
     }
     // The file-in-use choice with the caption: IDRETRY (4), kFileInUseRename (1311) or IDCANCEL.
     virtual int FileInUseDialog(const std::u16string& /*caption*/) { return 2; }
+    // The question of a save that finds the paper's files saved elsewhere, with the caption and
+    // the message: CPaperChangedDlg::kOverwrite, kSaveAs or IDCANCEL; nobody to ask cancels.
+    virtual int PaperChangedDialog(const std::u16string& /*caption*/, const std::u16string& /*message*/) { return 2; }
     // The document that the paper's embedded objects belong to, which knows those whose servers
     // run; null without one.
     virtual COleDocument* PaperObjects() { return nullptr; }
@@ -184,7 +193,11 @@ public:
     // Takes the path as the document's own; the title follows and the recent-file list gains it,
     // except while a "k1" file is opened.
     void SetPathName(const std::string& path, bool addToRecentList = true);
-    void ClearPathName() { m_pathName.clear(); }
+    void ClearPathName()
+    {
+        m_pathName.clear();
+        m_paperStamps.reset();
+    }
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
     bool IsPackage() const { return m_package; }
@@ -195,9 +208,14 @@ public:
     // paper, read from its own folder, locked and saved there, so a save leaves the link.
     bool OnOpenDocument(const std::string& path);
     bool LoadFile(const std::string& path, bool package);
-    bool WriteFile(const std::string& path);
-    bool OnSaveDocument(const std::string& path);
-    // path empty: ask for a name (Save As, or Save of an untitled paper).
+    // Writes the paper as a plain print file at path; stamps as OnSaveDocument's.
+    bool WriteFile(const std::string& path, PAPER_SAVE_STAMPS* stamps = nullptr);
+    // Saves the paper at path; with stamps, only over the files stamps expects (PAPER_SAVE_STAMPS):
+    // a save that finds others there says nothing and answers false with stamps->changed set.
+    bool OnSaveDocument(const std::string& path, PAPER_SAVE_STAMPS* stamps = nullptr);
+    // path empty: ask for a name (Save As, or Save of an untitled paper). A save onto the paper's
+    // own files that another window or program saved since this window read or saved them asks
+    // whether to write over them, save under another name or cancel.
     bool DoSave(const std::string& path, bool replace = true);
     // Asks to save a modified paper: false when the user cancels or the save fails.
     bool SaveModified();
@@ -291,8 +309,9 @@ private:
     // name path.
     bool OpenPaper(const std::string& path, const std::string& paper);
     // Writes the paper as a package at path through a temporary folder of its own; when that
-    // folder fails it, cause says so (the folder and the system's reason).
-    bool SavePackage(const std::string& path, std::u16string& cause);
+    // folder fails it, cause says so (the folder and the system's reason). stamps as
+    // OnSaveDocument's.
+    bool SavePackage(const std::string& path, std::u16string& cause, PAPER_SAVE_STAMPS* stamps);
     // The command of either word processor: the warning, the save dialog, the export.
     void OnFileSaveWordProcessor(bool word);
     // The driver of both word-processor exports, with the word processor's own steps in session.
@@ -320,6 +339,9 @@ private:
     // Tells why nothing is written under path when the files that the write makes under its name
     // could not all be named: checked before anything is written, a lock file included.
     bool RefusesName(const std::string& path, PaperWrite write) const;
+    // Whether the paper's files at path, which another window or program saved since this window
+    // read or saved them, are to be written over (CPaperChangedDlg's answer).
+    int AskAboutChangedPaper(const std::string& path) const;
     // The paper's open objects are told its files again, or closed, their servers saving first.
     void TellOpenObjectsTheirPaper() const;
     void CloseOpenObjects();
@@ -357,6 +379,9 @@ private:
     bool m_package = true;
     CUndoHistory m_history;
     std::string m_pathName;
+    // The stamps of the paper's files as this window read or last saved them; none for a paper
+    // that has none of its own yet. A save onto them asks before writing over files saved since.
+    std::optional<PaperStamps> m_paperStamps;
     std::u16string m_title = SorelDocText::kUntitled;
     bool m_modified = false;
     CommandEditor m_commandEditor{*this};

@@ -1491,7 +1491,7 @@ PaperReading::PaperReading(const std::string& mainFile) : m_mainFile(mainFile)
         // What the open reads from here on is told against these. A journal of renames standing
         // now beside a paper that is there, or one this user cannot read, may be a save's that
         // this hold does not keep off, moving the files: the open waits until it goes.
-        m_filesAtStart = StampsOf(mainFile);
+        m_filesAtStart = PaperStamps::Of(mainFile);
         const JournalFound found = FindJournal(mainFile);
         if (found != JournalFound::kUnreadable && (found != JournalFound::kCommit || !PaperIsThere(mainFile)))
             return;
@@ -1591,10 +1591,10 @@ bool PaperReading::Hold(const std::string& mainFile, std::chrono::steady_clock::
 
 PaperReading::~PaperReading() = default;
 
-std::vector<PaperReading::FILE_STAMP> PaperReading::StampsOf(const std::string& mainFile)
+PaperStamps PaperStamps::Of(const std::string& mainFile)
 {
     const std::string paperName = NameOf(mainFile);
-    std::vector<FILE_STAMP> stamps;
+    PaperStamps stamps;
     for (const std::string& path :
          EntriesNamed(FolderOf(mainFile), [&](const std::string& name) { return IsFileOfPaper(name, paperName); })) {
         FILE_STAMP stamp;
@@ -1606,13 +1606,14 @@ std::vector<PaperReading::FILE_STAMP> PaperReading::StampsOf(const std::string& 
             stamp.size = status.st_size;
             stamp.modified = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
         }
-        stamps.push_back(std::move(stamp));
+        stamps.m_files.push_back(std::move(stamp));
     }
-    std::sort(stamps.begin(), stamps.end(), [](const FILE_STAMP& a, const FILE_STAMP& b) { return a.name < b.name; });
+    std::sort(stamps.m_files.begin(), stamps.m_files.end(),
+              [](const FILE_STAMP& a, const FILE_STAMP& b) { return a.name < b.name; });
     return stamps;
 }
 
-bool PaperReading::FilesUnchanged() const { return CanRead() && StampsOf(m_mainFile) == m_filesAtStart; }
+bool PaperReading::FilesUnchanged() const { return CanRead() && PaperStamps::Of(m_mainFile) == m_filesAtStart; }
 
 bool PaperReading::CanRead() const
 {
@@ -1621,8 +1622,26 @@ bool PaperReading::CanRead() const
 
 InterruptedSave FinishInterruptedReplacement(const std::string& mainFile) { return PaperReading(mainFile).Result(); }
 
-FileReplacementGroup::FileReplacementGroup(std::string mainFile)
+FileReplacementGroup::FileReplacementGroup(std::string mainFile, PAPER_SAVE_STAMPS* stamps)
     : m_mainFile(std::move(mainFile)), m_folder(FolderOf(m_mainFile)), m_journal(JournalPathOf(m_mainFile))
+{
+    TakeHold();
+    // Told against the files only now that no other save can put files in place, so that a save
+    // that ran meanwhile is found, never written over. A paper that is gone, or is no file any
+    // more, holds no save of anyone's: the save writes it again, or fails for what stands there.
+    if (m_refusal != SaveRefusal::kNone || m_unusable || stamps == nullptr || !stamps->expected ||
+        !PaperIsThere(m_mainFile))
+        return;
+    stamps->found = PaperStamps::Of(m_mainFile);
+    if (stamps->found != *stamps->expected) {
+        // No failure of the save's own: nothing is staged, and the caller asks the user.
+        stamps->changed = true;
+        m_refusal = SaveRefusal::kChanged;
+        m_unusable = std::make_error_code(std::errc::device_or_resource_busy);
+    }
+}
+
+void FileReplacementGroup::TakeHold()
 {
     // The lock is held from before the first staged file until the journal is gone; what a crash
     // left of an earlier group is settled before this one writes anything. A lock file removed or

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -243,6 +244,40 @@ FileWriteStep SetFileWriteStep(FileWriteStep step);
 
 class PaperLock;
 
+// The paper's files (its print file and side files) as they stand: each one's name, and the
+// identity, size and modification time of the file. A save puts new files in place, so the
+// identity tells it even when size and time match; the change time is left out, as it moves
+// without a save (a mode set again, a hard link made, an access time set).
+class PaperStamps {
+public:
+    static PaperStamps Of(const std::string& mainFile);
+    bool operator==(const PaperStamps&) const = default;
+
+private:
+    struct FILE_STAMP {
+        std::string name;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modified = 0;
+        bool operator==(const FILE_STAMP&) const = default;
+    };
+    std::vector<FILE_STAMP> m_files;
+};
+
+// What a save of a paper is told and tells of the paper's files. expected: the stamps of the
+// files a window last read or saved, which the save may write over; none when it may write over
+// whatever stands at the name (a name the user chose). A save that finds, once it holds the
+// paper, files other than those expected puts nothing in place: changed, with the stamps it
+// found. A save that put its files in place gives their stamps (saved), taken while it still
+// held the paper, so that only another program's later save differs from them.
+struct PAPER_SAVE_STAMPS {
+    std::optional<PaperStamps> expected;
+    bool changed = false;
+    PaperStamps found;
+    PaperStamps saved;
+};
+
 // Why a group cannot save its paper; the cause the save reports instead of its files' names.
 enum class SaveRefusal {
     kNone,
@@ -252,6 +287,8 @@ enum class SaveRefusal {
     kUnusableLockFile,   // the paper's lock file is no regular file this user can lock for a save
     kUnusableJournal,    // the journal's name holds something no save can write (a FIFO, a folder)
     kUnsettled,          // an earlier save of the paper could be neither completed nor undone
+    kChanged,            // the paper's files are not those the save expected (PAPER_SAVE_STAMPS):
+                         // another program saved the paper since; the caller asks what to do
 };
 
 // What a failed save tells the user instead of the names of its files: the causes the user can
@@ -309,7 +346,10 @@ SaveFailureCause CauseOfSaveFailure(const std::error_code& error);
 // Every target lies in the main file's folder. Staged files not committed go with the group.
 class FileReplacementGroup {
 public:
-    explicit FileReplacementGroup(std::string mainFile);
+    // With stamps, the group also refuses the save (kChanged) when the paper's files, once it
+    // holds the paper, are not those stamps expects, and records what it found there; a paper
+    // that is not there as a file is no other save's and is not refused for it.
+    explicit FileReplacementGroup(std::string mainFile, PAPER_SAVE_STAMPS* stamps = nullptr);
     ~FileReplacementGroup();
     FileReplacementGroup(const FileReplacementGroup&) = delete;
     FileReplacementGroup& operator=(const FileReplacementGroup&) = delete;
@@ -332,6 +372,8 @@ public:
     std::error_code FirstFailure() const;
 
 private:
+    // Takes the paper's lock and settles what earlier saves left, or finds why the group cannot.
+    void TakeHold();
     void Refuse(SaveRefusal refusal, std::error_code error, std::string file = std::string());
     void NoteFailure(const std::error_code& error);
     std::error_code WriteStagingJournal();
@@ -399,21 +441,11 @@ public:
     // Whether the paper's files (its print file and side files) are still those that stood when
     // the hold began, so that what was read since is one save's; false when a save changed them.
     bool FilesUnchanged() const;
+    // The paper's files as they stood when the hold began: those the open read, once
+    // FilesUnchanged says so.
+    const PaperStamps& FilesAtStart() const { return m_filesAtStart; }
 
 private:
-    // One file of the paper as it stood: its name, and the identity, size and modification time
-    // of the file. A save puts a new file in place, so the identity tells it even when size and
-    // time match; the change time is left out, as it moves without a save (a mode set again, a
-    // hard link made, an access time set).
-    struct FILE_STAMP {
-        std::string name;
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        long long size = 0;
-        long long modified = 0;
-        bool operator==(const FILE_STAMP&) const = default;
-    };
-    static std::vector<FILE_STAMP> StampsOf(const std::string& mainFile);
     bool Hold(const std::string& mainFile, std::chrono::steady_clock::time_point deadline);
 
     std::string m_mainFile;
@@ -421,7 +453,7 @@ private:
     InterruptedSave m_result = InterruptedSave::kNone;
     std::string m_unusableLockFile;
     std::string m_unreadableJournal;
-    std::vector<FILE_STAMP> m_filesAtStart;
+    PaperStamps m_filesAtStart;
 };
 
 // Completes or undoes a group of mainFile's files that a crash interrupted, and removes the

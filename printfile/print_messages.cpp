@@ -136,3 +136,39 @@ void ReportMissingPictures(const std::vector<CStringW>& lines)
         text += CStringW(u"\n") + line;
     ShowPrintFileMessage(text);
 }
+
+bool ReportSaveRefusal(const FileReplacementGroup& group)
+{
+    const CStringW file(Utf8ToUtf16(group.RefusedFile()));
+    const CStringW remedy = CStringW(u"\n") + PrintFileText::kRemoveThatFile + u"\n" + PrintFileText::kSaveUnderAnotherName;
+    switch (group.Refusal()) {
+    case SaveRefusal::kNone:
+        return false;
+    case SaveRefusal::kInUse:
+        // A journal this user may not read is named, so that its owner can be asked.
+        ShowPrintFileMessage(file.IsEmpty() ? CStringW(PrintFileText::kFileInUse)
+                                            : CStringW(PrintFileText::kFileInUse) + u"\n" + file +
+                                                  PrintFileText::kUnreadableJournal);
+        break;
+    case SaveRefusal::kFolderNotWritable:
+        ShowPrintFileMessage(PrintFileText::kFolderNotWritable);
+        break;
+    case SaveRefusal::kUnusableLockFile:
+        ShowPrintFileMessage(file + PrintFileText::kNotUsableAsLock + remedy);
+        break;
+    case SaveRefusal::kUnusableJournal:
+        ShowPrintFileMessage(file + PrintFileText::kNotThePapers + remedy);
+        break;
+    case SaveRefusal::kUnsettled:
+        ShowPrintFileMessage(PrintFileText::kUnsettledSave);
+        break;
+    case SaveRefusal::kChanged:
+        break;  // the caller asks what to do
+    }
+    return true;
+}
+
+bool ReportSaveFailure(const FileReplacementGroup& group)
+{
+    return ReportSaveRefusal(group) || ShowSaveFailureCause(group.FirstFailure());
+}

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+class FileReplacementGroup;
+
 using PrintFileMessageSink = std::function<void(const CStringW& text)>;
 
 // The causes a save of a paper that could not begin reports, after the failure to save and the
@@ -54,6 +56,12 @@ bool ShowSaveFailureCause(const std::error_code& error);
 // The line that tells why a file could not be written, whatever the reason: that cause, a folder
 // or a file standing under the name a file or a folder was to take, else the system's own reason.
 std::u16string FileWriteFailureCause(const std::error_code& error);
+// Tells why the group refused its save, in place of the names of the files it could not write;
+// false when it was not refused. A save refused because another program saved the paper since
+// shows nothing: its caller asks the user what to do.
+bool ReportSaveRefusal(const FileReplacementGroup& group);
+// Tells why the save failed, when the group was refused or met a cause the user can act on.
+bool ReportSaveFailure(const FileReplacementGroup& group);
 // The lines that say an operation failed for the temporary folder: the folder (empty when the
 // system names none) and, on a line of its own, the cause.
 std::u16string TemporaryFolderFailureText(const std::string& folder, const std::error_code& error);

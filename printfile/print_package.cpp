@@ -2,6 +2,8 @@
 #include "printfile/print_package.h"
 
 #include "platform/cabinet.h"
+#include "platform/safe_file.h"
+#include "printfile/print_messages.h"
 
 #include <string>
 #include <vector>
@@ -41,6 +43,31 @@ BOOL PackFilesToCabinet(int count, const char* const* files, const char* folder,
     }
     std::string error;
     return WriteCabinetFile(WithTrailingSlash(folder) + name, items, kPrintPackageSetId, &error, kPaperLimits) ? TRUE : FALSE;
+}
+
+bool SavePrintPackage(const std::vector<std::string>& files, const std::string& path, PAPER_SAVE_STAMPS* stamps)
+{
+    const FirstReplacementFailure packing;
+    const FileReplacementGroup hold(path, stamps);
+    if (ReportSaveRefusal(hold))
+        return false;
+    std::vector<const char*> list;
+    list.reserve(files.size());
+    for (const std::string& file : files)
+        list.push_back(file.c_str());
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    // A lock file that could not be made (a full disk, a name too long) fails the save as a file
+    // of the package would.
+    if (hold.FirstFailure() || !PackFilesToCabinet(static_cast<int>(list.size()), list.data(), folder.c_str(),
+                                                   FileNameOf(path).c_str())) {
+        ShowSaveFailureCause(packing.Error());
+        return false;
+    }
+    // Taken while the save still holds the paper, so no other save is among them.
+    if (stamps != nullptr)
+        stamps->saved = PaperStamps::Of(path);
+    return true;
 }
 
 BOOL ExtractCabinet(const char* cabinet, const char* folder, std::string* firstFile, std::error_code* writeError)

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
+
+struct PAPER_SAVE_STAMPS;
 
 // The set ID every package carries in its cabinet header.
 constexpr WORD kPrintPackageSetId = 12345;
@@ -24,6 +27,13 @@ constexpr uint64_t kPrintPackageMaxBytes = uint64_t(256) << 20;
 // failure (FALSE) a former package of that name stays as it was; files beyond a paper's bounds
 // fail it.
 BOOL PackFilesToCabinet(int count, const char* const* files, const char* folder, const char* name);
+
+// The save of a paper kept as a package at path: packs the files as PackFilesToCabinet does,
+// while holding the paper's lock as a save of a print file holds it, so that no other save of
+// the paper runs meanwhile. With stamps, a package other than the one stamps expects is not
+// written over, and stamps gives what was found or, once saved, the new package's stamps
+// (PAPER_SAVE_STAMPS). False when the package was not written; the reason is told.
+bool SavePrintPackage(const std::vector<std::string>& files, const std::string& path, PAPER_SAVE_STAMPS* stamps);
 
 // Extracts every file of the cabinet into folder and gives the full path of the first file
 // extracted (the print file) in firstFile when one is given. FALSE, writing nothing and leaving

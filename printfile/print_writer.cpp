@@ -357,43 +357,6 @@ bool WritePrintXml(CEditPrint* root, CQNXMLNode* flow, const std::string& path, 
 
 namespace {
 
-// Tells why the group refused the save, in place of the names of the files it could not write;
-// false when it was not refused.
-bool ReportSaveRefusal(const FileReplacementGroup& group)
-{
-    const CStringW file(Utf8ToUtf16(group.RefusedFile()));
-    const CStringW remedy = CStringW(u"\n") + PrintFileText::kRemoveThatFile + u"\n" + PrintFileText::kSaveUnderAnotherName;
-    switch (group.Refusal()) {
-    case SaveRefusal::kNone:
-        return false;
-    case SaveRefusal::kInUse:
-        // A journal this user may not read is named, so that its owner can be asked.
-        ShowPrintFileMessage(file.IsEmpty() ? CStringW(PrintFileText::kFileInUse)
-                                            : CStringW(PrintFileText::kFileInUse) + u"\n" + file +
-                                                  PrintFileText::kUnreadableJournal);
-        break;
-    case SaveRefusal::kFolderNotWritable:
-        ShowPrintFileMessage(PrintFileText::kFolderNotWritable);
-        break;
-    case SaveRefusal::kUnusableLockFile:
-        ShowPrintFileMessage(file + PrintFileText::kNotUsableAsLock + remedy);
-        break;
-    case SaveRefusal::kUnusableJournal:
-        ShowPrintFileMessage(file + PrintFileText::kNotThePapers + remedy);
-        break;
-    case SaveRefusal::kUnsettled:
-        ShowPrintFileMessage(PrintFileText::kUnsettledSave);
-        break;
-    }
-    return true;
-}
-
-// Tells why the save failed, when the group was refused or met a cause the user can act on.
-bool ReportSaveFailure(const FileReplacementGroup& group)
-{
-    return ReportSaveRefusal(group) || ShowSaveFailureCause(group.FirstFailure());
-}
-
 // The paper's name-field template and body as XSL-FO trees, its side files written on the way
 // as sideFiles says.
 struct CONVERTED_PAPER {
@@ -432,7 +395,7 @@ void ConvertPaper(CEditPrint* root, const std::string& path, SIDE_FILE_COUNTERS&
 
 }  // namespace
 
-bool SavePrintFile(CEditPrint* root, const std::string& path)
+bool SavePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS* stamps)
 {
     if (root == nullptr)
         return false;
@@ -443,7 +406,7 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         // The side files and the print file are written under temporary names first and put in
         // place together, so a save that fails leaves every earlier file as it was, and one a
         // crash cuts short is completed when the paper is next opened or saved.
-        FileReplacementGroup group(path);
+        FileReplacementGroup group(path, stamps);
         if (ReportSaveRefusal(group))
             return false;
         SIDE_FILE_COUNTERS sideFiles;
@@ -459,8 +422,12 @@ bool SavePrintFile(CEditPrint* root, const std::string& path)
         if (!staged.empty() && WritePrintXml(root, converted.flow.get(), staged, converted.nameField.get())) {
             std::string failedTarget;
             const std::error_code commitError = group.Commit(&failedTarget);
-            if (!commitError)
+            if (!commitError) {
+                // Taken while the group still holds the paper, so no other save is among them.
+                if (stamps != nullptr)
+                    stamps->saved = PaperStamps::Of(path);
                 return true;
+            }
             if (ReportSaveFailure(group))
                 return false;
             if (failedTarget != path) {

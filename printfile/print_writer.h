@@ -8,6 +8,7 @@
 
 class CEditPrint;
 class CQNXMLNode;
+struct PAPER_SAVE_STAMPS;
 
 // Fills and saves the skeleton for root. flow is the fo:flow tree of the root and nameField the
 // fo:block-container tree of its name-field template (both from BuildXmlTree, owned by the
@@ -21,8 +22,10 @@ bool WritePrintXml(CEditPrint* root, CQNXMLNode* flow, const std::string& path, 
                    std::error_code* temporaryError = nullptr);
 
 // The whole save of a plain print file: the root takes path as its own, the side-file
-// numbering starts again, the name-field template and the root are converted and written.
-bool SavePrintFile(CEditPrint* root, const std::string& path);
+// numbering starts again, the name-field template and the root are converted and written. With
+// stamps, the files at path are written over only when they are those stamps expects, and
+// stamps gives what it found or, once saved, the new files' stamps (PAPER_SAVE_STAMPS).
+bool SavePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS* stamps = nullptr);
 
 // The paper written as SavePrintFile writes it, for a reader of the program's own that removes
 // the files when done (an export, in a folder of its own): the print file and its side files go

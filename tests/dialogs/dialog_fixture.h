@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -49,4 +50,16 @@ inline void Click(QWidget* dialog, int id)
     auto* button = FindControl<QAbstractButton>(dialog, id);
     ASSERT_NE(button, nullptr) << id;
     button->click();
+}
+
+// Ends a dialog of buttons as a person does: "enter" and "escape" press those keys, any other
+// action clicks the button of that id.
+inline void EndByKeyOrButton(QWidget* dialog, const std::string& action, int id)
+{
+    if (action == "enter")
+        QTest::keyClick(dialog, Qt::Key_Return);
+    else if (action == "escape")
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        Click(dialog, id);
 }

@@ -22,12 +22,8 @@ TEST(FileInUseDialog, RetryIsTheDefaultAndEachButtonEndsWithItsOwnResult)
         dialog.show();
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf16(u"Lumetra　生物 - 問題作成エディタ")) << c.action;
         const std::string action = c.action;
-        if (action == "enter")
-            QTest::keyClick(&dialog, Qt::Key_Return);
-        else if (action == "escape")
-            QTest::keyClick(&dialog, Qt::Key_Escape);
-        else
-            Click(&dialog, action == "retry" ? 1 : action == "rename" ? CFileInUseDlg::kRenameFile : IDCANCEL);
+        EndByKeyOrButton(&dialog, action,
+                         action == "retry" ? 1 : action == "rename" ? CFileInUseDlg::kRenameFile : IDCANCEL);
         EXPECT_EQ(dialog.result(), c.expected) << c.action;
         EXPECT_FALSE(dialog.isVisible()) << c.action;
     }

@@ -66,7 +66,7 @@ bool FakePrintFiles::LoadXmlFile(CEditPrint* root, const std::string& path)
     return true;
 }
 
-bool FakePrintFiles::WritePrintFile(CEditPrint* root, const std::string& path)
+bool FakePrintFiles::WritePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS*)
 {
     root->SetPathName(path.c_str());
     root->ClearSideFiles();
@@ -87,7 +87,7 @@ bool FakePrintFiles::WritePrintFile(CEditPrint* root, const std::string& path)
 }
 
 bool FakePrintFiles::PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder,
-                                        const std::string& name)
+                                        const std::string& name, PAPER_SAVE_STAMPS*)
 {
     packed.clear();
     if (failPack)

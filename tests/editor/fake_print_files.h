@@ -13,9 +13,9 @@ class FakePrintFiles : public IPrintFileAccess {
 public:
     bool LoadNewTemplate(CEditPrint* root, bool vertical) override;
     bool LoadXmlFile(CEditPrint* root, const std::string& path) override;
-    bool WritePrintFile(CEditPrint* root, const std::string& path) override;
-    bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder,
-                            const std::string& name) override;
+    bool WritePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS* stamps) override;
+    bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder, const std::string& name,
+                            PAPER_SAVE_STAMPS* stamps) override;
     bool ExtractCabinet(const std::string& cabinet, const std::string& folder, std::string* firstFile,
                         std::error_code& writeError) override;
     PAGE_EXPORT_RESULT ExportHtml(CEditPrint* root, const std::string& path) override;

@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,6 +29,17 @@ struct EXPORT_RUN {
 class HeadlessExport : public ::testing::TestWithParam<EXPORT_RUN> {};
 
 std::string DataFile(const char* path) { return (fs::path(RepositoryFolder()) / "tests/data" / path).string(); }
+
+// The paper p.xml in the folder, with its object's side file p-01.bin beside it.
+void WritePaperWithObject(const std::string& folder)
+{
+    std::string paper = ReadWholeFile(DataFile("printfile/horizontal_object.xml"));
+    const std::string former = "horizontal_object-01.bin";
+    ASSERT_NE(paper.find(former), std::string::npos);
+    paper.replace(paper.find(former), former.size(), "p-01.bin");
+    WriteWholeFile(folder + "/p.xml", paper);
+    fs::copy_file(DataFile("printfile/horizontal_object-01.bin"), folder + "/p-01.bin");
+}
 
 }  // namespace
 
@@ -85,12 +98,7 @@ TEST(HeadlessExportThroughALink, FindsTheSideFilesBesideTheFileTheLinkNames)
     const std::string desk = folder.filePath("desk").toStdString();
     fs::create_directory(real);
     fs::create_directory(desk);
-    std::string paper = ReadWholeFile(DataFile("printfile/horizontal_object.xml"));
-    const std::string former = "horizontal_object-01.bin";
-    ASSERT_NE(paper.find(former), std::string::npos);
-    paper.replace(paper.find(former), former.size(), "p-01.bin");
-    WriteWholeFile(real + "/p.xml", paper);
-    fs::copy_file(DataFile("printfile/horizontal_object-01.bin"), real + "/p-01.bin");
+    WritePaperWithObject(real);
     fs::create_symlink("../real/p.xml", desk + "/p.xml");
 
     const std::string output = folder.filePath("p.htm").toStdString();
@@ -100,4 +108,28 @@ TEST(HeadlessExportThroughALink, FindsTheSideFilesBesideTheFileTheLinkNames)
     EXPECT_TRUE(process.errors.isEmpty()) << process.errors.toStdString();
     // The picture of the object, which an object left as a frame would not have.
     EXPECT_TRUE(fs::is_regular_file(folder.filePath("p.files/p-01o.png").toStdString()));
+}
+
+// A script's run reads the paper and writes only its output, whichever export it makes: the
+// paper's folder (its print file, its object's side file, and no lock file or other hidden file)
+// is as it was, byte for byte, so that a window that has the paper open finds it as it read it.
+TEST(HeadlessExportOfAPaper, NeverWritesThePaper)
+{
+    QTemporaryDir folder;
+    const std::string papers = folder.filePath("papers").toStdString();
+    const std::string outputs = folder.filePath("outputs").toStdString();
+    fs::create_directory(papers);
+    fs::create_directory(outputs);
+    WritePaperWithObject(papers);
+    const std::vector<std::string> before = FolderState(papers);
+
+    for (const auto& [option, output] : {std::pair{"-text", "p.txt"}, std::pair{"-html", "p.htm"},
+                                         std::pair{"-w", "p.docx"}, std::pair{"-wq", "q.docx"}}) {
+        SCOPED_TRACE(option);
+        const EXPORT_PROCESS process = RunExportProcess(option, papers + "/p.xml", outputs + "/" + output);
+        ASSERT_TRUE(process.ended) << "the export did not end";
+        EXPECT_EQ(process.exitCode, 0) << process.errors.toStdString();
+        EXPECT_TRUE(fs::exists(outputs + "/" + output));
+        EXPECT_EQ(FolderState(papers), before);
+    }
 }

@@ -1385,11 +1385,12 @@ void SetModified(const std::string& path, const timespec& modified)
 
 }  // namespace
 
-// An open is told of every save that changed the files it read, and of nothing else: a save puts
-// new files in place, told by their identity even with the bytes, size and modification time the
-// former files had; a side file's change time moving without a save (its mode set again, a hard
-// link made to it as a backup makes, its access time set) changes nothing the open read.
-TEST(FileReplacementGroup, AnOpenIsToldOfEverySaveAndOfNothingElse)
+// An open, and a later save of the window that read the files, are told of every save that
+// changed them, and of nothing else: a save puts new files in place, told by their identity even
+// with the bytes, size and modification time the former files had; a side file's change time
+// moving without a save (its mode set again, a hard link made to it as a backup makes, its access
+// time set) changes nothing the open read. The save refused puts nothing in place.
+TEST(FileReplacementGroup, AnOpenAndASaveAreToldOfEverySaveAndOfNothingElse)
 {
     const std::string side = "paper-03.bin";
     const struct {
@@ -1450,7 +1451,56 @@ TEST(FileReplacementGroup, AnOpenIsToldOfEverySaveAndOfNothingElse)
         EXPECT_EQ(after.st_mtim.tv_sec * 1000000000LL + after.st_mtim.tv_nsec,
                   before.st_mtim.tv_sec * 1000000000LL + before.st_mtim.tv_nsec);
         EXPECT_EQ(reading.FilesUnchanged(), !c.saved);
+
+        PAPER_SAVE_STAMPS stamps;
+        stamps.expected = reading.FilesAtStart();
+        const std::string found = ReadBytes(dir.File("paper.xml"));
+        FileReplacementGroup group(dir.File("paper.xml"), &stamps);
+        EXPECT_EQ(group.Refusal(), c.saved ? SaveRefusal::kChanged : SaveRefusal::kNone);
+        EXPECT_EQ(stamps.changed, c.saved);
+        EXPECT_TRUE(stamps.found == PaperStamps::Of(dir.File("paper.xml")));
+        std::error_code error;
+        EXPECT_EQ(group.Stage(dir.File("paper.xml"), error).empty(), c.saved);
+        EXPECT_EQ(ReadBytes(dir.File("paper.xml")), found);
     }
+}
+
+// A save told the files a window read takes their stamps again only once it holds the paper, so
+// that it finds a save another program ran while it waited for the paper, rather than writing
+// over it; a save that found what it expected goes on.
+TEST(FileReplacementGroup, ASaveWaitingForThePaperFindsTheSaveThatRanMeanwhile)
+{
+    XmlTempDir dir;
+    WriteFormer(dir);
+    const std::string paper = dir.File("paper.xml");
+    PAPER_SAVE_STAMPS stamps;
+    stamps.expected = PaperStamps::Of(paper);
+    HeldSave other(dir, 1);
+    std::thread finish([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(other.Finish());
+    });
+    {
+        FileReplacementGroup group(paper, &stamps);
+        EXPECT_EQ(group.Refusal(), SaveRefusal::kChanged);
+    }
+    finish.join();
+    EXPECT_EQ(StateOf(dir.Path()), kSaved);
+    EXPECT_TRUE(stamps.changed);
+    EXPECT_TRUE(stamps.found == PaperStamps::Of(paper));
+
+    PAPER_SAVE_STAMPS current;
+    current.expected = PaperStamps::Of(paper);
+    {
+        const FileReplacementGroup group(paper, &current);
+        EXPECT_EQ(group.Refusal(), SaveRefusal::kNone);
+        EXPECT_FALSE(current.changed);
+    }
+    // A paper removed meanwhile holds nobody's save: it is written again.
+    ASSERT_TRUE(std::filesystem::remove(paper));
+    const FileReplacementGroup group(paper, &current);
+    EXPECT_EQ(group.Refusal(), SaveRefusal::kNone);
+    EXPECT_FALSE(current.changed);
 }
 
 namespace {
