@@ -1,6 +1,7 @@
 // The .docx of our Word server as an office program reads it: LibreOffice converts it to PDF
 // headless and pdftotext finds its text, the ruby's base and reading, the table's cells and the
-// text after a page break. Then every paper of the repository, in its own direction and turned to
+// text after a page break, and in two columns each page on its sheet where the page before fills
+// the first column to its foot. Then every paper of the repository, in its own direction and turned to
 // the other, with name fields on some pages or all, the samples at line spacings from none to wide
 // (some of them also read without the faces they name, or with their text in ＭＳ Ｐ明朝), papers of
 // pictures, formulas and rubies at a narrow one, papers of two and three columns in either
