@@ -722,12 +722,11 @@ private:
         return out;
     }
 
-    // Whether pages begin at section ends rather than at paragraphs that begin a page: a vertical
-    // section of columns, in which LibreOffice loses the text of pages begun by a paragraph.
-    static bool BeginsPagesWithSections(const WORD_SECTION& section)
-    {
-        return section.columns > 1 && IsVerticalTextOrientation(section.textOrientation);
-    }
+    // Whether pages begin at section ends rather than at paragraphs that begin a page: a section of
+    // columns. There LibreOffice loses the text of vertical pages begun by a paragraph, and sets a
+    // page begun by a paragraph or a table across at the head of the sheet's second column when
+    // the page before fills only the first.
+    static bool BeginsPagesWithSections(const WORD_SECTION& section) { return section.columns > 1; }
 
     const CWordDocumentModel& m_model;
     const bool m_pageSections = BeginsPagesWithSections(m_model.Section());

@@ -1,6 +1,7 @@
 // The .docx of our Word server as an office program reads it: LibreOffice converts it to PDF
 // headless and pdftotext finds its text, the ruby's base and reading, the table's cells and the
-// text after a page break. Then every paper of the repository, in its own direction and turned to
+// text after a page break, and in two columns each page on its sheet where the page before fills
+// the first column to its foot. Then every paper of the repository, in its own direction and turned to
 // the other, with name fields on some pages or all, the samples at line spacings from none to wide
 // (some of them also read without the faces they name, or with their text in ＭＳ Ｐ明朝), papers of
 // pictures, formulas and rubies at a narrow one, papers of two and three columns in either
@@ -1425,12 +1426,81 @@ void ComparePapersInOffice(const std::vector<PAPER_CASE>& cases, bool everyPrint
 
 TEST(WordServerInOffice, EveryPaperReadsInLibreOfficeAsItPrints) { ComparePapersInOffice(PaperCases(), true); }
 
-// Known to fail, kept apart: the samples as shipped with their tables moved last, on two columns
-// at the print file's 5 pt (B5, and A4 landscape). A page of the paper that begins inside a
-// question part, inside a wrapped paragraph or at a table, begins in LibreOffice in the former
-// sheet's second column, though its paragraph carries the page break, so that the page's letters
-// stand on the sheet before. Run with --gtest_also_run_disabled_tests.
-TEST(WordServerInOffice, DISABLED_TheShippedSamplesWithTheirTablesLastKeepEachPageOnItsSheet)
+// Pages of a B5 sheet in two columns whose first column the page before fills to its foot, as a
+// paper's lines do that LibreOffice sets closer than the print: page 2 begins inside a wrapped
+// paragraph, page 3 at a table. LibreOffice put such a page, begun by a paragraph that begins a
+// page, at the head of the sheet's second column. The first column holds from 50 to 64 lines,
+// its own count (57 in IPAMincho) among them.
+TEST(WordServerInOffice, APageBegunAtTheFootOfTheFirstColumnBeginsASheet)
+{
+    const QString office = Program({"soffice", "libreoffice"});
+    if (office.isEmpty() || Program({"pdftotext"}).isEmpty() || Program({"pdfinfo"}).isEmpty())
+        GTEST_SKIP() << "LibreOffice or poppler's tools are not installed";
+    QTemporaryDir folder;
+    const int fewest = 50;
+    const int most = 64;
+    QStringList documents;
+    for (int lines = fewest; lines <= most; ++lines) {
+        Object app(NewWordServer());
+        Object document = AddDocument(app);
+        Object setup(document.GetPageSetup());
+        setup.SetPageWidth(515.9f);
+        setup.SetPageHeight(728.5f);
+        setup.SetTopMargin(56.7f);
+        setup.SetBottomMargin(70.85f);
+        setup.SetLeftMargin(42.5f);
+        setup.SetRightMargin(28.35f);
+        Object(setup.GetTextColumns()).SetCount(2);
+        Object selection(Object(Object(document.GetActiveWindow()).GetActivePane()).GetSelection());
+        Object format(selection.GetParagraphFormat());
+        format.SetLineSpacingRule(3);
+        format.SetLineSpacing(0.5f);
+        Object font(selection.GetFont());
+        font.SetName("\x82\x6c\x82\x72 \x96\xbe\x92\xa9");
+        font.SetSize(10.5f);
+        const auto typeLines = [&](const char16_t* page, int count) {
+            for (int line = 1; line <= count; ++line) {
+                const std::string number = std::to_string(line);
+                selection.TypeText((page + std::u16string(number.begin(), number.end()) + u"行目").c_str());
+                selection.TypeParagraph();
+            }
+        };
+        typeLines(u"一ページ目の", lines - 1);
+        selection.TypeText(u"折り返す段落の頭");
+        selection.MarkPageStart(2);
+        selection.TypeText(u"折り返す段落の続き");
+        selection.TypeParagraph();
+        typeLines(u"二ページ目の", lines - 1);
+        selection.MarkPageStart(3);
+        selection.TypeParagraph();
+        Object table(Object(document.GetTables()).AddTable(selection.GetRange(), 1, 2));
+        Object(Object(table.Cell(1, 1)).GetRange()).Select();
+        selection.TypeText(u"表の一");
+        Object(Object(table.Cell(1, 2)).GetRange()).Select();
+        selection.TypeText(u"表の二");
+        const QString docx = folder.filePath(QStringLiteral("lines-%1.docx").arg(lines));
+        SaveDocument(document, docx);
+        documents << docx;
+    }
+    ASSERT_TRUE(ConvertInParallel(office, folder.path(), documents, 2)) << "LibreOffice did not convert the documents";
+    for (int lines = fewest; lines <= most; ++lines) {
+        SCOPED_TRACE(std::to_string(lines) + " lines in the first column");
+        const PDF_PAGES printed = ReadPdf(folder.filePath(QStringLiteral("lines-%1.pdf").arg(lines)));
+        ASSERT_EQ(printed.texts.size(), 3);
+        EXPECT_TRUE(Letters(printed.texts[0]).startsWith(QStringLiteral("一ページ目の1行目")));
+        EXPECT_TRUE(Letters(printed.texts[0]).endsWith(QStringLiteral("折り返す段落の頭")));
+        EXPECT_TRUE(Letters(printed.texts[1]).startsWith(QStringLiteral("折り返す段落の続き")))
+            << Letters(printed.texts[1]).left(20).toStdString();
+        EXPECT_TRUE(Letters(printed.texts[2]).startsWith(QStringLiteral("表の一表の二")))
+            << Letters(printed.texts[2]).left(20).toStdString();
+    }
+}
+
+// The samples as shipped with their tables moved last, in a run of their own beside the kept
+// samples' cases of the main comparison: on two columns at the print file's 5 pt (B5, and A4
+// landscape) some of their pages begin inside a question part, inside a wrapped paragraph or at a
+// table, where the page before fills only the first column in LibreOffice.
+TEST(WordServerInOffice, TheShippedSamplesWithTheirTablesLastKeepEachPageOnItsSheet)
 {
     std::vector<PAPER_CASE> cases;
     for (const PAPER_CASE& paper : PaperCases(true))

@@ -557,19 +557,23 @@ TEST_F(WordServerTest, AHorizontalTableFittedToItsContentsGetsColumnsAsWideAsThe
     EXPECT_TRUE(Holds(Xml(), "<w:tblGrid><w:gridCol w:w=\"700\"/><w:gridCol w:w=\"700\"/></w:tblGrid>"));
 }
 
-// Pages of a section written across begin with paragraphs that begin a page; those of a vertical
-// section of columns begin after a section end, a copy of the body's own section properties in
-// the paragraph before, as LibreOffice loses text in such a section when a paragraph begins a page.
-class WordServerPageStartTest : public WordServerTest, public ::testing::WithParamInterface<bool> {
+// Pages of a section of one column begin with paragraphs that begin a page; those of a section of
+// columns, written across or down, begin after a section end, a copy of the body's own section
+// properties in the paragraph before: in such a section LibreOffice loses text of a vertical page
+// begun by a paragraph, and sets a page begun by one across at the head of the sheet's second
+// column when the page before fills only its first.
+enum class PageSection { kAcrossInOneColumn, kAcrossInColumns, kDownInColumns };
+
+class WordServerPageStartTest : public WordServerTest, public ::testing::WithParamInterface<PageSection> {
 protected:
     WordServerPageStartTest()
     {
-        if (DownInColumns()) {
+        if (InColumns())
             Object(PageSetup().GetTextColumns()).SetCount(2);
+        if (GetParam() == PageSection::kDownInColumns)
             m_selection.SetTextOrientation(1);
-        }
     }
-    static bool DownInColumns() { return GetParam(); }
+    static bool InColumns() { return GetParam() != PageSection::kAcrossInOneColumn; }
     // The body's own section properties.
     std::string Section()
     {
@@ -587,22 +591,30 @@ protected:
     // that begins a page.
     std::string Opening(bool endsPage, bool beginsPage)
     {
-        if (DownInColumns())
+        if (InColumns())
             return endsPage ? "<w:p><w:pPr>" + Section() + "</w:pPr>" : "<w:p>";
         return beginsPage ? "<w:p><w:pPr><w:pageBreakBefore/></w:pPr>" : "<w:p>";
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Sections, WordServerPageStartTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "DownInColumns" : "Across";
+INSTANTIATE_TEST_SUITE_P(Sections, WordServerPageStartTest,
+                         ::testing::Values(PageSection::kAcrossInOneColumn, PageSection::kAcrossInColumns,
+                                           PageSection::kDownInColumns),
+                         [](const ::testing::TestParamInfo<PageSection>& info) {
+                             switch (info.param) {
+                             case PageSection::kAcrossInOneColumn: return "AcrossInOneColumn";
+                             case PageSection::kAcrossInColumns: return "AcrossInColumns";
+                             case PageSection::kDownInColumns: return "DownInColumns";
+                             }
+                             return "";
                          });
 
 TEST_P(WordServerPageStartTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoToFindsIt)
 {
     const std::string run = "<w:r><w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/></w:rPr>";
     const auto text = [&](const std::string& t) { return run + "<w:t xml:space=\"preserve\">" + t + "</w:t></w:r>"; };
-    ASSERT_EQ(Section().find("tbRl") != std::string::npos, DownInColumns()) << Section();
+    ASSERT_EQ(Section().find("tbRl") != std::string::npos, GetParam() == PageSection::kDownInColumns) << Section();
+    ASSERT_EQ(Section().find("w:num=\"2\"") != std::string::npos, InColumns()) << Section();
     // Page 2 starts in the middle of a paragraph (overflow), page 3 after an explicit break, and
     // a break further on starts page 4 without a mark.
     Type(u"一");
@@ -635,7 +647,7 @@ TEST_P(WordServerPageStartTest, EachMarkedPageBeginsAParagraphOnANewPageWhereGoT
     m_selection.TypeParagraph();
     AddTable(1, 1);
     EXPECT_TRUE(Holds(Xml(), text("名") + "</w:p><w:tbl>")) << Xml();
-    if (DownInColumns()) {
+    if (InColumns()) {
         EXPECT_TRUE(Holds(Xml(), Opening(true, false) + text("名") + "</w:p><w:tbl>"));
         EXPECT_EQ(Xml().find("<w:pageBreakBefore/>"), std::string::npos) << Xml();
     } else {
@@ -670,9 +682,9 @@ TEST_P(WordServerPageStartTest, ABodyBeginsWithItsTableAndTablesAPageApartKeepAP
     m_selection.TypeParagraph();
     AddTable(1, 1);
     const std::string xml = Xml();
-    const std::string sectionEnd = DownInColumns() ? Section() : "";
-    EXPECT_TRUE(Holds(xml, "</w:tbl>" + PointHigh() + (DownInColumns() ? PointHigh(sectionEnd) : "") + "<w:tbl>"));
-    if (DownInColumns()) {
+    const std::string sectionEnd = InColumns() ? Section() : "";
+    EXPECT_TRUE(Holds(xml, "</w:tbl>" + PointHigh() + (InColumns() ? PointHigh(sectionEnd) : "") + "<w:tbl>"));
+    if (InColumns()) {
         EXPECT_EQ(xml.find("<w:pageBreakBefore/>"), std::string::npos) << xml;
         EXPECT_EQ(xml.find("<w:sectPr>"), xml.find(sectionEnd)) << "one section end, then the body's";
         EXPECT_EQ(xml.find(sectionEnd, xml.find(sectionEnd) + 1), xml.rfind(sectionEnd)) << xml;
@@ -710,7 +722,7 @@ TEST_P(WordServerPageStartTest, APageEndingInATableEndsItsSectionInAParagraphOfI
     m_selection.MarkPageStart(3);
     Type(u"三");
     const std::string xml = Xml();
-    if (DownInColumns()) {
+    if (InColumns()) {
         EXPECT_TRUE(Holds(xml, "</w:tbl>" + PointHigh() + PointHigh(Section()) + "<w:p>" + text("二") + "</w:p>"));
         EXPECT_TRUE(Holds(xml, "</w:tbl><w:p></w:p>" + PointHigh(Section()) + "<w:p>" + text("三") + "</w:p>"));
     } else {
