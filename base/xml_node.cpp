@@ -1,5 +1,7 @@
 #include "base/xml_node.h"
 
+#include "base/node_places.h"
+
 #include "platform/memory_file.h"
 
 #include <algorithm>
@@ -43,6 +45,7 @@ CQNXMLNode::~CQNXMLNode()
         // Released, not deleted: this destructor is already running.
         const int index = m_parent->IndexOfChild(this);
         if (index >= 0) {
+            m_parent->TellPlacesLeaving(index, index + 1);
             ChildList& siblings = m_parent->m_links->children;
             siblings[static_cast<size_t>(index)].release();
             siblings.erase(siblings.begin() + index);
@@ -271,6 +274,77 @@ int CQNXMLNode::InsertBefore(CQNXMLNode* node)
     return 0;
 }
 
+void CQNXMLNode::TellPlacesLeaving(int first, int last)
+{
+    CQNXMLNode* top = this;
+    while (top->m_parent != nullptr)
+        top = top->m_parent;
+    if (CPlaceRegistry* places = top->PlaceRegistry())
+        places->ChildrenLeaving(this, first, last);
+}
+
+void CQNXMLNode::MoveChild(int from, int to)
+{
+    const int count = GetChildCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    ChildList& children = m_links->children;
+    if (from < to)
+        std::rotate(children.begin() + from, children.begin() + from + 1, children.begin() + to + 1);
+    else
+        std::rotate(children.begin() + to, children.begin() + from, children.begin() + from + 1);
+    RenumberChildren(static_cast<size_t>(std::min(from, to)));
+    ChildrenChangedFrom(std::min(from, to));
+}
+
+std::vector<std::unique_ptr<CQNXMLNode>> CQNXMLNode::ReplaceChildren(const std::vector<CQNXMLNode*>& order)
+{
+    // The new list and the list of those leaving are made before anything changes.
+    ChildList arranged;
+    arranged.reserve(order.size());
+    std::vector<std::unique_ptr<CQNXMLNode>> leaving;
+    leaving.reserve(static_cast<size_t>(GetChildCount()));
+    std::vector<char> kept(static_cast<size_t>(GetChildCount()), 0);
+    for (CQNXMLNode* node : order) {
+        if (node->m_parent == this)
+            kept[static_cast<size_t>(node->m_indexInParent)] = 1;
+    }
+    // Each run of leaving children is told whole, so a place moves beside the run, onto a child
+    // that stays.
+    for (int first = 0; first < GetChildCount();) {
+        if (kept[static_cast<size_t>(first)]) {
+            ++first;
+            continue;
+        }
+        int last = first + 1;
+        while (last < GetChildCount() && !kept[static_cast<size_t>(last)])
+            ++last;
+        TellPlacesLeaving(first, last);
+        first = last;
+    }
+    if (m_links != nullptr) {
+        for (size_t i = 0; i < m_links->children.size(); ++i) {
+            std::unique_ptr<CQNXMLNode>& child = m_links->children[i];
+            if (!kept[i]) {
+                child->m_parent = nullptr;
+                leaving.push_back(std::move(child));
+            } else {
+                child.release();
+            }
+        }
+        m_links->children.clear();
+    }
+    for (CQNXMLNode* node : order) {
+        node->m_parent = this;
+        arranged.emplace_back(node);
+    }
+    if (!arranged.empty() || m_links != nullptr)
+        MutableChildren().swap(arranged);
+    RenumberChildren(0);
+    ChildrenChangedFrom(0);
+    return leaving;
+}
+
 void CQNXMLNode::RemoveChildren(int index, int count)
 {
     const int64_t size = GetChildCount();
@@ -278,6 +352,7 @@ void CQNXMLNode::RemoveChildren(int index, int count)
     const int last = static_cast<int>(std::clamp<int64_t>(int64_t(index) + std::max(count, 0), first, size));
     if (last == first)
         return;
+    TellPlacesLeaving(first, last);
     ChildList& children = m_links->children;
     for (int i = first; i < last; ++i) {
         children[static_cast<size_t>(i)]->m_parent = nullptr;
@@ -320,6 +395,8 @@ void CQNXMLNode::DeleteAllChildren()
     // The list is emptied first, so the children's destructors find no parent to leave.
     if (m_links == nullptr)
         return;
+    if (!m_links->children.empty())
+        TellPlacesLeaving(0, GetChildCount());
     const ChildList children = std::move(m_links->children);
     m_links->children = ChildList();
     if (m_links->attributes == nullptr)

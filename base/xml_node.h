@@ -12,6 +12,8 @@
 #include <typeinfo>
 #include <vector>
 
+class CPlaceRegistry;
+
 class CQNXMLNode : public CObject {
     DECLARE_SERIAL(CQNXMLNode)
 public:
@@ -88,6 +90,15 @@ public:
     int InsertChildAt(int index, CQNXMLNode* node);
     // Inserts node into this node's parent just before this node; nothing without a parent. 0.
     int InsertBefore(CQNXMLNode* node);
+    // Moves the child at index from to index to (the indexes after the move) within this list:
+    // the child never leaves the list, so the places on it stay (base/node_places.h). Indexes
+    // outside the list change nothing.
+    void MoveChild(int from, int to);
+    // Puts the children in the order given: every node of `order` is a child of this node or in
+    // no tree, and none comes twice. The children that `order` leaves out leave the list and go to
+    // the caller; the others never leave it. Everything that can fail is done first: on a failure
+    // (out of memory) the list is as it was.
+    std::vector<std::unique_ptr<CQNXMLNode>> ReplaceChildren(const std::vector<CQNXMLNode*>& order);
     // Take children out of the list without deleting them; the caller owns them afterwards.
     // A range or node outside the list changes nothing for the part outside.
     void RemoveChildren(int index, int count);
@@ -130,6 +141,10 @@ public:
     static void Detach(CQNXMLNode* node);
     static CQNXMLNode* DetachAndDelete(CQNXMLNode* node);
 
+    // The registry of the places kept into this node's tree, when this is the tree's topmost node
+    // and keeps one (base/node_places.h); null otherwise.
+    virtual CPlaceRegistry* PlaceRegistry() { return nullptr; }
+
     // Stream form: text, type code, flag word, blank flag, id class, class (32-bit each), child
     // count, then each child as an object reference. A flag that does not fit a byte or a class
     // code outside kMinClassCode … kMaxClassCode is refused. A derived class writes its own fields before
@@ -160,6 +175,8 @@ private:
     void RenumberChildren(size_t from);
     // Whether node may become a child of this node: not null, not this node, not an ancestor.
     bool CanAdopt(const CQNXMLNode* node) const;
+    // The places of the tree hear that the children first … last − 1 are about to leave.
+    void TellPlacesLeaving(int first, int last);
 
     // The node's place in its parent's list, kept by every change of that list. Before the parent
     // link, so that it fills the word after the type code.

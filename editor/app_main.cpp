@@ -116,11 +116,6 @@ public:
         if (m_view)
             m_view->CommitPendingEdit();
     }
-    void BeforeArrangingParts() override
-    {
-        if (m_view)
-            m_view->BeforeArrangingParts();
-    }
     bool RelayoutActiveView() override { return m_view && m_view->Relayout(); }
     void ShowMainFrame(int show) override
     {

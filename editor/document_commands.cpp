@@ -198,11 +198,11 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
         root->m_lineSpacing = values.lineSpacing / 2;
         root->EditCharacterRecord()->m_letterSpacing = values.charSpacing;
         if (values.layoutIndex != root->m_partLayoutMode) {
-            // The arrangement deletes every page-break block: the carets leave them first, and a
-            // block that an undo or redo record names stays with the history, the record then
-            // replaying as nothing. Records that place the parts would put them back where they
-            // stood before the new order, scrambling the questions, and are dropped.
-            m_host.BeforeArrangingParts();
+            // The arrangement takes every page-break block out for good (what the views keep
+            // on one moves off it as it leaves): a block that an undo or redo record names stays
+            // with the history, the record then replaying as nothing. Records that place the parts
+            // would put them back where they stood before the new order, scrambling the
+            // questions, and are dropped.
             const std::vector<CEditNode*> before = root->GetEditChildren(0, root->GetChildCount() - 1);
             std::vector<std::unique_ptr<CEditNode>> removed = root->ArrangeParts(values.layoutIndex, 1);
             if (!HasChildrenInOrder(*root, before))

@@ -74,8 +74,6 @@ public:
     virtual void InitialUpdateViews() {}
     // The views end a name-field edit under way, before the paper is written.
     virtual void CommitPendingEdit() {}
-    // The views' carets leave the blocks that arranging the parts deletes.
-    virtual void BeforeArrangingParts() {}
     // The active view lays the paper out again; false when there is none.
     virtual bool RelayoutActiveView() { return false; }
     virtual void BeginWaitCursor() {}
@@ -135,7 +133,6 @@ public:
     void AddToRecentFileList(const std::string& path) override { m_recentFiles.Add(path); }
     void UpdateAllViews(int hint) override { m_windows.UpdateAllViews(hint); }
     void CommitPendingEdit() override { m_windows.CommitPendingEdit(); }
-    void BeforeArrangingParts() override { m_windows.BeforeArrangingParts(); }
     bool RelayoutActiveView() override { return m_windows.RelayoutActiveView(); }
     void PostFrameCommand(unsigned id) override { m_windows.PostCommandToMainFrame(id); }
     void BeginWaitCursor() override { m_windows.BeginWaitCursor(); }

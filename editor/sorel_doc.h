@@ -127,9 +127,6 @@ public:
     virtual void EndWaitCursor() {}
     // The view's pending name-field edit is committed before the paper is written.
     virtual void CommitPendingEdit() {}
-    // The question parts are about to be arranged again, which deletes every page-break block:
-    // the views move their carets off them.
-    virtual void BeforeArrangingParts() {}
     // The document's title changed (the frame shows it before the application title).
     virtual void TitleChanged(const std::u16string& /*title*/) {}
     // The program's exit code (10 or 20 after a failed Word or Ichitaro export).

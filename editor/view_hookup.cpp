@@ -293,12 +293,6 @@ void CFrameView::CommitPendingEdit()
         m_view->Controller().CommitNameFieldEdit();
 }
 
-void CFrameView::BeforeArrangingParts()
-{
-    if (m_view != nullptr)
-        m_view->Controller().LeaveBlocksArrangingRemoves();
-}
-
 void CFrameView::InitialUpdate()
 {
     if (m_view == nullptr)

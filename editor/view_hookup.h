@@ -155,8 +155,6 @@ public:
     void InitialUpdate();
     // Ends name-field editing, when it is under way, before the paper is written.
     void CommitPendingEdit();
-    // The view's carets leave the blocks that arranging the parts deletes.
-    void BeforeArrangingParts();
     // Lays the paper out again; false when the view is gone.
     bool Relayout();
     // The document the paper's embedded objects belong to, which knows those whose servers run.

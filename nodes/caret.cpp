@@ -6,6 +6,59 @@
 
 CCaret::CCaret() { Reset(0); }
 
+CCaret::CCaret(const CCaret& other) { *this = other; }
+
+CCaret& CCaret::operator=(const CCaret& other)
+{
+    if (this == &other)
+        return *this;
+    m_font = other.m_font;
+    m_color = other.m_color;
+    m_border = other.m_border;
+    m_alignment = other.m_alignment;
+    m_logFont = other.m_logFont;
+    m_anchorNode = other.m_anchorNode;
+    m_anchorAfter = other.m_anchorAfter;
+    m_caretNode = other.m_caretNode;
+    m_caretAfter = other.m_caretAfter;
+    m_reserved = other.m_reserved;
+    m_caretKind = other.m_caretKind;
+    m_verticalMove = other.m_verticalMove;
+    m_rememberedX = other.m_rememberedX;
+    m_ownerValue = other.m_ownerValue;
+    return *this;
+}
+
+void CCaret::Bind(CPlaceRegistry* registry)
+{
+    m_anchorNode.Bind(registry);
+    m_caretNode.Bind(registry);
+}
+
+void CCaretEnd::Leaving(CQNXMLNode* parent, int first, int last)
+{
+    if (m_anchor)
+        m_caret.ClearSelection();
+    else
+        m_caret.CaretNodeLeaving(parent, first, last);
+}
+
+void CCaret::CaretNodeLeaving(CQNXMLNode* parent, int first, int last)
+{
+    m_verticalMove = 0;
+    if (CEditNode* next = CEditNode::FromNode(parent->GetChildAt(last))) {
+        m_caretNode = next;
+        m_caretAfter = 0;
+    } else if (CEditNode* before = CEditNode::FromNode(parent->GetChildAt(first - 1))) {
+        m_caretNode = before;
+        m_caretAfter = 1;
+    } else {
+        ClearSelection();
+        m_caretNode = CEditNode::FromNode(parent);
+        m_caretAfter = 0;
+    }
+}
+
 void CCaret::Reset(int vertical)
 {
     m_anchorNode = nullptr;
@@ -134,30 +187,26 @@ CEditNode* BlockOf(CEditNode* node, CEditNode* root)
     return nullptr;
 }
 
-bool IsHidden(const CEditNode* block) { return block->m_hidden != 0; }
-
-bool InLeavingBlock(CEditNode* node, CEditNode* root, bool (*leaving)(const CEditNode*))
+bool InHiddenBlock(CEditNode* node, CEditNode* root)
 {
     const CEditNode* block = node != nullptr ? BlockOf(node, root) : nullptr;
-    return block != nullptr && leaving(block);
+    return block != nullptr && block->m_hidden != 0;
 }
 
-// The caret stop nearest to the root's child at index in a shown block that is not leaving: the
-// last stop of one before, or the first of one after when that is nearer.
-CEditNode* NearestStayingStop(CEditNode* root, int index, bool (*leaving)(const CEditNode*))
+// The caret stop nearest to the root's child at index in a shown block: the last stop of one
+// before, or the first of one after when that is nearer.
+CEditNode* NearestShownStop(CEditNode* root, int index)
 {
-    const auto stays = [leaving](const CEditNode* block) {
-        return block != nullptr && block->m_hidden == 0 && !leaving(block);
-    };
+    const auto shown = [](const CEditNode* block) { return block != nullptr && block->m_hidden == 0; };
     const int count = root->GetChildCount();
     for (int distance = 1; distance < count; ++distance) {
         CEditNode* before = index - distance >= 0 ? root->GetEditChild(index - distance) : nullptr;
-        if (stays(before)) {
+        if (shown(before)) {
             if (CEditNode* stop = before->LastCaretStop())
                 return stop;
         }
         CEditNode* after = index + distance < count ? root->GetEditChild(index + distance) : nullptr;
-        if (stays(after)) {
+        if (shown(after)) {
             if (CEditNode* stop = after->FirstCaretStop())
                 return stop;
         }
@@ -167,25 +216,20 @@ CEditNode* NearestStayingStop(CEditNode* root, int index, bool (*leaving)(const 
 
 }  // namespace
 
-bool KeepCaretOutOfBlocks(CCaret& caret, CEditNode* root, bool (*leaving)(const CEditNode* block))
+bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root)
 {
     if (root == nullptr)
         return false;
-    if (InLeavingBlock(caret.m_caretNode, root, leaving)) {
+    if (InHiddenBlock(caret.m_caretNode, root)) {
         caret.ClearSelection();
-        caret.m_caretNode = NearestStayingStop(root, root->IndexOfChild(BlockOf(caret.m_caretNode, root)), leaving);
+        caret.m_caretNode = NearestShownStop(root, root->IndexOfChild(BlockOf(caret.m_caretNode, root)));
         caret.m_caretAfter = 0;
         caret.m_verticalMove = 0;
         return true;
     }
-    if (InLeavingBlock(caret.m_anchorNode, root, leaving)) {
+    if (InHiddenBlock(caret.m_anchorNode, root)) {
         caret.ClearSelection();
         return true;
     }
     return false;
-}
-
-bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root)
-{
-    return KeepCaretOutOfBlocks(caret, root, IsHidden);
 }

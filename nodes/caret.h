@@ -1,15 +1,45 @@
 // CCaret: the caret and selection of one editing window, with the format that newly typed text
-// receives. The records point into the document's node tree and own nothing.
+// receives. The records point into the document's node tree and own nothing. Its two ends are
+// places (base/node_places.h): bound to the paper's registry, an end whose node leaves the paper
+// moves beside it (the caret) or lets go (the anchor, and the selection with it).
 #pragma once
 
+#include "base/node_places.h"
 #include "base/property_records.h"
+#include "nodes/edit_node.h"
 #include "platform/win_types.h"
 
-class CEditNode;
+class CCaret;
+
+// One end of a caret: a place that its caret tells what to do when its node leaves the tree.
+class CCaretEnd : public TNodePlace<CEditNode> {
+public:
+    CCaretEnd(CCaret& caret, bool anchor) : m_caret(caret), m_anchor(anchor) {}
+    CCaretEnd(const CCaretEnd&) = delete;
+    // Names the other end's node, keeping its own caret and binding.
+    CCaretEnd& operator=(const CCaretEnd& other)
+    {
+        Set(other.Node());
+        return *this;
+    }
+    using TNodePlace<CEditNode>::operator=;
+
+protected:
+    void Leaving(CQNXMLNode* parent, int first, int last) override;
+
+private:
+    CCaret& m_caret;
+    bool m_anchor;
+};
 
 class CCaret {
 public:
     CCaret();
+    // A copy names the same nodes, bound to nothing; an assignment keeps this caret's binding.
+    CCaret(const CCaret& other);
+    CCaret& operator=(const CCaret& other);
+    // Both ends bound to the registry of the tree the caret stands in (null: to none).
+    void Bind(CPlaceRegistry* registry);
 
     // The ints and pointers become 0; the typing format gets its defaults and the default text
     // font of the writing direction ("AtDefault" for a vertical paper, 1).
@@ -51,15 +81,22 @@ public:
     CAreaAlignmentProperties m_alignment;
     LOGFONTA m_logFont{};
 
-    CEditNode* m_anchorNode = nullptr;  // the fixed end of the selection; null = no selection
-    int m_anchorAfter = 0;              // 1: the fixed end lies after the anchor node
-    CEditNode* m_caretNode = nullptr;   // the node the caret stands at; null = no caret
-    int m_caretAfter = 0;               // 1: the caret lies after the caret node
+    CCaretEnd m_anchorNode{*this, true};   // the fixed end of the selection; null = no selection
+    int m_anchorAfter = 0;                 // 1: the fixed end lies after the anchor node
+    CCaretEnd m_caretNode{*this, false};   // the node the caret stands at; null = no caret
+    int m_caretAfter = 0;                  // 1: the caret lies after the caret node
     int m_reserved = 0;                 // always 0
     DWORD m_caretKind = 0;              // kind of the caret node at the owner's last update
     int m_verticalMove = 0;             // set while the caret moves up or down
     int m_rememberedX = 0;              // the x that up and down aim at; negative = none
     int m_ownerValue = 0;               // for the owner's use
+
+private:
+    friend class CCaretEnd;
+    // The caret node, or a node below it, is among the children first … last − 1 of parent, about
+    // to leave: the caret goes to the child that will stand where they stood (before the one after
+    // them, else after the one before them, else to the parent, without the selection).
+    void CaretNodeLeaving(CQNXMLNode* parent, int first, int last);
 };
 
 // Keeps the caret out of the blocks of the paper that are hidden (question parts that a part
@@ -69,7 +106,3 @@ public:
 // paper's topmost node; a caret elsewhere (the name-field layer) stays. Returns whether the caret
 // or the selection changed.
 bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root);
-// The same for the blocks that leaving names among root's children (those about to be deleted):
-// the caret goes to the nearest caret stop of a shown block that stays, and a selection with an
-// end in one is cleared.
-bool KeepCaretOutOfBlocks(CCaret& caret, CEditNode* root, bool (*leaving)(const CEditNode* block));

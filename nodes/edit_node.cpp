@@ -3,6 +3,7 @@
 #include "base/default_fonts.h"
 #include "base/element_classes.h"
 #include "nodes/node_pool.h"
+#include "platform/heap.h"
 
 #include <algorithm>
 #include <array>
@@ -348,6 +349,19 @@ void CEditNode::operator delete(void* node, std::size_t size) noexcept
     ::operator delete(node);
 #else
     NodePool::Release(node, size);
+#endif
+}
+
+static_assert(sizeof(CEditNode) >= NodePool::kMarkedSize);
+
+bool CEditNode::IsFreed(const CEditNode* node) noexcept
+{
+    if (node == nullptr)
+        return false;
+#ifdef QN_NODES_ON_HEAP
+    return SanitizerHoldsFreed(node);
+#else
+    return NodePool::IsReleased(node);
 #endif
 }
 

@@ -233,6 +233,10 @@ public:
     // checks see every node.
     static void* operator new(std::size_t size);
     static void operator delete(void* node, std::size_t size) noexcept;
+    // Whether a pointer kept to a node names one deleted since, whose memory was not handed out
+    // again: by the pool's mark of a slot taken back, or in sanitizer builds by the sanitizer's
+    // record of freed memory. What the pointer names is never read as a node.
+    static bool IsFreed(const CEditNode* node) noexcept;
 
     EDIT_NODE_KIND GetKind() const { return m_typeCode; }
     bool HasKindFlags(uint32_t flags) const { return EditKind::Has(m_typeCode, flags); }

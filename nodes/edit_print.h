@@ -8,6 +8,7 @@
 // relayout after an edit, a page laid out and drawn for print, and the pages and positions.
 #pragma once
 
+#include "base/node_places.h"
 #include "base/property_records.h"
 #include "nodes/edit_container.h"
 #include "nodes/mondai_info.h"
@@ -62,6 +63,12 @@ public:
     // --- the pagination: the relayout after an edit, the pages for print, and the pages and
     // positions read, each placing what it reads (nodes/pagination.h).
     IPagination& Pagination();
+
+    // --- the places the editing views keep into the paper (base/node_places.h): bound to this
+    // registry, they move or let go when what they name leaves the root's blocks or the name-field
+    // layer.
+    CPlaceRegistry* PlaceRegistry() override { return &m_places; }
+    CPlaceRegistry& Places() { return m_places; }
 
     // --- name fields: the layer holds one per flagged page, in page order; the template is what
     // the name-field dialog copies into the layer.
@@ -227,9 +234,20 @@ private:
     // Draws a block or name field when some of it lies within the context's clip.
     static bool IsInClip(CEditNode* node, CDisplayMap* map, const RECT& clip);
 
+    // The name-field layer hangs under no node: the places in it are the paper's.
+    class CNameFieldLayer : public CEditNode {
+    public:
+        explicit CNameFieldLayer(CPlaceRegistry& places) : m_layerPlaces(places) {}
+        CPlaceRegistry* PlaceRegistry() override { return &m_layerPlaces; }
+
+    private:
+        CPlaceRegistry& m_layerPlaces;
+    };
+
     std::array<PAGE_ENTRY, kMaxPages> m_pages{};
     std::unique_ptr<CPaginator> m_paginator;
-    CEditNode m_nameFieldLayer;
+    CPlaceRegistry m_places;
+    CNameFieldLayer m_nameFieldLayer{m_places};
     std::unique_ptr<CEditNode> m_nameFieldTemplate;
     // The part-reference tree: a CFoFlow, or null.
     std::unique_ptr<CQNXMLNode> m_partReferences;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -26,10 +28,19 @@ constexpr std::size_t kLargePagesAfterBytes = kLargePageBlockBytes;
 // Blocks come from malloc, aligned for anything, so every slot cut from them keeps the step's.
 static_assert(alignof(std::max_align_t) % kStep == 0);
 
-// A free slot holds the link to the next free slot of its size.
+// A free slot holds the link to the next free slot of its size and, when it is large enough, the
+// mark of a slot taken back in the word after it.
 struct FreeSlot {
     FreeSlot* next;
 };
+constexpr std::uint64_t kReleasedMark = 0xDEADF4EEDEADF4EEull;
+constexpr std::size_t kMarkOffset = sizeof(FreeSlot*);
+static_assert(kMarkOffset + sizeof(kReleasedMark) <= kMarkedSize);
+
+void WriteMark(void* slot, std::uint64_t value)
+{
+    std::memcpy(static_cast<char*>(slot) + kMarkOffset, &value, sizeof(value));
+}
 
 // The part of a class's newest block not handed out yet: slots are cut from it in address
 // order, so a fresh block is touched only as its slots are used.
@@ -99,6 +110,8 @@ void* Allocate(std::size_t size)
     if (FreeSlot* slot = pool.free[index]) {
         pool.free[index] = slot->next;
         pool.bytesInUse += slotSize;
+        if (slotSize >= kMarkedSize)
+            WriteMark(slot, 0);
         return slot;
     }
     FreshSlots& fresh = pool.fresh[index];
@@ -122,7 +135,18 @@ void Release(void* slot, std::size_t size) noexcept
     const std::size_t index = ClassIndex(size);
     std::lock_guard<std::mutex> guard(pool.lock);
     pool.free[index] = new (slot) FreeSlot{pool.free[index]};
+    if ((index + 1) * kStep >= kMarkedSize)
+        WriteMark(slot, kReleasedMark);
     pool.bytesInUse -= (index + 1) * kStep;
+}
+
+bool IsReleased(const void* slot) noexcept
+{
+    if (slot == nullptr)
+        return false;
+    std::uint64_t mark = 0;
+    std::memcpy(&mark, static_cast<const char*>(slot) + kMarkOffset, sizeof(mark));
+    return mark == kReleasedMark;
 }
 
 std::size_t BytesInUse()

@@ -19,8 +19,16 @@ inline constexpr std::size_t kSlotAlignment = 8;
 // Room for one object of size bytes, aligned to kSlotAlignment; throws std::bad_alloc when there
 // is no memory.
 void* Allocate(std::size_t size);
-// Gives back what Allocate returned for the same size.
+// Gives back what Allocate returned for the same size. A slot of kMarkedSize bytes or more is
+// marked as taken back until it is handed out again.
 void Release(void* slot, std::size_t size) noexcept;
+
+// Slots this large carry the mark of a slot taken back; smaller ones hold only the free list's link.
+inline constexpr std::size_t kMarkedSize = 16;
+// Whether the slot, of kMarkedSize bytes or more, was given back and not handed out since: a
+// pointer kept to an object that was freed. Reads one word of the slot, which stays the pool's
+// memory whether handed out or not.
+bool IsReleased(const void* slot) noexcept;
 
 // The bytes of the slots handed out and not given back, for tests and measurements.
 std::size_t BytesInUse();

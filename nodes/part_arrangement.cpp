@@ -176,35 +176,17 @@ Plan PlanOrder(int mode, const PART_LISTS& lists, int vertical)
     return plan;
 }
 
-// Takes every child out, hands the old page breaks to removed (room made beforehand) and puts
-// the planned order in. Appending fails only when memory runs out; the blocks not yet placed are
-// then deleted, not leaked.
-void Reassemble(CEditPrint* root, Plan& plan, const NodeList& oldBreaks,
-                std::vector<std::unique_ptr<CEditNode>>& removed)
+// Puts the children in the planned order: the old page breaks leave the root for `removed`, the
+// new ones come in, and every other block stays in the root throughout, so what the editors keep
+// of it stays on it. On a failure (out of memory) the root is as it was.
+void Reassemble(CEditPrint* root, Plan& plan, std::vector<std::unique_ptr<CEditNode>>& removed)
 {
-    root->RemoveAllChildren();
-    for (CEditNode* pageBreak : oldBreaks)
-        removed.emplace_back(pageBreak);
-    size_t placed = 0;
-    try {
-        for (; placed < plan.order.size(); ++placed) {
-            CEditNode* node = plan.order[placed];
-            root->AppendChild(node);
-            for (auto& pageBreak : plan.newBreaks) {
-                if (pageBreak.get() == node)
-                    pageBreak.release();
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        for (size_t i = placed; i < plan.order.size(); ++i) {
-            bool isNewBreak = false;
-            for (const auto& pageBreak : plan.newBreaks)
-                isNewBreak = isNewBreak || pageBreak.get() == plan.order[i];
-            if (!isNewBreak && plan.order[i]->GetParent() == nullptr)
-                delete plan.order[i];
-        }
-        throw;
-    }
+    std::vector<CQNXMLNode*> order(plan.order.begin(), plan.order.end());
+    std::vector<std::unique_ptr<CQNXMLNode>> leaving = root->ReplaceChildren(order);
+    for (auto& pageBreak : plan.newBreaks)
+        pageBreak.release();  // the root's now
+    for (std::unique_ptr<CQNXMLNode>& node : leaving)
+        removed.emplace_back(CEditNode::FromNode(node.release()));
 }
 
 }  // namespace
@@ -254,7 +236,7 @@ std::vector<std::unique_ptr<CEditNode>> Arrange(CEditPrint* root, int mode, int 
         }
         Plan plan = PlanOrder(mode, lists, root->m_vertical);
         removed.reserve(lists.pageBreaks.size());
-        Reassemble(root, plan, lists.pageBreaks, removed);
+        Reassemble(root, plan, removed);
         root->m_partLayoutMode = mode;
     } catch (const std::bad_alloc&) {
         // The paper stays as far as the arrangement got.

@@ -113,7 +113,7 @@ auto OfQuestionAndKind(const QUESTION& question, int kind)
 
 CEditNode* CaretNode(const CCaret* caret)
 {
-    return caret != nullptr ? caret->m_caretNode : nullptr;
+    return caret != nullptr ? caret->m_caretNode.Get() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -151,8 +151,8 @@ void RemovePart(CEditPrint* root, CEditSentence* part, CEditNode* caretNode, CUn
     group.RecordNodeEx(UndoCode::kRemoveAt, part, caretNode, index, root, 0, 0)->TakeOut();
 }
 
-// Moves a child of the root to the index it is to have once taken out of its place. Taking it
-// out leaves the room that putting it back needs, so the move itself cannot fail.
+// Moves a child of the root to the index it is to have once taken out of its place, within the
+// root's list: it never leaves the paper, so what the editors keep of it stays on it.
 void MoveChild(CEditPrint* root, CEditNode* node, int target, CUndoGroup& group)
 {
     const int from = root->IndexOfChild(node);
@@ -162,8 +162,7 @@ void MoveChild(CEditPrint* root, CEditNode* node, int target, CUndoGroup& group)
     if (to == from)
         return;
     group.RecordNodeEx(UndoCode::kMoveAt, node, nullptr, to, root, from, 0);
-    root->RemoveChild(node);
-    root->InsertChildAt(to, node);
+    root->MoveChild(from, to);
 }
 
 // Moves a child of the root just before the anchor, or to the end without one.

@@ -17,6 +17,11 @@ void CUndoAction::TakeOut() noexcept
     m_kept.reset(m_pNode);
 }
 
+std::unique_ptr<CEditNode> CUndoAction::ReleaseKept() noexcept
+{
+    return std::move(m_kept);
+}
+
 void CUndoAction::Keep(std::unique_ptr<CEditNode> node) noexcept
 {
     m_kept = std::move(node);
@@ -62,6 +67,14 @@ bool InSubtree(const CEditNode* node, const CEditNode* top)
 }  // namespace
 
 bool CUndoAction::Names(const CEditNode* block) const
+{
+    // A node is put back beside its neighbour only when the action has no container to put it in.
+    const bool besideNeighbour = m_pContainer == nullptr && (UndoCode::IsInsertion(m_code) || UndoCode::IsRemoval(m_code));
+    return block != nullptr && (InSubtree(m_pNode, block) || InSubtree(m_pContainer, block) ||
+                                (besideNeighbour && InSubtree(m_pSecondNode, block)));
+}
+
+bool CUndoAction::Refers(const CEditNode* block) const
 {
     return block != nullptr &&
            (InSubtree(m_pNode, block) || InSubtree(m_pSecondNode, block) || InSubtree(m_pContainer, block));

@@ -121,10 +121,17 @@ public:
     // Keeps the node given, which stands in no tree, in place of the one kept, which it hands
     // back; the action's node is the one it keeps.
     std::unique_ptr<CEditNode> ExchangeKept(std::unique_ptr<CEditNode> node) noexcept;
+    // Gives up the node the action keeps, which the history then parks; null when it keeps none.
+    std::unique_ptr<CEditNode> ReleaseKept() noexcept;
 
-    // Whether the action names the block or a node inside it, as its node, neighbour or
-    // container. Only addresses are compared: the nodes the action names are not touched.
+    // Whether replaying the action reads the block or a node inside it: as its node, as its
+    // container, or as the neighbour it puts a node back beside. The node the caret goes to after
+    // an action placed by index, or after a change of mode, is a hint and no name. Only addresses
+    // are compared: the nodes the action names are not touched.
     bool Names(const CEditNode* block) const;
+    // Whether the action holds the block or a node inside it in any field, hints included: such a
+    // node must live as long as the action.
+    bool Refers(const CEditNode* block) const;
     // Whether replaying the action puts a child of the container in, takes one out or moves one,
     // at an index or beside a neighbour: what it does depends on the order of those children.
     bool PlacesChildOf(const CEditNode* container) const;

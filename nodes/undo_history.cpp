@@ -18,6 +18,37 @@ CUndoGroup* CUndoHistory::GetAt(int index) const
     return m_groups[static_cast<size_t>(index)].get();
 }
 
+void CUndoHistory::Park(std::unique_ptr<CEditNode> node) noexcept
+{
+    if (node == nullptr)
+        return;
+    try {
+        m_parkedNodes.push_back(std::move(node));
+    } catch (const std::bad_alloc&) {
+        node.release();
+    }
+}
+
+void CUndoHistory::Drop(std::unique_ptr<CUndoGroup> group)
+{
+    for (int i = 0; group != nullptr && i < group->GetCount(); ++i)
+        Park(group->GetAt(i)->ReleaseKept());
+}
+
+void CUndoHistory::DropNewest()
+{
+    std::unique_ptr<CUndoGroup> group = std::move(m_groups.front());
+    m_groups.pop_front();
+    Drop(std::move(group));
+}
+
+void CUndoHistory::DropOldest()
+{
+    std::unique_ptr<CUndoGroup> group = std::move(m_groups.back());
+    m_groups.pop_back();
+    Drop(std::move(group));
+}
+
 int CUndoHistory::PushUndo(std::unique_ptr<CUndoGroup> group)
 {
     if (!group)
@@ -25,11 +56,11 @@ int CUndoHistory::PushUndo(std::unique_ptr<CUndoGroup> group)
     try {
         // The groups that were undone can no longer be redone once a new change is made.
         while (m_position > 0 && !m_groups.empty()) {
-            m_groups.pop_front();
+            DropNewest();
             --m_position;
         }
         if (GetCount() - 1 > kMaxKeptGroups - 1)
-            m_groups.pop_back();
+            DropOldest();
         m_groups.push_front(std::move(group));
         m_position = 0;
     } catch (const std::exception&) {
@@ -61,14 +92,19 @@ void CUndoHistory::ClearUndo()
     while (!m_groups.empty())
         m_groups.pop_front();
     m_position = -1;
-    m_retiredNodes.clear();
+    // A parked node that hangs in a tree again is the tree's.
+    for (std::unique_ptr<CEditNode>& node : m_parkedNodes) {
+        if (node->GetParent() != nullptr)
+            node.release();
+    }
+    m_parkedNodes.clear();
 }
 
-bool CUndoHistory::NamedByAnAction(const CEditNode* node) const
+bool CUndoHistory::ReferredByAnAction(const CEditNode* node) const
 {
     for (const std::unique_ptr<CUndoGroup>& group : m_groups) {
         for (int i = 0; i < group->GetCount(); ++i) {
-            if (group->GetAt(i)->Names(node))
+            if (group->GetAt(i)->Refers(node))
                 return true;
         }
     }
@@ -78,7 +114,7 @@ bool CUndoHistory::NamedByAnAction(const CEditNode* node) const
 void CUndoHistory::RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes)
 {
     for (std::unique_ptr<CEditNode>& node : nodes) {
-        if (!NamedByAnAction(node.get()))
+        if (!ReferredByAnAction(node.get()))
             continue;
         for (const std::unique_ptr<CUndoGroup>& group : m_groups) {
             for (int i = 0; i < group->GetCount(); ++i) {
@@ -86,42 +122,49 @@ void CUndoHistory::RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes)
                     group->GetAt(i)->Retire();
             }
         }
-        try {
-            m_retiredNodes.push_back(std::move(node));
-        } catch (const std::bad_alloc&) {
-            // Kept for good rather than freed while an action names it.
-            node.release();
-        }
+        Park(std::move(node));
     }
+    // A group of which nothing is left to replay would make Undo or Redo a step that changes
+    // nothing; the groups beyond it only its replay could reach.
+    DropNearestAndBeyond([](const CUndoGroup& group) {
+        for (int i = 0; i < group.GetCount(); ++i) {
+            if (!group.GetAt(i)->IsRetired())
+                return false;
+        }
+        return group.GetCount() > 0;
+    });
 }
 
-void CUndoHistory::ForgetPlacesIn(const CEditNode* container)
+void CUndoHistory::DropNearestAndBeyond(const std::function<bool(const CUndoGroup&)>& drops)
 {
-    auto placesChild = [container](const CUndoGroup& group) {
-        for (int i = 0; i < group.GetCount(); ++i) {
-            if (group.GetAt(i)->PlacesChildOf(container))
-                return true;
-        }
-        return false;
-    };
     // What Undo reaches, newest first: the oldest groups go first, as when the history is full.
     for (int i = std::max(m_position, 0); i < GetCount(); ++i) {
-        if (placesChild(*m_groups[static_cast<size_t>(i)])) {
+        if (drops(*m_groups[static_cast<size_t>(i)])) {
             while (GetCount() > i)
-                m_groups.pop_back();
+                DropOldest();
             break;
         }
     }
     // What Redo reaches, the next first: the newest groups go first, as when a push drops them.
     for (int i = m_position - 1; i >= 0; --i) {
-        if (placesChild(*m_groups[static_cast<size_t>(i)])) {
+        if (drops(*m_groups[static_cast<size_t>(i)])) {
             for (int dropped = 0; dropped <= i; ++dropped)
-                m_groups.pop_front();
+                DropNewest();
             m_position -= i + 1;
             break;
         }
     }
     if (m_groups.empty())
         m_position = -1;
-    std::erase_if(m_retiredNodes, [this](const std::unique_ptr<CEditNode>& node) { return !NamedByAnAction(node.get()); });
+}
+
+void CUndoHistory::ForgetPlacesIn(const CEditNode* container)
+{
+    DropNearestAndBeyond([container](const CUndoGroup& group) {
+        for (int i = 0; i < group.GetCount(); ++i) {
+            if (group.GetAt(i)->PlacesChildOf(container))
+                return true;
+        }
+        return false;
+    });
 }

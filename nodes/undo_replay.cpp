@@ -6,6 +6,7 @@
 #include "nodes/edit_sentence.h"
 #include "nodes/undo.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -264,8 +265,8 @@ UndoStep ReplayMove(CUndoAction& action, bool undo)
     CEditNode* container = action.m_pContainer;
     if (container == nullptr || node->GetParent() != container)
         return UndoStep::Abandoned;
-    container->RemoveChild(node);
-    container->InsertChildAt(undo ? action.m_oldValue : action.m_index, node);
+    const int to = std::clamp(undo ? action.m_oldValue : action.m_index, 0, container->GetChildCount() - 1);
+    container->MoveChild(container->IndexOfChild(node), to);
     node->MarkDirty();
     return UndoStep::Applied;
 }

@@ -7,6 +7,17 @@
 #include <malloc.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef QN_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -213,4 +224,14 @@ void* AllocateLargePageBlock()
     // Advice only: where the system has no large pages, the block is filled page by page.
     madvise(block, kBytes, MADV_HUGEPAGE);
     return block;
+}
+
+bool SanitizerHoldsFreed(const void* address) noexcept
+{
+#ifdef QN_ADDRESS_SANITIZER
+    return address != nullptr && __asan_address_is_poisoned(address) != 0;
+#else
+    (void)address;
+    return false;
+#endif
 }

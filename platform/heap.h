@@ -65,3 +65,7 @@ inline constexpr std::size_t kLargePageBlockBytes = 2 * 1024 * 1024;
 // filling it costs one page fault instead of one per small page; for stores that keep what they
 // take. Never given back. Null when the system has no memory for it.
 void* AllocateLargePageBlock();
+
+// Whether the address sanitizer of a checked build holds the memory at the address as freed (a
+// block freed and not handed out again); false in a build without it. Reads nothing there.
+bool SanitizerHoldsFreed(const void* address) noexcept;

@@ -2,10 +2,11 @@
 // drag started, where Shift+drag starts again, and both ends levelled to one container.
 #pragma once
 
+#include "base/node_places.h"
+#include "nodes/edit_node.h"
 #include "platform/win_types.h"
 
 class CCaret;
-class CEditNode;
 
 // What a view keeps between the tracker's reports and between drags.
 struct DRAG_SELECTION {
@@ -14,14 +15,14 @@ struct DRAG_SELECTION {
     bool shift = false;           // Shift was held at the press
     bool firstSelection = true;   // no report yet since the reset: the first takes the anchor point
     POINT anchorPoint{};          // where the last selection started; Shift+drag starts there again
-    CEditNode* lastDragNode = nullptr;  // the caret node this drag last put at the anchor's level
+    TNodePlace<CEditNode> lastDragNode;  // the caret node this drag last put at the anchor's level
 
     // A press starts a drag. The last drag node belongs to one drag: nodes of an earlier one may be gone.
     void Begin(bool shiftDown)
     {
         newDrag = true;
         shift = shiftDown;
-        lastDragNode = nullptr;
+        lastDragNode.Clear();
     }
 };
 

@@ -198,6 +198,13 @@ void CEditSurface::SettleClick(bool nearSide)
         m_caret.PlaceAt(next, nearSide ? 0 : m_caret.m_caretAfter);
 }
 
+void CEditSurface::BindPlaces(CPlaceRegistry* registry)
+{
+    m_caret.Bind(registry);
+    m_savedCaret.Bind(registry);
+    m_drag.lastDragNode.Bind(registry);
+}
+
 void CEditSurface::ResetInput()
 {
     m_drag = DRAG_SELECTION();

@@ -174,6 +174,11 @@ public:
     void ResetInput();
 
     // --- the state the editors read and set through the operations above and these
+    // The places the surface keeps into the editor's tree (both carets' ends and the drag's last
+    // node) bound to the tree's registry (null: to none).
+    void BindPlaces(CPlaceRegistry* registry);
+    // The caret node the last drag put at its anchor's level, or null.
+    CEditNode* LastDragNode() const { return m_drag.lastDragNode; }
     CCaret& Caret() { return m_caret; }
     const CCaret& Caret() const { return m_caret; }
     // The caret kept aside while a command moves it elsewhere.

@@ -71,15 +71,50 @@ void CEditViewController::ResetViewState()
     m_surface.Caret().Reset(PaperVertical());
     m_surface.Caret().m_logFont = m_lfDefault;
     m_surface.SavedCaret().Reset(PaperVertical());
-    m_pNameField = nullptr;
+    m_pNameField.Clear();
     m_nameFieldClick.reset();
-    m_pImage = nullptr;
-    m_pCurrentField = nullptr;
-    m_selectedFields.clear();
-    m_pSelection = nullptr;
+    m_pImage.Clear();
+    m_pCurrentField.Clear();
+    m_selectedFields.Clear();
+    m_pSelection.Clear();
     m_tracking = Tracking::None;
     m_surface.ResetInput();
     m_surface.DisplayMap().SetOrigin(0, 0);
+    BindPlaces();
+}
+
+void CEditViewController::BindPlaces()
+{
+    CEditPrint* root = Root();
+    CPlaceRegistry* places = root != nullptr ? &root->Places() : nullptr;
+    if (m_pSelection.Registry() == places && places != nullptr)
+        return;
+    m_surface.BindPlaces(places);
+    m_pNameField.Bind(places);
+    m_pImage.Bind(places);
+    m_pCurrentField.Bind(places);
+    m_selectedFields.Bind(places);
+    m_pSelection.Bind(places);
+}
+
+std::vector<std::pair<const char*, const CEditNode*>> CEditViewController::HeldPlaces() const
+{
+    const CCaret& caret = m_surface.Caret();
+    const CCaret& saved = m_surface.SavedCaret();
+    std::vector<std::pair<const char*, const CEditNode*>> places = {
+        {"caret", caret.m_caretNode},
+        {"anchor", caret.m_anchorNode},
+        {"saved caret", saved.m_caretNode},
+        {"saved anchor", saved.m_anchorNode},
+        {"last drag node", m_surface.LastDragNode()},
+        {"name field being edited", m_pNameField},
+        {"picture being sized", m_pImage},
+        {"answer field being sized", m_pCurrentField},
+        {"selected object", m_pSelection},
+    };
+    for (const CEditNode* field : m_selectedFields.Nodes())
+        places.emplace_back("selected answer field", field);
+    return places;
 }
 
 void CEditViewController::OnInitialUpdate()
@@ -257,7 +292,7 @@ void CEditViewController::DrawTrackers(CDC* dc)
             break;
         DrawTracker(dc, m_pCurrentField);
         // The other selected fields show eight inverted handles each.
-        for (CEditNode* field : m_selectedFields) {
+        for (CEditNode* field : m_selectedFields.Nodes()) {
             if (field == m_pCurrentField)
                 continue;
             RECT r = field->LayoutRect();
@@ -285,13 +320,14 @@ void CEditViewController::Relayout()
     CDC* dc = m_host.GetMeasuringDC();
     if (root == nullptr || dc == nullptr)
         return;
+    BindPlaces();
     // Whatever hid a part (a part layout, the answer display, a merge, an undo), the caret leaves
     // it before the layout: what is typed there would not show, and nothing places it. Whatever
     // a command did, the caret and the anchor stand on caret stops after it.
     KeepCaretInShownBlocks(m_surface.Caret(), root);
     m_surface.Caret().KeepOnStops();
     // While the name field is edited with the caret still in the text, the text's caret is the one
-    // leaving the field puts back: it follows the text's edits, which may free what it held.
+    // leaving the field puts back: it follows the text's edits.
     CEditNode* caretNode = m_surface.Caret().m_caretNode;
     if (m_nViewMode == ViewMode::kNameField && caretNode != nullptr && !IsInsideKind(caretNode, EditKind::kKimeiran))
         m_surface.SavedCaret() = m_surface.Caret();
@@ -312,12 +348,10 @@ void CEditViewController::Relayout()
     dc->RestoreDC(saved);
     ++m_relayoutCount;
     // A mode works on what the paper shows and has laid out, where its frame and handles are
-    // drawn: whatever hid a node a mode holds, took it out of the paper or left it unplaced (a
-    // part layout, the answer display, an undo or redo, a deletion, the pagination hiding the
+    // drawn: a node a mode held that left the paper is let go already; whatever hid one or left
+    // it unplaced (a part layout, the answer display, an undo or redo, the pagination hiding the
     // name field of a page the paper no longer reaches), that mode lets it go.
-    if (KeepModesOn([this](CEditNode* node) {
-            return IsInPaper(node) && node->IsVisible() && node->IsPlacedSinceChange();
-        })) {
+    if (KeepModesOn([](CEditNode* node) { return node->IsVisible() && node->IsPlacedSinceChange(); })) {
         // The text's caret came back from the name field: on a shown stop, placed.
         KeepCaretInShownBlocks(m_surface.Caret(), root);
         m_surface.Caret().KeepOnStops();
@@ -344,22 +378,26 @@ bool CEditViewController::KeepModesOn(const std::function<bool(CEditNode*)>& kee
 {
     // The fields refused leave the selection, and sizing without its current field ends, as a
     // click away from the tracker ends it. The widths set so far stay.
-    std::erase_if(m_selectedFields, [&keeps](CEditNode* field) { return !keeps(field); });
-    if (m_pCurrentField != nullptr && !keeps(m_pCurrentField)) {
-        m_pCurrentField = nullptr;
-        m_selectedFields.clear();
+    m_selectedFields.RemoveIf([&keeps](CEditNode* field) { return !keeps(field); });
+    if (m_pCurrentField != nullptr && !keeps(m_pCurrentField))
+        m_pCurrentField.Clear();
+    if (m_pCurrentField == nullptr) {
+        m_selectedFields.Clear();
         if (m_nViewMode == ViewMode::kFieldSize)
             m_nViewMode = ViewMode::kText;
     }
+    // An object the paper hides is no longer selected: its frame would stand where it is not.
+    if (m_pSelection != nullptr && !keeps(m_pSelection))
+        m_pSelection.Clear();
     // The size set so far stays.
-    if (m_pImage != nullptr && !keeps(m_pImage)) {
-        m_pImage = nullptr;
-        if (m_nViewMode == ViewMode::kPicture)
-            m_nViewMode = ViewMode::kText;
-    }
-    if (m_pNameField == nullptr || keeps(m_pNameField))
+    if (m_pImage != nullptr && !keeps(m_pImage))
+        m_pImage.Clear();
+    if (m_pImage == nullptr && m_nViewMode == ViewMode::kPicture)
+        m_nViewMode = ViewMode::kText;
+    if (m_pNameField != nullptr && !keeps(m_pNameField))
+        m_pNameField.Clear();
+    if (m_pNameField != nullptr)
         return false;
-    m_pNameField = nullptr;
     m_nameFieldClick.reset();
     if (m_nViewMode != ViewMode::kNameField)
         return false;
@@ -371,15 +409,6 @@ bool CEditViewController::KeepModesOn(const std::function<bool(CEditNode*)>& kee
     if (root != nullptr && (CaretNode() == nullptr || IsInsideKind(CaretNode(), EditKind::kKimeiran)))
         m_surface.Caret().PlaceAt(root);
     return true;
-}
-
-void CEditViewController::LeaveBlocksArrangingRemoves()
-{
-    CEditPrint* root = Root();
-    KeepCaretOutOfBlocks(m_surface.Caret(), root, &CEditPrint::ArrangementRemoves);
-    // Outside name-field editing the saved caret is none: what it last held may be freed.
-    if (m_nViewMode == ViewMode::kNameField)
-        KeepCaretOutOfBlocks(m_surface.SavedCaret(), root, &CEditPrint::ArrangementRemoves);
 }
 
 int CEditViewController::LastShownPage(const IPagination& pagination) const

@@ -260,10 +260,6 @@ public:
     void OnPrepareDC(CDC* dc);
     void OnDraw(CDC* dc);
     void Relayout();
-    // The parts are about to be arranged again: the caret, the selection's fixed end and, while
-    // the name field is edited, the caret saved by that editing leave the blocks the arrangement
-    // removes, for the nearest caret stop, as they leave hidden parts.
-    void LeaveBlocksArrangingRemoves();
     void LogicalToDevicePoint(POINT* point) const;
     void DeviceToLogicalPoint(POINT* point) const;
     void LogicalToDeviceRect(RECT* rect) const;
@@ -511,6 +507,7 @@ public:
     void SetSelection(CEditNode* node);
     void SetupTracker(CEditNode* node, CRectTracker* tracker);
     bool IsSelected(const CEditNode* node) const { return node != nullptr && node == m_pSelection; }
+    CEditNode* GetSelectedObject() const { return m_pSelection; }
     // A double click on the object at the caret: its server opens it (Ctrl: the open verb).
     void OnObjectDoubleClick(UINT flags);
     // Every open server closes, saving (the paper closes).
@@ -660,12 +657,17 @@ public:
     void SetSizedImage(CEditNode* picture) { m_pImage = picture; }
     // Field-size mode: the answer field with the tracker and the fields selected with it.
     CEditNode* GetCurrentField() const { return m_pCurrentField; }
-    const std::vector<CEditNode*>& GetSelectedFields() const { return m_selectedFields; }
-    void SetFieldSelection(CEditNode* current, std::vector<CEditNode*> selected)
+    std::vector<CEditNode*> GetSelectedFields() const { return m_selectedFields.Nodes(); }
+    void SetFieldSelection(CEditNode* current, const std::vector<CEditNode*>& selected)
     {
         m_pCurrentField = current;
-        m_selectedFields = std::move(selected);
+        m_selectedFields.Clear();
+        for (CEditNode* field : selected)
+            m_selectedFields.Add(field);
     }
+    // Every place the view keeps into the paper across commands, with what it is: the caret's
+    // ends, the saved caret's, the last drag node and those of the modes. Null ones included.
+    std::vector<std::pair<const char*, const CEditNode*>> HeldPlaces() const;
     RECT GetCaretRect() const { return m_surface.CaretRect(); }
     void SetCaretRect(const RECT& rect) { m_surface.ResetCaretPlace(rect, m_surface.CaretOrigin()); }
     int GetImeOpenText() const { return m_bImeOpenText; }
@@ -687,13 +689,15 @@ private:
     int m_nViewMode = ViewMode::kText;
     LOGFONTA m_lfDefault{};
     LOGFONTA m_lfMath{};
-    CEditNode* m_pNameField = nullptr;
+    // The references into the paper below are places bound to the paper's registry
+    // (base/node_places.h): each lets go when its node leaves the paper.
+    TNodePlace<CEditNode> m_pNameField;
     // Where the double click that asked for name-field editing was, in document units; none when
     // the context menu asked.
     std::optional<POINT> m_nameFieldClick;
-    CEditNode* m_pImage = nullptr;          // the picture sized in mode 2
-    CEditNode* m_pCurrentField = nullptr;   // the answer field with the tracker in mode 3
-    std::vector<CEditNode*> m_selectedFields;  // the answer fields selected in mode 3
+    TNodePlace<CEditNode> m_pImage;          // the picture sized in mode 2
+    TNodePlace<CEditNode> m_pCurrentField;   // the answer field with the tracker in mode 3
+    TNodePlaceList<CEditNode> m_selectedFields;  // the answer fields selected in mode 3
     POINT m_ptWindowOrg{};
     int m_bImeOpenText = 1;
     int m_bImeOpenMath = 0;
@@ -704,7 +708,7 @@ private:
     CEditSurface m_surface;
 
     // The selected embedded object (text mode), and the trackers of each mode.
-    CEditNode* m_pSelection = nullptr;
+    TNodePlace<CEditNode> m_pSelection;
     // Where the last paint showed the selection, in document coordinates; empty when it showed none.
     RECT m_shownSelection{};
     CAspectTracker m_trackerObject;
@@ -724,6 +728,8 @@ private:
     void InvalidateAll();
     // The node hangs in the paper: under the root or in its name-field layer.
     bool IsInPaper(const CEditNode* node) const;
+    // The view's places bound to the registry of the paper shown, when they are not yet.
+    void BindPlaces();
     // What a mode holds of the paper that `keeps` refuses is let go: answer fields being sized
     // leave the sizing, which ends without its current field; picture sizing ends without its
     // picture, and name-field editing without its field, the caret going back to the text. True
@@ -759,6 +765,8 @@ private:
     // Undo and redo.
     void Replay(UndoDirection direction);
     UndoStep ReplayViewCode(CUndoAction& action, UndoDirection direction);
+    // The caret goes to the node an action recorded as where it goes, when the paper holds it.
+    void CaretFollows(CEditNode* node);
 
     // Clipboard and picture work.
     void InsertBeforeNode(CEditNode* before, std::unique_ptr<CEditNode> node, CUndoGroup* group);

@@ -352,9 +352,15 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
     default:
         return UndoStep::Unknown;
     }
-    if (action.m_pSecondNode != nullptr)
-        m_surface.Caret().MoveTo(action.m_pSecondNode, m_surface.Caret().m_caretAfter);
+    CaretFollows(action.m_pSecondNode);
     return UndoStep::Applied;
+}
+
+void CEditViewController::CaretFollows(CEditNode* node)
+{
+    // A node the paper no longer holds (a page break a part layout removed) takes no caret.
+    if (node != nullptr && IsInPaper(node))
+        m_surface.Caret().MoveTo(node, m_surface.Caret().m_caretAfter);
 }
 
 void CEditViewController::Replay(UndoDirection direction)
@@ -368,8 +374,8 @@ void CEditViewController::Replay(UndoDirection direction)
         UndoStep step = ReplayUndoAction(action, d);
         if (step == UndoStep::Unknown)
             step = ReplayViewCode(action, d);
-        else if (step == UndoStep::Applied && action.m_pSecondNode != nullptr)
-            m_surface.Caret().MoveTo(action.m_pSecondNode, m_surface.Caret().m_caretAfter);  // the caret follows the neighbour
+        else if (step == UndoStep::Applied)
+            CaretFollows(action.m_pSecondNode);
         return step;
     };
     const CCaret caretBefore = m_surface.Caret();
@@ -400,16 +406,16 @@ void CEditViewController::Replay(UndoDirection direction)
         }
         // Codes that no replay knows are skipped; the rest of the group still applies.
     }
+    // A group of which nothing could be replayed stays where it was in the history: the step
+    // changed nothing, and the history says so.
+    if (applied.empty()) {
+        if (undo)
+            m_document.GetRedoRecord();
+        else
+            m_document.GetUndoRecord();
+        return;
+    }
     CEditPrint* root = Root();
-    // The replay does not touch the selection, but an anchor that left the paper must go.
-    if (m_surface.Caret().m_anchorNode != nullptr && !IsInPaper(m_surface.Caret().m_anchorNode))
-        m_surface.Caret().ClearSelection();
-    if (CaretNode() != nullptr && !IsInPaper(CaretNode()))
-        m_surface.Caret().ClearCaret();
-    // An object that left the paper is no longer selected: the history may delete it later. The
-    // modes let go of what left the paper as the layout below lays it out.
-    if (m_pSelection != nullptr && !IsInPaper(m_pSelection))
-        m_pSelection = nullptr;
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
         m_surface.Caret().PlaceAt(root->GetEditChild(0)->GetEditChild(0));
     // Name-field editing that the replay returned to has the caret in the field and the text's

@@ -138,15 +138,14 @@ void CEditViewController::OnLButtonDownField(UINT flags, POINT point, POINT doc)
     CEditNode* child = Root()->ChildAtPoint(doc.x, doc.y, &after);
     if (IsShift(flags) && IsPlainParagraph(child)) {
         m_pCurrentField = child;
-        if (std::find(m_selectedFields.begin(), m_selectedFields.end(), child) == m_selectedFields.end())
-            m_selectedFields.push_back(child);
+        m_selectedFields.Add(child);
         OnUpdate(UpdateHint::kAll);
         return;
     }
     ArmTracker(m_trackerField, m_pCurrentField);
     if (m_pCurrentField == nullptr || m_trackerField.HitTest(point) < 0) {
-        m_pCurrentField = nullptr;
-        m_selectedFields.clear();
+        m_pCurrentField.Clear();
+        m_selectedFields.Clear();
         m_nViewMode = ViewMode::kText;
         OnUpdate(UpdateHint::kAll);
         return;
@@ -278,7 +277,7 @@ void CEditViewController::SetFieldWidths()
     const int width = std::abs(r.right - r.left);
     m_pCurrentField->m_areaWidth = width;
     m_pCurrentField->MarkDirty();
-    for (CEditNode* field : m_selectedFields) {
+    for (CEditNode* field : m_selectedFields.Nodes()) {
         field->m_areaWidth = width;
         field->MarkDirty();
     }
@@ -312,7 +311,7 @@ void CEditViewController::OnDragSelect(const RECT& rect)
     CEditPrint* root = Root();
     if (root == nullptr)
         return;
-    CEditNode* within = m_nViewMode == ViewMode::kNameField ? m_pNameField : root;
+    CEditNode* within = m_nViewMode == ViewMode::kNameField ? m_pNameField.Get() : root;
     POINT end{};
     switch (m_surface.DragBand(rect, within, [this](POINT* point) { DeviceToLogicalPoint(point); }, &end)) {
     case DragSelectOutcome::NoHit: return;

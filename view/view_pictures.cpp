@@ -114,7 +114,7 @@ void CEditViewController::OnImageSize()
         m_pImage = CaretNode();
     } else {
         m_nViewMode = ViewMode::kText;
-        m_pImage = nullptr;
+        m_pImage.Clear();
     }
     OnUpdate(UpdateHint::kAll);
 }

@@ -374,13 +374,12 @@ void CEditViewController::OnFieldSize()
             return;
         m_nViewMode = ViewMode::kFieldSize;
         m_pCurrentField = CaretNode()->GetEditParent();
-        m_selectedFields.clear();
-        if (m_pCurrentField != nullptr)
-            m_selectedFields.push_back(m_pCurrentField);
+        m_selectedFields.Clear();
+        m_selectedFields.Add(m_pCurrentField);
     } else {
         m_nViewMode = ViewMode::kText;
-        m_pCurrentField = nullptr;
-        m_selectedFields.clear();
+        m_pCurrentField.Clear();
+        m_selectedFields.Clear();
     }
     OnUpdate(UpdateHint::kAll);
 }

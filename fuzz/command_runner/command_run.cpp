@@ -21,6 +21,8 @@
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
 #include "nodes/pagination.h"
+#include "nodes/undo.h"
+#include "nodes/undo_history.h"
 #include "platform/fonts.h"
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
@@ -324,6 +326,8 @@ struct CommandRun::State {
     void Drive(const STEP& step);
     void PaintWhole();
     std::optional<RUN_FAILURE> CheckRules();
+    std::optional<RUN_FAILURE> CheckNothingNamesAFreedNode();
+    std::optional<RUN_FAILURE> CheckPlaces(const TREE_WALK& walk);
     std::optional<RUN_FAILURE> CheckCaretEnd(const char* end, const CEditNode* node, const TREE_WALK& walk);
     std::optional<RUN_FAILURE> CheckNameFieldsAndFramesLaidOut();
     std::optional<RUN_FAILURE> CheckCaretKeepsToItsMode();
@@ -736,7 +740,7 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckCaretKeepsToItsMode()
                                                : std::string("a field outside the layer");
     };
     const CCaret& caret = view.GetCaret();
-    for (const auto& [end, node] : {std::pair{"caret", caret.m_caretNode}, std::pair{"anchor", caret.m_anchorNode}}) {
+    for (const auto& [end, node] : {std::pair{"caret", caret.m_caretNode.Get()}, std::pair{"anchor", caret.m_anchorNode.Get()}}) {
         if (node == nullptr)
             continue;
         const CEditNode* field = NameFieldHolding(node);
@@ -752,11 +756,70 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckCaretKeepsToItsMode()
     return std::nullopt;
 }
 
+std::optional<RUN_FAILURE> CommandRun::State::CheckNothingNamesAFreedNode()
+{
+    // Asked before anything reads a node: a freed one is known by the node pool's mark, or in
+    // the sanitizer's build by its record of freed memory, without being read.
+    for (const auto& [what, node] : view.HeldPlaces()) {
+        if (CEditNode::IsFreed(node))
+            return RUN_FAILURE{-1, std::string("the ") + what + " names a freed node", ""};
+    }
+    const CUndoHistory& history = doc.History();
+    for (int g = 0; g < history.GetCount(); ++g) {
+        const CUndoGroup* group = history.GetAt(g);
+        for (int i = 0; i < group->GetCount(); ++i) {
+            const CUndoAction* action = group->GetAt(i);
+            const std::pair<const char*, const CEditNode*> named[] = {
+                {"node", action->m_pNode}, {"neighbour", action->m_pSecondNode}, {"container", action->m_pContainer}};
+            for (const auto& [field, node] : named) {
+                if (CEditNode::IsFreed(node))
+                    return RUN_FAILURE{-1, std::string("an undo action names a freed node as its ") + field,
+                                       "group " + std::to_string(g) + " of " + std::to_string(history.GetCount()) +
+                                           ", action " + std::to_string(i) + ", code " + std::to_string(action->m_code)};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RUN_FAILURE> CommandRun::State::CheckPlaces(const TREE_WALK& walk)
+{
+    // Every place the view keeps is in the paper, or names nothing.
+    for (const auto& [what, node] : view.HeldPlaces()) {
+        if (node != nullptr && walk.nodes.count(node) == 0)
+            return RUN_FAILURE{-1, std::string("the ") + what + " is not in the paper", KindCode(node->GetKind())};
+    }
+    // Each is of its kind, where it belongs.
+    const CEditPrint* root = doc.GetRoot();
+    if (const CEditNode* field = view.GetNameField();
+        field != nullptr && (!field->IsKind(EditKind::kKimeiran) || field->GetEditParent() != root->GetNameFieldLayer()))
+        return RUN_FAILURE{-1, "the name field being edited is no name field of the layer", KindCode(field->GetKind())};
+    if (const CEditNode* picture = view.GetSizedImage(); picture != nullptr && !picture->IsKind(EditKind::kGraphic))
+        return RUN_FAILURE{-1, "the picture being sized is no picture", KindCode(picture->GetKind())};
+    if (const CEditNode* object = view.GetSelectedObject(); object != nullptr && !object->IsKind(EditKind::kObject))
+        return RUN_FAILURE{-1, "the selected object is no embedded object", KindCode(object->GetKind())};
+    std::vector<CEditNode*> fields = view.GetSelectedFields();
+    if (view.GetCurrentField() != nullptr)
+        fields.push_back(view.GetCurrentField());
+    for (const CEditNode* field : fields) {
+        if (field->GetEditParent() != root)
+            return RUN_FAILURE{-1, "an answer field being sized is no part of the paper", KindCode(field->GetKind())};
+        // A field being sized shows its tracker, which a hidden one has no place for.
+        if (!field->IsVisible())
+            return RUN_FAILURE{-1, "an answer field being sized is hidden", ""};
+    }
+    if (const CEditNode* object = view.GetSelectedObject(); object != nullptr && !object->IsVisible())
+        return RUN_FAILURE{-1, "the selected object is hidden", ""};
+    return std::nullopt;
+}
+
 std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
 {
     CEditPrint* root = doc.GetRoot();
     if (root == nullptr)
         return RUN_FAILURE{-1, "the document has no paper", ""};
+    if (auto failure = CheckNothingNamesAFreedNode())
+        return failure;
     TREE_WALK walk;
     Walk(root, true, walk);
     if (walk.failure)
@@ -764,26 +827,8 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
     Walk(root->GetNameFieldLayer(), false, walk);
     if (walk.failure)
         return walk.failure;
-
-    // Whatever the view holds of the paper is in it.
-    const std::pair<const char*, const CEditNode*> held[] = {
-        {"name field being edited", view.GetNameField()},
-        {"picture being sized", view.GetSizedImage()},
-        {"answer field being sized", view.GetCurrentField()},
-    };
-    for (const auto& [what, node] : held) {
-        if (node != nullptr && walk.nodes.count(node) == 0)
-            return RUN_FAILURE{-1, std::string("the ") + what + " is not in the paper", ""};
-    }
-    for (const CEditNode* field : view.GetSelectedFields())
-        if (walk.nodes.count(field) == 0)
-            return RUN_FAILURE{-1, "a selected answer field is not in the paper", ""};
-    // A field being sized shows its tracker, which a hidden one has no place for.
-    if (view.GetCurrentField() != nullptr && !view.GetCurrentField()->IsVisible())
-        return RUN_FAILURE{-1, "the answer field being sized is hidden", ""};
-    for (const CEditNode* field : view.GetSelectedFields())
-        if (!field->IsVisible())
-            return RUN_FAILURE{-1, "a selected answer field is hidden", ""};
+    if (auto failure = CheckPlaces(walk))
+        return failure;
     if (auto failure = CheckNameFieldsAndFramesLaidOut())
         return failure;
 
@@ -797,13 +842,6 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
     if (caret.m_anchorNode != nullptr) {
         if (auto failure = CheckCaretEnd("anchor", caret.m_anchorNode, walk))
             return failure;
-    }
-    if (view.GetViewMode() == ViewMode::kNameField) {
-        const CCaret& saved = view.GetSavedCaret();
-        if (saved.m_caretNode != nullptr && walk.nodes.count(saved.m_caretNode) == 0)
-            return RUN_FAILURE{-1, "the saved caret of name-field editing is not in the paper", ""};
-        if (saved.m_anchorNode != nullptr && walk.nodes.count(saved.m_anchorNode) == 0)
-            return RUN_FAILURE{-1, "the saved anchor of name-field editing is not in the paper", ""};
     }
     return std::nullopt;
 }

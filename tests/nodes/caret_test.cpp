@@ -1,14 +1,22 @@
 #include "nodes/caret.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/edit_char.h"
+#include "nodes/edit_container.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
-CEditNode* FakeNode(int n) { return reinterpret_cast<CEditNode*>(static_cast<uintptr_t>(0x1000 * n)); }
+// Nodes of no tree, which the caret only names.
+CEditNode* FakeNode(int n)
+{
+    static CEditNode nodes[3];
+    return &nodes[n];
+}
 
 } // namespace
 
@@ -65,4 +73,60 @@ TEST(Caret, TypingFaceComesOnlyFromTheInstalledList)
     EXPECT_EQ(caret.m_logFont.lfPitchAndFamily, 0x31);
     EXPECT_EQ(caret.m_logFont.lfHeight, -371);
     EXPECT_STREQ(caret.m_font.m_fontFace, kMsPMinchoFace);  // the font record is not touched
+}
+
+// The caret's ends bound to a paper: when the caret node leaves, the caret stands where it stood,
+// before the child after the leaving ones, else after the one before them, else on their parent
+// without the selection; when the anchor leaves, the selection goes and the caret stays. A copy
+// is bound to nothing and names the nodes as they were; an assignment keeps the binding.
+TEST(Caret, EndsBoundToAPaperMoveOffTheNodesThatLeave)
+{
+    struct CPaper : CEditContainer {
+        CPlaceRegistry* PlaceRegistry() override { return &places; }
+        CPlaceRegistry places;
+    };
+    const auto line = [](CPaper& paper, int count) {
+        std::vector<CEditNode*> nodes;
+        for (int i = 0; i < count; ++i) {
+            nodes.push_back(new CEditChar(static_cast<char16_t>(u'a' + i)));
+            paper.AppendChild(nodes.back());
+        }
+        return nodes;
+    };
+    {
+        CPaper paper;
+        const std::vector<CEditNode*> n = line(paper, 4);
+        CCaret caret;
+        caret.Bind(&paper.places);
+        caret.m_anchorNode = n[0];
+        caret.m_caretNode = n[1];
+        caret.m_caretAfter = 1;
+        const CCaret copy = caret;
+        paper.RemoveChildren(1, 2);  // b and c leave
+        EXPECT_EQ(caret.m_caretNode, n[3]);
+        EXPECT_EQ(caret.m_caretAfter, 0);
+        EXPECT_EQ(caret.m_anchorNode, n[0]);
+        EXPECT_EQ(copy.m_caretNode, n[1]);
+        paper.RemoveChild(n[0]);
+        EXPECT_EQ(caret.m_anchorNode, nullptr);
+        EXPECT_EQ(caret.m_caretNode, n[3]);
+        paper.RemoveChild(n[3]);  // nothing after: the caret goes to the parent
+        EXPECT_EQ(caret.m_caretNode, &paper);
+        for (CEditNode* node : n)
+            delete node;
+    }
+    {
+        CPaper paper;
+        const std::vector<CEditNode*> n = line(paper, 3);
+        CCaret caret;
+        CCaret other;
+        caret.Bind(&paper.places);
+        other.m_caretNode = n[2];
+        caret = other;
+        paper.RemoveChild(n[2]);  // the last: the caret stands after the one before it
+        EXPECT_EQ(caret.m_caretNode, n[1]);
+        EXPECT_EQ(caret.m_caretAfter, 1);
+        EXPECT_EQ(other.m_caretNode, n[2]);
+        delete n[2];
+    }
 }

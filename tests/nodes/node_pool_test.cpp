@@ -113,4 +113,36 @@ TEST(NodePool, NodesOfEveryClassAreMadeAndDropped)
     nodes.clear();
 }
 
+// A slot given back is marked until it is handed out again, whatever was written into it; the
+// slots handed out are never marked, also when their bytes look like the mark's.
+TEST(NodePool, ASlotGivenBackIsMarkedUntilItIsTakenAgain)
+{
+    for (const std::size_t size : {NodePool::kMarkedSize, std::size_t{200}, NodePool::kLargestPooledSize}) {
+        SCOPED_TRACE(size);
+        void* slot = NodePool::Allocate(size);
+        std::memset(slot, 0xEE, size);
+        EXPECT_FALSE(NodePool::IsReleased(slot));
+        NodePool::Release(slot, size);
+        EXPECT_TRUE(NodePool::IsReleased(slot));
+        void* again = NodePool::Allocate(size);
+        ASSERT_EQ(again, slot);  // the slot given back is the first taken
+        EXPECT_FALSE(NodePool::IsReleased(again));
+        NodePool::Release(again, size);
+    }
+}
+
+// A pointer kept to a node deleted since is known as freed, in the pool's builds by its mark and
+// in the sanitizer's by its record; a live node is not.
+TEST(NodePool, AKeptPointerToADeletedNodeIsKnownAsFreed)
+{
+    auto* node = new CEditChar(u'a');
+    auto* other = new CEditCR();
+    EXPECT_FALSE(CEditNode::IsFreed(node));
+    EXPECT_FALSE(CEditNode::IsFreed(nullptr));
+    delete node;
+    EXPECT_TRUE(CEditNode::IsFreed(node));
+    EXPECT_FALSE(CEditNode::IsFreed(other));
+    delete other;
+}
+
 }  // namespace

@@ -179,9 +179,10 @@ TEST(UndoHistory, RetiredNodesLiveWhileActionsNameThemAndReplayAsNothing)
     EXPECT_EQ(undone.caretNode, nullptr);
     EXPECT_EQ(text->m_lf->lfWeight, weight);
     EXPECT_EQ(named->GetChildCount(), 1);  // alive: the sanitizer reports any use after free
-    CUndoGroup* first = history.GetUndoRecord();
-    EXPECT_EQ(ReplayUndoAction(*first->GetAt(0), UndoDirection::Undo), UndoStep::Retired);
-    EXPECT_EQ(ReplayUndoAction(*first->GetAt(0), UndoDirection::Redo), UndoStep::Retired);
+    EXPECT_EQ(ReplayUndoAction(*last->GetAt(0), UndoDirection::Redo), UndoStep::Retired);
+    // The insertion, retired whole, went.
+    EXPECT_EQ(history.GetUndoRecord(), nullptr);
+    EXPECT_EQ(history.GetCount(), 1);
     EXPECT_EQ(named->GetParent(), nullptr);
     EXPECT_EQ(paper.GetChildCount(), 1);
 
@@ -243,7 +244,9 @@ TEST(UndoHistory, GroupsPlacingChildrenOfAReorderedContainerGoWithThoseBeyondThe
     ASSERT_EQ(deaths, 0);
 
     history.ForgetPlacesIn(&paper);
-    EXPECT_EQ(deaths, 2);  // the block put in beside the second block, and the retired block
+    // The block put in beside the second block and the retired block are parked, not freed.
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(history.GetParkedCount(), 2);
     EXPECT_EQ(history.GetCount(), 1);
     EXPECT_EQ(history.GetPosition(), 0);
     EXPECT_EQ(history.GetRedoRecord(), nullptr);
@@ -263,4 +266,133 @@ TEST(UndoHistory, GroupsPlacingChildrenOfAReorderedContainerGoWithThoseBeyondThe
     only.ForgetPlacesIn(&paper);
     EXPECT_EQ(only.GetCount(), 0);
     EXPECT_EQ(only.GetPosition(), -1);
+
+    history.ClearUndo();
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(history.GetParkedCount(), 0);
+}
+
+// A push drops a group on the Redo side whose removal still keeps a block out (its Undo
+// replayed nothing of it), and an older group names a node inside that block: the block is
+// parked, so replaying the older group reads no freed node, and clearing the history deletes it
+// once.
+TEST(UndoHistory, AGroupAPushDropsParksWhatItKeptForTheGroupsThatStillNameIt)
+{
+    int deaths = 0;
+    CEditContainer paper;
+    auto* block = new CountedContainer(deaths);
+    auto* end = new CEditChar(u'e');
+    paper.AppendChild(block);
+    paper.AppendChild(end);
+    auto* typed = new CEditChar(u'x');
+    block->AppendChild(typed);
+
+    CUndoHistory history;
+    auto typing = std::make_unique<CUndoGroup>();
+    typing->RecordNodeEx(UndoCode::kInsertAt, typed, nullptr, 0, block, 0, 0);
+    history.PushUndo(std::move(typing));
+    auto removal = std::make_unique<CUndoGroup>();
+    removal->RecordNode(UndoCode::kRemoveBackward, block, end, 0, 0)->TakeOut();
+    history.PushUndo(std::move(removal));
+    ASSERT_NE(history.GetUndoRecord(), nullptr);
+    history.PushUndo(Group(7));
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(history.GetParkedCount(), 1);
+    EXPECT_EQ(history.GetCount(), 2);
+
+    history.GetUndoRecord();
+    const UNDO_REPLAY_RESULT undone = ReplayUndoGroup(*history.GetUndoRecord(), UndoDirection::Undo);
+    EXPECT_EQ(undone.applied, 1);
+    EXPECT_FALSE(CEditNode::IsFreed(block));
+    EXPECT_EQ(block->GetChildCount(), 0);  // alive: the sanitizer reports any use after free
+    history.ClearUndo();
+    EXPECT_EQ(deaths, 1);
+}
+
+// Only what an action replays through retires it: its node, its container, the neighbour it puts
+// a node back beside. The caret's place recorded with an action placed by index, or with a change
+// of mode, is a hint: a block holding it retires nothing, and stays alive while the action does.
+TEST(UndoHistory, ACaretHintIsNoNameThatRetiresAnAction)
+{
+    int deaths = 0;
+    CEditContainer paper;
+    auto* layer = new CEditContainer();
+    auto* field = new CEditChar(u'f');
+    layer->AppendChild(field);
+    auto* gone = new CountedContainer(deaths);
+    auto* hint = new CEditChar(u'h');
+    gone->AppendChild(hint);
+    auto* text = new CEditChar(u't');
+    paper.AppendChild(layer);
+    paper.AppendChild(gone);
+    paper.AppendChild(text);
+
+    CUndoHistory history;
+    auto typing = std::make_unique<CUndoGroup>();
+    auto* typed = new CEditChar(u'y');
+    typing->RecordNode(UndoCode::kInsertBefore, typed, hint, 0, 0)->Keep(std::unique_ptr<CEditNode>(typed));
+    ASSERT_TRUE(typing->GetAt(0)->PutBack());
+    history.PushUndo(std::move(typing));
+    auto edit = std::make_unique<CUndoGroup>();
+    edit->RecordNode(0x101, field, hint, 4, 0);
+    edit->RecordNodeEx(UndoCode::kRemoveAt, field, hint, 0, layer, 0, 0)->TakeOut();
+    history.PushUndo(std::move(edit));
+
+    gone->Detach();
+    std::vector<std::unique_ptr<CEditNode>> removed;
+    removed.emplace_back(gone);
+    history.RetireNodes(std::move(removed));
+    EXPECT_EQ(deaths, 0);
+    ASSERT_EQ(history.GetCount(), 1);  // the older typing beside the hint, retired whole, went
+    CUndoGroup* left = history.GetAt(0);
+    EXPECT_FALSE(left->GetAt(0)->IsRetired());
+    EXPECT_FALSE(left->GetAt(1)->IsRetired());
+    EXPECT_EQ(ReplayUndoAction(*left->GetAt(1), UndoDirection::Undo), UndoStep::Applied);
+    EXPECT_EQ(field->GetParent(), layer);
+    history.ClearUndo();
+    EXPECT_EQ(deaths, 1);
+}
+
+// A group whose every action is retired leaves Undo and Redo nothing to do: it goes with every
+// group beyond it, older ones on the Undo side and newer ones on the Redo side.
+TEST(UndoHistory, AGroupRetiredWholeGoesWithTheGroupsBeyondIt)
+{
+    for (const bool undoSide : {true, false}) {
+        SCOPED_TRACE(undoSide ? "undo side" : "redo side");
+        CEditContainer paper;
+        auto* gone = new CEditContainer();
+        auto* mark = new CEditChar(u'm');
+        gone->AppendChild(mark);
+        paper.AppendChild(gone);
+        CUndoHistory history;
+        history.PushUndo(Group(1));
+        history.PushUndo(Group(2));
+        auto named = std::make_unique<CUndoGroup>();
+        SetNodeProperty(*mark, UndoCode::kBold, 700, named.get());
+        history.PushUndo(std::move(named));
+        history.PushUndo(Group(4));
+        history.PushUndo(Group(5));
+        if (!undoSide) {
+            for (int i = 0; i < 4; ++i)
+                history.GetUndoRecord();
+        }
+        gone->Detach();
+        std::vector<std::unique_ptr<CEditNode>> removed;
+        removed.emplace_back(gone);
+        history.RetireNodes(std::move(removed));
+        if (undoSide) {
+            EXPECT_EQ(history.GetCount(), 2);
+            EXPECT_EQ(history.GetPosition(), 0);
+            EXPECT_EQ(Marker(history.GetUndoRecord()), 5);
+            EXPECT_EQ(Marker(history.GetUndoRecord()), 4);
+            EXPECT_EQ(history.GetUndoRecord(), nullptr);
+        } else {
+            EXPECT_EQ(history.GetCount(), 2);
+            EXPECT_EQ(history.GetPosition(), 1);
+            EXPECT_EQ(Marker(history.GetRedoRecord()), 2);
+            EXPECT_EQ(history.GetRedoRecord(), nullptr);
+            EXPECT_EQ(Marker(history.GetUndoRecord()), 2);
+            EXPECT_EQ(Marker(history.GetUndoRecord()), 1);
+        }
+    }
 }

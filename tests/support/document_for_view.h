@@ -54,11 +54,6 @@ public:
         if (view != nullptr && view->GetViewMode() == ViewMode::kNameField)
             view->CommitNameFieldEdit();
     }
-    void BeforeArrangingParts() override
-    {
-        if (view != nullptr)
-            view->LeaveBlocksArrangingRemoves();
-    }
     CEditViewController* view = nullptr;
     std::vector<int> hints;
 };

@@ -825,6 +825,37 @@ TEST(CommandRunReplays, LeftAtTheNameFieldsFirstStopStaysInTheField)
     )");
 }
 
+// A name field ticked and typed into, the answer-sheet layout undone, a formula typed and another
+// layout: the push after the Undo freed the name field a dropped group had taken out, whose
+// characters an older group still named, and the next layout read them.
+TEST(CommandRunReplays, ALayoutAfterAnUndoneLayoutReadsNoNodeADroppedGroupTookOut)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト.xml", R"(
+        page-setup page 0 layout 1 columns 0 paper 2 landscape 1 line 400 char -1 result 1
+        enter
+        command 32894 answer 304  # 新規小問挿入
+        click 335 139
+        command 32889 answer 851  # 表示倍率...
+        enter
+        enter
+        page-setup page 2 layout 0 columns 0 paper 2 landscape 0 line -1 char -1 result 1
+        command 32893 answer 193  # 新規大問挿入
+        command 32904 answer 307  # 改ページ
+        enter
+        key Down
+        key Right
+        enter
+        name-field answer 573
+        command 32897 answer 236  # 大問削除
+        right-click 866 227 item 3
+        type "a"
+        page-setup page 2 layout 2 columns 0 paper 1 landscape 0 line -1 char 0 result 1
+        command 57643 answer 136  # 元に戻す
+        type "(∫)x"
+        page-setup page 0 layout 1 columns 0 paper 0 landscape 0 line 400 char -1 result 1
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);

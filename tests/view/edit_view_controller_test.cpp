@@ -5,6 +5,7 @@
 #include "base/default_fonts.h"
 #include "nodes/edit_error.h"
 #include "nodes/in_text_answer.h"
+#include "nodes/page_furniture.h"
 #include "nodes/pagination.h"
 #include "nodes/question_parts.h"
 #include "printfile/print_reader.h"
@@ -66,6 +67,12 @@ std::string Face(const LOGFONTA& font) { return font.lfFaceName; }
 TEST_F(ViewTest, HintsRelayoutResetOrRepaintANode)
 {
     Build({u"abc"});
+    // Name-field editing goes on through the layouts and ends with the reset.
+    auto* field = new CEditKimeiran();
+    field->BuildDefaultTable();
+    document.root->GetNameFieldLayer()->AppendChild(field);
+    document.root->SetPageFlagged(1, true);
+    view.SetNameFieldEdit(field, view.GetCaret());
     view.SetViewMode(ViewMode::kNameField);
     struct Case {
         int hint;

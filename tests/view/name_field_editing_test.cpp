@@ -182,7 +182,7 @@ protected:
     void ExpectCaretInItsMode()
     {
         const CCaret& caret = view.GetCaret();
-        for (const CEditNode* end : {caret.m_caretNode, caret.m_anchorNode}) {
+        for (const CEditNode* end : {caret.m_caretNode.Get(), caret.m_anchorNode.Get()}) {
             if (end == nullptr)
                 continue;
             if (view.GetViewMode() == ViewMode::kNameField)

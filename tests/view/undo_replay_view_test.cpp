@@ -171,6 +171,29 @@ TEST_F(ViewTest, UnknownCodesAreSkippedAndTheRestStillApplies)
     EXPECT_GT(view.GetRelayoutCount(), relayouts);
 }
 
+// A group of which nothing replays: Undo and Redo leave the history where it was and change
+// nothing, so the next Undo is not taken past it to an older group unseen.
+TEST_F(ViewTest, UndoAndRedoStayAtAGroupOfWhichNothingReplays)
+{
+    Build({u"ab"});
+    CEditNode* node = At(0, 0);
+    auto older = std::make_unique<CUndoGroup>();
+    SetNodeProperty(*node, UndoCode::kItalic, 1, older.get());
+    document.PushUndo(std::move(older));
+    auto unknown = std::make_unique<CUndoGroup>();
+    unknown->RecordInt(0x7777, node, 1, 2);
+    document.PushUndo(std::move(unknown));
+    document.modified = false;
+    const int relayouts = view.GetRelayoutCount();
+    for (int i = 0; i < 2; ++i) {
+        view.OnEditUndo();
+        EXPECT_EQ(document.undone, 0u);
+        EXPECT_EQ(node->m_lf->lfItalic, 1);
+    }
+    EXPECT_FALSE(document.modified);
+    EXPECT_EQ(view.GetRelayoutCount(), relayouts);
+}
+
 TEST_F(ViewTest, AReplayThatStopsPartWayLeavesGroupAndHistoryWhole)
 {
     Build({u"ab"});
