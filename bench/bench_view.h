@@ -64,10 +64,11 @@ struct ViewOnPaper {
 // Puts the caret before the node, without a selection, and scrolls it into sight.
 inline void PlaceCaretBefore(CEditViewController& view, CEditNode* node)
 {
-    CCaret caret = view.GetCaret();
-    caret.m_caretNode = node;
-    caret.m_anchorNode = nullptr;
-    caret.m_caretAfter = 0;
+    CCaret caret;
+    caret.TakeFrom(view.GetCaret());
+    caret.SetCaretNode(node);
+    caret.SetAnchorNode(nullptr);
+    caret.SetCaretAfter(0);
     view.SetCaret(caret);
     view.UpdateCaret(FALSE);
     view.EnsureCaretVisible();

@@ -23,7 +23,7 @@ void TimeEdit(benchmark::State& state, LaidOutPaper& paper, CCaret& caret, Edit 
         CUndoGroup group;
         edit(group);
         paper.Layout();
-        screen.Draw(paper.root.get(), caret.m_caretNode->m_page);
+        screen.Draw(paper.root.get(), caret.CaretNode()->m_page);
 
         state.PauseTiming();
         ReplayUndoGroup(group, UndoDirection::Undo);
@@ -37,9 +37,9 @@ void Keystroke(benchmark::State& state)
 {
     LaidOutPaper paper(state);
     CCaret caret;
-    caret.m_caretNode = CaretNodeAt(paper.root.get(), 0.5);
+    caret.SetCaretNode(CaretNodeAt(paper.root.get(), 0.5));
     CStringW typed(u"字");
-    TimeEdit(state, paper, caret, [&](CUndoGroup& group) { caret.m_caretNode->InsertChars(&caret, &typed, &group); });
+    TimeEdit(state, paper, caret, [&](CUndoGroup& group) { caret.CaretNode()->InsertChars(&caret, &typed, &group); });
 }
 
 // Enter at the caret: a new line moves every block after it, and the blocks that then break
@@ -53,8 +53,8 @@ void LineBreakKeystroke(benchmark::State& state)
     int start = 0;
     while (start < part->GetChildCount() && !IsLineBreak(part->GetEditChild(start)))
         ++start;
-    caret.m_caretNode = part->GetEditChild(start + 1);
-    TimeEdit(state, paper, caret, [&](CUndoGroup& group) { caret.m_caretNode->InsertLineBreak(&caret, &group); });
+    caret.SetCaretNode(part->GetEditChild(start + 1));
+    TimeEdit(state, paper, caret, [&](CUndoGroup& group) { caret.CaretNode()->InsertLineBreak(&caret, &group); });
 }
 
 // The same paper measured and laid out again with nothing changed.

@@ -106,8 +106,8 @@ void KeystrokeInLongFormula(benchmark::State& state)
     CVumatView& view = open.view;
     CEditNode* formula = document.GetRoot()->GetEditChild(0);
     CCaret& caret = view.Caret();
-    caret.m_caretNode = formula->GetEditChild(formula->GetChildCount() / 2);
-    caret.m_caretAfter = 0;
+    caret.SetCaretNode(formula->GetEditChild(formula->GetChildCount() / 2));
+    caret.SetCaretAfter(0);
     const RECT client{0, 0, 800, 300};
     view.OnPaint(client);
     for (auto _ : state) {
@@ -118,8 +118,8 @@ void KeystrokeInLongFormula(benchmark::State& state)
         if (CUndoGroup* group = document.GetUndoRecord())
             ReplayUndoGroup(*group, UndoDirection::Undo);
         document.LayoutRoot(nullptr, nullptr, true);
-        caret.m_caretNode = formula->GetEditChild(formula->GetChildCount() / 2);
-        caret.m_caretAfter = 0;
+        caret.SetCaretNode(formula->GetEditChild(formula->GetChildCount() / 2));
+        caret.SetCaretAfter(0);
         state.ResumeTiming();
     }
 }

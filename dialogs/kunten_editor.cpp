@@ -309,7 +309,7 @@ void CKuntenEditor::DocToClient(POINT* point) const
 
 void CKuntenEditor::UpdateCursor(BOOL takeFormat)
 {
-    CEditNode* node = m_surface.Caret().m_caretNode;
+    CEditNode* node = m_surface.Caret().CaretNode();
     if (node == nullptr)
         return;
     m_surface.TakeCaretFrom(*node);
@@ -320,7 +320,7 @@ void CKuntenEditor::UpdateCursor(BOOL takeFormat)
 
 void CKuntenEditor::TakeTypingFormat()
 {
-    CEditNode* node = m_surface.Caret().m_caretNode;
+    CEditNode* node = m_surface.Caret().CaretNode();
     if (node != nullptr && IsCharacter(node)) {
         CEditNode* prev = PrevSibling(node);
         const CEditNode* source = prev == nullptr ? node : IsCharacter(prev) ? prev : nullptr;
@@ -398,7 +398,7 @@ void CKuntenEditor::Paint(CDC* dc)
     LAYOUT_CONTEXT context;
     context.options = m_renderOptions;
     m_root.Draw(dc, &m_surface.DisplayMap(), &context);
-    if (m_surface.Caret().m_anchorNode != nullptr && m_surface.Caret().m_caretNode != nullptr)
+    if (m_surface.Caret().AnchorNode() != nullptr && m_surface.Caret().CaretNode() != nullptr)
         m_root.DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
     DrawBoxFrames(dc);
     dc->RestoreDC(saved);
@@ -453,7 +453,7 @@ void CKuntenEditor::Replay(bool undo)
             if (ReplayUndoAction(*action, direction) == UndoStep::Abandoned)
                 break;
             if (!form && action->m_pSecondNode != nullptr)
-                m_surface.Caret().MoveTo(action->m_pSecondNode, m_surface.Caret().m_caretAfter);
+                m_surface.Caret().MoveTo(action->m_pSecondNode, m_surface.Caret().CaretAfter());
         }
     } catch (const CEditError&) {
         // The actions replayed so far stay replayed; each node is kept by the tree or its action.
@@ -463,7 +463,7 @@ void CKuntenEditor::Replay(bool undo)
     }
     m_surface.Caret().ClearSelection();
     // A caret left on a node outside the tree goes back to the cell's start.
-    if ((m_surface.Caret().m_caretNode == nullptr || !m_root.IsAncestorOf(m_surface.Caret().m_caretNode)) &&
+    if ((m_surface.Caret().CaretNode() == nullptr || !m_root.IsAncestorOf(m_surface.Caret().CaretNode())) &&
         !m_surface.Caret().PlaceAt(m_root.GetFirstInner()))
         m_surface.Caret().ClearCaret();
     FinishCommand(m_commandEditor, kCellEdited, true);
@@ -483,8 +483,8 @@ void CKuntenEditor::CommandEditor::PushUndo(std::unique_ptr<CUndoGroup> group)
 
 void CKuntenEditor::CommandEditor::MarkPartModified()
 {
-    if (m_editor.m_surface.Caret().m_caretNode != nullptr)
-        m_editor.m_surface.Caret().m_caretNode->MarkPartModified(TRUE);
+    if (m_editor.m_surface.Caret().CaretNode() != nullptr)
+        m_editor.m_surface.Caret().CaretNode()->MarkPartModified(TRUE);
 }
 
 void CKuntenEditor::CommandEditor::LayOut(bool) { m_editor.Relayout(); }
@@ -497,16 +497,16 @@ void CKuntenEditor::CommandEditor::TakeTypingFormat() { m_editor.TakeTypingForma
 
 void CKuntenEditor::EditingStep(bool replacesSelection, BOOL takeFormat, NodeOperation operation, void* data)
 {
-    if (m_surface.Caret().m_caretNode == nullptr)
+    if (m_surface.Caret().CaretNode() == nullptr)
         return;
     // What the step recorded before a failure stays undoable with the rest.
     const COMMAND_RESULT result = RunCommand(m_commandEditor, CellEdited(takeFormat), [&](CUndoGroup* group) {
         if (replacesSelection) {
-            if (m_surface.Caret().m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.Caret(), group))
+            if (m_surface.Caret().AnchorNode() != nullptr && CEditNode::DeleteSelection(&m_surface.Caret(), group))
                 FinishCommand(m_commandEditor, CommandCloses::kSelectionRemoved, true);
             m_surface.Caret().ClearSelection();
         }
-        CEditNode* node = m_surface.Caret().m_caretNode;
+        CEditNode* node = m_surface.Caret().CaretNode();
         return node != nullptr && operation(node, &m_surface.Caret(), group, data);
     });
     if (result.failed) {
@@ -559,7 +559,7 @@ void CKuntenEditor::OnChar(char16_t ch)
 void CKuntenEditor::OnImeComposition(const std::u16string& result)
 {
     m_surface.SetPreedit({});
-    if (m_surface.Caret().m_caretNode == nullptr || result.empty())
+    if (m_surface.Caret().CaretNode() == nullptr || result.empty())
         return;
     CStringW string{std::u16string_view(result)};
     EditingStep(true, TRUE,
@@ -610,10 +610,10 @@ void CKuntenEditor::MoveByArrow(int key, bool shift)
 
 void CKuntenEditor::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool extend)
 {
-    CEditNode* node = m_surface.Caret().m_caretNode;
+    CEditNode* node = m_surface.Caret().CaretNode();
     if (node == nullptr)
         return;
-    const CCaret saved = m_surface.Caret();
+    const CARET_POSITION saved = m_surface.Caret().Position();
     const bool upDown = move == &CEditNode::MoveUp || move == &CEditNode::MoveDown;
     try {
         m_surface.Caret().m_verticalMove = upDown ? 1 : 0;
@@ -621,12 +621,12 @@ void CKuntenEditor::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool 
         m_surface.Caret().m_verticalMove = upDown ? 1 : 0;
     } catch (const CEditError&) {
         // A move that finds the tree not as it needs it leaves the caret where it was.
-        m_surface.Caret() = saved;
+        m_surface.Caret().Restore(saved);
     }
     // The keys never take the caret out of the cell's boxes.
-    CEditNode* now = m_surface.Caret().m_caretNode;
+    CEditNode* now = m_surface.Caret().CaretNode();
     if (now == nullptr || now == &m_root || now->GetParent() == &m_root)
-        m_surface.Caret() = saved;
+        m_surface.Caret().Restore(saved);
     UpdateCursor(TRUE);
     m_host.Invalidate();
 }
@@ -634,7 +634,7 @@ void CKuntenEditor::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int), bool 
 void CKuntenEditor::OnPaletteChar(char16_t ch, const LOGFONTA* font)
 {
     m_host.TakeFocus();
-    if (m_surface.Caret().m_caretNode == nullptr)
+    if (m_surface.Caret().CaretNode() == nullptr)
         return;
     const LOGFONTA saved = m_surface.Caret().m_logFont;
     if (font != nullptr) {
@@ -740,7 +740,7 @@ void CKuntenEditor::FinishClick(POINT point)
 
 void CKuntenEditor::OnLButtonDblClk(POINT)
 {
-    CEditNode* node = m_surface.Caret().m_caretNode;
+    CEditNode* node = m_surface.Caret().CaretNode();
     if (node == nullptr || !(node->IsKind(EditKind::kChar) || node->IsKind(EditKind::kMathChar)))
         return;
     if (m_surface.SelectCharacterAtCaret())
@@ -783,8 +783,8 @@ void CKuntenEditor::OnEditCopy()
 {
     int first = 0;
     int last = 0;
-    CEditNode* parent = m_surface.Caret().m_caretNode != nullptr ? m_surface.Caret().m_caretNode->GetEditParent() : nullptr;
-    if (m_surface.Caret().m_anchorNode == nullptr || parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
+    CEditNode* parent = m_surface.Caret().CaretNode() != nullptr ? m_surface.Caret().CaretNode()->GetEditParent() : nullptr;
+    if (m_surface.Caret().AnchorNode() == nullptr || parent == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return;
     if (!CopyNodesToClipboard(parent->GetEditChildren(first, last)))
         ReportKuntenStepFailure(kKuntenCopyFailed);
@@ -792,7 +792,7 @@ void CKuntenEditor::OnEditCopy()
 
 void CKuntenEditor::OnEditCut()
 {
-    if (m_surface.Caret().m_anchorNode == nullptr || m_surface.Caret().m_caretNode == nullptr)
+    if (m_surface.Caret().AnchorNode() == nullptr || m_surface.Caret().CaretNode() == nullptr)
         return;
     OnEditCopy();
     EditingStep(true, TRUE, [](CEditNode*, CCaret*, CUndoGroup*, void*) -> BOOL { return TRUE; }, nullptr);
@@ -814,15 +814,15 @@ void CKuntenEditor::OnEditPaste()
 
 void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 {
-    if (nodes.empty() || m_surface.Caret().m_caretNode == nullptr)
+    if (nodes.empty() || m_surface.Caret().CaretNode() == nullptr)
         return;
     // What was pasted before a failure stays, as one step.
     const COMMAND_RESULT result = RunCommand(m_commandEditor, kCellPasted, [&](CUndoGroup* group) {
-        if (m_surface.Caret().m_anchorNode != nullptr)
+        if (m_surface.Caret().AnchorNode() != nullptr)
             CEditNode::DeleteSelection(&m_surface.Caret(), group);
         m_surface.Caret().ClearSelection();
         for (std::unique_ptr<CEditNode>& pasted : nodes) {
-            CEditNode* caretNode = m_surface.Caret().m_caretNode;
+            CEditNode* caretNode = m_surface.Caret().CaretNode();
             CEditNode* parent = caretNode != nullptr ? caretNode->GetEditParent() : nullptr;
             if (parent == nullptr)
                 break;
@@ -855,19 +855,19 @@ void CKuntenEditor::PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes)
 
 void CKuntenEditor::PasteText(const std::u16string& text)
 {
-    if (text.empty() || m_surface.Caret().m_caretNode == nullptr)
+    if (text.empty() || m_surface.Caret().CaretNode() == nullptr)
         return;
     const bool vertical = m_surface.DisplayMap().IsVertical() != 0;
     CDefaultFontTable& defaults = CDefaultFontTable::Instance();
     const COMMAND_RESULT result = RunCommand(m_commandEditor, kCellPasted, [&](CUndoGroup* group) {
-        if (m_surface.Caret().m_anchorNode != nullptr)
+        if (m_surface.Caret().AnchorNode() != nullptr)
             CEditNode::DeleteSelection(&m_surface.Caret(), group);
         m_surface.Caret().ClearSelection();
         ForEachCharacter(text, [&](std::u16string_view character) {
             const char16_t ch = character[0];
             if (IsControlCharacter(ch))
                 return true;  // line ends included: a box takes no line break from text
-            CEditNode* node = m_surface.Caret().m_caretNode;
+            CEditNode* node = m_surface.Caret().CaretNode();
             if (node == nullptr)
                 return false;
             const LOGFONTA saved = m_surface.Caret().m_logFont;

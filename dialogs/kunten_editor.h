@@ -95,7 +95,7 @@ public:
 
     // --- the caret and the display map
     CCaret& Caret() { return m_surface.Caret(); }
-    CEditNode* CaretNode() const { return m_surface.Caret().m_caretNode; }
+    CEditNode* CaretNode() const { return m_surface.Caret().CaretNode(); }
     const CDisplayMap& GetDisplayMap() const { return m_surface.DisplayMap(); }
     // The map of the paper the cell comes from, its origin at the window's own.
     void SetDisplayMap(const CDisplayMap& map);

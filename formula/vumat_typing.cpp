@@ -50,7 +50,7 @@ void CVumatView::StepCaretIntoFormula()
 {
     // A selection at the root's level (Select All's) stays whole: only a lone caret steps in.
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.Caret().m_anchorNode != nullptr)
+    if (node == nullptr || m_surface.Caret().AnchorNode() != nullptr)
         return;
     CEditMathSentence* root = Root();
     CEditNode* first = root != nullptr ? root->GetEditChild(0) : nullptr;
@@ -69,7 +69,7 @@ void CVumatView::StepCaretIntoFormula()
 bool CVumatView::DeleteSelectionInto(CUndoGroup* group)
 {
     bool removed = false;
-    if (m_surface.Caret().m_anchorNode != nullptr && CEditNode::DeleteSelection(&m_surface.Caret(), group)) {
+    if (m_surface.Caret().AnchorNode() != nullptr && CEditNode::DeleteSelection(&m_surface.Caret(), group)) {
         removed = true;
         // Shown at once: what goes in next takes its typing format from where the caret now stands.
         constexpr COMMAND_CLOSE kRemoved{.marks = CloseWhen::Always, .publish = false, .redraw = CloseWhen::Always,

@@ -185,7 +185,7 @@ void CVumatView::OnDraw(CDC* dc)
 void CVumatView::DrawSelection(CDC* dc)
 {
     CEditMathSentence* root = Root();
-    if (root != nullptr && m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr)
+    if (root != nullptr && m_surface.Caret().AnchorNode() != nullptr && CaretNode() != nullptr)
         root->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
 }
 

@@ -262,7 +262,7 @@ public:
     CEditMathSentence* Root() const;
     CCaret& Caret() { return m_surface.Caret(); }
     const CCaret& GetCaret() const { return m_surface.Caret(); }
-    CEditNode* CaretNode() const { return m_surface.Caret().m_caretNode; }
+    CEditNode* CaretNode() const { return m_surface.Caret().CaretNode(); }
     LOGFONTA& TypingFont() { return m_surface.Caret().m_logFont; }
     const LOGFONTA& GetBaseInputFont() const { return m_lfBaseInput; }
     const CDisplayMap& GetDisplayMap() const { return m_surface.DisplayMap(); }

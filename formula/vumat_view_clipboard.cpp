@@ -58,11 +58,10 @@ void PutPastedFace(LOGFONTA* typing, char16_t ch, bool gaiji)
 bool CVumatView::SelectedChildren(int* first, int* last, CEditNode** parent) const
 {
     CEditNode* node = CaretNode();
-    if (m_surface.Caret().m_anchorNode == nullptr || node == nullptr)
+    if (m_surface.Caret().AnchorNode() == nullptr || node == nullptr)
         return false;
-    CCaret caret = m_surface.Caret();
     *parent = node->GetEditParent();
-    return *parent != nullptr && CEditNode::GetSelectionRange(&caret, first, last);
+    return *parent != nullptr && CEditNode::GetSelectionRange(&m_surface.Caret(), first, last);
 }
 
 void CVumatView::OnEditCopy()
@@ -79,7 +78,7 @@ void CVumatView::OnEditCopy()
 
 void CVumatView::OnEditCut()
 {
-    if (m_surface.Caret().m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.Caret().AnchorNode() == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
     RunCommand(m_commandEditor, kFormulaEdited, [&](CUndoGroup* group) { DeleteSelectionInto(group); });
@@ -183,13 +182,13 @@ void CVumatView::Replay(UndoDirection direction)
         return;
     }
     if (result.caretNode != nullptr)
-        m_surface.Caret().MoveTo(result.caretNode, m_surface.Caret().m_caretAfter);
+        m_surface.Caret().MoveTo(result.caretNode, m_surface.Caret().CaretAfter());
     CEditMathSentence* root = Root();
     auto inFormula = [root](CEditNode* node) {
         return node != nullptr && root != nullptr && (node == root || root->IsAncestorOf(node));
     };
     // The replay does not touch the selection, but an end that left the formula must go.
-    if (!inFormula(m_surface.Caret().m_anchorNode) || !inFormula(CaretNode()))
+    if (!inFormula(m_surface.Caret().AnchorNode()) || !inFormula(CaretNode()))
         m_surface.Caret().ClearSelection();
     if (!inFormula(CaretNode())) {
         CEditNode* first = root != nullptr ? root->GetFirstInner() : nullptr;

@@ -91,7 +91,7 @@ constexpr COMMAND_CLOSE kFormatClose{.redraw = CloseWhen::Always, .layout = Comm
 // hands what it recorded to the history, so that one undo takes it back.
 void CVumatView::FormatSelectionRecorded(const std::function<void(CEditNode*, CUndoGroup*)>& apply)
 {
-    if (m_surface.Caret().m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.Caret().AnchorNode() == nullptr || CaretNode() == nullptr)
         return;
     RunCommand(m_commandEditor, kFormatClose, [&](CUndoGroup* group) {
         return ForEachSelected([&](CEditNode* child) { apply(child, group); }) != nullptr;
@@ -308,12 +308,11 @@ INumberingDefaults& CVumatView::NumberingDefaults()
 bool CVumatView::NumberingAllowed() const
 {
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr || RefusesNumbering(node))
+    if (node == nullptr || m_surface.Caret().AnchorNode() == nullptr || RefusesNumbering(node))
         return false;
-    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
-    return CEditNode::GetSelectionRange(&caret, &first, &last) != FALSE;
+    return CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last) != FALSE;
 }
 
 bool CVumatView::NumberingTest(bool forRemoval) const
@@ -323,10 +322,9 @@ bool CVumatView::NumberingTest(bool forRemoval) const
     const CEditNode* parent = CaretNode()->GetEditParent();
     if (parent == nullptr)
         return false;
-    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
-    CEditNode::GetSelectionRange(&caret, &first, &last);
+    CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last);
     bool numbered = false;
     for (int i = first; i <= last; ++i) {
         const CEditNode* child = parent->GetEditChild(i);
@@ -410,7 +408,7 @@ bool CVumatView::UpdateEditingCommand(int id, VUMAT_COMMAND_STATE* state) const
     }
     switch (id) {
     case kEditCopy:
-    case kEditCut: state->enabled = m_surface.Caret().m_anchorNode != nullptr; return true;
+    case kEditCut: state->enabled = m_surface.Caret().AnchorNode() != nullptr; return true;
     case kSelectAll: state->enabled = CaretNode() != nullptr; return true;
     case kEditPaste:
     case kEditUndo:

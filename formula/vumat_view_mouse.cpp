@@ -98,6 +98,6 @@ void CVumatView::OnEditSelectAll()
     CEditNode* last = root != nullptr ? root->GetLastInner() : nullptr;
     if (first == nullptr || last == nullptr)
         return;
-    m_surface.Caret().SelectFrom(first, 0, last, m_surface.Caret().m_caretAfter);
+    m_surface.Caret().SelectFrom(first, 0, last, m_surface.Caret().CaretAfter());
     InvalidateAll();
 }

@@ -466,7 +466,7 @@ bool BuildFormulaTemplate(int id, int height, const TemplateSizeFunction& askSiz
 
 bool InsertFormulaTemplate(int id, CCaret* caret, CUndoGroup* group, const FORMULA_TEMPLATE_SETTINGS& settings)
 {
-    CEditNode* caretNode = caret->m_caretNode;
+    CEditNode* caretNode = caret->CaretNode();
     if (caretNode == nullptr)
         throw CEditError("no caret");
     CEditNode* parent = caretNode->GetEditParent();
@@ -477,17 +477,17 @@ bool InsertFormulaTemplate(int id, CCaret* caret, CUndoGroup* group, const FORMU
         if (slotEnd == nullptr)
             throw CEditError("a formula without its line end");
         InsertRecordedBefore(caretNode, std::move(formula), group);
-        caret->m_caretNode = slotEnd;
+        caret->SetCaretNode(slotEnd);
         if (settings.typingFontFromNewFormula)
             caret->m_logFont = slotEnd->m_lf;
     }
     BUILT_TEMPLATE built;
     if (!BuildFormulaTemplate(id, caret->m_logFont.lfHeight, settings.askSize, &built, settings.editor))
         return false;
-    CEditNode* before = caret->m_caretNode;
+    CEditNode* before = caret->CaretNode();
     for (std::unique_ptr<CEditNode>& node : built.nodes)
         InsertRecordedBefore(before, std::move(node), group);
     if (built.caret != nullptr)
-        caret->m_caretNode = built.caret;
+        caret->SetCaretNode(built.caret);
     return true;
 }

@@ -6,27 +6,44 @@
 
 CCaret::CCaret() { Reset(0); }
 
-CCaret::CCaret(const CCaret& other) { *this = other; }
-
-CCaret& CCaret::operator=(const CCaret& other)
+void CCaret::TakeFrom(const CCaret& other)
 {
     if (this == &other)
-        return *this;
+        return;
     m_font = other.m_font;
     m_color = other.m_color;
     m_border = other.m_border;
     m_alignment = other.m_alignment;
     m_logFont = other.m_logFont;
-    m_anchorNode = other.m_anchorNode;
-    m_anchorAfter = other.m_anchorAfter;
-    m_caretNode = other.m_caretNode;
-    m_caretAfter = other.m_caretAfter;
+    m_anchorNode = other.AnchorNode();
+    m_anchorAfter = other.AnchorAfter();
+    m_caretNode = other.CaretNode();
+    m_caretAfter = other.CaretAfter();
     m_reserved = other.m_reserved;
     m_caretKind = other.m_caretKind;
     m_verticalMove = other.m_verticalMove;
     m_rememberedX = other.m_rememberedX;
     m_ownerValue = other.m_ownerValue;
-    return *this;
+}
+
+CARET_POSITION CCaret::Position() const
+{
+    return CARET_POSITION{.caretNode = m_caretNode,
+                          .caretAfter = m_caretAfter,
+                          .anchorNode = m_anchorNode,
+                          .anchorAfter = m_anchorAfter,
+                          .verticalMove = m_verticalMove,
+                          .rememberedX = m_rememberedX};
+}
+
+void CCaret::Restore(const CARET_POSITION& position)
+{
+    m_caretNode = position.caretNode;
+    m_caretAfter = position.caretAfter;
+    m_anchorNode = position.anchorNode;
+    m_anchorAfter = position.anchorAfter;
+    m_verticalMove = position.verticalMove;
+    m_rememberedX = position.rememberedX;
 }
 
 void CCaret::Bind(CPlaceRegistry* registry)
@@ -220,14 +237,14 @@ bool KeepCaretInShownBlocks(CCaret& caret, CEditNode* root)
 {
     if (root == nullptr)
         return false;
-    if (InHiddenBlock(caret.m_caretNode, root)) {
+    if (InHiddenBlock(caret.CaretNode(), root)) {
         caret.ClearSelection();
-        caret.m_caretNode = NearestShownStop(root, root->IndexOfChild(BlockOf(caret.m_caretNode, root)));
-        caret.m_caretAfter = 0;
+        caret.SetCaretNode(NearestShownStop(root, root->IndexOfChild(BlockOf(caret.CaretNode(), root))));
+        caret.SetCaretAfter(0);
         caret.m_verticalMove = 0;
         return true;
     }
-    if (InHiddenBlock(caret.m_anchorNode, root)) {
+    if (InHiddenBlock(caret.AnchorNode(), root)) {
         caret.ClearSelection();
         return true;
     }

@@ -11,6 +11,18 @@
 
 class CCaret;
 
+// Where a caret stands, as plain values: taken and put back within one command (an operation that
+// fails part-way, a replay abandoned, a move the caller refuses), never kept across commands, since
+// its nodes are no places and nothing tells it when they leave the paper.
+struct CARET_POSITION {
+    CEditNode* caretNode = nullptr;
+    int caretAfter = 0;
+    CEditNode* anchorNode = nullptr;
+    int anchorAfter = 0;
+    int verticalMove = 0;
+    int rememberedX = 0;
+};
+
 // One end of a caret: a place that its caret tells what to do when its node leaves the tree.
 class CCaretEnd : public TNodePlace<CEditNode> {
 public:
@@ -35,9 +47,28 @@ private:
 class CCaret {
 public:
     CCaret();
-    // A copy names the same nodes, bound to nothing; an assignment keeps this caret's binding.
-    CCaret(const CCaret& other);
-    CCaret& operator=(const CCaret& other);
+    // A caret is not copied: its ends are places of one editing window (TakeFrom, Position).
+    CCaret(const CCaret&) = delete;
+    CCaret& operator=(const CCaret&) = delete;
+    // This caret stands where the other stands, with its typing format and its move state; its
+    // own binding stays (the window's caret and the caret saved while a name field is edited).
+    void TakeFrom(const CCaret& other);
+    CARET_POSITION Position() const;
+    // The caret back where Position found it, as it stood: no landing on a stop.
+    void Restore(const CARET_POSITION& position);
+
+    // The caret's ends. Set directly, an end stands where it is put; PlaceAt and the others below
+    // land it on a caret stop.
+    CEditNode* CaretNode() const { return m_caretNode; }
+    int CaretAfter() const { return m_caretAfter; }  // 1: the caret lies after the caret node
+    // The fixed end of the selection; null = no selection.
+    CEditNode* AnchorNode() const { return m_anchorNode; }
+    int AnchorAfter() const { return m_anchorAfter; }  // 1: the fixed end lies after the anchor node
+    void SetCaretNode(CEditNode* node) { m_caretNode = node; }
+    void SetCaretAfter(int after) { m_caretAfter = after; }
+    void SetAnchorNode(CEditNode* node) { m_anchorNode = node; }
+    void SetAnchorAfter(int after) { m_anchorAfter = after; }
+
     // Both ends bound to the registry of the tree the caret stands in (null: to none).
     void Bind(CPlaceRegistry* registry);
 
@@ -81,10 +112,6 @@ public:
     CAreaAlignmentProperties m_alignment;
     LOGFONTA m_logFont{};
 
-    CCaretEnd m_anchorNode{*this, true};   // the fixed end of the selection; null = no selection
-    int m_anchorAfter = 0;                 // 1: the fixed end lies after the anchor node
-    CCaretEnd m_caretNode{*this, false};   // the node the caret stands at; null = no caret
-    int m_caretAfter = 0;                  // 1: the caret lies after the caret node
     int m_reserved = 0;                 // always 0
     DWORD m_caretKind = 0;              // kind of the caret node at the owner's last update
     int m_verticalMove = 0;             // set while the caret moves up or down
@@ -93,6 +120,11 @@ public:
 
 private:
     friend class CCaretEnd;
+    CCaretEnd m_anchorNode{*this, true};
+    int m_anchorAfter = 0;
+    CCaretEnd m_caretNode{*this, false};  // the node the caret stands at; null = no caret
+    int m_caretAfter = 0;
+
     // The caret node, or a node below it, is among the children first … last − 1 of parent, about
     // to leave: the caret goes to the child that will stand where they stood (before the one after
     // them, else after the one before them, else to the parent, without the selection).

@@ -403,7 +403,7 @@ public:
 
     // --- the selection at a caret: the range of the caret node's siblings from the anchor to the
     // node before the caret (the anchor alone when both are one node), and its removal.
-    static BOOL GetSelectionRange(CCaret* caret, int* first, int* last);
+    static BOOL GetSelectionRange(const CCaret* caret, int* first, int* last);
     static BOOL DeleteSelection(CCaret* caret, CUndoGroup* group);
 
     // The child at index as an editing node, or null.

@@ -36,7 +36,7 @@ CEditNode* Edit(CQNXMLNode* node)
 
 CEditNode* CaretParent(const CCaret* caret)
 {
-    return caret != nullptr && caret->m_caretNode != nullptr ? caret->m_caretNode->GetEditParent() : nullptr;
+    return caret != nullptr && caret->CaretNode() != nullptr ? caret->CaretNode()->GetEditParent() : nullptr;
 }
 
 // Parents whose line breaks close slots or boxes that must stay: a formula's and a reading-mark box's.
@@ -64,7 +64,7 @@ bool MayDeleteLineBreak(CEditNode* parent)
 class EditTransaction {
 public:
     EditTransaction(CCaret* caret, CUndoGroup* group)
-        : m_caret(caret), m_savedCaret(*caret), m_group(group != nullptr ? group : &m_own),
+        : m_caret(caret), m_savedCaret(caret->Position()), m_group(group != nullptr ? group : &m_own),
           m_start(m_group->GetCount())
     {
     }
@@ -73,7 +73,7 @@ public:
         if (m_committed)
             return;
         RollBackUndoGroup(*m_group, m_start);
-        *m_caret = m_savedCaret;
+        m_caret->Restore(m_savedCaret);
     }
     EditTransaction(const EditTransaction&) = delete;
     EditTransaction& operator=(const EditTransaction&) = delete;
@@ -84,7 +84,7 @@ public:
 private:
     CUndoGroup m_own;  // declared first: m_group and m_start are made from it
     CCaret* m_caret;
-    CCaret m_savedCaret;
+    CARET_POSITION m_savedCaret;
     CUndoGroup* m_group;
     int m_start;
     bool m_committed = false;
@@ -114,7 +114,7 @@ void RemoveNode(CEditNode* node, int code, CEditNode* neighbour, CUndoGroup* gro
 // until the tree takes it.
 void InsertBeforeCaret(CCaret* caret, std::unique_ptr<CEditNode> node, CUndoGroup* group)
 {
-    CEditNode* before = caret->m_caretNode;
+    CEditNode* before = caret->CaretNode();
     // A page-break block keeps its one marked line: nothing is typed into it.
     if (before->GetEditParent()->IsKind(EditKind::kKaiPage))
         throw CEditError("a page-break block takes no typing");
@@ -160,8 +160,8 @@ void BeginMove(CCaret* caret, int extend)
 {
     if (!extend)
         caret->ClearSelection();
-    else if (caret->m_anchorNode == nullptr)
-        caret->m_anchorNode = caret->m_caretNode;
+    else if (caret->AnchorNode() == nullptr)
+        caret->SetAnchorNode(caret->CaretNode());
 }
 
 // The caret goes to the move's result, landed on a stop in the move's direction when it is none.
@@ -170,16 +170,16 @@ CEditNode* EndMove(CCaret* caret, CEditNode* node, bool forward)
     if (node != nullptr && !node->IsCaretStop())
         node = node->LandingStop(forward);
     if (node != nullptr)
-        caret->m_caretNode = node;
+        caret->SetCaretNode(node);
     return node;
 }
 
 // Extending across parents moves the anchor along, so that the selection stays among siblings.
 void FollowAnchor(CCaret* caret, CEditNode* node, int extend)
 {
-    if (extend && node != nullptr && caret->m_anchorNode != nullptr &&
-        caret->m_anchorNode->GetParent() != node->GetParent())
-        caret->m_anchorNode = node;
+    if (extend && node != nullptr && caret->AnchorNode() != nullptr &&
+        caret->AnchorNode()->GetParent() != node->GetParent())
+        caret->SetAnchorNode(node);
 }
 
 // The stop a move to the left finds in a sibling: the sibling's last inner stop (once more for
@@ -257,7 +257,7 @@ int KanbunTarget(KanbunMove move, int mode, int box)
 // is not the table's, or the target box has no stop: the ordinary move applies then.
 CEditNode* KanbunCellMove(CCaret* caret, KanbunMove move)
 {
-    CEditNode* node = caret->m_caretNode;
+    CEditNode* node = caret->CaretNode();
     CEditNode* box = node->GetEditParent();
     if (box == nullptr || !(box->IsKind(EditKind::kKunten) || box->IsKind(EditKind::kOkurigana)))
         return nullptr;
@@ -298,7 +298,7 @@ CEditNode* NeighbourPart(CEditNode* node, bool before)
 // no stop there.
 CEditNode* VerticalMove(CCaret* caret, int extend, bool up)
 {
-    CEditNode* node = caret->m_caretNode;
+    CEditNode* node = caret->CaretNode();
     CEditNode* result = nullptr;
     if (!extend)
         result = KanbunCellMove(caret, up ? KanbunMove::Up : KanbunMove::Down);
@@ -339,10 +339,10 @@ CEditNode* NearestStopSibling(CEditNode* node, bool forward)
 // already there, null when that node is no stop.
 CEditNode* LineEndMove(CCaret* caret, int extend, bool end)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     BeginMove(caret, extend);
-    CEditNode* node = caret->m_caretNode;
+    CEditNode* node = caret->CaretNode();
     CEditNode* result = end ? node->LineEnd() : node->LineStart();
     if (result == nullptr || result == node)
         return node;
@@ -383,12 +383,12 @@ bool OpensItsShownLine(const CEditNode* node)
 // ---------------------------------------------------------------------------------------------
 // Selection
 
-BOOL CEditNode::GetSelectionRange(CCaret* caret, int* first, int* last)
+BOOL CEditNode::GetSelectionRange(const CCaret* caret, int* first, int* last)
 {
-    if (caret == nullptr || caret->m_anchorNode == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->AnchorNode() == nullptr || caret->CaretNode() == nullptr)
         return FALSE;
-    int a = caret->m_anchorNode->GetIndexInParent();
-    int b = caret->m_caretNode->GetIndexInParent();
+    int a = caret->AnchorNode()->GetIndexInParent();
+    int b = caret->CaretNode()->GetIndexInParent();
     if (a != b) {
         if (a > b)
             std::swap(a, b);
@@ -428,7 +428,7 @@ BOOL CEditNode::DeleteSelection(CCaret* caret, CUndoGroup* group)
             CEditNode* next = Edit(child->GetNextSibling());
             RemoveNode(child, UndoCode::kRemoveBackward, next != nullptr ? next : following, transaction.Group());
         }
-        caret->PlaceAt(following, caret->m_caretAfter);
+        caret->PlaceAt(following, caret->CaretAfter());
     } catch (const CEditError&) {
         return FALSE;
     }
@@ -545,7 +545,7 @@ BOOL CEditNode::InsertLineBreak(CCaret* caret, CUndoGroup* group)
     CEditNode* parent = CaretParent(caret);
     if (parent == nullptr)
         return FALSE;
-    CEditNode* node = caret->m_caretNode;
+    CEditNode* node = caret->CaretNode();
     if (IsFormulaNode(parent) || node->FindAncestorOfType(EditKind::Code(EditKind::kMath), 0) != nullptr ||
         node->FindAncestorOfType(EditKind::Code(EditKind::kCyukai), 0) != nullptr ||
         parent->IsKind(EditKind::kRubyText) || parent->IsKind(EditKind::kRubyBase) ||
@@ -591,7 +591,7 @@ namespace {
 // which undo could not put back in its place.
 void RemoveEmptyFrame(CCaret* caret, CUndoGroup* group, bool preferPrevious)
 {
-    CEditNode* node = caret->m_caretNode;
+    CEditNode* node = caret->CaretNode();
     auto* root = dynamic_cast<CEditPrint*>(node != nullptr ? node->GetRoot() : nullptr);
     if (root == nullptr)
         return;
@@ -620,13 +620,13 @@ BOOL DeleteAtCaret(CCaret* caret, CUndoGroup* group, DeleteDirection direction)
     CEditNode* parent = CaretParent(caret);
     if (parent == nullptr)
         return FALSE;
-    if (caret->m_anchorNode != nullptr) {
+    if (caret->AnchorNode() != nullptr) {
         const BOOL done = CEditNode::DeleteSelection(caret, group);
         caret->ClearSelection();
         return done;
     }
     const bool backward = direction == DeleteDirection::Backward;
-    CEditNode* node = caret->m_caretNode;
+    CEditNode* node = caret->CaretNode();
     CEditNode* removed = backward ? Edit(node->GetPrevSibling()) : node;
     CEditNode* next = Edit(node->GetNextSibling());
     if (removed == nullptr || (!backward && next == nullptr) ||
@@ -639,7 +639,7 @@ BOOL DeleteAtCaret(CCaret* caret, CUndoGroup* group, DeleteDirection direction)
             node->MarkDirty();
         } else {
             RemoveNode(removed, UndoCode::kRemoveForward, next, transaction.Group());
-            caret->PlaceAt(next, caret->m_caretAfter);
+            caret->PlaceAt(next, caret->CaretAfter());
         }
         RemoveEmptyFrame(caret, transaction.Group(), backward);
     } catch (const CEditError&) {
@@ -668,10 +668,10 @@ BOOL CEditNode::DeleteForward(CCaret* caret, CUndoGroup* group)
 
 CEditNode* CEditNode::MovePrev(CCaret* caret, int extend)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     BeginMove(caret, extend);
-    CEditNode* node = caret->m_caretNode;
+    CEditNode* node = caret->CaretNode();
     CEditNode* result = nullptr;
     if (extend)
         return EndMove(caret, NearestStopSibling(node, false), false);
@@ -694,10 +694,10 @@ CEditNode* CEditNode::MovePrev(CCaret* caret, int extend)
 
 CEditNode* CEditNode::MoveNext(CCaret* caret, int extend)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     BeginMove(caret, extend);
-    CEditNode* node = caret->m_caretNode;
+    CEditNode* node = caret->CaretNode();
     CEditNode* result = nullptr;
     if (extend)
         return EndMove(caret, NearestStopSibling(node, true), true);
@@ -717,7 +717,7 @@ CEditNode* CEditNode::MoveNext(CCaret* caret, int extend)
 
 CEditNode* CEditNode::MoveUp(CCaret* caret, int extend)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     BeginMove(caret, extend);
     return EndMove(caret, VerticalMove(caret, extend, true), false);
@@ -725,7 +725,7 @@ CEditNode* CEditNode::MoveUp(CCaret* caret, int extend)
 
 CEditNode* CEditNode::MoveDown(CCaret* caret, int extend)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     BeginMove(caret, extend);
     return EndMove(caret, VerticalMove(caret, extend, false), true);
@@ -871,7 +871,7 @@ CEditNode* CEditNode::NodeAbove(CCaret* caret)
 {
     if (caret == nullptr)
         return this;
-    CEditNode* node = caret->m_caretNode != nullptr ? caret->m_caretNode : this;
+    CEditNode* node = caret->CaretNode() != nullptr ? caret->CaretNode() : this;
     if (caret->m_rememberedX < 0)
         caret->m_rememberedX = node->m_rcLayout.left;
     const int x = caret->m_rememberedX;
@@ -893,7 +893,7 @@ CEditNode* CEditNode::NodeBelow(CCaret* caret)
 {
     if (caret == nullptr)
         return this;
-    CEditNode* node = caret->m_caretNode != nullptr ? caret->m_caretNode : this;
+    CEditNode* node = caret->CaretNode() != nullptr ? caret->CaretNode() : this;
     if (caret->m_rememberedX < 0)
         caret->m_rememberedX = node->m_rcLayout.left;
     const int x = caret->m_rememberedX;

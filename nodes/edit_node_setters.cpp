@@ -313,7 +313,7 @@ void CEditNode::SetFontOfSelection(CCaret* caret, LOGFONTA* font)
     int last = 0;
     if (font == nullptr || !GetSelectionRange(caret, &first, &last))
         return;
-    CEditNode* parent = caret->m_caretNode->GetEditParent();
+    CEditNode* parent = caret->CaretNode()->GetEditParent();
     if (parent == nullptr)
         return;
     for (int i = first; i <= last; ++i) {

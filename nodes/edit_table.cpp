@@ -24,9 +24,9 @@ CEditNode* MoveCaretTo(CCaret* caret, CEditNode* node, int extend, bool forward)
         node = node->LandingStop(forward);
     if (node == nullptr)
         return nullptr;
-    caret->m_caretNode = node;
-    if (extend && caret->m_anchorNode != nullptr && caret->m_anchorNode->GetParent() != node->GetParent())
-        caret->m_anchorNode = node;
+    caret->SetCaretNode(node);
+    if (extend && caret->AnchorNode() != nullptr && caret->AnchorNode()->GetParent() != node->GetParent())
+        caret->SetAnchorNode(node);
     return node;
 }
 
@@ -147,7 +147,7 @@ void CEditCell::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 
 CEditNode* CEditCell::MovePrev(CCaret* caret, int extend)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     if (CEditNode* found = CEditNode::MovePrev(caret, extend))
         return found;
@@ -162,7 +162,7 @@ CEditNode* CEditCell::MovePrev(CCaret* caret, int extend)
 
 CEditNode* CEditCell::MoveNext(CCaret* caret, int extend)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     if (CEditNode* found = CEditNode::MoveNext(caret, extend))
         return found;

@@ -46,7 +46,7 @@ void CEditFloat::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 
 CEditNode* CEditFloat::MovePrev(CCaret* caret, int extend)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     if (CEditNode* found = CEditNode::MovePrev(caret, extend))
         return found;

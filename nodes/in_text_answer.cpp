@@ -22,9 +22,9 @@ CEditNode* LeaveBackwardsToSibling(CEditNode* answer, CCaret* caret, int extend)
         target = target->LandingStop(false);
     if (target == nullptr)
         return nullptr;
-    caret->m_caretNode = target;
-    if (extend && caret->m_anchorNode != nullptr && caret->m_anchorNode->GetParent() != target->GetParent())
-        caret->m_anchorNode = target;
+    caret->SetCaretNode(target);
+    if (extend && caret->AnchorNode() != nullptr && caret->AnchorNode()->GetParent() != target->GetParent())
+        caret->SetAnchorNode(target);
     return target;
 }
 
@@ -85,7 +85,7 @@ void CEditCyukai::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 
 CEditNode* CEditCyukai::MovePrev(CCaret* caret, int extend)
 {
-    if (caret == nullptr || caret->m_caretNode == nullptr)
+    if (caret == nullptr || caret->CaretNode() == nullptr)
         return nullptr;
     if (CEditNode* found = CEditNode::MovePrev(caret, extend))
         return found;

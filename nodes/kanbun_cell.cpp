@@ -416,7 +416,7 @@ void CEditKan::SetMode(int mode, CCaret* caret, CUndoGroup* group)
     if (mode == m_hyphenMode)
         return;
     const int oldMode = m_hyphenMode;
-    CEditNode* caretNode = caret != nullptr ? caret->m_caretNode.Get() : nullptr;
+    CEditNode* caretNode = caret != nullptr ? caret->CaretNode() : nullptr;
     LOGFONTA baseFont = VerticalDefaultFont();
     if (const CEditNode* base = BaseCharacter())
         baseFont = base->m_lf;

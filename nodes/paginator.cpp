@@ -695,7 +695,7 @@ void CPaginator::Paginate(const PAGINATION_REQUEST& request)
     // The walk goes on through the blocks of the caret and its anchor, which are shown next.
     PAGINATION_REQUEST throughCaret = request;
     const int caretBlock =
-        std::max(m_root.BlockIndexOf(request.caret->m_caretNode), m_root.BlockIndexOf(request.caret->m_anchorNode));
+        std::max(m_root.BlockIndexOf(request.caret->CaretNode()), m_root.BlockIndexOf(request.caret->AnchorNode()));
     throughCaret.throughBlock = std::max(request.throughBlock, caretBlock + 1);
     RelayoutAfterEdit(throughCaret);
     PlaceAroundCaret(*request.caret);
@@ -1441,20 +1441,20 @@ void CPaginator::SettleAll()
 
 void CPaginator::PlaceAroundCaret(const CCaret& caret)
 {
-    SettleAround(caret.m_caretNode);
-    SettleAround(caret.m_anchorNode);
+    SettleAround(caret.CaretNode());
+    SettleAround(caret.AnchorNode());
     // A selection of whole blocks spans the blocks between its ends.
-    if (caret.m_caretNode != nullptr && caret.m_anchorNode != nullptr && caret.m_caretNode->GetParent() == &m_root &&
-        caret.m_anchorNode->GetParent() == &m_root) {
-        const int at = caret.m_caretNode->GetIndexInParent();
-        const int anchor = caret.m_anchorNode->GetIndexInParent();
+    if (caret.CaretNode() != nullptr && caret.AnchorNode() != nullptr && caret.CaretNode()->GetParent() == &m_root &&
+        caret.AnchorNode()->GetParent() == &m_root) {
+        const int at = caret.CaretNode()->GetIndexInParent();
+        const int anchor = caret.AnchorNode()->GetIndexInParent();
         SettleBlocks(std::min(at, anchor), std::max(at, anchor));
     }
 }
 
 void CPaginator::PlaceForLineMove(const CCaret& caret)
 {
-    const int index = m_root.BlockIndexOf(caret.m_caretNode);
+    const int index = m_root.BlockIndexOf(caret.CaretNode());
     if (index < 0)
         return;
     int first = index - 1;

@@ -113,7 +113,7 @@ auto OfQuestionAndKind(const QUESTION& question, int kind)
 
 CEditNode* CaretNode(const CCaret* caret)
 {
-    return caret != nullptr ? caret->m_caretNode.Get() : nullptr;
+    return caret != nullptr ? caret->CaretNode() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -88,13 +88,13 @@ void TakeTypingFormat(CCaret* caret, const CEditNode& source)
 void StepToCaretStop(CCaret* caret, CEditNode* (CEditNode::*move)(CCaret*, int))
 {
     for (;;) {
-        CEditNode* node = caret->m_caretNode;
+        CEditNode* node = caret->CaretNode();
         if (node == nullptr || (node->HasKindFlags(EditKind::kEditNodeBit) && node->IsCaretStop()))
             return;
-        const int side = caret->m_caretAfter;
+        const int side = caret->CaretAfter();
         if ((node->*move)(caret, 0) == nullptr)
             return;
-        if (caret->m_caretNode == node && caret->m_caretAfter == side)
+        if (caret->CaretNode() == node && caret->CaretAfter() == side)
             return;
     }
 }

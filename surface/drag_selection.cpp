@@ -81,7 +81,7 @@ DragSelectOutcome DragSelect(DRAG_SELECTION& drag, CEditNode* within, POINT star
     if (a == b) {
         // The one node selected; one that is no caret stop leaves the caret on the stop beside it.
         caret->SelectFrom(a, afterA, b, afterB);
-        drag.lastDragNode = caret->m_caretNode;
+        drag.lastDragNode = caret->CaretNode();
         return DragSelectOutcome::OneNode;
     }
     if (a != nullptr && afterA == 1 && NextEdit(a) != nullptr)
@@ -113,7 +113,7 @@ DragSelectOutcome DragSelect(DRAG_SELECTION& drag, CEditNode* within, POINT star
         const CEditNode* below = anchor;
         const bool rose = RiseToStop(&anchor, &levelled) && anchor != below;
         caret->SelectFrom(anchor, rose ? 0 : afterA, levelled, rose ? 0 : afterB);
-        drag.lastDragNode = caret->m_caretNode;
+        drag.lastDragNode = caret->CaretNode();
     } else if (drag.lastDragNode != nullptr && drag.lastDragNode->GetParent() == anchor->GetParent()) {
         caret->SelectFrom(anchor, afterA, drag.lastDragNode, afterB);
     } else {

@@ -117,14 +117,14 @@ void CEditSurface::ShowCaretAndIme(int clientWidth, bool focused)
 {
     if (!focused)
         return;
-    if (m_caret.m_caretNode != nullptr)
+    if (m_caret.CaretNode() != nullptr)
         PlaceSystemCaret(clientWidth);
     PlaceComposition(clientWidth);
 }
 
 void CEditSurface::DrawContainerFrame(CDC* dc) const
 {
-    const CEditNode* node = m_caret.m_caretNode;
+    const CEditNode* node = m_caret.CaretNode();
     const CEditNode* container = node != nullptr ? node->GetEditParent() : nullptr;
     if (container != nullptr)
         DrawGreyFrame(dc, m_displayMap, container->LayoutRect());
@@ -138,10 +138,10 @@ void CEditSurface::PlaceCaretInWindow(POINT windowOrigin)
     m_displayMap.DocToDeviceRect(&r);
     r = RECT{r.left - windowOrigin.x, r.top - windowOrigin.y, r.right - windowOrigin.x, r.bottom - windowOrigin.y};
     if (m_displayMap.IsVertical()) {
-        const int y = m_caret.m_caretAfter ? r.bottom : r.top;
+        const int y = m_caret.CaretAfter() ? r.bottom : r.top;
         m_systemCaret = RECT{r.left, y, r.right, y + kCaretThickness};
     } else {
-        const int x = m_caret.m_caretAfter ? r.right : r.left;
+        const int x = m_caret.CaretAfter() ? r.right : r.left;
         m_systemCaret = RECT{x, r.top, x + kCaretThickness, r.bottom};
     }
     m_systemCaretShown = true;
@@ -152,21 +152,21 @@ void CEditSurface::PlaceCaretInWindow(POINT windowOrigin)
 
 bool CEditSurface::SelectCharacterAtCaret()
 {
-    CEditNode* node = m_caret.m_caretNode;
+    CEditNode* node = m_caret.CaretNode();
     if (node == nullptr)
         return false;
-    CEditNode* anchor = CEditNode::FromNode(m_caret.m_caretAfter == 1 ? node->GetPrevSibling() : node->GetNextSibling());
+    CEditNode* anchor = CEditNode::FromNode(m_caret.CaretAfter() == 1 ? node->GetPrevSibling() : node->GetNextSibling());
     if (anchor == nullptr)
         return false;
-    return m_caret.SelectFrom(anchor, 0, node, m_caret.m_caretAfter);
+    return m_caret.SelectFrom(anchor, 0, node, m_caret.CaretAfter());
 }
 
 bool CEditSurface::SelectionHolds(const CEditNode* hit)
 {
     int first = 0;
     int last = 0;
-    CEditNode* node = m_caret.m_caretNode;
-    if (m_caret.m_anchorNode == nullptr || node == nullptr || !CEditNode::GetSelectionRange(&m_caret, &first, &last))
+    CEditNode* node = m_caret.CaretNode();
+    if (m_caret.AnchorNode() == nullptr || node == nullptr || !CEditNode::GetSelectionRange(&m_caret, &first, &last))
         return false;
     CEditNode* parent = node->GetEditParent();
     for (int i = first; parent != nullptr && i <= last; ++i) {
@@ -190,12 +190,12 @@ void CEditSurface::BeginRubberBand(POINT point, bool shift, bool dotted, CSelect
 void CEditSurface::SettleClick(bool nearSide)
 {
     m_caret.ClearSelection();
-    CEditNode* node = m_caret.m_caretNode;
-    if (node == nullptr || m_caret.m_caretAfter != 1 || !IsCharacter(node) || IsLineBreak(node) ||
+    CEditNode* node = m_caret.CaretNode();
+    if (node == nullptr || m_caret.CaretAfter() != 1 || !IsCharacter(node) || IsLineBreak(node) ||
         node->GetText().IsEmpty())
         return;
     if (CEditNode* next = CEditNode::FromNode(node->GetNextSibling()))
-        m_caret.PlaceAt(next, nearSide ? 0 : m_caret.m_caretAfter);
+        m_caret.PlaceAt(next, nearSide ? 0 : m_caret.CaretAfter());
 }
 
 void CEditSurface::BindPlaces(CPlaceRegistry* registry)

@@ -72,7 +72,7 @@ void FormatHatch(int index, const FormatOverSelection& over)
 
 void ShowTypingFontOnBar(const CCaret& caret, IFormatBar* bar)
 {
-    if (caret.m_caretNode == nullptr || bar == nullptr)
+    if (caret.CaretNode() == nullptr || bar == nullptr)
         return;
     bar->SelectFontName(caret.m_logFont.lfFaceName);
     bar->SetSize(std::abs(caret.m_logFont.lfHeight));
@@ -84,7 +84,7 @@ bool TakeBarFace(CCaret* caret, IFormatBar* bar, const char16_t* caption)
     if (bar == nullptr || bar->GetFont(&chosen) < 0)
         return false;
     CopyFontFace(&caret->m_logFont, chosen);
-    if (caret->m_anchorNode == nullptr)
+    if (caret->AnchorNode() == nullptr)
         return false;
     // Gaiji are typed from their palette; the typing face keeps the name all the same.
     return !RefuseGaijiFace(caret->m_logFont.lfFaceName, caption);

@@ -27,7 +27,7 @@ bool IsCaretInKanbunCell(CEditNode* caretNode)
 
 bool CaretContextAllows(const CCaret& caret, CaretContext context)
 {
-    CEditNode* node = caret.m_caretNode;
+    CEditNode* node = caret.CaretNode();
     if (node == nullptr)
         return false;
     const bool kept = !IsInsideKind(node, EditKind::kKaiPage);
@@ -45,11 +45,11 @@ bool CaretContextAllows(const CCaret& caret, CaretContext context)
     case CaretContext::WrapInTextAnswer:
         // The wrapping makes a text answer, which a formula cannot hold.
         return answerPlace && !IsInsideFlags(node, EditKind::kInTextAnswer) && !IsCaretInFormula(node) &&
-               !IsCaretInFormula(caret.m_anchorNode);
+               !IsCaretInFormula(caret.AnchorNode());
     case CaretContext::UnderlineNumbering:
         return answerPlace && !IsInsideFlags(node, EditKind::kInTextAnswer) && !IsInsideKind(node, EditKind::kKasen) &&
                !IsInsideKind(node, EditKind::kKimeiran) && !IsInsideFlags(node, EditKind::kFormula) &&
-               !IsInsideFlags(caret.m_anchorNode, EditKind::kFormula);
+               !IsInsideFlags(caret.AnchorNode(), EditKind::kFormula);
     case CaretContext::Kanbun: return IsInsideKind(node, EditKind::kKan);
     case CaretContext::Ruby: return IsInsideKind(node, EditKind::kRuby);
     case CaretContext::Table: return IsInsideKind(node, EditKind::kTable);

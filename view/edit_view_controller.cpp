@@ -102,10 +102,10 @@ std::vector<std::pair<const char*, const CEditNode*>> CEditViewController::HeldP
     const CCaret& caret = m_surface.Caret();
     const CCaret& saved = m_surface.SavedCaret();
     std::vector<std::pair<const char*, const CEditNode*>> places = {
-        {"caret", caret.m_caretNode},
-        {"anchor", caret.m_anchorNode},
-        {"saved caret", saved.m_caretNode},
-        {"saved anchor", saved.m_anchorNode},
+        {"caret", caret.CaretNode()},
+        {"anchor", caret.AnchorNode()},
+        {"saved caret", saved.CaretNode()},
+        {"saved anchor", saved.AnchorNode()},
         {"last drag node", m_surface.LastDragNode()},
         {"name field being edited", m_pNameField},
         {"picture being sized", m_pImage},
@@ -257,7 +257,7 @@ void CEditViewController::OnDraw(CDC* dc)
 void CEditViewController::DrawSelection(CDC* dc)
 {
     m_shownSelection = RECT{};
-    if (m_surface.Caret().m_anchorNode != nullptr && CaretNode() != nullptr) {
+    if (m_surface.Caret().AnchorNode() != nullptr && CaretNode() != nullptr) {
         Root()->DrawSelection(dc, &m_surface.DisplayMap(), &m_surface.Caret());
         m_shownSelection = CEditNode::SelectionExtent(&m_surface.Caret());
     }
@@ -328,9 +328,9 @@ void CEditViewController::Relayout()
     m_surface.Caret().KeepOnStops();
     // While the name field is edited with the caret still in the text, the text's caret is the one
     // leaving the field puts back: it follows the text's edits.
-    CEditNode* caretNode = m_surface.Caret().m_caretNode;
+    CEditNode* caretNode = m_surface.Caret().CaretNode();
     if (m_nViewMode == ViewMode::kNameField && caretNode != nullptr && !IsInsideKind(caretNode, EditKind::kKimeiran))
-        m_surface.SavedCaret() = m_surface.Caret();
+        m_surface.SavedCaret().TakeFrom(m_surface.Caret());
     // Measuring always happens at 100 % and 96 dpi, whatever the zoom and the screen.
     const int saved = dc->SaveDC();
     dc->SetMapMode(MM_ANISOTROPIC);
@@ -403,8 +403,8 @@ bool CEditViewController::KeepModesOn(const std::function<bool(CEditNode*)>& kee
         return false;
     // The field stays as it is, copied to no page: what made it go was no end of the edit.
     m_nViewMode = ViewMode::kText;
-    if (m_surface.SavedCaret().m_caretNode != nullptr)
-        m_surface.Caret() = m_surface.SavedCaret();
+    if (m_surface.SavedCaret().CaretNode() != nullptr)
+        m_surface.Caret().TakeFrom(m_surface.SavedCaret());
     CEditPrint* root = Root();
     if (root != nullptr && (CaretNode() == nullptr || IsInsideKind(CaretNode(), EditKind::kKimeiran)))
         m_surface.Caret().PlaceAt(root);

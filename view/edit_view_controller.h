@@ -394,7 +394,7 @@ private:
     // After an undo or redo: outside name-field editing the caret and the anchor stand in the
     // text (the former caret when the replay left them in a name field, else the paper's first
     // stop); in it, inside the field edited, the text's caret saved when the replay entered it.
-    void KeepCaretInItsMode(const CCaret& former, bool entered);
+    void KeepCaretInItsMode(const CARET_POSITION& former, bool entered);
 
     // A formatting command over the selection: each child of the caret's parent's range given to
     // apply, in the command bracket. False when there is no range.
@@ -610,10 +610,10 @@ public:
     int GetViewMode() const { return m_nViewMode; }
     void SetViewMode(int mode) { m_nViewMode = mode; }
     const CCaret& GetCaret() const { return m_surface.Caret(); }
-    // The caret as given, its nodes landed on caret stops.
+    // The caret as the given one stands, its nodes landed on caret stops.
     void SetCaret(const CCaret& caret)
     {
-        m_surface.Caret() = caret;
+        m_surface.Caret().TakeFrom(caret);
         m_surface.Caret().KeepOnStops();
     }
     // The caret before the node, with a selection from the anchor when one is given; both land
@@ -639,7 +639,7 @@ public:
         if (anchor == nullptr)
             m_surface.Caret().ClearSelection();
         else
-            m_surface.Caret().SelectFrom(anchor, 0, CaretNode(), m_surface.Caret().m_caretAfter);
+            m_surface.Caret().SelectFrom(anchor, 0, CaretNode(), m_surface.Caret().CaretAfter());
     }
     // The font typed characters get, which the font boxes and the font-defaults command set.
     LOGFONTA& TypingFont() { return m_surface.Caret().m_logFont; }
@@ -651,7 +651,7 @@ public:
     void SetNameFieldEdit(CEditNode* field, const CCaret& saved = CCaret())
     {
         m_pNameField = field;
-        m_surface.SavedCaret() = saved;
+        m_surface.SavedCaret().TakeFrom(saved);
     }
     CEditNode* GetSizedImage() const { return m_pImage; }
     void SetSizedImage(CEditNode* picture) { m_pImage = picture; }
@@ -721,7 +721,7 @@ private:
     CEditPrint* Root() const;
     // The writing direction of the paper shown (1 vertical), which new nodes are set for.
     int PaperVertical() const { return m_surface.DisplayMap().IsVertical(); }
-    CEditNode* CaretNode() const { return m_surface.Caret().m_caretNode; }
+    CEditNode* CaretNode() const { return m_surface.Caret().CaretNode(); }
     SIZE ClientSize() const;
     // The last page that the client area shows, part of it at least.
     int LastShownPage(const IPagination& pagination) const;

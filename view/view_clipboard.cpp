@@ -79,7 +79,7 @@ bool CEditViewController::SelectedNodes(std::vector<CEditNode*>* nodes)
     int first = 0;
     int last = 0;
     CEditNode* node = CaretNode();
-    if (m_surface.Caret().m_anchorNode == nullptr || node == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
+    if (m_surface.Caret().AnchorNode() == nullptr || node == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return false;
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
@@ -100,7 +100,7 @@ void CEditViewController::OnEditCopy()
 
 void CEditViewController::OnEditCut()
 {
-    if (m_surface.Caret().m_anchorNode == nullptr || CaretNode() == nullptr)
+    if (m_surface.Caret().AnchorNode() == nullptr || CaretNode() == nullptr)
         return;
     OnEditCopy();
     RunCommand(m_commandEditor, CommandCloses::kCaretChange, [&](CUndoGroup* group) {
@@ -177,7 +177,7 @@ void CEditViewController::OnEditSelectAll()
     CEditNode* last = part->GetLastInner();
     if (first == nullptr || last == nullptr)
         return;
-    m_surface.Caret().SelectFrom(first, m_surface.Caret().m_anchorAfter, last, m_surface.Caret().m_caretAfter);
+    m_surface.Caret().SelectFrom(first, m_surface.Caret().AnchorAfter(), last, m_surface.Caret().CaretAfter());
     InvalidateAll();
 }
 
@@ -294,7 +294,7 @@ void CEditViewController::PlaceInNewFrame()
     // first, then the frame. A failure leaves the caret where it then stands.
     RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
         CEditNode* frame = InsertFloatingFrame(group);
-        m_surface.Caret().MoveTo(frame->GetFirstInner(), m_surface.Caret().m_caretAfter);
+        m_surface.Caret().MoveTo(frame->GetFirstInner(), m_surface.Caret().CaretAfter());
         Relayout();
     });
 }

@@ -93,7 +93,7 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
     case ViewCommand::kPlainTextCopy:
     case ViewCommand::kObjectCopy:
     case ViewCommand::kFormatFont:
-        state->enabled = m_surface.Caret().m_anchorNode != nullptr;
+        state->enabled = m_surface.Caret().AnchorNode() != nullptr;
         break;
     case ViewCommand::kZoomBox:
         state->enabled = true;
@@ -108,11 +108,11 @@ bool CEditViewController::UpdateCoreCommand(int id, CMD_UI_STATE* state) const
         state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::InlineBlock);
         break;
     case ViewCommand::kSelectAll:
-        state->enabled = m_surface.Caret().m_caretNode != nullptr;
+        state->enabled = m_surface.Caret().CaretNode() != nullptr;
         break;
     case ViewCommand::kImageSize:
-        state->enabled = m_surface.Caret().m_caretNode != nullptr &&
-                         m_surface.Caret().m_caretNode->IsKind(EditKind::kGraphic) && !IsCaretInEditedNameField();
+        state->enabled = m_surface.Caret().CaretNode() != nullptr &&
+                         m_surface.Caret().CaretNode()->IsKind(EditKind::kGraphic) && !IsCaretInEditedNameField();
         break;
     case ViewCommand::kPageIndicator:
         state->enabled = true;
@@ -159,7 +159,7 @@ void CEditViewController::OnViewLineBreaks()
 void CEditViewController::OnFormatFont()
 {
     CEditNode* node = CaretNode();
-    if (m_surface.Caret().m_anchorNode == nullptr || node == nullptr || m_formattingDialogs == nullptr)
+    if (m_surface.Caret().AnchorNode() == nullptr || node == nullptr || m_formattingDialogs == nullptr)
         return;
     CDefaultFontTable& defaults = CDefaultFontTable::Instance();
     const int vertical = m_surface.DisplayMap().IsVertical();
@@ -250,7 +250,7 @@ void CEditViewController::OnFormatFont()
 
 std::u16string CEditViewController::PageIndicatorText() const
 {
-    const CEditNode* node = m_surface.Caret().m_caretNode;
+    const CEditNode* node = m_surface.Caret().CaretNode();
     if (node == nullptr)
         return {};
     std::u16string digits;
@@ -310,7 +310,7 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
         } else {
             m_nViewMode = ViewMode::kText;
             m_pNameField = nullptr;
-            m_surface.SavedCaret() = m_surface.Caret();
+            m_surface.SavedCaret().TakeFrom(m_surface.Caret());
         }
         break;
     case kNameFieldEntered:
@@ -322,7 +322,7 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
                 return UndoStep::Abandoned;
             m_nViewMode = ViewMode::kNameField;
             m_pNameField = node;
-            m_surface.SavedCaret() = m_surface.Caret();
+            m_surface.SavedCaret().TakeFrom(m_surface.Caret());
         }
         break;
     case kNameFieldPlaced:
@@ -360,7 +360,7 @@ void CEditViewController::CaretFollows(CEditNode* node)
 {
     // A node the paper no longer holds (a page break a part layout removed) takes no caret.
     if (node != nullptr && IsInPaper(node))
-        m_surface.Caret().MoveTo(node, m_surface.Caret().m_caretAfter);
+        m_surface.Caret().MoveTo(node, m_surface.Caret().CaretAfter());
 }
 
 void CEditViewController::Replay(UndoDirection direction)
@@ -378,7 +378,7 @@ void CEditViewController::Replay(UndoDirection direction)
             CaretFollows(action.m_pSecondNode);
         return step;
     };
-    const CCaret caretBefore = m_surface.Caret();
+    const CARET_POSITION caretBefore = m_surface.Caret().Position();
     const int modeBefore = m_nViewMode;
     CEditNode* nameFieldBefore = m_pNameField;
     std::vector<CUndoAction*> applied;
@@ -397,7 +397,7 @@ void CEditViewController::Replay(UndoDirection direction)
                 m_document.GetRedoRecord();
             else
                 m_document.GetUndoRecord();
-            m_surface.Caret() = caretBefore;
+            m_surface.Caret().Restore(caretBefore);
             m_nViewMode = modeBefore;
             m_pNameField = nameFieldBefore;
             OnUpdate(UpdateHint::kAll);

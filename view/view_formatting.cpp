@@ -43,7 +43,7 @@ const CEditNode* NodeBeforeCaret(const CEditNode* caretNode)
 
 bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) const
 {
-    const CEditNode* caretNode = m_surface.Caret().m_caretNode;
+    const CEditNode* caretNode = m_surface.Caret().CaretNode();
     // The commands of the pickers and the boxes carry their value and are always enabled.
     if (InRange(id, ViewCommand::kUnderlineFirst, ViewCommand::kUnderlineLast) ||
         InRange(id, ViewCommand::kStrikeFirst, ViewCommand::kStrikeLast) ||
@@ -128,10 +128,9 @@ bool CEditViewController::UpdateFormattingCommand(int id, CMD_UI_STATE* state) c
         return true;
     case ViewCommand::kParenConvert: {
         int first = 0, last = 0;
-        CCaret caret = m_surface.Caret();
         const CEditNode* parent = caretNode != nullptr ? caretNode->GetEditParent() : nullptr;
-        bool enabled = m_surface.Caret().m_anchorNode != nullptr && CaretContextAllows(m_surface.Caret(), CaretContext::WrapInTextAnswer) &&
-                       CEditNode::GetSelectionRange(&caret, &first, &last) && parent != nullptr;
+        bool enabled = m_surface.Caret().AnchorNode() != nullptr && CaretContextAllows(m_surface.Caret(), CaretContext::WrapInTextAnswer) &&
+                       CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last) && parent != nullptr;
         for (int i = first; enabled && i <= last; ++i)
             enabled = !IsLineBreak(parent->GetEditChild(i));
         state->enabled = enabled;
@@ -206,7 +205,7 @@ bool CEditViewController::RunFormattingCommand(int id)
 bool CEditViewController::FormatSelection(const std::function<void(CEditNode*, CUndoGroup*)>& apply)
 {
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr)
+    if (node == nullptr || m_surface.Caret().AnchorNode() == nullptr)
         return false;
     int first = 0;
     int last = 0;

@@ -82,7 +82,7 @@ void CEditViewController::OnInsertInTextAnswer()
         CEditNode* next = CEditNode::FromNode(answer->GetNextSibling());
         if (next == nullptr)
             return;
-        m_surface.Caret().PlaceAt(next, m_surface.Caret().m_caretAfter);
+        m_surface.Caret().PlaceAt(next, m_surface.Caret().CaretAfter());
         UpdateCaret(TRUE);
         InvalidateAll();
         return;
@@ -114,13 +114,13 @@ void CEditViewController::OnInsertInTextAnswer()
         [&] {
             // Typing goes into the new answer.
             if (lineBreak != nullptr && lineBreak->GetParent() != nullptr)
-                m_surface.Caret().MoveTo(lineBreak, m_surface.Caret().m_caretAfter);
+                m_surface.Caret().MoveTo(lineBreak, m_surface.Caret().CaretAfter());
         });
 }
 
 void CEditViewController::OnParenConvert()
 {
-    if (m_surface.Caret().m_anchorNode == nullptr || !CaretContextAllows(m_surface.Caret(), CaretContext::WrapInTextAnswer))
+    if (m_surface.Caret().AnchorNode() == nullptr || !CaretContextAllows(m_surface.Caret(), CaretContext::WrapInTextAnswer))
         return;
     int first = 0;
     int last = 0;
@@ -158,7 +158,7 @@ void CEditViewController::OnParenConvert()
         },
         [&] {
             if (answerNode != nullptr)
-                m_surface.Caret().MoveTo(answerNode->GetEditChild(0), m_surface.Caret().m_caretAfter);
+                m_surface.Caret().MoveTo(answerNode->GetEditChild(0), m_surface.Caret().CaretAfter());
         });
 }
 
@@ -196,5 +196,5 @@ void CEditViewController::OnRemoveInTextAnswer()
                 InsertInFront(answer, std::move(copy), next, group);
             TakeOut(UndoCode::kRemoveAt, answer, next, answer->GetIndexInParent(), parent, group);
         },
-        [&] { m_surface.Caret().MoveTo(next, m_surface.Caret().m_caretAfter); });
+        [&] { m_surface.Caret().MoveTo(next, m_surface.Caret().CaretAfter()); });
 }

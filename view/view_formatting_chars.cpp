@@ -196,7 +196,7 @@ void CEditViewController::ApplyFontSize()
         return;
     LOGFONTA& typing = m_surface.Caret().m_logFont;
     CEditNode* node = CaretNode();
-    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr)
+    if (node == nullptr || m_surface.Caret().AnchorNode() == nullptr)
         return;
     int first = 0;
     int last = 0;
@@ -279,7 +279,7 @@ void CEditViewController::ApplyAlignment(int id)
         };
         if (container == nullptr) {
             // Nothing to align outside a container.
-        } else if (m_surface.Caret().m_anchorNode != nullptr) {
+        } else if (m_surface.Caret().AnchorNode() != nullptr) {
             int first = 0;
             int last = 0;
             if (CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last)) {

@@ -81,7 +81,7 @@ void CEditViewController::OnDeletePageBreak()
                 throw std::bad_alloc();
             action->TakeOut();
         },
-        [&] { m_surface.Caret().PlaceAt(newCaret, m_surface.Caret().m_caretAfter); });
+        [&] { m_surface.Caret().PlaceAt(newCaret, m_surface.Caret().CaretAfter()); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,15 +98,14 @@ INumberingDefaults& CEditViewController::NumberingDefaults()
 
 bool CEditViewController::UnderlineNumberingAllowed() const
 {
-    if (m_surface.Caret().m_anchorNode == nullptr || !CaretContextAllows(m_surface.Caret(), CaretContext::UnderlineNumbering))
+    if (m_surface.Caret().AnchorNode() == nullptr || !CaretContextAllows(m_surface.Caret(), CaretContext::UnderlineNumbering))
         return false;
-    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
-    if (!CEditNode::GetSelectionRange(&caret, &first, &last))
+    if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return false;
     // The saved paper keeps no numbering or underline on a picture or an object.
-    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().CaretNode()->GetEditParent();
     for (int i = first; parent != nullptr && i <= last; ++i) {
         const CEditNode* child = parent->GetEditChild(i);
         if (child != nullptr && (child->IsKind(EditKind::kGraphic) || child->IsKind(EditKind::kObject)))
@@ -119,13 +118,12 @@ bool CEditViewController::UnderlineNumberingTest(bool forRemoval) const
 {
     if (!UnderlineNumberingAllowed())
         return false;
-    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().CaretNode()->GetEditParent();
     if (parent == nullptr)
         return false;
-    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
-    CEditNode::GetSelectionRange(&caret, &first, &last);
+    CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last);
     bool numbered = false;
     for (int i = first; i <= last; ++i) {
         const CEditNode* child = parent->GetEditChild(i);
@@ -175,13 +173,12 @@ CEditNode* CEditViewController::UnderlineNumberSettingsNode() const
 {
     if (!UnderlineNumberingAllowed())
         return nullptr;
-    const CEditNode* parent = m_surface.Caret().m_caretNode->GetEditParent();
+    const CEditNode* parent = m_surface.Caret().CaretNode()->GetEditParent();
     if (parent == nullptr)
         return nullptr;
-    CCaret caret = m_surface.Caret();
     int first = 0;
     int last = 0;
-    CEditNode::GetSelectionRange(&caret, &first, &last);
+    CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last);
     CEditNode* node = parent->GetEditChild(first);
     if (node == nullptr || node->Numbering().m_renbanType <= RenbanType::kNone)
         node = parent->GetEditChild(last);

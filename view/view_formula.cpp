@@ -40,7 +40,7 @@ bool IsEmptyFormula(const CEditNode* formula)
 
 bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) const
 {
-    CEditNode* node = m_surface.Caret().m_caretNode;
+    CEditNode* node = m_surface.Caret().CaretNode();
     switch (id) {
     case ViewCommand::kMathMode: {
         state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::FormulaInput);
@@ -54,10 +54,10 @@ bool CEditViewController::UpdateFormulaCommand(int id, CMD_UI_STATE* state) cons
         break;
     }
     case ViewCommand::kFurigana:
-        state->enabled = m_surface.Caret().m_anchorNode != nullptr;
+        state->enabled = m_surface.Caret().AnchorNode() != nullptr;
         break;
     case ViewCommand::kRemoveFurigana:
-        state->enabled = node != nullptr && (m_surface.Caret().m_anchorNode != nullptr || IsInsideKind(node, EditKind::kRuby));
+        state->enabled = node != nullptr && (m_surface.Caret().AnchorNode() != nullptr || IsInsideKind(node, EditKind::kRuby));
         break;
     case ViewCommand::kInsertTable:
         state->enabled = CaretContextAllows(m_surface.Caret(), CaretContext::InlineBlock);
@@ -118,7 +118,7 @@ void CEditViewController::OnMathMode()
             [&] {
                 // The selection belonged to the text the caret leaves.
                 m_surface.Caret().m_logFont = m_lfMath;
-                m_surface.Caret().PlaceAt(slotEnd, m_surface.Caret().m_caretAfter);
+                m_surface.Caret().PlaceAt(slotEnd, m_surface.Caret().CaretAfter());
                 m_surface.Caret().m_caretKind = EditKind::kMathChar;
                 PlaceImeWindow();
                 SetImeOpen(m_bImeOpenMath);
@@ -133,7 +133,7 @@ void CEditViewController::OnMathMode()
         CEditNode* next = CEditNode::FromNode(parent->GetNextSibling());
         if (next == nullptr)
             return;
-        m_surface.Caret().PlaceAt(next, m_surface.Caret().m_caretAfter);
+        m_surface.Caret().PlaceAt(next, m_surface.Caret().CaretAfter());
         UpdateCaret(TRUE);
         RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
             if (CUndoAction* action = group->RecordNode(UndoCode::kRemoveBackward, parent, next, 0, 0))
@@ -145,7 +145,7 @@ void CEditViewController::OnMathMode()
     if (InFormula(CaretNode())) {
         CEditNode* outer = OutermostFormula(CaretNode());
         if (CEditNode* after = outer != nullptr ? CEditNode::FromNode(outer->GetNextSibling()) : nullptr) {
-            m_surface.Caret().PlaceAt(after, m_surface.Caret().m_caretAfter);
+            m_surface.Caret().PlaceAt(after, m_surface.Caret().CaretAfter());
             UpdateCaret(TRUE);
         }
     }

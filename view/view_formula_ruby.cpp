@@ -56,7 +56,7 @@ void CEditViewController::OnFurigana()
     CEditNode* node = CaretNode();
     int first = 0;
     int last = 0;
-    if (node == nullptr || m_surface.Caret().m_anchorNode == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
+    if (node == nullptr || m_surface.Caret().AnchorNode() == nullptr || !CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
         return;
     CEditNode* parent = node->GetEditParent();
     if (parent == nullptr)
@@ -111,7 +111,7 @@ void CEditViewController::OnFurigana()
         action->Keep(std::move(ruby));
         if (!action->PutBack())
             throw CEditError("the ruby pair could not be inserted");
-        m_surface.Caret().PlaceAt(caretTarget, m_surface.Caret().m_caretAfter);
+        m_surface.Caret().PlaceAt(caretTarget, m_surface.Caret().CaretAfter());
     });
 }
 
@@ -122,7 +122,7 @@ void CEditViewController::OnRemoveFurigana()
         return;
     std::vector<CEditNode*> pairs;
     CEditNode* parent = nullptr;
-    if (m_surface.Caret().m_anchorNode != nullptr) {
+    if (m_surface.Caret().AnchorNode() != nullptr) {
         int first = 0;
         int last = 0;
         if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
@@ -164,7 +164,7 @@ void CEditViewController::OnRemoveFurigana()
                 copy->CopyFrom(character);
                 InsertBeforeNode(following, std::move(copy), group);
             }
-            m_surface.Caret().MoveTo(following, m_surface.Caret().m_caretAfter);
+            m_surface.Caret().MoveTo(following, m_surface.Caret().CaretAfter());
         }
     });
 }
@@ -195,7 +195,7 @@ void CEditViewController::OnInsertTable()
         CEditNode* target = firstCell != nullptr ? firstCell->GetFirstInner() : nullptr;
         InsertBeforeNode(CaretNode(), std::move(table), group);
         if (target != nullptr)
-            m_surface.Caret().MoveTo(target, m_surface.Caret().m_caretAfter);
+            m_surface.Caret().MoveTo(target, m_surface.Caret().CaretAfter());
         close.marks = CloseWhen::Always;
     });
 }

@@ -86,17 +86,17 @@ bool CEditViewController::UpdateKanbunCommand(int id, CMD_UI_STATE* state) const
         return true;
     }
     if (id == ViewCommand::kKuntenFrame) {
-        state->enabled = m_surface.DisplayMap().IsVertical() && m_surface.Caret().m_caretNode != nullptr;
+        state->enabled = m_surface.DisplayMap().IsVertical() && m_surface.Caret().CaretNode() != nullptr;
         return true;
     }
     if (FindEraser(id) == nullptr)
         return false;
-    if (m_surface.Caret().m_caretNode == nullptr)
+    if (m_surface.Caret().CaretNode() == nullptr)
         state->enabled = false;
-    else if (m_surface.Caret().m_anchorNode != nullptr)
-        state->enabled = m_surface.Caret().m_anchorNode->IsKind(EditKind::kKan);
+    else if (m_surface.Caret().AnchorNode() != nullptr)
+        state->enabled = m_surface.Caret().AnchorNode()->IsKind(EditKind::kKan);
     else
-        state->enabled = CellAround(m_surface.Caret().m_caretNode) != nullptr;
+        state->enabled = CellAround(m_surface.Caret().CaretNode()) != nullptr;
     return true;
 }
 
@@ -136,14 +136,14 @@ void CEditViewController::OnEditNameField()
             if (m_pNameField == nullptr)
                 return false;
             m_surface.Caret().ClearSelection();
-            m_surface.SavedCaret() = m_surface.Caret();
+            m_surface.SavedCaret().TakeFrom(m_surface.Caret());
             CEditNode* textCaretNode = CaretNode();
             const int previous = m_nViewMode;
             m_nViewMode = ViewMode::kNameField;
             // A field the caret cannot stand in is not edited.
             if (!PutCaretIntoNameField(click)) {
                 m_nViewMode = previous;
-                m_surface.Caret() = m_surface.SavedCaret();
+                m_surface.Caret().TakeFrom(m_surface.SavedCaret());
                 return false;
             }
             // The text's caret is the one Undo and Redo of this step put back.
@@ -158,7 +158,7 @@ void CEditViewController::OnEditNameField()
             return false;
         CEditNode* edited = m_pNameField;
         m_nViewMode = ViewMode::kText;
-        m_surface.Caret() = m_surface.SavedCaret();
+        m_surface.Caret().TakeFrom(m_surface.SavedCaret());
         group->RecordNode(kNameFieldLeft, edited, CaretNode(), ViewMode::kNameField, 0);
         m_pNameField = nullptr;
         return true;
@@ -192,7 +192,7 @@ bool CEditViewController::PutCaretIntoNameField(std::optional<POINT> click)
     return IsCaretInEditedNameField();
 }
 
-void CEditViewController::KeepCaretInItsMode(const CCaret& former, bool entered)
+void CEditViewController::KeepCaretInItsMode(const CARET_POSITION& former, bool entered)
 {
     CEditPrint* root = Root();
     if (root == nullptr)
@@ -200,16 +200,16 @@ void CEditViewController::KeepCaretInItsMode(const CCaret& former, bool entered)
     auto inText = [this](CEditNode* node) {
         return node != nullptr && IsInPaper(node) && !IsInsideKind(node, EditKind::kKimeiran);
     };
-    auto standsInText = [&inText](const CCaret& caret) {
-        return inText(caret.m_caretNode) && (caret.m_anchorNode == nullptr || inText(caret.m_anchorNode));
+    auto standsInText = [&inText](const CARET_POSITION& caret) {
+        return inText(caret.caretNode) && (caret.anchorNode == nullptr || inText(caret.anchorNode));
     };
     // The text's caret: the caret as the replay left it, else as it stood before, else the
     // paper's first stop.
     auto putIntoText = [&]() {
-        if (standsInText(m_surface.Caret()))
+        if (standsInText(m_surface.Caret().Position()))
             return;
         if (standsInText(former))
-            m_surface.Caret() = former;
+            m_surface.Caret().Restore(former);
         else
             m_surface.Caret().PlaceAt(root);
     };
@@ -221,14 +221,14 @@ void CEditViewController::KeepCaretInItsMode(const CCaret& former, bool entered)
         return;
     if (entered) {
         putIntoText();
-        m_surface.SavedCaret() = m_surface.Caret();
+        m_surface.SavedCaret().TakeFrom(m_surface.Caret());
     }
     if (PutCaretIntoNameField(std::nullopt))
         return;
     // A field the caret cannot stand in is edited no more; it stays as it is, copied to no page.
     m_nViewMode = ViewMode::kText;
     m_pNameField = nullptr;
-    m_surface.Caret() = m_surface.SavedCaret();
+    m_surface.Caret().TakeFrom(m_surface.SavedCaret());
     putIntoText();
 }
 
@@ -294,7 +294,7 @@ void CEditViewController::OnEraseKunten(int id)
     CEditNode* parent = nullptr;
     int first = 0;
     int last = 0;
-    if (m_surface.Caret().m_anchorNode != nullptr) {
+    if (m_surface.Caret().AnchorNode() != nullptr) {
         if (!CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last))
             return;
         m_surface.Caret().ClearSelection();

@@ -399,7 +399,7 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
     int first = 0;
     int last = 0;
     CEditNode* node = CaretNode();
-    if (m_surface.Caret().m_anchorNode != nullptr && node != nullptr && CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last)) {
+    if (m_surface.Caret().AnchorNode() != nullptr && node != nullptr && CEditNode::GetSelectionRange(&m_surface.Caret(), &first, &last)) {
         CEditNode* parent = node->GetEditParent();
         for (int i = first; parent != nullptr && i <= last && !keep; ++i) {
             CEditNode* child = parent->GetEditChild(i);
@@ -482,10 +482,10 @@ void CEditViewController::CommitNameFieldEdit()
     constexpr COMMAND_CLOSE kClose{.marks = CloseWhen::Always, .markPart = false, .redraw = CloseWhen::Always,
                                    .layout = CommandLayout::PaperAndScrollBars};
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
-        CEditNode* savedCaretNode = m_surface.SavedCaret().m_caretNode;
+        CEditNode* savedCaretNode = m_surface.SavedCaret().CaretNode();
         group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
         m_nViewMode = ViewMode::kText;
-        m_surface.Caret() = m_surface.SavedCaret();
+        m_surface.Caret().TakeFrom(m_surface.SavedCaret());
         m_surface.Caret().KeepOnStops();
         m_pNameField = nullptr;
         m_pSelection = nullptr;
@@ -525,6 +525,6 @@ bool CEditViewController::IsCaretInEditedNameField() const
     if (m_nViewMode != ViewMode::kNameField || m_pNameField == nullptr || CaretNode() == nullptr)
         return false;
     auto inField = [this](const CEditNode* node) { return node == m_pNameField || m_pNameField->IsAncestorOf(node); };
-    const CEditNode* anchor = m_surface.Caret().m_anchorNode;
+    const CEditNode* anchor = m_surface.Caret().AnchorNode();
     return inField(CaretNode()) && (anchor == nullptr || inField(anchor));
 }

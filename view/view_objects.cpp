@@ -178,7 +178,7 @@ void CEditViewController::FloatingObjectCommand(bool figure)
         [&] {
             if (frame == nullptr)
                 return;
-            m_surface.Caret().PlaceAt(frame->GetFirstInner(), m_surface.Caret().m_caretAfter);
+            m_surface.Caret().PlaceAt(frame->GetFirstInner(), m_surface.Caret().CaretAfter());
         });
     if (result.failed || frame == nullptr)
         return;
@@ -188,7 +188,7 @@ void CEditViewController::FloatingObjectCommand(bool figure)
     }
     if (InsertObject() != 0)
         return;
-    m_surface.Caret().MoveTo(caretNode, m_surface.Caret().m_caretAfter);
+    m_surface.Caret().MoveTo(caretNode, m_surface.Caret().CaretAfter());
     // Undo puts the frame back before the line break that followed it.
     RunCommand(m_commandEditor, CommandCloses::kUnmarkedStep, [&](CUndoGroup* group) {
         CEditNode* next = CEditNode::FromNode(frame->GetNextSibling());

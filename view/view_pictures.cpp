@@ -95,7 +95,7 @@ void CEditViewController::CreateImageNode(std::unique_ptr<CEditGraphic> picture,
         partNode = CaretNode();
         CEditNode* frame = InsertFloatingFrame(group);
         // The caret goes inside the frame, behind the picture.
-        m_surface.Caret().PlaceAt(frame->GetFirstInner(), m_surface.Caret().m_caretAfter);
+        m_surface.Caret().PlaceAt(frame->GetFirstInner(), m_surface.Caret().CaretAfter());
         InsertBeforeNode(CaretNode(), std::move(picture), group);
     });
     if (result.changed && partNode != nullptr)

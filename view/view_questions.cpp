@@ -357,7 +357,7 @@ void CEditViewController::OnFieldDelete()
             action->TakeOut();
         },
         [&] {
-            m_surface.Caret().PlaceAt(caretNode, m_surface.Caret().m_caretAfter);
+            m_surface.Caret().PlaceAt(caretNode, m_surface.Caret().CaretAfter());
             UpdateCaret(TRUE);
         });
 }

@@ -100,7 +100,7 @@ bool CEditViewController::ChooseClassFont(CStringW& text)
 bool CEditViewController::DeleteSelectionInto(CUndoGroup* group)
 {
     bool removed = false;
-    if (m_surface.Caret().m_anchorNode != nullptr) {
+    if (m_surface.Caret().AnchorNode() != nullptr) {
         removed = CEditNode::DeleteSelection(&m_surface.Caret(), group) != FALSE;
         if (removed) {
             // The paper changed even when the insertion that follows fails.
@@ -338,9 +338,9 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
     // In name-field editing the keys keep to the field being edited: a move that would take the
     // caret or the anchor out of it does nothing, so that nothing is typed into another page's
     // field or the text.
-    std::optional<CCaret> inField;
+    std::optional<CARET_POSITION> inField;
     if (IsCaretInEditedNameField())
-        inField = m_surface.Caret();
+        inField = m_surface.Caret().Position();
     PlaceAroundCaret();
     // A line move reads the lines of the parts before and after, over hidden ones.
     if (lock) {
@@ -355,7 +355,7 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
         (CaretNode()->*move)(&m_surface.Caret(), shift ? 1 : 0);
     }
     if (inField && !IsCaretInEditedNameField()) {
-        m_surface.Caret() = *inField;
+        m_surface.Caret().Restore(*inField);
         return;
     }
     if (CaretNode() == nullptr)

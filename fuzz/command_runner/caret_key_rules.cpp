@@ -340,8 +340,8 @@ CARET_KEY_PRESS NoteCaretKeyPress(const STEP& step, const CEditViewController& v
     press.vertical = view.GetDisplayMap().IsVertical() != 0;
     press.viewMode = view.GetViewMode();
     press.nameField = press.viewMode == ViewMode::kNameField ? view.GetNameField() : nullptr;
-    press.caret = caret.m_caretNode;
-    press.anchor = caret.m_anchorNode;
+    press.caret = caret.CaretNode();
+    press.anchor = caret.AnchorNode();
     press.rememberedX = caret.m_rememberedX;
     return press;
 }
@@ -353,8 +353,8 @@ std::optional<RUN_FAILURE> CheckCaretKeyRule(const CARET_KEY_PRESS& press, const
                             (press.vertical ? " (vertical)" : " (horizontal)");
     if (press.caret == nullptr)
         return std::nullopt;
-    if (IsHalfOfPair(caret.m_caretNode))
-        return RUN_FAILURE{-1, key + ": the caret stands inside a character", Describe(caret.m_caretNode)};
+    if (IsHalfOfPair(caret.CaretNode()))
+        return RUN_FAILURE{-1, key + ": the caret stands inside a character", Describe(caret.CaretNode())};
 
     const bool moves = press.viewMode == ViewMode::kText || press.viewMode == ViewMode::kNameField;
     const Move move = moves ? MoveOfKey(press.key, press.vertical) : Move::Stay;
@@ -398,14 +398,14 @@ std::optional<RUN_FAILURE> CheckCaretKeyRule(const CARET_KEY_PRESS& press, const
             expectedAnchor = press.anchor;
         }
     }
-    if (caret.m_caretNode != expectedCaret)
+    if (caret.CaretNode() != expectedCaret)
         return RUN_FAILURE{-1, key + ": the caret is not where the key's rule puts it",
                            "from " + Describe(press.caret) + ", expected " + Describe(expectedCaret) + ", found " +
-                               Describe(caret.m_caretNode)};
-    if (caret.m_anchorNode != expectedAnchor)
+                               Describe(caret.CaretNode())};
+    if (caret.AnchorNode() != expectedAnchor)
         return RUN_FAILURE{-1, key + ": the anchor is not where the key's rule puts it",
-                           "caret from " + Describe(press.caret) + " to " + Describe(caret.m_caretNode) + ", anchor " +
+                           "caret from " + Describe(press.caret) + " to " + Describe(caret.CaretNode()) + ", anchor " +
                                Describe(press.anchor) + ", expected " + Describe(expectedAnchor) + ", found " +
-                               Describe(caret.m_anchorNode)};
+                               Describe(caret.AnchorNode())};
     return std::nullopt;
 }

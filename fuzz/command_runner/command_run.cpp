@@ -740,7 +740,7 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckCaretKeepsToItsMode()
                                                : std::string("a field outside the layer");
     };
     const CCaret& caret = view.GetCaret();
-    for (const auto& [end, node] : {std::pair{"caret", caret.m_caretNode.Get()}, std::pair{"anchor", caret.m_anchorNode.Get()}}) {
+    for (const auto& [end, node] : {std::pair{"caret", caret.CaretNode()}, std::pair{"anchor", caret.AnchorNode()}}) {
         if (node == nullptr)
             continue;
         const CEditNode* field = NameFieldHolding(node);
@@ -833,14 +833,14 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
         return failure;
 
     const CCaret& caret = view.GetCaret();
-    if (caret.m_caretNode == nullptr)
+    if (caret.CaretNode() == nullptr)
         return RUN_FAILURE{-1, "the caret is on no node", ""};
     if (auto failure = CheckCaretKeepsToItsMode())
         return failure;
-    if (auto failure = CheckCaretEnd("caret", caret.m_caretNode, walk))
+    if (auto failure = CheckCaretEnd("caret", caret.CaretNode(), walk))
         return failure;
-    if (caret.m_anchorNode != nullptr) {
-        if (auto failure = CheckCaretEnd("anchor", caret.m_anchorNode, walk))
+    if (caret.AnchorNode() != nullptr) {
+        if (auto failure = CheckCaretEnd("anchor", caret.AnchorNode(), walk))
             return failure;
     }
     return std::nullopt;
@@ -872,11 +872,11 @@ std::string CommandRun::CaretText() const
 {
     const CCaret& caret = m_state->view.GetCaret();
     std::string text = "mode " + std::to_string(m_state->view.GetViewMode()) + " caret ";
-    text += caret.m_caretNode != nullptr ? KindCode(caret.m_caretNode->GetKind()) : std::string("none");
-    if (caret.m_caretNode != nullptr && caret.m_caretNode->GetEditParent() != nullptr)
-        text += " in " + KindCode(caret.m_caretNode->GetEditParent()->GetKind());
-    if (caret.m_anchorNode != nullptr)
-        text += " anchor " + KindCode(caret.m_anchorNode->GetKind());
+    text += caret.CaretNode() != nullptr ? KindCode(caret.CaretNode()->GetKind()) : std::string("none");
+    if (caret.CaretNode() != nullptr && caret.CaretNode()->GetEditParent() != nullptr)
+        text += " in " + KindCode(caret.CaretNode()->GetEditParent()->GetKind());
+    if (caret.AnchorNode() != nullptr)
+        text += " anchor " + KindCode(caret.AnchorNode()->GetKind());
     return text;
 }
 

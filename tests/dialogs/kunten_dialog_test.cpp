@@ -194,7 +194,7 @@ TEST_F(KuntenDialogTest, AMinchoMarkTakesTheBaseFaceAndAGaijiMarkKeepsItsOwn)
         ASSERT_FALSE(IsLineBreak(mark));
         EXPECT_EQ(std::string(mark->m_lf->lfFaceName), c.expected) << c.item;
         // The caret goes to the box.
-        EXPECT_EQ(dialog.Editor().Caret().m_caretNode, box->GetFirstInner());
+        EXPECT_EQ(dialog.Editor().Caret().CaretNode(), box->GetFirstInner());
         // The empty item empties the box again.
         Choose(dialog, CKuntenDlg::kReturnMarkList, 0);
         EXPECT_TRUE(IsLineBreak(box->GetEditChild(0)));
@@ -243,7 +243,7 @@ TEST_F(KuntenDialogTest, ManualSizesGoToTheBoxesWithoutAnUndoStep)
     auto session = Open(0);
     CKuntenDlg& dialog = *session->Dialog();
     CEditKan* cell = dialog.Editor().GetCurrentCell();
-    dialog.Editor().Caret().m_caretNode = cell->GetRightKanaBox()->GetEditChild(0);
+    dialog.Editor().Caret().SetCaretNode(cell->GetRightKanaBox()->GetEditChild(0));
     int focus = -1;
     dialog.runSizeDialog = [&focus](CFontSizeDlg& sizes) {
         focus = sizes.m_focusField;

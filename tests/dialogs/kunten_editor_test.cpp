@@ -81,8 +81,8 @@ protected:
     void CaretInto(CEditNode* box, int index = 0)
     {
         editor().Caret().ClearSelection();
-        editor().Caret().m_caretNode = box->GetEditChild(index);
-        editor().Caret().m_caretAfter = 0;
+        editor().Caret().SetCaretNode(box->GetEditChild(index));
+        editor().Caret().SetCaretAfter(0);
         editor().Relayout();
     }
 
@@ -137,31 +137,31 @@ TEST_F(KuntenEditorTest, ArrowsFollowTheWritingDirectionAndStayInTheCell)
     CaretInto(kana);
     QTest::keyClicks(&window, "ab");
     CaretInto(kana, 1);
-    ASSERT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(1));
+    ASSERT_EQ(editor().Caret().CaretNode(), kana->GetEditChild(1));
     // Vertical writing: Up goes to the previous character, Down to the next.
     QTest::keyClick(&window, Qt::Key_Up);
-    EXPECT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(0));
+    EXPECT_EQ(editor().Caret().CaretNode(), kana->GetEditChild(0));
     QTest::keyClick(&window, Qt::Key_Down);
-    EXPECT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(1));
+    EXPECT_EQ(editor().Caret().CaretNode(), kana->GetEditChild(1));
     // Shift+Tab moves as Up and extends the selection; Tab as Down without extending.
     QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(0));
-    EXPECT_NE(editor().Caret().m_anchorNode, nullptr);
+    EXPECT_EQ(editor().Caret().CaretNode(), kana->GetEditChild(0));
+    EXPECT_NE(editor().Caret().AnchorNode(), nullptr);
     QTest::keyClick(&window, Qt::Key_Tab);
-    EXPECT_EQ(editor().Caret().m_caretNode, kana->GetEditChild(1));
+    EXPECT_EQ(editor().Caret().CaretNode(), kana->GetEditChild(1));
 
     // From the cell's first and last positions the caret goes nowhere.
     CEditNode* first = editor().m_root.GetFirstInner();
     editor().Caret().ClearSelection();
-    editor().Caret().m_caretNode = first;
+    editor().Caret().SetCaretNode(first);
     QTest::keyClick(&window, Qt::Key_Up);
-    EXPECT_EQ(editor().Caret().m_caretNode, first);
+    EXPECT_EQ(editor().Caret().CaretNode(), first);
     CEditNode* box = cell()->GetTrailBracketBox();
     CEditNode* last = box->GetEditChild(box->GetChildCount() - 1);
-    editor().Caret().m_caretNode = last;
+    editor().Caret().SetCaretNode(last);
     QTest::keyClick(&window, Qt::Key_Down);
-    EXPECT_TRUE(editor().Caret().m_caretNode == last || cell()->IsAncestorOf(editor().Caret().m_caretNode));
-    EXPECT_NE(editor().Caret().m_caretNode->GetParent(), &editor().m_root);
+    EXPECT_TRUE(editor().Caret().CaretNode() == last || cell()->IsAncestorOf(editor().Caret().CaretNode()));
+    EXPECT_NE(editor().Caret().CaretNode()->GetParent(), &editor().m_root);
 }
 
 TEST_F(KuntenEditorTest, PasteFromThePaperGivesKanbunCharactersAndAtTheRootNewCells)
@@ -184,7 +184,7 @@ TEST_F(KuntenEditorTest, PasteFromThePaperGivesKanbunCharactersAndAtTheRootNewCe
 
     // Between the cell and the final line break: one new cell per character.
     editor().Caret().ClearSelection();
-    editor().Caret().m_caretNode = editor().m_root.GetEditChild(1);
+    editor().Caret().SetCaretNode(editor().m_root.GetEditChild(1));
     QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(editor().m_root.GetChildCount(), 4);
     for (int i : {1, 2}) {

@@ -109,9 +109,9 @@ TEST_F(LongFormulaPaintTest, ANarrowAreaAnywhereAlongTheLinePaintsAsTheWholeWind
     view.OnCommand(159);
     view.OnImeComposition(u"12");
     CCaret& caret = view.Caret();
-    caret.m_caretNode = Formula()->GetEditChild(Formula()->GetChildCount() - 1);
-    caret.m_caretAfter = 0;
-    caret.m_anchorNode = nullptr;
+    caret.SetCaretNode(Formula()->GetEditChild(Formula()->GetChildCount() - 1));
+    caret.SetCaretAfter(0);
+    caret.SetAnchorNode(nullptr);
     view.OnImeComposition(text + u"ｙ＋ｚ");
     const int count = Formula()->GetChildCount();
     ASSERT_GT(count, 800);

@@ -66,10 +66,10 @@ protected:
     void Select(CEditNode* parent, int first, int last)
     {
         CCaret& caret = view.Caret();
-        caret.m_anchorNode = parent->GetEditChild(first);
-        caret.m_anchorAfter = 0;
-        caret.m_caretNode = parent->GetEditChild(last + 1);
-        caret.m_caretAfter = 0;
+        caret.SetAnchorNode(parent->GetEditChild(first));
+        caret.SetAnchorAfter(0);
+        caret.SetCaretNode(parent->GetEditChild(last + 1));
+        caret.SetCaretAfter(0);
     }
 
     // The text of the formula's characters, templates as [..] with their slots split by |.

@@ -249,7 +249,7 @@ TEST_F(VumatFormatTest, NumberingInsertAndRemove)
     EXPECT_EQ(Char(0)->Numbering().m_renbanType, RenbanType::kMaru);
     EXPECT_EQ(Char(1)->CharacterRecord().m_underlineStyle, 1);
     EXPECT_EQ(Char(2)->Numbering().m_renbanType, 0);
-    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
 
     SelectXY();
     EXPECT_TRUE(view.OnUpdateCommand(VumatCommand::kRemoveUnderlineNumber).enabled);
@@ -314,7 +314,7 @@ TEST_F(VumatFormatTest, CommandsWithoutAPlaceChangeNothing)
     for (int place = 0; place < 3; ++place) {
         CCaret& caret = view.Caret();
         caret.ClearSelection();
-        caret.m_caretNode = place == 0 ? nullptr : place == 1 ? Char(1) : rootEnd;
+        caret.SetCaretNode(place == 0 ? nullptr : place == 1 ? Char(1) : rootEnd);
         for (int id : ids) {
             SCOPED_TRACE(std::to_string(place) + " " + std::to_string(id));
             view.OnCommand(id);
@@ -325,7 +325,7 @@ TEST_F(VumatFormatTest, CommandsWithoutAPlaceChangeNothing)
                 EXPECT_EQ(Char(i)->Numbering().m_renbanType, 0);
             }
             caret.ClearSelection();
-            caret.m_caretNode = place == 0 ? nullptr : place == 1 ? Char(1) : rootEnd;
+            caret.SetCaretNode(place == 0 ? nullptr : place == 1 ? Char(1) : rootEnd);
         }
     }
 }

@@ -48,28 +48,28 @@ TEST_F(VumatMouseTest, DragAcrossTemplateLevelsSelectsWholeNodes)
     Type(u"a");
     view.OnCommand(180);
     Type(u"x");
-    view.Caret().m_caretNode = Formula()->GetEditChild(Formula()->GetChildCount() - 1);
+    view.Caret().SetCaretNode(Formula()->GetEditChild(Formula()->GetChildCount() - 1));
     Type(u"b");
     CEditNode* fraction = Child(1);
     CEditNode* x = fraction->GetEditChild(0);
 
     Drag(At(x), At(Child(2)));
 
-    EXPECT_EQ(view.GetCaret().m_anchorNode, fraction);
-    EXPECT_EQ(view.GetCaret().m_caretNode, Child(2));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), fraction);
+    EXPECT_EQ(view.GetCaret().CaretNode(), Child(2));
 }
 
 TEST_F(VumatMouseTest, ShiftDragStartsFromThePreviousAnchorPoint)
 {
     Type(u"abcd");
     Drag(At(Child(0)), At(Child(1)));
-    ASSERT_EQ(view.GetCaret().m_anchorNode, Child(0));
+    ASSERT_EQ(view.GetCaret().AnchorNode(), Child(0));
     Drag(At(Child(2)), At(Child(3)), true);
-    EXPECT_EQ(view.GetCaret().m_anchorNode, Child(0));
-    EXPECT_EQ(view.GetCaret().m_caretNode, Child(3));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), Child(0));
+    EXPECT_EQ(view.GetCaret().CaretNode(), Child(3));
     // Without Shift the drag starts where it starts.
     Drag(At(Child(2)), At(Child(3)));
-    EXPECT_EQ(view.GetCaret().m_anchorNode, Child(2));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), Child(2));
 }
 
 TEST_F(VumatMouseTest, ClickPlacesTheCaretAndClearsTheSelection)
@@ -79,9 +79,9 @@ TEST_F(VumatMouseTest, ClickPlacesTheCaretAndClearsTheSelection)
     const POINT rightOfB = At(Child(1), true);
     view.OnLButtonDown(rightOfB, false);
     view.OnLButtonUp(rightOfB, false);
-    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
     // The right half of b puts the caret before c.
-    EXPECT_EQ(view.GetCaret().m_caretNode, Child(2));
+    EXPECT_EQ(view.GetCaret().CaretNode(), Child(2));
 }
 
 TEST_F(VumatMouseTest, RightClickOnTheSelectionKeepsItElsewhereMovesTheCaret)
@@ -89,14 +89,14 @@ TEST_F(VumatMouseTest, RightClickOnTheSelectionKeepsItElsewhereMovesTheCaret)
     Type(u"abcd");
     Select(Formula(), 0, 1);
     view.OnRButtonDown(At(Child(0)));
-    EXPECT_EQ(view.GetCaret().m_anchorNode, Child(0));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), Child(0));
     ASSERT_EQ(host.menus.size(), 1u);
     EXPECT_EQ(host.menus[0].first, 316);
     EXPECT_EQ(host.menus[0].second.x, At(Child(0)).x + 1000);
 
     view.OnRButtonDown(At(Child(3)));
-    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
-    EXPECT_EQ(view.GetCaret().m_caretNode, Child(3));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
+    EXPECT_EQ(view.GetCaret().CaretNode(), Child(3));
     EXPECT_EQ(host.menus.size(), 2u);
 }
 
@@ -104,8 +104,8 @@ TEST_F(VumatMouseTest, SelectAllTakesTheWholeFormulaAtTheRootLevel)
 {
     Type(u"ab");
     view.OnCommand(VumatCommand::kSelectAll);
-    EXPECT_EQ(view.GetCaret().m_anchorNode, Formula());
-    EXPECT_EQ(view.GetCaret().m_caretNode, document.GetRoot()->GetEditChild(1));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), Formula());
+    EXPECT_EQ(view.GetCaret().CaretNode(), document.GetRoot()->GetEditChild(1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,7 +248,7 @@ TEST_F(VumatClipboardTest, BadNodeListsPasteNothing)
 TEST_F(VumatClipboardTest, NothingIsPastedAtTheRootLevel)
 {
     ASSERT_TRUE(SetClipboardUnicodeText(u"a"));
-    view.Caret().m_caretNode = document.GetRoot()->GetEditChild(1);
+    view.Caret().SetCaretNode(document.GetRoot()->GetEditChild(1));
     view.OnEditPaste();
     EXPECT_EQ(document.GetRoot()->GetChildCount(), 2);
     EXPECT_EQ(FormulaText(), "");
@@ -363,12 +363,12 @@ TEST_F(VumatCommandsTest, RedoWithNothingUndoneChangesNothing)
 TEST_F(VumatCommandsTest, UndoOfATemplateDetachesItAndRedoPutsItBeforeTheSameNeighbour)
 {
     Type(u"ab");
-    view.Caret().m_caretNode = Formula()->GetEditChild(1);
+    view.Caret().SetCaretNode(Formula()->GetEditChild(1));
     view.OnCommand(180);
     ASSERT_EQ(FormulaText(), "a[|]b");
     view.OnCommand(VumatCommand::kEditUndo);
     EXPECT_EQ(FormulaText(), "ab");
-    EXPECT_EQ(view.GetCaret().m_caretNode, Formula()->GetEditChild(1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), Formula()->GetEditChild(1));
     view.OnCommand(VumatCommand::kEditRedo);
     EXPECT_EQ(FormulaText(), "a[|]b");
 }

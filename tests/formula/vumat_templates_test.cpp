@@ -51,7 +51,7 @@ TEST_F(VumatTemplatesTest, EveryTemplateBuildsWhatItsCommandNames)
         // The formula editor sizes the permutation symbol's scripts from the typing height.
         EXPECT_EQ(Built(), c.id == 392 ? "opresubsub[|Si |Si]{PTu}" : c.built);
         const std::string caret =
-            view.GetCaret().m_caretNode == slotEnd ? "after" : PathTo(Formula()->GetEditChild(0), view.GetCaret().m_caretNode);
+            view.GetCaret().CaretNode() == slotEnd ? "after" : PathTo(Formula()->GetEditChild(0), view.GetCaret().CaretNode());
         EXPECT_EQ(caret, c.caret);
         EXPECT_EQ(document.History().GetCount(), 1);
         EXPECT_TRUE(document.IsModified());
@@ -99,7 +99,7 @@ TEST_F(VumatTemplatesTest, BracketsReplaceTheSelectionAsOneUndoStep)
     view.OnCommand(159);
     EXPECT_EQ(FormulaText(), "[]");
     // The caret waits inside the brackets; undo brings the selection back.
-    EXPECT_EQ(view.GetCaret().m_caretNode->GetEditParent(), Formula()->GetEditChild(0));
+    EXPECT_EQ(view.GetCaret().CaretNode()->GetEditParent(), Formula()->GetEditChild(0));
     view.OnCommand(57643);
     EXPECT_EQ(FormulaText(), "ab");
     view.OnCommand(57644);
@@ -121,11 +121,11 @@ TEST_F(VumatTemplatesTest, CancelledMatrixKeepsTheDeletionUndoable)
 TEST_F(VumatTemplatesTest, TemplateAtTheRootLevelGetsAFormulaAroundIt)
 {
     CEditMathSentence* root = document.GetRoot();
-    view.Caret().m_caretNode = root->GetEditChild(1);
+    view.Caret().SetCaretNode(root->GetEditChild(1));
     view.OnCommand(184);
     ASSERT_EQ(root->GetChildCount(), 3);
     EXPECT_EQ(Text(root->GetEditChild(1)), "[]");
-    EXPECT_EQ(view.GetCaret().m_caretNode->GetEditParent()->GetEditParent(), root->GetEditChild(1));
+    EXPECT_EQ(view.GetCaret().CaretNode()->GetEditParent()->GetEditParent(), root->GetEditChild(1));
 }
 
 // A command that fails part-way hands what it recorded to the history: one undo takes the
@@ -134,7 +134,7 @@ TEST_F(VumatTemplatesTest, FailurePartWayIsOneUndoStep)
 {
     LinkContainer();
     CEditMathSentence* root = document.GetRoot();
-    view.Caret().m_caretNode = root->GetEditChild(1);
+    view.Caret().SetCaretNode(root->GetEditChild(1));
     view.m_hooks.matrixSize = [](int*, int*) -> bool { throw std::bad_alloc(); };
     view.OnCommand(235);
     ASSERT_EQ(root->GetChildCount(), 3);

@@ -181,7 +181,7 @@ TEST_F(VumatViewTest, ControlCharactersInsertNothingAndOutsideTheFormulaOnlyEnte
     // The caret at the root's line end, outside the formula.
     CEditNode* lineEnd = document.GetRoot()->GetEditChild(1);
     ASSERT_NE(lineEnd, nullptr);
-    view.Caret().m_caretNode = lineEnd;
+    view.Caret().SetCaretNode(lineEnd);
     view.OnChar(u'a');
     view.OnImeComposition(u"あ");
     view.OnPaletteChar(u'β', nullptr);
@@ -288,7 +288,7 @@ TEST_F(VumatViewTest, AKeystrokeThatFailsPartWayHandsItsStepToTheHistory)
 {
     auto* failing = new FailingChar();
     view.CaretNode()->InsertBefore(failing);
-    view.Caret().m_caretNode = failing;
+    view.Caret().SetCaretNode(failing);
     view.OnChar(u'x');
     EXPECT_EQ(Text(), u"q!");
     ASSERT_EQ(document.History().GetCount(), 1);
@@ -304,9 +304,9 @@ TEST_F(VumatViewTest, CaretKeysMoveSelectAndKeepTheRememberedX)
     ASSERT_EQ(view.CaretNode(), Formula()->GetEditChild(0));
     view.OnKeyDown(VumatKey::kRight, true);
     EXPECT_EQ(view.CaretNode(), Formula()->GetEditChild(1));
-    EXPECT_EQ(view.GetCaret().m_anchorNode, Formula()->GetEditChild(0));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), Formula()->GetEditChild(0));
     view.OnKeyDown(VumatKey::kRight, false);
-    EXPECT_EQ(view.GetCaret().m_caretNode, Formula()->GetEditChild(2));
+    EXPECT_EQ(view.GetCaret().CaretNode(), Formula()->GetEditChild(2));
 
     // Up and Down keep the remembered x; the other keys take it from the caret.
     view.OnKeyDown(VumatKey::kUp, false);
@@ -324,7 +324,7 @@ TEST_F(VumatViewTest, CaretKeysMoveSelectAndKeepTheRememberedX)
 TEST_F(VumatViewTest, ACaretAtTheRootsLineEndGoesIntoTheFormulaWhenShown)
 {
     Type(u"ab");
-    view.Caret().m_caretNode = document.GetRoot()->GetEditChild(1);
+    view.Caret().SetCaretNode(document.GetRoot()->GetEditChild(1));
     view.ShowCaretAndIme();
     ASSERT_NE(view.CaretNode(), nullptr);
     EXPECT_EQ(view.CaretNode()->GetEditParent(), Formula());
@@ -351,7 +351,7 @@ TEST_F(VumatViewTest, PaintingFramesTheFormulaInXorOnTheScreenOnly)
     EXPECT_EQ(frames[0].rect.bottom, expected.bottom);
 
     CRecordingDC printer(DeviceKind::Printer);
-    view.Caret().m_anchorNode = Formula()->GetEditChild(0);
+    view.Caret().SetAnchorNode(Formula()->GetEditChild(0));
     ASSERT_TRUE(view.PaintInto(&printer, RECT{0, 0, 600, 200}));
     EXPECT_TRUE(printer.CallsOf(GdiOp::FrameRect).empty());
     EXPECT_TRUE(printer.CallsOf(GdiOp::InvertRect).empty());

@@ -259,8 +259,8 @@ TEST_F(VumatWindowTest, AMovedCaretRepaintsWhereItStoodAndWhereItStandsOnly)
     // The caret put before "a" with nothing else changed.
     CEditNode* a = program->Document().GetRoot()->GetEditChild(0)->GetEditChild(0);
     ASSERT_NE(a, nullptr);
-    view.Caret().m_caretNode = a;
-    view.Caret().m_caretAfter = 0;
+    view.Caret().SetCaretNode(a);
+    view.Caret().SetCaretAfter(0);
     view.UpdateCaret(FALSE);
     const QRect after = ToQRect(view.GetSystemCaret());
     ASSERT_NE(after, before);

@@ -312,19 +312,19 @@ TEST(FormulaTyping, TypedTextBecomesFormulaCharacters)
     auto* formula = dynamic_cast<CEditMath*>(block.GetEditChild(0));
     ASSERT_NE(formula, nullptr);
     CCaret caret;
-    caret.m_caretNode = formula->GetEditChild(0);
+    caret.SetCaretNode(formula->GetEditChild(0));
     caret.m_logFont.lfHeight = -kEm;
     CStringW typed(u"a+\U0001D465");
     CUndoGroup group;
-    EXPECT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+    EXPECT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
     EXPECT_EQ(Describe(formula), "Math(a + \U0001D465 |)");
     EXPECT_NE(dynamic_cast<CEditMathChar*>(formula->GetEditChild(2)), nullptr);
     EXPECT_EQ(group.GetCount(), 3);
 
-    EXPECT_FALSE(caret.m_caretNode->InsertLineBreak(&caret, &group));
+    EXPECT_FALSE(caret.CaretNode()->InsertLineBreak(&caret, &group));
     EXPECT_EQ(formula->GetSlotCount(), 1);
 
-    EXPECT_TRUE(caret.m_caretNode->DeleteBackward(&caret, &group));
+    EXPECT_TRUE(caret.CaretNode()->DeleteBackward(&caret, &group));
     EXPECT_EQ(Describe(formula), "Math(a + |)");
 }
 

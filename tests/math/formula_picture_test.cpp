@@ -86,11 +86,11 @@ TEST(FormulaPictures, AFormulaTypedAtTheCaretDraws)
     CEditEditMath block;
     block.InitDefaultContent();
     CCaret caret;
-    caret.m_caretNode = block.GetEditChild(0)->GetEditChild(0);
+    caret.SetCaretNode(block.GetEditChild(0)->GetEditChild(0));
     CDefaultFontTable::Instance().GetMathFont(&caret.m_logFont);
     caret.m_logFont.lfHeight = -600;
     CStringW typed(u"a+b=c");
-    ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, nullptr));
+    ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, nullptr));
     HBITMAP bitmap = block.CreateBitmap(RENDER_OPTIONS{});
     ASSERT_TRUE(bitmap);
     const Picture picture = TakePicture(bitmap, "typed");

@@ -108,13 +108,13 @@ protected:
     void PlaceCaret(int paragraph, int index)
     {
         caret.Reset();
-        caret.m_caretNode = At(paragraph, index);
+        caret.SetCaretNode(At(paragraph, index));
         caret.m_rememberedX = -1;
     }
 
     BOOL Press(const Step& step)
     {
-        CEditNode* node = caret.m_caretNode;
+        CEditNode* node = caret.CaretNode();
         CStringW text(step.text != nullptr ? step.text : u"");
         BOOL result = FALSE;
         switch (step.key) {
@@ -215,7 +215,7 @@ TEST_F(CaretEditingTest, KeySequences)
             last = Press(step);
         EXPECT_EQ(last != FALSE, c.lastSucceeded);
         EXPECT_EQ(Dump(&root), c.result);
-        EXPECT_EQ(caret.m_caretNode, At(c.caretParagraph, c.caretIndex));
+        EXPECT_EQ(caret.CaretNode(), At(c.caretParagraph, c.caretIndex));
         EXPECT_EQ(Codes(), c.codes);
         // The records take the paper back to where it was, make the change again and take it
         // back once more: the same node objects go out and in.
@@ -256,7 +256,7 @@ TEST_F(CaretEditingTest, EnterTakesOverTheAlignmentOfTheSplitLine)
     lineBreak->m_lineSpacing = 35;
     PlaceCaret(0, 1);
     caret.m_verticalMove = 1;
-    caret.m_anchorNode = At(0, 0);
+    caret.SetAnchorNode(At(0, 0));
     caret.m_ownerValue = 7;
     // A selection does not stop the split; the break is inserted at the caret.
     ASSERT_TRUE(At(0, 1)->InsertLineBreak(&caret, group.get()));
@@ -264,9 +264,9 @@ TEST_F(CaretEditingTest, EnterTakesOverTheAlignmentOfTheSplitLine)
     ASSERT_NE(inserted, nullptr);
     EXPECT_EQ(inserted->m_textAlign, 2);
     EXPECT_EQ(inserted->m_lineSpacing, 35);
-    EXPECT_EQ(caret.m_caretNode, At(0, 2));
+    EXPECT_EQ(caret.CaretNode(), At(0, 2));
     EXPECT_EQ(caret.m_verticalMove, 0);
-    EXPECT_EQ(caret.m_anchorNode, nullptr);
+    EXPECT_EQ(caret.AnchorNode(), nullptr);
     EXPECT_EQ(caret.m_ownerValue, 0);
 }
 
@@ -289,9 +289,9 @@ TEST_F(CaretEditingTest, PlacesThatRefuseALineBreak)
         AddChar(inner, u'x');
         AddCR(inner);
         PlaceCaret(0, 0);
-        caret.m_caretNode = inner->GetEditChild(0);
+        caret.SetCaretNode(inner->GetEditChild(0));
         CUndoGroup local;
-        EXPECT_EQ(caret.m_caretNode->InsertLineBreak(&caret, &local) != FALSE, !place.refused);
+        EXPECT_EQ(caret.CaretNode()->InsertLineBreak(&caret, &local) != FALSE, !place.refused);
         EXPECT_EQ(inner->GetChildCount(), place.refused ? 2 : 3);
     }
 }
@@ -305,12 +305,12 @@ TEST_F(CaretEditingTest, FormulaAndReadingMarkBreaksStay)
     AddChar(formula, u'x');
     AddCR(formula);
     PlaceCaret(0, 0);
-    caret.m_caretNode = formula->GetEditChild(1);
-    EXPECT_FALSE(caret.m_caretNode->DeleteBackward(&caret, group.get()));  // the slot end before it
-    caret.m_anchorNode = formula->GetEditChild(0);
-    caret.m_caretNode = formula->GetEditChild(2);
+    caret.SetCaretNode(formula->GetEditChild(1));
+    EXPECT_FALSE(caret.CaretNode()->DeleteBackward(&caret, group.get()));  // the slot end before it
+    caret.SetAnchorNode(formula->GetEditChild(0));
+    caret.SetCaretNode(formula->GetEditChild(2));
     // A selection stops at a slot end it must keep.
-    EXPECT_TRUE(caret.m_caretNode->DeleteSelection(&caret, group.get()));
+    EXPECT_TRUE(caret.CaretNode()->DeleteSelection(&caret, group.get()));
     EXPECT_EQ(formula->GetChildCount(), 3);
 
     auto* box = new TestKunten(1);
@@ -319,10 +319,10 @@ TEST_F(CaretEditingTest, FormulaAndReadingMarkBreaksStay)
     AddCR(box);
     AddChar(box, u'z');
     caret.ClearSelection();
-    caret.m_caretNode = box->GetEditChild(1);
-    EXPECT_FALSE(caret.m_caretNode->DeleteForward(&caret, group.get()));
-    caret.m_caretNode = box->GetEditChild(2);
-    EXPECT_FALSE(caret.m_caretNode->DeleteBackward(&caret, group.get()));
+    caret.SetCaretNode(box->GetEditChild(1));
+    EXPECT_FALSE(caret.CaretNode()->DeleteForward(&caret, group.get()));
+    caret.SetCaretNode(box->GetEditChild(2));
+    EXPECT_FALSE(caret.CaretNode()->DeleteBackward(&caret, group.get()));
     EXPECT_EQ(box->GetChildCount(), 3);
     EXPECT_EQ(group->GetCount(), 0);
 }
@@ -335,12 +335,12 @@ TEST_F(CaretEditingTest, AFullReadingMarkBoxTakesNothingAndSaysSo)
     At(0, 0)->InsertBefore(box);
     AddCR(box);
     PlaceCaret(0, 0);
-    caret.m_caretNode = box->GetEditChild(0);
+    caret.SetCaretNode(box->GetEditChild(0));
     CStringW text(u"レ");
     // Room for two character nodes: two strings go in, whole; a third is refused.
-    EXPECT_TRUE(caret.m_caretNode->InsertString(&caret, &text, group.get()));
-    EXPECT_TRUE(caret.m_caretNode->InsertString(&caret, &text, group.get()));
-    EXPECT_FALSE(caret.m_caretNode->InsertString(&caret, &text, group.get()));
+    EXPECT_TRUE(caret.CaretNode()->InsertString(&caret, &text, group.get()));
+    EXPECT_TRUE(caret.CaretNode()->InsertString(&caret, &text, group.get()));
+    EXPECT_FALSE(caret.CaretNode()->InsertString(&caret, &text, group.get()));
     EXPECT_EQ(box->GetChildCount(), 3);
     EXPECT_TRUE(box->GetEditChild(0)->IsKind(EditKind::kKanChar));
     EXPECT_EQ(group->GetCount(), 2);
@@ -349,11 +349,11 @@ TEST_F(CaretEditingTest, AFullReadingMarkBoxTakesNothingAndSaysSo)
     auto* single = new TestKunten(1);
     At(0, 0)->InsertBefore(single);
     AddCR(single);
-    caret.m_caretNode = single->GetEditChild(0);
+    caret.SetCaretNode(single->GetEditChild(0));
     CStringW two(u"一二");
-    EXPECT_TRUE(caret.m_caretNode->InsertChars(&caret, &two, group.get()));
+    EXPECT_TRUE(caret.CaretNode()->InsertChars(&caret, &two, group.get()));
     EXPECT_EQ(single->GetChildCount(), 2);
-    EXPECT_FALSE(caret.m_caretNode->InsertChars(&caret, &two, group.get()));
+    EXPECT_FALSE(caret.CaretNode()->InsertChars(&caret, &two, group.get()));
     EXPECT_EQ(single->GetChildCount(), 2);
     EXPECT_EQ(group->GetCount(), 3);
 }
@@ -365,10 +365,10 @@ TEST_F(CaretEditingTest, FormulaTypingNeedsItsFamily)
     At(0, 0)->InsertBefore(formula);
     AddCR(formula);
     PlaceCaret(0, 0);
-    caret.m_caretNode = formula->GetEditChild(0);
+    caret.SetCaretNode(formula->GetEditChild(0));
     CStringW text(u"x");
     // Without the formula family nothing can be made, and nothing is claimed.
-    EXPECT_FALSE(caret.m_caretNode->InsertString(&caret, &text, group.get()));
+    EXPECT_FALSE(caret.CaretNode()->InsertString(&caret, &text, group.get()));
     EXPECT_EQ(formula->GetChildCount(), 1);
 }
 
@@ -402,16 +402,16 @@ TEST_F(CaretEditingTest, KanbunCellTable)
         }
         CEditNode* from = cell.GetEditChild(move.from);
         caret.Reset();
-        caret.m_caretNode = move.key == Key::Right ? from->GetEditChild(1) : from->GetEditChild(0);
+        caret.SetCaretNode(move.key == Key::Right ? from->GetEditChild(1) : from->GetEditChild(0));
         CEditNode* result = nullptr;
         switch (move.key) {
-        case Key::Up: result = caret.m_caretNode->MoveUp(&caret, 0); break;
-        case Key::Down: result = caret.m_caretNode->MoveDown(&caret, 0); break;
-        case Key::Left: result = caret.m_caretNode->MovePrev(&caret, 0); break;
-        default: result = caret.m_caretNode->MoveNext(&caret, 0); break;
+        case Key::Up: result = caret.CaretNode()->MoveUp(&caret, 0); break;
+        case Key::Down: result = caret.CaretNode()->MoveDown(&caret, 0); break;
+        case Key::Left: result = caret.CaretNode()->MovePrev(&caret, 0); break;
+        default: result = caret.CaretNode()->MoveNext(&caret, 0); break;
         }
         EXPECT_EQ(result, cell.GetEditChild(move.to)->GetEditChild(0));
-        EXPECT_EQ(caret.m_caretNode, result);
+        EXPECT_EQ(caret.CaretNode(), result);
     }
 }
 
@@ -428,11 +428,11 @@ TEST_F(CaretEditingTest, EmptyFloatingFrameGoesAndComesBackInPlace)
     EXPECT_EQ(root.FindEmptyFloat(), nullptr);
 
     PlaceCaret(0, 0);
-    caret.m_caretNode = frame->GetEditChild(1);
-    ASSERT_TRUE(caret.m_caretNode->DeleteBackward(&caret, group.get()));
+    caret.SetCaretNode(frame->GetEditChild(1));
+    ASSERT_TRUE(caret.CaretNode()->DeleteBackward(&caret, group.get()));
     // The frame, now empty, went too; the caret left it for the node before it.
     EXPECT_EQ(Dump(&root), u"ab|");
-    EXPECT_EQ(caret.m_caretNode, At(0, 0));
+    EXPECT_EQ(caret.CaretNode(), At(0, 0));
     EXPECT_EQ((std::vector<int>{kRemoveBack, kRemoveFwd}), [&] {
         std::vector<int> codes;
         for (int i = 0; i < group->GetCount(); ++i)
@@ -531,11 +531,11 @@ TEST_F(CaretEditingTest, CaretDeepInsideTheEmptyFrameLeavesItBeforeItGoes)
             ASSERT_EQ(Dump(&root), before);
         }
         PlaceCaret(0, 0);
-        caret.m_caretNode = inner->GetEditChild(1);
-        ASSERT_TRUE(caret.m_caretNode->DeleteBackward(&caret, withGroup ? group.get() : nullptr));
+        caret.SetCaretNode(inner->GetEditChild(1));
+        ASSERT_TRUE(caret.CaretNode()->DeleteBackward(&caret, withGroup ? group.get() : nullptr));
         // The frame went, and the caret is not left inside it.
         EXPECT_EQ(Dump(&root), u"ab|");
-        EXPECT_EQ(caret.m_caretNode, At(0, 0));
+        EXPECT_EQ(caret.CaretNode(), At(0, 0));
     }
 }
 
@@ -543,7 +543,7 @@ TEST_F(CaretEditingTest, SelectionIsDrawnInverted)
 {
     Build({u"abc"});
     PlaceCaret(0, 2);
-    caret.m_anchorNode = At(0, 0);
+    caret.SetAnchorNode(At(0, 0));
     dc.ClearCalls();
     At(0, 2)->DrawSelection(&dc, &map, &caret);
     const std::vector<GdiCall> rects = dc.CallsOf(GdiOp::Rectangle);
@@ -588,30 +588,30 @@ TEST_F(CaretEditingTest, PlacingLandsOnTheNearestCaretStop)
         SCOPED_TRACE(c.what);
         caret.Reset();
         ASSERT_TRUE(caret.PlaceAt(c.node, 1, c.forward));
-        EXPECT_EQ(caret.m_caretNode, c.stop);
-        EXPECT_EQ(caret.m_caretAfter, c.node == c.stop ? 1 : 0);
+        EXPECT_EQ(caret.CaretNode(), c.stop);
+        EXPECT_EQ(caret.CaretAfter(), c.node == c.stop ? 1 : 0);
         EXPECT_TRUE(caret.StandsOnStops());
     }
 
     EXPECT_TRUE(caret.SelectFrom(At(0, 0), 0, label, 0));
-    EXPECT_EQ(caret.m_anchorNode, At(0, 0));
-    EXPECT_EQ(caret.m_caretNode, lineBreak);
+    EXPECT_EQ(caret.AnchorNode(), At(0, 0));
+    EXPECT_EQ(caret.CaretNode(), lineBreak);
     EXPECT_FALSE(caret.SelectFrom(table->GetEditChild(0), 0, table->GetEditChild(1), 0));
-    EXPECT_EQ(caret.m_anchorNode, nullptr);
-    EXPECT_EQ(caret.m_caretNode, table->GetEditChild(1)->GetEditChild(0));
+    EXPECT_EQ(caret.AnchorNode(), nullptr);
+    EXPECT_EQ(caret.CaretNode(), table->GetEditChild(1)->GetEditChild(0));
 
     // A caret left on the label lands behind it and keeps a selection among its siblings.
-    caret.m_anchorNode = At(0, 0);
-    caret.m_caretNode = label;
+    caret.SetAnchorNode(At(0, 0));
+    caret.SetCaretNode(label);
     EXPECT_FALSE(caret.StandsOnStops());
     EXPECT_TRUE(caret.KeepOnStops());
-    EXPECT_EQ(caret.m_caretNode, lineBreak);
-    EXPECT_EQ(caret.m_anchorNode, At(0, 0));
+    EXPECT_EQ(caret.CaretNode(), lineBreak);
+    EXPECT_EQ(caret.AnchorNode(), At(0, 0));
     EXPECT_FALSE(caret.KeepOnStops());
 
     PlaceCaret(0, 1);
     ASSERT_TRUE(Press({Key::Delete}));
-    EXPECT_EQ(caret.m_caretNode, lineBreak);
+    EXPECT_EQ(caret.CaretNode(), lineBreak);
 }
 
 TEST_F(CaretEditingTest, PositionAndLineQueries)
@@ -659,10 +659,10 @@ TEST_F(CaretEditingTest, LinesOfHiddenNodesAndFloatingFrames)
     EXPECT_EQ(At(1, 3)->LineStart(), At(1, 1));
     PlaceCaret(1, 4);
     EXPECT_TRUE(Press({Key::Home}));
-    EXPECT_EQ(caret.m_caretNode, At(1, 1));
+    EXPECT_EQ(caret.CaretNode(), At(1, 1));
     PlaceCaret(2, 0);
     EXPECT_TRUE(Press({Key::Up}));
-    EXPECT_EQ(caret.m_caretNode, At(1, 1));
+    EXPECT_EQ(caret.CaretNode(), At(1, 1));
 
     // The same label at the end of a line that wraps: End stops at the last shown node.
     root.DeleteAllChildren();

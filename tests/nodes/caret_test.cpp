@@ -23,11 +23,11 @@ CEditNode* FakeNode(int n)
 TEST(Caret, ResetTakesTheDefaultFontOfTheWritingDirection)
 {
     CCaret caret;
-    caret.m_caretNode = FakeNode(1);
+    caret.SetCaretNode(FakeNode(1));
     caret.m_rememberedX = -1;
     caret.m_color.m_color = 0xFF;
     caret.Reset(1);
-    EXPECT_EQ(caret.m_caretNode, nullptr);
+    EXPECT_EQ(caret.CaretNode(), nullptr);
     EXPECT_EQ(caret.m_rememberedX, 0);
     EXPECT_EQ(caret.m_color.m_color, 0u);
     EXPECT_STREQ(caret.m_logFont.lfFaceName, "@\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9");  // @ＭＳ 明朝
@@ -42,15 +42,15 @@ TEST(Caret, ResetTakesTheDefaultFontOfTheWritingDirection)
 TEST(Caret, ClearSelectionKeepsTheCaret)
 {
     CCaret caret;
-    caret.m_anchorNode = FakeNode(1);
-    caret.m_anchorAfter = 1;
-    caret.m_caretNode = FakeNode(2);
-    caret.m_caretAfter = 1;
+    caret.SetAnchorNode(FakeNode(1));
+    caret.SetAnchorAfter(1);
+    caret.SetCaretNode(FakeNode(2));
+    caret.SetCaretAfter(1);
     caret.ClearSelection();
-    EXPECT_EQ(caret.m_anchorNode, nullptr);
-    EXPECT_EQ(caret.m_anchorAfter, 0);
-    EXPECT_EQ(caret.m_caretNode, FakeNode(2));
-    EXPECT_EQ(caret.m_caretAfter, 1);
+    EXPECT_EQ(caret.AnchorNode(), nullptr);
+    EXPECT_EQ(caret.AnchorAfter(), 0);
+    EXPECT_EQ(caret.CaretNode(), FakeNode(2));
+    EXPECT_EQ(caret.CaretAfter(), 1);
 }
 
 TEST(Caret, TypingFaceComesOnlyFromTheInstalledList)
@@ -77,8 +77,9 @@ TEST(Caret, TypingFaceComesOnlyFromTheInstalledList)
 
 // The caret's ends bound to a paper: when the caret node leaves, the caret stands where it stood,
 // before the child after the leaving ones, else after the one before them, else on their parent
-// without the selection; when the anchor leaves, the selection goes and the caret stays. A copy
-// is bound to nothing and names the nodes as they were; an assignment keeps the binding.
+// without the selection; when the anchor leaves, the selection goes and the caret stays. A
+// position taken before names the nodes as they were; a caret that takes another's place keeps
+// its binding.
 TEST(Caret, EndsBoundToAPaperMoveOffTheNodesThatLeave)
 {
     struct CPaper : CEditContainer {
@@ -98,20 +99,20 @@ TEST(Caret, EndsBoundToAPaperMoveOffTheNodesThatLeave)
         const std::vector<CEditNode*> n = line(paper, 4);
         CCaret caret;
         caret.Bind(&paper.places);
-        caret.m_anchorNode = n[0];
-        caret.m_caretNode = n[1];
-        caret.m_caretAfter = 1;
-        const CCaret copy = caret;
+        caret.SetAnchorNode(n[0]);
+        caret.SetCaretNode(n[1]);
+        caret.SetCaretAfter(1);
+        const CARET_POSITION before = caret.Position();
         paper.RemoveChildren(1, 2);  // b and c leave
-        EXPECT_EQ(caret.m_caretNode, n[3]);
-        EXPECT_EQ(caret.m_caretAfter, 0);
-        EXPECT_EQ(caret.m_anchorNode, n[0]);
-        EXPECT_EQ(copy.m_caretNode, n[1]);
+        EXPECT_EQ(caret.CaretNode(), n[3]);
+        EXPECT_EQ(caret.CaretAfter(), 0);
+        EXPECT_EQ(caret.AnchorNode(), n[0]);
+        EXPECT_EQ(before.caretNode, n[1]);
         paper.RemoveChild(n[0]);
-        EXPECT_EQ(caret.m_anchorNode, nullptr);
-        EXPECT_EQ(caret.m_caretNode, n[3]);
+        EXPECT_EQ(caret.AnchorNode(), nullptr);
+        EXPECT_EQ(caret.CaretNode(), n[3]);
         paper.RemoveChild(n[3]);  // nothing after: the caret goes to the parent
-        EXPECT_EQ(caret.m_caretNode, &paper);
+        EXPECT_EQ(caret.CaretNode(), &paper);
         for (CEditNode* node : n)
             delete node;
     }
@@ -121,12 +122,12 @@ TEST(Caret, EndsBoundToAPaperMoveOffTheNodesThatLeave)
         CCaret caret;
         CCaret other;
         caret.Bind(&paper.places);
-        other.m_caretNode = n[2];
-        caret = other;
+        other.SetCaretNode(n[2]);
+        caret.TakeFrom(other);
         paper.RemoveChild(n[2]);  // the last: the caret stands after the one before it
-        EXPECT_EQ(caret.m_caretNode, n[1]);
-        EXPECT_EQ(caret.m_caretAfter, 1);
-        EXPECT_EQ(other.m_caretNode, n[2]);
+        EXPECT_EQ(caret.CaretNode(), n[1]);
+        EXPECT_EQ(caret.CaretAfter(), 1);
+        EXPECT_EQ(other.CaretNode(), n[2]);
         delete n[2];
     }
 }

@@ -408,13 +408,13 @@ TEST_F(PrintTest, AKeyInANameFieldLaysOutTheBlocksFromItsPageOnOnlyWhenItsHeight
     };
     CUndoGroup group;
     CCaret caret;
-    caret.m_caretNode = FirstCellCharacter(pageFour);
-    ASSERT_NE(caret.m_caretNode, nullptr);
-    caret.m_logFont = caret.m_caretNode->m_lf;
+    caret.SetCaretNode(FirstCellCharacter(pageFour));
+    ASSERT_NE(caret.CaretNode(), nullptr);
+    caret.m_logFont = caret.CaretNode()->m_lf;
 
     const int heightBefore = pageFour->m_height;
     CStringW typed(u"一");
-    EXPECT_TRUE(blocksMeasured([&] { ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group)); }).empty());
+    EXPECT_TRUE(blocksMeasured([&] { ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group)); }).empty());
     EXPECT_EQ(pageFour->m_height, heightBefore);
     EXPECT_TRUE(pageFour->IsPlacedSinceChange());
     ASSERT_TRUE(root.Pagination().TakeChangedArea(&area));
@@ -431,8 +431,8 @@ TEST_F(PrintTest, AKeyInANameFieldLaysOutTheBlocksFromItsPageOnOnlyWhenItsHeight
         fromPageFour.push_back(i);
     // A line added below the field's table: the field grows.
     CCaret below;
-    below.m_caretNode = pageFour->GetEditChild(pageFour->GetChildCount() - 1);
-    EXPECT_EQ(blocksMeasured([&] { ASSERT_TRUE(below.m_caretNode->InsertLineBreak(&below, &group)); }), fromPageFour);
+    below.SetCaretNode(pageFour->GetEditChild(pageFour->GetChildCount() - 1));
+    EXPECT_EQ(blocksMeasured([&] { ASSERT_TRUE(below.CaretNode()->InsertLineBreak(&below, &group)); }), fromPageFour);
     EXPECT_GT(pageFour->m_height, heightBefore);
     const std::vector<std::string> edited = positions();
     root.SetDirtyAll(1);

@@ -180,14 +180,14 @@ TEST_F(EditTableTest, CaretLeavesTheFirstCellOntoTheTableAndTheLastCellAfterIt)
 
     CCaret caret;
     auto* first = static_cast<CEditCell*>(table->GetEditChild(0));
-    caret.m_caretNode = first->GetEditChild(0);
+    caret.SetCaretNode(first->GetEditChild(0));
     EXPECT_EQ(first->MovePrev(&caret, 0), table);
-    EXPECT_EQ(caret.m_caretNode, table);
+    EXPECT_EQ(caret.CaretNode(), table);
 
     auto* last = static_cast<CEditCell*>(table->GetEditChild(1));
-    caret.m_caretNode = last->GetEditChild(0);
+    caret.SetCaretNode(last->GetEditChild(0));
     EXPECT_EQ(last->MoveNext(&caret, 0), after);
-    EXPECT_EQ(caret.m_caretNode, after);
+    EXPECT_EQ(caret.CaretNode(), after);
 
     CCaret none;
     EXPECT_EQ(first->MovePrev(&none, 0), nullptr);

@@ -55,8 +55,8 @@ Setup Text(std::u16string_view text, int index, int anchor = -1)
         AddText(part, text);
         AddCR(part);
         root.AppendChild(part);
-        caret.m_caretNode = part->GetEditChild(index);
-        caret.m_anchorNode = anchor >= 0 ? part->GetEditChild(anchor) : nullptr;
+        caret.SetCaretNode(part->GetEditChild(index));
+        caret.SetAnchorNode(anchor >= 0 ? part->GetEditChild(anchor) : nullptr);
     };
 }
 
@@ -71,34 +71,34 @@ void FrameWithOneCharacter(CEditPrint& root, CCaret& caret)
     part->GetEditChild(1)->InsertBefore(frame);
     AddChar(frame, u'x');
     AddCR(frame);
-    caret.m_caretNode = frame->GetEditChild(1);
+    caret.SetCaretNode(frame->GetEditChild(1));
 }
 
 BOOL TypeString(CCaret& caret, CUndoGroup* group)
 {
     CStringW text(u"XY");
-    return caret.m_caretNode->InsertString(&caret, &text, group);
+    return caret.CaretNode()->InsertString(&caret, &text, group);
 }
 
 BOOL TypeChars(CCaret& caret, CUndoGroup* group)
 {
     CStringW text(u"XYZ");
-    return caret.m_caretNode->InsertChars(&caret, &text, group);
+    return caret.CaretNode()->InsertChars(&caret, &text, group);
 }
 
 BOOL Enter(CCaret& caret, CUndoGroup* group)
 {
-    return caret.m_caretNode->InsertLineBreak(&caret, group);
+    return caret.CaretNode()->InsertLineBreak(&caret, group);
 }
 
 BOOL Backspace(CCaret& caret, CUndoGroup* group)
 {
-    return caret.m_caretNode->DeleteBackward(&caret, group);
+    return caret.CaretNode()->DeleteBackward(&caret, group);
 }
 
 BOOL Delete(CCaret& caret, CUndoGroup* group)
 {
-    return caret.m_caretNode->DeleteForward(&caret, group);
+    return caret.CaretNode()->DeleteForward(&caret, group);
 }
 
 BOOL DeleteSelection(CCaret& caret, CUndoGroup* group)
@@ -134,7 +134,7 @@ TEST_F(EditTransactionTest, AFailedAllocationLeavesEverythingAsItWas)
                 // An earlier change of the same command stays recorded whatever happens.
                 root.GetEditChild(0)->SetTextColor(0x0000FF, group.get());
                 const std::u16string before = Dump(&root);
-                const CCaret saved = caret;
+                const CARET_POSITION saved = caret.Position();
 
                 const long live = allocation::LiveBlocks();
                 bool threw = false;
@@ -161,8 +161,8 @@ TEST_F(EditTransactionTest, AFailedAllocationLeavesEverythingAsItWas)
                 SCOPED_TRACE("allocation " + std::to_string(failAt));
                 EXPECT_TRUE(threw);
                 EXPECT_EQ(Dump(&root), before);
-                EXPECT_EQ(caret.m_caretNode, saved.m_caretNode);
-                EXPECT_EQ(caret.m_anchorNode, saved.m_anchorNode);
+                EXPECT_EQ(caret.CaretNode(), saved.caretNode);
+                EXPECT_EQ(caret.AnchorNode(), saved.anchorNode);
                 EXPECT_EQ(group->GetCount(), 1);
                 EXPECT_EQ(liveAfter, live);
                 ASSERT_LT(failAt, 1000);

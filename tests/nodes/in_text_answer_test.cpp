@@ -156,12 +156,12 @@ TEST_F(InlineLineTest, LeavingAnAnswerBackwardsFindsTheVisibleNodeBeforeIt)
     AddCR(&paragraph);
 
     CCaret caret;
-    caret.m_caretNode = start;
-    caret.m_anchorNode = start;
+    caret.SetCaretNode(start);
+    caret.SetAnchorNode(start);
     // The ruby's last box is no caret stop: the caret stands at the end of its reading.
     EXPECT_EQ(LeaveBackwardsToSibling(answer, &caret, 1), readingEnd);
-    EXPECT_EQ(caret.m_caretNode, readingEnd);
-    EXPECT_EQ(caret.m_anchorNode, readingEnd);
+    EXPECT_EQ(caret.CaretNode(), readingEnd);
+    EXPECT_EQ(caret.AnchorNode(), readingEnd);
 
     CEditChar* before = AddChar(&paragraph, u'b');
     paragraph.InsertChildAt(paragraph.IndexOfChild(answer), before);

@@ -53,10 +53,10 @@ EDIT_STEP Typing(int block, int child, const char16_t* text)
     return {"type at " + std::to_string(block) + "/" + std::to_string(child), [=](Paper& paper, CUndoGroup& group) {
                 CCaret caret;
                 caret.Reset(paper.root.m_vertical);
-                caret.m_caretNode = ChildAt(paper, block, child);
+                caret.SetCaretNode(ChildAt(paper, block, child));
                 caret.m_logFont.lfHeight = -kPaperEm;
                 CStringW typed(text);
-                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+                ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
             }};
 }
 
@@ -80,10 +80,10 @@ EDIT_STEP TypingWithin(int block, int child, int inner, const char16_t* text)
             [=](Paper& paper, CUndoGroup& group) {
                 CCaret caret;
                 caret.Reset(paper.root.m_vertical);
-                caret.m_caretNode = ChildAt(paper, block, child)->GetEditChild(inner);
+                caret.SetCaretNode(ChildAt(paper, block, child)->GetEditChild(inner));
                 caret.m_logFont.lfHeight = -kPaperEm;
                 CStringW typed(text);
-                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+                ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
             }};
 }
 
@@ -101,9 +101,9 @@ EDIT_STEP Deleting(int block, int child, int count)
     return {"delete at " + std::to_string(block) + "/" + std::to_string(child), [=](Paper& paper, CUndoGroup& group) {
                 CCaret caret;
                 caret.Reset(paper.root.m_vertical);
-                caret.m_caretNode = ChildAt(paper, block, child);
+                caret.SetCaretNode(ChildAt(paper, block, child));
                 for (int i = 0; i < count; ++i)
-                    ASSERT_TRUE(caret.m_caretNode->DeleteBackward(&caret, &group));
+                    ASSERT_TRUE(caret.CaretNode()->DeleteBackward(&caret, &group));
             }};
 }
 
@@ -113,8 +113,8 @@ EDIT_STEP LineBreak(int block, int child)
             [=](Paper& paper, CUndoGroup& group) {
                 CCaret caret;
                 caret.Reset(paper.root.m_vertical);
-                caret.m_caretNode = ChildAt(paper, block, child);
-                ASSERT_TRUE(caret.m_caretNode->InsertLineBreak(&caret, &group));
+                caret.SetCaretNode(ChildAt(paper, block, child));
+                ASSERT_TRUE(caret.CaretNode()->InsertLineBreak(&caret, &group));
             }};
 }
 
@@ -709,8 +709,8 @@ TEST_P(IncrementalLayoutTest, TheRelayoutPaginatesAndPlacesTheCaretsBlocks)
 
     const int last = edited.root.GetChildCount() - 1;
     CCaret caret;
-    caret.m_caretNode = edited.root.GetEditChild(last - 4);
-    caret.m_anchorNode = edited.root.GetEditChild(last - 6);
+    caret.SetCaretNode(edited.root.GetEditChild(last - 4));
+    caret.SetAnchorNode(edited.root.GetEditChild(last - 6));
     edited.root.Pagination().Paginate({.dc = &dc,
                                        .map = &map,
                                        .options = kEditorOptions,
@@ -777,21 +777,21 @@ SAMPLE_STEP SampleTyping(bigpaper::Place place)
 {
     return {std::string("type at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
                 CStringW typed(u"字");
-                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+                ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
             }};
 }
 
 SAMPLE_STEP SampleEnter(bigpaper::Place place)
 {
     return {std::string("enter at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
-                ASSERT_TRUE(caret.m_caretNode->InsertLineBreak(&caret, &group));
+                ASSERT_TRUE(caret.CaretNode()->InsertLineBreak(&caret, &group));
             }};
 }
 
 SAMPLE_STEP SampleBackspace(bigpaper::Place place)
 {
     return {std::string("backspace at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
-                ASSERT_TRUE(caret.m_caretNode->DeleteBackward(&caret, &group));
+                ASSERT_TRUE(caret.CaretNode()->DeleteBackward(&caret, &group));
             }};
 }
 
@@ -800,8 +800,8 @@ SAMPLE_STEP SamplePasteLine(bigpaper::Place place)
 {
     return {std::string("paste at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
                 CStringW line(u"貼り付けた一行");
-                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &line, &group));
-                ASSERT_TRUE(caret.m_caretNode->InsertLineBreak(&caret, &group));
+                ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &line, &group));
+                ASSERT_TRUE(caret.CaretNode()->InsertLineBreak(&caret, &group));
             }};
 }
 
@@ -813,11 +813,11 @@ SAMPLE_STEP SampleTypingAndAtEnd(bigpaper::Place place, const char* atEndName,
     return {std::string("type at ") + bigpaper::PlaceName(place) + " and " + atEndName + " at end", place,
             [atEnd](CCaret& caret, CUndoGroup& group) {
                 CStringW typed(u"字");
-                ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+                ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
                 CCaret far;
-                far.m_caretNode = bigpaper::CaretPlace(NodeAs<CEditPrint>(caret.m_caretNode->GetRoot()), bigpaper::Place::kEnd);
-                ASSERT_NE(far.m_caretNode, nullptr);
-                far.m_logFont = far.m_caretNode->m_lf;
+                far.SetCaretNode(bigpaper::CaretPlace(NodeAs<CEditPrint>(caret.CaretNode()->GetRoot()), bigpaper::Place::kEnd));
+                ASSERT_NE(far.CaretNode(), nullptr);
+                far.m_logFont = far.CaretNode()->m_lf;
                 atEnd(far, group);
             }};
 }
@@ -825,7 +825,7 @@ SAMPLE_STEP SampleTypingAndAtEnd(bigpaper::Place place, const char* atEndName,
 SAMPLE_STEP SampleTypingAndEnterAtEnd(bigpaper::Place place)
 {
     return SampleTypingAndAtEnd(place, "enter", [](CCaret& far, CUndoGroup& group) {
-        ASSERT_TRUE(far.m_caretNode->InsertLineBreak(&far, &group));
+        ASSERT_TRUE(far.CaretNode()->InsertLineBreak(&far, &group));
     });
 }
 
@@ -833,8 +833,8 @@ SAMPLE_STEP SampleTypingAndEnterAtEnd(bigpaper::Place place)
 SAMPLE_STEP SampleNewPart(bigpaper::Place place)
 {
     return {std::string("new part at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
-                auto* root = NodeAs<CEditPrint>(caret.m_caretNode->GetRoot());
-                const int index = root->BlockIndexOf(caret.m_caretNode);
+                auto* root = NodeAs<CEditPrint>(caret.CaretNode()->GetRoot());
+                const int index = root->BlockIndexOf(caret.CaretNode());
                 auto* part = new CEditSentence();
                 part->m_questionNumber = 100 + index;
                 part->m_partKind = PART_QUESTION;
@@ -855,8 +855,8 @@ SAMPLE_STEP SampleNewPart(bigpaper::Place place)
 SAMPLE_STEP SampleRemovePart(bigpaper::Place place)
 {
     return {std::string("remove part at ") + bigpaper::PlaceName(place), place, [](CCaret& caret, CUndoGroup& group) {
-                auto* root = NodeAs<CEditPrint>(caret.m_caretNode->GetRoot());
-                const int index = root->BlockIndexOf(caret.m_caretNode);
+                auto* root = NodeAs<CEditPrint>(caret.CaretNode()->GetRoot());
+                const int index = root->BlockIndexOf(caret.CaretNode());
                 CEditNode* block = root->GetEditChild(index);
                 group.RecordNodeEx(UndoCode::kRemoveAt, block, nullptr, index, root, 0, 0)->TakeOut();
             }};
@@ -927,10 +927,10 @@ TEST_P(IncrementalLayoutTest, SamplePaperEditsLayOutAsAWholeLayoutDoes)
                 auto& groups = paper == &edited ? editedGroups : freshGroups;
                 groups.push_back(std::make_unique<CUndoGroup>());
                 CCaret caret;
-                caret.m_caretNode = bigpaper::CaretPlace(&paper->root, step.place);
-                ASSERT_NE(caret.m_caretNode, nullptr);
-                caret.m_logFont = caret.m_caretNode->m_lf;
-                caretBlock = paper->root.BlockIndexOf(caret.m_caretNode);
+                caret.SetCaretNode(bigpaper::CaretPlace(&paper->root, step.place));
+                ASSERT_NE(caret.CaretNode(), nullptr);
+                caret.m_logFont = caret.CaretNode()->m_lf;
+                caretBlock = paper->root.BlockIndexOf(caret.CaretNode());
                 step.apply(caret, *groups.back());
             }
         }

@@ -454,7 +454,7 @@ TEST_F(KanbunCellTest, ModeChangesAreUndoneAndRedoneExactly)
     CEditNode* punctuation = cell.GetPunctuationBox();
     CEditNode* trail = cell.GetTrailBracketBox();
     CCaret caret;
-    caret.m_caretNode = cell.GetBaseBox()->GetEditChild(0);
+    caret.SetCaretNode(cell.GetBaseBox()->GetEditChild(0));
 
     CUndoGroup toFive;
     cell.SetMode(1, &caret, &toFive);
@@ -463,7 +463,7 @@ TEST_F(KanbunCellTest, ModeChangesAreUndoneAndRedoneExactly)
     EXPECT_EQ(toFive.GetAt(0)->m_pNode, punctuation);
     EXPECT_EQ(toFive.GetAt(0)->m_index, 4);
     EXPECT_EQ(toFive.GetAt(0)->m_pContainer, &cell);
-    EXPECT_EQ(toFive.GetAt(0)->m_pSecondNode, caret.m_caretNode);
+    EXPECT_EQ(toFive.GetAt(0)->m_pSecondNode, caret.CaretNode());
     EXPECT_EQ(toFive.GetAt(1)->m_pNode, trail);
     EXPECT_EQ(toFive.GetAt(2)->m_code, UndoCode::kKanMode);
     EXPECT_EQ(toFive.GetAt(2)->m_pNode, &cell);
@@ -547,8 +547,8 @@ TEST_F(KanbunCellTest, StringInsertionStopsAtEachBoxsLimit)
     for (const auto& row : rows) {
         CStringW text(u"一二");
         for (int i = 0; i < 3; ++i) {
-            caret.m_caretNode = CEditNode::FromNode(row.box->GetLastChild());
-            EXPECT_EQ(caret.m_caretNode->InsertString(&caret, &text, &group) != FALSE, i < row.accepted) << i;
+            caret.SetCaretNode(CEditNode::FromNode(row.box->GetLastChild()));
+            EXPECT_EQ(caret.CaretNode()->InsertString(&caret, &text, &group) != FALSE, i < row.accepted) << i;
         }
         EXPECT_EQ(row.box->GetChildCount(), row.accepted + 1);
         EXPECT_EQ(row.box->GetEditChild(0)->GetKind(), EditKind::Code(EditKind::kKanChar));

@@ -168,7 +168,7 @@ TEST(PageFurniture, TypingIntoAPageBreakIsRefused)
     pageBreak->Fill();
     root.AppendChild(pageBreak);
     CCaret caret;
-    caret.m_caretNode = pageBreak->GetEditChild(0);
+    caret.SetCaretNode(pageBreak->GetEditChild(0));
     CUndoGroup group;
     CStringW text(u"x");
     EXPECT_FALSE(pageBreak->InsertChars(&caret, &text, &group));

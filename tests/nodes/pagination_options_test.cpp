@@ -109,10 +109,10 @@ protected:
     {
         CUndoGroup group;
         CCaret caret;
-        caret.m_caretNode = part->GetEditChild(1);
+        caret.SetCaretNode(part->GetEditChild(1));
         caret.m_logFont.lfHeight = -kPaperEm;
         CStringW typed(u"あ");
-        ASSERT_TRUE(caret.m_caretNode->InsertChars(&caret, &typed, &group));
+        ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
     }
 
     // The editor's relayout after an edit, with the options given.

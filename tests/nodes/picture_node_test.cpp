@@ -460,9 +460,9 @@ TEST(FloatingFrameTest, HitTestAsksOnlyTheChildrenAndMovePrevLeavesForTheVisible
     EXPECT_EQ(frame->HitTest(10, 10, &after), nullptr);
 
     CCaret caret;
-    caret.m_caretNode = frame;
+    caret.SetCaretNode(frame);
     EXPECT_EQ(frame->MovePrev(&caret, 0), paragraphEnd);
-    EXPECT_EQ(caret.m_caretNode, paragraphEnd);
+    EXPECT_EQ(caret.CaretNode(), paragraphEnd);
     CCaret none;
     EXPECT_EQ(frame->MovePrev(&none, 0), nullptr);
 }

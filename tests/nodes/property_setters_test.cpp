@@ -293,12 +293,12 @@ TEST_F(SettersTest, FontOfASelection)
     AddText(&part, u"abcd");
     AddCR(&part);
     CCaret caret;
-    caret.m_caretNode = part.GetEditChild(3);
+    caret.SetCaretNode(part.GetEditChild(3));
     LOGFONTA font = part.GetEditChild(0)->m_lf;
     font.lfHeight = -777;
     part.SetFontOfSelection(&caret, &font);  // no selection: nothing
     EXPECT_NE(part.GetEditChild(1)->m_lf->lfHeight, -777);
-    caret.m_anchorNode = part.GetEditChild(1);
+    caret.SetAnchorNode(part.GetEditChild(1));
     part.SetFontOfSelection(&caret, &font);
     EXPECT_NE(part.GetEditChild(0)->m_lf->lfHeight, -777);
     EXPECT_EQ(part.GetEditChild(1)->m_lf->lfHeight, -777);
@@ -325,8 +325,8 @@ TEST_F(SettersTest, FormatsSetOnASelectionAndUndoneComeBack)
     }
 
     CCaret caret;
-    caret.m_caretNode = part.GetEditChild(4);
-    caret.m_anchorNode = part.GetEditChild(1);
+    caret.SetCaretNode(part.GetEditChild(4));
+    caret.SetAnchorNode(part.GetEditChild(1));
     int first = 0;
     int last = 0;
     ASSERT_TRUE(CEditNode::GetSelectionRange(&caret, &first, &last));

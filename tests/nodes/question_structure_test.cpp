@@ -42,7 +42,7 @@ public:
         // frees give their addresses back to the allocator, and a part made later may get one.
         for (int i = 0; i < root.GetChildCount(); ++i)
             m_origin[root.GetEditChild(i)] = NotationToken(root.GetEditChild(i));
-        caret.m_caretNode = root.GetChildCount() > 0 ? root.GetEditChild(0)->GetEditChild(0) : nullptr;
+        caret.SetCaretNode(root.GetChildCount() > 0 ? root.GetEditChild(0)->GetEditChild(0) : nullptr);
     }
 
     std::string Describe() const
@@ -255,7 +255,7 @@ TEST(QuestionStructure, DeletingAQuestionRecordsEachRemovalLastPartFirst)
 {
     Paper paper(kPaper);
     CEditNode* caretNode = paper.root.GetEditChild(13)->GetEditChild(0);  // in F2
-    paper.caret.m_caretNode = caretNode;
+    paper.caret.SetCaretNode(caretNode);
     std::vector<CEditNode*> parts;
     for (int i = 0; i < 12; ++i)
         parts.push_back(paper.root.GetEditChild(i));
@@ -293,7 +293,7 @@ TEST(QuestionStructure, NewPartsRecordTheirIndexTheCaretNodeAndTheRoot)
         EXPECT_EQ(action->m_code, UndoCode::kInsertAt);
         EXPECT_EQ(action->m_index, indices[i]);
         EXPECT_EQ(action->m_pContainer, &paper.root);
-        EXPECT_EQ(action->m_pSecondNode, paper.caret.m_caretNode);
+        EXPECT_EQ(action->m_pSecondNode, paper.caret.CaretNode());
         EXPECT_EQ(paper.root.GetEditChild(indices[i]), action->m_pNode);
         EXPECT_FALSE(action->KeepsNode());
     }

@@ -57,7 +57,7 @@ TEST(PrintFileRoundTrip, PapersOfEitherDirectionEditAndSaveAsEachAloneWhicheverO
     RegisterPaperFaces();
     const auto editAndSave = [](CEditPrint& root, const std::string& path) {
         CCaret caret;
-        caret.m_caretNode = root.GetEditChild(0)->GetEditChild(0);
+        caret.SetCaretNode(root.GetEditChild(0)->GetEditChild(0));
         CUndoGroup group;
         root.InsertQuestion(&caret, &group);
         root.SetAllDmonnoStyle(2);

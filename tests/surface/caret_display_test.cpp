@@ -32,15 +32,15 @@ TEST(StepToCaretStop, EndsOnAStopAndWhereTheCaretStaysPut)
     parent.AppendChild(stuck);
 
     CCaret caret;
-    caret.m_caretNode = stuck;
+    caret.SetCaretNode(stuck);
     StepToCaretStop(&caret, &CEditNode::MovePrev);
-    EXPECT_EQ(caret.m_caretNode, stuck);
+    EXPECT_EQ(caret.CaretNode(), stuck);
     EXPECT_EQ(stuck->moves, 1);
 
     // A caret already on a stop does not move.
-    caret.m_caretNode = parent.GetEditChild(1);
+    caret.SetCaretNode(parent.GetEditChild(1));
     StepToCaretStop(&caret, &CEditNode::MovePrev);
-    EXPECT_EQ(caret.m_caretNode, parent.GetEditChild(1));
+    EXPECT_EQ(caret.CaretNode(), parent.GetEditChild(1));
 }
 
 }  // namespace

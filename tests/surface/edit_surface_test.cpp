@@ -126,7 +126,7 @@ TEST(SystemCaretInWindow, StandsAtTheNodesEdgeOnTheCaretsSide)
         CEditSurface surface;
         surface.DisplayMap().SetVertical(c.vertical);
         surface.ResetCaretPlace(RECT{2540, 1270, 100, 635}, POINT{});
-        surface.Caret().m_caretAfter = c.after;
+        surface.Caret().SetCaretAfter(c.after);
         surface.Caret().m_logFont.lfEscapement = 2700;
         surface.PlaceCaretInWindow(POINT{c.vertical ? -500 : 0, 0});
         EXPECT_EQ(surface.SystemCaret().left, c.expected.left);
@@ -211,11 +211,11 @@ TEST(SurfaceSelection, AClickKeepsTheSelectionOnlyOnWhatItHolds)
     CEditNode* b = parent.GetEditChild(1);
     CEditNode* c = parent.GetEditChild(2);
     CEditNode* d = parent.GetEditChild(3);
-    surface.Caret().m_caretNode = b;
+    surface.Caret().SetCaretNode(b);
     EXPECT_FALSE(surface.SelectionHolds(b));  // no selection
     // From b up to the caret before d: b and c are selected.
-    surface.Caret().m_anchorNode = b;
-    surface.Caret().m_caretNode = d;
+    surface.Caret().SetAnchorNode(b);
+    surface.Caret().SetCaretNode(d);
     EXPECT_TRUE(surface.SelectionHolds(b));
     EXPECT_TRUE(surface.SelectionHolds(c));
     EXPECT_FALSE(surface.SelectionHolds(a));

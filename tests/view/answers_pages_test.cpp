@@ -57,7 +57,7 @@ TEST_F(FormattingTest, ASecondAnswerPressStepsOutWithoutAChange)
     const std::string before = Snapshot();
     ASSERT_TRUE(view.OnCommand(ViewCommand::kInTextAnswer));
     EXPECT_EQ(Children(document.root->GetEditChild(0)), "a answer[|] b |");
-    EXPECT_EQ(view.GetCaret().m_caretNode->GetEditParent(), At(0, 1));  // typing goes into the answer
+    EXPECT_EQ(view.GetCaret().CaretNode()->GetEditParent(), At(0, 1));  // typing goes into the answer
     EXPECT_EQ(view.OnUpdateCommand(ViewCommand::kInTextAnswer).check, 1);
     EXPECT_TRUE(view.OnUpdateCommand(ViewCommand::kRemoveInTextAnswer).enabled);
     ASSERT_EQ(document.groups.size(), 1u);
@@ -65,7 +65,7 @@ TEST_F(FormattingTest, ASecondAnswerPressStepsOutWithoutAChange)
     const std::string after = Snapshot();
 
     ASSERT_TRUE(view.OnCommand(ViewCommand::kInTextAnswer));
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 2));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 2));
     EXPECT_EQ(Snapshot(), after);
     EXPECT_EQ(document.groups.size(), 1u);
     ExpectExactUndoRedo(before, "answer");
@@ -88,7 +88,7 @@ TEST_F(FormattingTest, ParenthesesWrapTheSelectionIntoAnAnswerUndoneInOneStep)
     const std::string before = Snapshot();
     ASSERT_TRUE(view.OnCommand(ViewCommand::kParenConvert));
     EXPECT_EQ(Children(document.root->GetEditChild(0)), "z ( answer[A B C |] ) w |");
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 2)->GetEditChild(0));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 2)->GetEditChild(0));
     ASSERT_EQ(document.groups.size(), 1u);
     ExpectExactUndoRedo(before, "parentheses");
     view.OnEditUndo();
@@ -140,7 +140,7 @@ TEST_F(FormattingTest, DissolvingAnAnswerKeepsAllItsContent)
         const std::string before = Snapshot();
         ASSERT_TRUE(view.OnCommand(ViewCommand::kRemoveInTextAnswer)) << c.name;
         EXPECT_EQ(Children(document.root->GetEditChild(0)), c.expected) << c.name;
-        EXPECT_EQ(view.GetCaret().m_caretNode->GetText().View(), u"b") << c.name;
+        EXPECT_EQ(view.GetCaret().CaretNode()->GetText().View(), u"b") << c.name;
         ASSERT_EQ(document.groups.size(), 1u) << c.name;
         EXPECT_TRUE(document.modified) << c.name;
         ExpectExactUndoRedo(before, c.name);
@@ -155,13 +155,13 @@ TEST_F(FormattingTest, APageBreakStandsBeforeThePartOfTheCaret)
 {
     Build({u"question", u"answer"});
     PlaceCaret(1, 2);
-    CEditNode* caret = view.GetCaret().m_caretNode;
+    CEditNode* caret = view.GetCaret().CaretNode();
     const std::string before = Snapshot();
     ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
     ASSERT_EQ(document.root->GetChildCount(), 3);
     EXPECT_TRUE(document.root->GetEditChild(1)->IsKind(EditKind::kKaiPage));
     EXPECT_GT(document.root->GetEditChild(1)->GetChildCount(), 0);  // filled
-    EXPECT_EQ(view.GetCaret().m_caretNode, caret);  // the caret does not move
+    EXPECT_EQ(view.GetCaret().CaretNode(), caret);  // the caret does not move
     ASSERT_EQ(document.groups.size(), 1u);
     EXPECT_TRUE(document.modified);
     ExpectExactUndoRedo(before, "page break");
@@ -173,7 +173,7 @@ TEST_F(FormattingTest, APageBreakStandsBeforeThePartOfTheCaret)
     const std::string withBreak = Snapshot();
     ASSERT_TRUE(view.OnCommand(ViewCommand::kDeletePageBreak));
     EXPECT_EQ(document.root->GetChildCount(), 2);
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(1, 0));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(1, 0));
     ExpectExactUndoRedo(withBreak, "page break removed");
 }
 
@@ -287,7 +287,7 @@ TEST_F(FormattingTest, NumberingAndItsRemovalUndoExactly)
         EXPECT_EQ(At(0, i)->CharacterRecord().m_underlineWidth, 1) << i;
     }
     EXPECT_EQ(At(0, 2)->Numbering().m_renbanType, 0);
-    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
     ExpectExactUndoRedo(before, "numbering");
 
     Select(0, 0, 2);

@@ -80,7 +80,7 @@ TEST_P(NewPaperCaretKeys, TheKeysPutTheCaretWhereTypingShowsIt)
     const auto& [row, vertical] = GetParam();
     ASSERT_TRUE(MakePaper(vertical));
     ClickInto(Part(0));
-    ASSERT_EQ(view.GetCaret().m_caretNode->GetEditParent(), Part(0));
+    ASSERT_EQ(view.GetCaret().CaretNode()->GetEditParent(), Part(0));
     Type(row.typed);
     for (const KEY_PRESS& press : vertical ? row.vertical : row.horizontal)
         view.OnKeyDown(press.key, press.shift);

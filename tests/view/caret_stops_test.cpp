@@ -59,11 +59,11 @@ protected:
     void ExpectRulesHold()
     {
         const CCaret& caret = view.GetCaret();
-        ASSERT_NE(caret.m_caretNode, nullptr);
-        EXPECT_TRUE(caret.m_caretNode->IsCaretStop()) << "the caret stands on a node that is no caret stop";
-        if (caret.m_anchorNode != nullptr) {
-            EXPECT_TRUE(caret.m_anchorNode->IsCaretStop()) << "the anchor stands on a node that is no caret stop";
-            EXPECT_EQ(caret.m_anchorNode->GetParent(), caret.m_caretNode->GetParent()) << "the anchor is elsewhere";
+        ASSERT_NE(caret.CaretNode(), nullptr);
+        EXPECT_TRUE(caret.CaretNode()->IsCaretStop()) << "the caret stands on a node that is no caret stop";
+        if (caret.AnchorNode() != nullptr) {
+            EXPECT_TRUE(caret.AnchorNode()->IsCaretStop()) << "the anchor stands on a node that is no caret stop";
+            EXPECT_EQ(caret.AnchorNode()->GetParent(), caret.CaretNode()->GetParent()) << "the anchor is elsewhere";
         }
         std::vector<CEditNode*> containers{document.root.get()};
         while (!containers.empty()) {
@@ -94,7 +94,7 @@ TEST_F(CaretStopsTest, ADragFromOneTextBoxIntoAnotherStaysInTheFirst)
     Relayout();
     Drag(ClientPoint(first->GetEditChild(0)), ClientPoint(second->GetEditChild(1)));
     ExpectRulesHold();
-    EXPECT_EQ(view.GetCaret().m_caretNode->GetEditParent(), first);
+    EXPECT_EQ(view.GetCaret().CaretNode()->GetEditParent(), first);
     view.OnChar(u'x');
     ExpectRulesHold();
     ASSERT_EQ(document.root->GetChildCount(), 3);
@@ -119,8 +119,8 @@ TEST_F(CaretStopsTest, ADragAcrossTwoCellsSelectsTheTableWhole)
     Relayout();
     Drag(ClientPoint(table->GetEditChild(0)->GetEditChild(0)), ClientPoint(table->GetEditChild(1)->GetEditChild(0)));
     ExpectRulesHold();
-    EXPECT_EQ(view.GetCaret().m_anchorNode, table);
-    EXPECT_EQ(view.GetCaret().m_caretNode, table);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), table);
+    EXPECT_EQ(view.GetCaret().CaretNode(), table);
 
     view.OnChar(u'x');
     ExpectRulesHold();
@@ -151,8 +151,8 @@ TEST_F(CaretStopsTest, ADragFromARubysBaseOntoItsReadingSelectsTheRubyWhole)
     Relayout();
     Drag(ClientPoint(base->GetEditChild(0)), ClientPoint(reading->GetEditChild(1)));
     ExpectRulesHold();
-    EXPECT_EQ(view.GetCaret().m_anchorNode, ruby);
-    EXPECT_EQ(view.GetCaret().m_caretNode, ruby);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), ruby);
+    EXPECT_EQ(view.GetCaret().CaretNode(), ruby);
 
     view.OnChar(u'x');
     ExpectRulesHold();
@@ -176,7 +176,7 @@ TEST_F(CaretStopsTest, LeavingAFormulaBeforeAHiddenPointsLabelStopsAfterTheLabel
     view.OnUpdate(UpdateHint::kAll);
     ASSERT_TRUE(view.OnCommand(ViewCommand::kMathMode));
     ExpectRulesHold();
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 4));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 4));
     view.OnChar(u'x');
     ExpectRulesHold();
     EXPECT_EQ(At(0, 3), label);
@@ -215,7 +215,7 @@ TEST_F(CaretStopsTest, EditsBesideAHiddenPointsLabelLeaveTheCaretOnTheLineBreakA
         Relayout();
         c.run();
         ExpectRulesHold();
-        EXPECT_EQ(view.GetCaret().m_caretNode, At(0, At(0, 0)->GetParent()->GetChildCount() - 1));
+        EXPECT_EQ(view.GetCaret().CaretNode(), At(0, At(0, 0)->GetParent()->GetChildCount() - 1));
         std::u16string text;
         CEditNode* part = document.root->GetEditChild(0);
         for (int i = 0; i < part->GetChildCount(); ++i) {
@@ -236,7 +236,7 @@ TEST_F(CaretStopsTest, AnUndoThatTakesTheCaretIntoAnotherParagraphDropsTheSelect
     view.OnChar(u'x');
     PlaceCaret(0, 1);
     view.OnKeyDown(ViewKey::kRight, true);
-    ASSERT_NE(view.GetCaret().m_anchorNode, nullptr);
+    ASSERT_NE(view.GetCaret().AnchorNode(), nullptr);
     view.OnEditUndo();
     ExpectRulesHold();
     view.OnChar(u'y');

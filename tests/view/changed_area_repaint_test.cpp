@@ -70,10 +70,11 @@ const REPAINT_EDIT kEdits[] = {
 
 void PlaceCaretBefore(CEditViewController& view, CEditNode* node)
 {
-    CCaret caret = view.GetCaret();
-    caret.m_caretNode = node;
-    caret.m_anchorNode = nullptr;
-    caret.m_caretAfter = 0;
+    CCaret caret;
+    caret.TakeFrom(view.GetCaret());
+    caret.SetCaretNode(node);
+    caret.SetAnchorNode(nullptr);
+    caret.SetCaretAfter(0);
     view.SetCaret(caret);
     view.UpdateCaret(FALSE);
     view.EnsureCaretVisible();
@@ -227,12 +228,12 @@ TEST(ChangedAreaRepaintSelection, ACutOfThePapersLastLineBreakTakesItsSelectionO
     PlaceCaretBefore(view, last);
     view.OnChar(13);
     view.OnKeyDown(ViewKey::kRight, true);
-    ASSERT_NE(view.GetCaret().m_anchorNode, nullptr);
+    ASSERT_NE(view.GetCaret().AnchorNode(), nullptr);
     const RECT client{0, 0, kClient.cx, kClient.cy};
     ASSERT_TRUE(view.Paint(client));
     host.TakeInvalidArea();
 
     view.OnEditCut();
-    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
     ExpectTheAreaPaintedAsAWholeRepaint(view, host.TakeInvalidArea(), "repaint_cut_last_line_break");
 }

@@ -100,7 +100,7 @@ TEST_F(ClipboardTest, CopyInOneViewPastesTheTreeAndItsFormatsInAnother)
     EXPECT_NE(part->GetEditChild(1), At(0, 0)) << "new nodes";
     EXPECT_EQ(part->GetEditChild(2)->m_lf->lfWeight, At(0, 1)->m_lf->lfWeight);
     EXPECT_NE(part->GetEditChild(1)->m_lf->lfWeight, At(0, 1)->m_lf->lfWeight) << "the bold one stays bold, alone";
-    EXPECT_EQ(second.GetCaret().m_caretNode, part->GetEditChild(3));
+    EXPECT_EQ(second.GetCaret().CaretNode(), part->GetEditChild(3));
     EXPECT_TRUE(other.modified);
 
     second.OnEditUndo();
@@ -164,8 +164,8 @@ TEST_F(ClipboardTest, SelectAllTakesTheQuestionPartAroundTheCaret)
     for (const auto& c : cases) {
         view.PlaceCaret(c.caret);
         ASSERT_TRUE(view.OnCommand(ViewCommand::kSelectAll)) << c.where;
-        EXPECT_EQ(view.GetCaret().m_anchorNode, c.anchor) << c.where;
-        EXPECT_EQ(view.GetCaret().m_caretNode, c.last) << c.where;
+        EXPECT_EQ(view.GetCaret().AnchorNode(), c.anchor) << c.where;
+        EXPECT_EQ(view.GetCaret().CaretNode(), c.last) << c.where;
     }
     view.SetCaretNode(nullptr);
     EXPECT_FALSE(view.OnUpdateCommand(ViewCommand::kSelectAll).enabled);

@@ -216,10 +216,10 @@ TEST_F(ViewTest, RealCaretMovesAlongTheLine)
     Build({u"abc"});
     PlaceCaret(0, 0);
     view.OnKeyDown(ViewKey::kRight, false);
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 1));
     EXPECT_EQ(view.GetCaretRect().left, At(0, 1)->m_rcLayout.left);
     view.OnKeyDown(ViewKey::kEnd, false);
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 3));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 3));
 }
 
 TEST_F(ViewTest, TypedCharactersTakeTheFontOfTheirClass)
@@ -722,13 +722,13 @@ TEST_F(ViewTest, CaretContextTable)
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         CCaret caret;
-        caret.m_caretNode = cases[i].node;
+        caret.SetCaretNode(cases[i].node);
         EXPECT_EQ(CaretContextAllows(caret, cases[i].context), cases[i].allowed) << "case " << i;
     }
     // The anchor in a formula refuses the underline numbering too.
     CCaret caret;
-    caret.m_caretNode = plain;
-    caret.m_anchorNode = inFormula;
+    caret.SetCaretNode(plain);
+    caret.SetAnchorNode(inFormula);
     EXPECT_FALSE(CaretContextAllows(caret, C::UnderlineNumbering));
 }
 

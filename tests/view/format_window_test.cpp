@@ -119,7 +119,7 @@ TEST_P(FormatWindowTest, TheBarAndThePickersFormatTheSelectionAndThePaperReopens
     };
 
     // A run of text to format at the caret's place.
-    ASSERT_NE(controller.GetCaret().m_caretNode, nullptr);
+    ASSERT_NE(controller.GetCaret().CaretNode(), nullptr);
     for (char16_t c : std::u16string(u"あいうえおかきくけこさしすせそたちつてとなにぬねのは"))
         controller.OnChar(c);
     CEditNode* part = nullptr;
@@ -192,7 +192,7 @@ TEST_P(FormatWindowTest, TheBarAndThePickersFormatTheSelectionAndThePaperReopens
     // An in-text answer typed at the caret, shown and hidden.
     controller.PlaceCaret(part->GetEditChild(start + 1));
     frame.OnCommand(ViewCommand::kInTextAnswer);
-    ASSERT_TRUE(controller.GetCaret().m_caretNode->GetEditParent()->IsKind(EditKind::kCyukai));
+    ASSERT_TRUE(controller.GetCaret().CaretNode()->GetEditParent()->IsKind(EditKind::kCyukai));
     for (char16_t c : std::u16string(u"答え"))
         controller.OnChar(c);
     closeUp = first;

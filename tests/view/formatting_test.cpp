@@ -68,7 +68,7 @@ TEST_F(FormattingTest, EachCommandReachesTheNodesOfItsScope)
         EXPECT_EQ(document.groups.size(), 1u) << row.name;
         EXPECT_TRUE(document.modified) << row.name;
         // The selection stays.
-        EXPECT_NE(view.GetCaret().m_anchorNode, nullptr) << row.name;
+        EXPECT_NE(view.GetCaret().AnchorNode(), nullptr) << row.name;
         ExpectExactUndoRedo(paperBefore, row.name);
     }
 }

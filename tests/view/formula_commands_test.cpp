@@ -81,7 +81,7 @@ TEST_F(FormulaCommandTest, TemplateInTextIsOneGroupThatOneUndoRemoves)
     PlaceCaret(0, 1);
     ASSERT_TRUE(view.OnCommand(kFraction));
     EXPECT_EQ(Describe(Part(0)), "c:a math[frac |] c:b c:c |");
-    EXPECT_TRUE(view.GetCaret().m_caretNode->GetEditParent()->IsKind(EditKind::kFrac));
+    EXPECT_TRUE(view.GetCaret().CaretNode()->GetEditParent()->IsKind(EditKind::kFrac));
     EXPECT_EQ(document.groups.size(), 1u);
     EXPECT_TRUE(document.modified);
 
@@ -139,7 +139,7 @@ TEST_F(FormulaCommandTest, FormulaModeOnAndOffMakesTwoGroupsThatUndoAndRedo)
     EXPECT_EQ(view.OnUpdateCommand(ViewCommand::kMathMode).check, 1);
     ASSERT_TRUE(view.OnCommand(ViewCommand::kMathMode));
     EXPECT_EQ(Describe(Part(0)), "c:a c:b |");
-    EXPECT_EQ(view.GetCaret().m_caretNode, b);
+    EXPECT_EQ(view.GetCaret().CaretNode(), b);
     EXPECT_EQ(view.OnUpdateCommand(ViewCommand::kMathMode).check, 0);
     EXPECT_EQ(document.groups.size(), 2u);
     // Entering and leaving formula mode does not mark the paper modified.
@@ -193,9 +193,9 @@ TEST_F(FormulaCommandTest, LeavingFromANestedFractionGoesAfterTheOuterFormula)
     PlaceCaret(0, 1);
     ASSERT_TRUE(view.OnCommand(kFraction));
     view.OnChar(u'x');
-    ASSERT_TRUE(view.GetCaret().m_caretNode->GetEditParent()->IsKind(EditKind::kFrac));
+    ASSERT_TRUE(view.GetCaret().CaretNode()->GetEditParent()->IsKind(EditKind::kFrac));
     ASSERT_TRUE(view.OnCommand(ViewCommand::kMathMode));
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 2));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 2));
     EXPECT_EQ(Text(0), u"ab|");
 }
 
@@ -245,8 +245,8 @@ TEST_F(FormulaCommandTest, ThreeCharactersBecomeOneRubyWithOneUndo)
     EXPECT_EQ(RubyBase(ruby), u"abc|");
     CEditNode* reading = ruby->GetEditChild(CEditRuby::kReadingIndex);
     EXPECT_EQ(reading->GetChildCount(), 1);
-    EXPECT_EQ(view.GetCaret().m_caretNode, reading->GetEditChild(0));
-    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+    EXPECT_EQ(view.GetCaret().CaretNode(), reading->GetEditChild(0));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
     EXPECT_EQ(reading->GetEditChild(0)->m_lf->lfHeight, CEditCR().m_lf->lfHeight / 2);
     EXPECT_EQ(reading->m_lf->lfHeight, CEditRubyText().m_lf->lfHeight / 2);
     EXPECT_EQ(document.groups.size(), 1u);
@@ -304,7 +304,7 @@ TEST_F(FormulaCommandTest, RemovingFuriganaFromTheReadingAndAcrossTwoPairs)
     EXPECT_TRUE(view.OnUpdateCommand(ViewCommand::kRemoveFurigana).enabled);
     ASSERT_TRUE(view.OnCommand(ViewCommand::kRemoveFurigana));
     EXPECT_EQ(Describe(Part(0)), "c:a c:b c:c c:d node |");
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 3));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 3));
     view.OnCommand(ViewCommand::kEditUndo);
     ASSERT_EQ(Describe(Part(0)), "c:a node c:d node |");
 
@@ -312,7 +312,7 @@ TEST_F(FormulaCommandTest, RemovingFuriganaFromTheReadingAndAcrossTwoPairs)
     Select(0, 0, 4);
     ASSERT_TRUE(view.OnCommand(ViewCommand::kRemoveFurigana));
     EXPECT_EQ(Text(0), u"abcdef|");
-    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
     view.OnCommand(ViewCommand::kEditUndo);
     EXPECT_EQ(Describe(Part(0)), "c:a node c:d node |");
 
@@ -335,7 +335,7 @@ TEST_F(FormulaCommandTest, TableInsertOpensAtTwoByTwoAndPutsTheCaretInTheFirstCe
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetRows(), 2);
     EXPECT_EQ(table->GetColumns(), 2);
-    EXPECT_EQ(view.GetCaret().m_caretNode, table->GetCell(0, 0)->GetEditChild(0));
+    EXPECT_EQ(view.GetCaret().CaretNode(), table->GetCell(0, 0)->GetEditChild(0));
     EXPECT_TRUE(view.OnUpdateCommand(ViewCommand::kTableFormat).enabled);
     EXPECT_TRUE(document.modified);
     view.OnCommand(ViewCommand::kEditUndo);

@@ -50,7 +50,7 @@ TEST_F(ViewTest, EveryFormulaTemplateBuildsWhatItsCommandNames)
         EXPECT_EQ(built, c.built);
         EXPECT_EQ(formula->GetEditChild(formula->GetChildCount() - 1), lineEnd);
         const std::string caret =
-            view.GetCaret().m_caretNode == lineEnd ? "after" : PathTo(formula->GetEditChild(0), view.GetCaret().m_caretNode);
+            view.GetCaret().CaretNode() == lineEnd ? "after" : PathTo(formula->GetEditChild(0), view.GetCaret().CaretNode());
         EXPECT_EQ(caret, c.caret);
         EXPECT_EQ(document.groups.size(), groups + 1);
         EXPECT_TRUE(document.modified);

@@ -91,9 +91,9 @@ TEST_P(FormulaWindowTest, FormulaRubyAndTableFromTheWindowSurviveASave)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     CEditViewController& controller = view.Controller();
     controller.OnInitialUpdate();
-    ASSERT_NE(controller.GetCaret().m_caretNode, nullptr);
+    ASSERT_NE(controller.GetCaret().CaretNode(), nullptr);
     const bool vertical = document.root->m_vertical != 0;
-    CEditNode* part = controller.GetCaret().m_caretNode->GetEditParent();
+    CEditNode* part = controller.GetCaret().CaretNode()->GetEditParent();
     const int partIndex = part->GetEditParent()->IndexOfChild(part);
 
     // The formula: fraction, square root, superscript, 2 × 2 matrix and brace, each from its
@@ -121,7 +121,7 @@ TEST_P(FormulaWindowTest, FormulaRubyAndTableFromTheWindowSurviveASave)
 
     // Ruby on a word: the word typed, selected and given its reading.
     Commit(&view, QString::fromUtf16(u"漢字"));
-    CEditNode* after = controller.GetCaret().m_caretNode;
+    CEditNode* after = controller.GetCaret().CaretNode();
     controller.SetAnchorNode(CEditNode::FromNode(CEditNode::FromNode(after->GetPrevSibling())->GetPrevSibling()));
     ASSERT_TRUE(controller.OnCommand(ViewCommand::kFurigana));
     Commit(&view, QString::fromUtf16(u"かんじ"));

@@ -94,12 +94,12 @@ protected:
     void ExpectCaretInAShownPart()
     {
         const CCaret& caret = view.GetCaret();
-        ASSERT_NE(caret.m_caretNode, nullptr);
-        CEditNode* block = BlockOf(caret.m_caretNode, Root());
+        ASSERT_NE(caret.CaretNode(), nullptr);
+        CEditNode* block = BlockOf(caret.CaretNode(), Root());
         ASSERT_NE(block, nullptr) << "the caret is not in the paper";
         EXPECT_EQ(block->m_hidden, 0) << "the caret is in a hidden part";
-        EXPECT_TRUE(caret.m_caretNode->IsCaretStop());
-        EXPECT_EQ(caret.m_anchorNode, nullptr);
+        EXPECT_TRUE(caret.CaretNode()->IsCaretStop());
+        EXPECT_EQ(caret.AnchorNode(), nullptr);
         view.UpdateCaret(FALSE);
     }
 
@@ -143,9 +143,9 @@ TEST_F(HiddenPartsCaretTest, APartLayoutThatHidesTheCaretsPartAndAnUndoIntoItLea
     EXPECT_EQ(empty->m_hidden, 2);
     ExpectCaretInAShownPart();
 
-    CEditNode* block = BlockOf(view.GetCaret().m_caretNode, Root());
+    CEditNode* block = BlockOf(view.GetCaret().CaretNode(), Root());
     view.OnChar(u'見');
-    EXPECT_EQ(BlockOf(view.GetCaret().m_caretNode, Root()), block);
+    EXPECT_EQ(BlockOf(view.GetCaret().CaretNode(), Root()), block);
     EXPECT_EQ(empty->GetChildCount(), 2);  // 解 and its line break, nothing more
 }
 
@@ -164,7 +164,7 @@ TEST_F(HiddenPartsCaretTest, TheAnswerDisplayAndItsRedoMoveTheCaretToTheNearestS
     AnswerDisplay(2, 2, 2);
     ASSERT_EQ(answer->m_hidden, 2);
     ExpectCaretInAShownPart();
-    EXPECT_EQ(view.GetCaret().m_caretNode, question->GetEditChild(3));
+    EXPECT_EQ(view.GetCaret().CaretNode(), question->GetEditChild(3));
 
     // Undo shows the parts again; the caret goes into the answer, and Redo hides it once more.
     view.OnEditUndo();
@@ -173,7 +173,7 @@ TEST_F(HiddenPartsCaretTest, TheAnswerDisplayAndItsRedoMoveTheCaretToTheNearestS
     view.OnEditRedo();
     ASSERT_EQ(answer->m_hidden, 2);
     ExpectCaretInAShownPart();
-    EXPECT_EQ(view.GetCaret().m_caretNode, question->GetEditChild(3));
+    EXPECT_EQ(view.GetCaret().CaretNode(), question->GetEditChild(3));
 }
 
 // A selection whose fixed end lies in a part that goes is cleared, the caret staying where it is.
@@ -184,6 +184,6 @@ TEST_F(HiddenPartsCaretTest, ASelectionReachingIntoAHiddenPartIsCleared)
     CEditNode* caretNode = Root()->GetEditChild(0)->GetEditChild(1);
     view.PlaceCaret(caretNode, Root()->GetEditChild(1)->GetEditChild(1));
     AnswerDisplay(0, 2, 0);
-    EXPECT_EQ(view.GetCaret().m_caretNode, caretNode);
+    EXPECT_EQ(view.GetCaret().CaretNode(), caretNode);
     ExpectCaretInAShownPart();
 }

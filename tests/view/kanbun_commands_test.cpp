@@ -162,7 +162,7 @@ TEST_F(KanbunCommandTest, ErasersWorkOnEverySelectedCellAndNeedACell)
     EXPECT_EQ(BoxText(Cell(0)->GetReturnMarkBox()), "");
     EXPECT_EQ(BoxText(Cell(1)->GetReturnMarkBox()), "");
     EXPECT_EQ(BoxText(Cell(2)->GetReturnMarkBox()), "レ");
-    EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
     ASSERT_EQ(document.groups.size(), 1u);
     EXPECT_EQ(document.groups[0]->GetCount(), 2);
 
@@ -203,13 +203,13 @@ TEST_F(KanbunCommandTest, NameFieldToggleIsTwoGroupsThatUndoBackToEachMode)
 
     ASSERT_TRUE(view.OnCommand(ViewCommand::kNameFieldEdit));
     EXPECT_EQ(view.GetViewMode(), ViewMode::kNameField);
-    EXPECT_EQ(view.GetSavedCaret().m_caretNode, At(0, 1));
+    EXPECT_EQ(view.GetSavedCaret().CaretNode(), At(0, 1));
     view.SetCaretNode(nullptr);  // the caret goes into the name field
     field->InsertChildAt(0, new CEditChar(u'名'));
     ASSERT_TRUE(view.OnCommand(ViewCommand::kNameFieldEdit));
     EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
     EXPECT_EQ(view.GetNameField(), nullptr);
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 1));
     EXPECT_EQ(document.groups.size(), 2u);
     // Leaving copied the edit to every page and to the template the paper saves.
     ASSERT_EQ(layer->GetChildCount(), 2);
@@ -279,7 +279,7 @@ TEST(KanbunFrameCommandTest, RunsTheDialogOnTheCellInVerticalWritingOnly)
     EXPECT_EQ(host.calls, (std::vector<std::string>{"hide bar", "disable", "enable", "show bar"}));
     EXPECT_EQ(CEditViewController::s_kuntenPaletteShown, 1);
     // The caret stands after the last cell the dialog worked on; the paper counts as changed.
-    EXPECT_EQ(view.GetCaret().m_caretNode, part->GetEditChild(2));
+    EXPECT_EQ(view.GetCaret().CaretNode(), part->GetEditChild(2));
     EXPECT_TRUE(document.modified);
     CEditViewController::s_kuntenPaletteShown = 0;
 }

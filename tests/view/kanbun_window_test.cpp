@@ -169,7 +169,7 @@ void ClickInto(CKuntenEditWnd* window, CEditNode* box)
     POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     window->Editor().DocToClient(&middle);
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(middle.x, middle.y));
-    ASSERT_EQ(window->Editor().Caret().m_caretNode->GetEditParent(), box);
+    ASSERT_EQ(window->Editor().Caret().CaretNode()->GetEditParent(), box);
 }
 
 class KanbunEditingWindowTest : public ::testing::Test {

@@ -78,7 +78,7 @@ TEST_P(MainWindowTest, TypedAndComposedTextIsSavedAndReadBack)
     CMainFrame& frame = *Program().Frame();
     CSorelDoc* doc = Program().App().GetDocument();
     ASSERT_NE(doc->GetRoot(), nullptr);
-    ASSERT_NE(view->Controller().GetCaret().m_caretNode, nullptr);
+    ASSERT_NE(view->Controller().GetCaret().CaretNode(), nullptr);
     EXPECT_EQ(view->Controller().GetDisplayMap().IsVertical(), doc->GetRoot()->m_vertical);
 
     QTest::keyClicks(view, "Ab1");
@@ -160,14 +160,14 @@ TEST_P(MainWindowTest, MouseSelectsCopiesAndResizesAPicture)
     ASSERT_NE(view, nullptr);
     CMainFrame& frame = *Program().Frame();
     CEditViewController& controller = view->Controller();
-    ASSERT_NE(controller.GetCaret().m_caretNode, nullptr);
+    ASSERT_NE(controller.GetCaret().CaretNode(), nullptr);
     const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
     auto shoot = [&](const char* what) {
         if (!keep.isEmpty())
             frame.grab().save(QDir(QString::fromLocal8Bit(keep)).filePath(QString("%1_%2.png").arg(what, GetParam())));
     };
 
-    CEditNode* part = controller.GetCaret().m_caretNode->GetEditParent();
+    CEditNode* part = controller.GetCaret().CaretNode()->GetEditParent();
     std::vector<CEditNode*> chars;
     for (int i = 0; i < part->GetChildCount() && chars.size() < 6; ++i) {
         CEditNode* child = part->GetEditChild(i);
@@ -185,7 +185,7 @@ TEST_P(MainWindowTest, MouseSelectsCopiesAndResizesAPicture)
     QTest::mouseMove(view, pointOf(chars[3]));
     QTest::mouseMove(view, pointOf(chars[5]));
     QTest::mouseRelease(view, Qt::LeftButton, {}, pointOf(chars[5]));
-    ASSERT_EQ(controller.GetCaret().m_anchorNode, chars[1]);
+    ASSERT_EQ(controller.GetCaret().AnchorNode(), chars[1]);
     shoot("drag_selection");
 
     // Copy offers the node list alone; Paste at the end of the part puts a copy there.
@@ -222,8 +222,8 @@ TEST_P(MainWindowTest, MouseSelectsCopiesAndResizesAPicture)
         shell.ChooseFile(picture);
         frame.OnCommand(ViewCommand::kInsertImage);
     }
-    CEditNode* pictureNode = controller.GetCaret().m_caretNode->GetPrevSibling() != nullptr
-                                 ? CEditNode::FromNode(controller.GetCaret().m_caretNode->GetPrevSibling())
+    CEditNode* pictureNode = controller.GetCaret().CaretNode()->GetPrevSibling() != nullptr
+                                 ? CEditNode::FromNode(controller.GetCaret().CaretNode()->GetPrevSibling())
                                  : nullptr;
     ASSERT_NE(pictureNode, nullptr);
     ASSERT_TRUE(pictureNode->IsKind(EditKind::kGraphic));

@@ -159,8 +159,8 @@ protected:
     {
         int first = -1;
         int last = -1;
-        CCaret caret = view.GetCaret();
-        if (caret.m_anchorNode == nullptr || !CEditNode::GetSelectionRange(&caret, &first, &last))
+        const CCaret& caret = view.GetCaret();
+        if (caret.AnchorNode() == nullptr || !CEditNode::GetSelectionRange(&caret, &first, &last))
             return {-1, -1};
         return {first, last};
     }
@@ -202,7 +202,7 @@ protected:
         Relayout();
         return first;
     }
-    bool CaretIn(const CEditNode* field) { return field->IsAncestorOf(view.GetCaret().m_caretNode) != 0; }
+    bool CaretIn(const CEditNode* field) { return field->IsAncestorOf(view.GetCaret().CaretNode()) != 0; }
 };
 
 }  // namespace
@@ -220,8 +220,8 @@ TEST_F(MouseTest, ClickPutsTheCaretBeforeOrAfterACharacterByItsHalf)
         for (const auto& c : cases) {
             view.SetAnchorNode(At(0, 0));
             Click(ClientPoint(At(0, c.index), c.num, 4));
-            EXPECT_EQ(view.GetCaret().m_caretNode, At(0, c.caret)) << "vertical " << vertical << " index " << c.index;
-            EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr) << "a click clears the selection";
+            EXPECT_EQ(view.GetCaret().CaretNode(), At(0, c.caret)) << "vertical " << vertical << " index " << c.index;
+            EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr) << "a click clears the selection";
         }
     }
 }
@@ -230,19 +230,19 @@ TEST_F(MouseTest, DragSelectsAndShiftDragExtendsFromTheFirstAnchor)
 {
     Build({u"abcdef", u"ghij"});
     Drag(ClientPoint(At(0, 1)), {ClientPoint(At(0, 2)), ClientPoint(At(0, 3))});
-    EXPECT_EQ(view.GetCaret().m_anchorNode, At(0, 1));
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 3));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 3));
     EXPECT_EQ(Selection(), std::make_pair(1, 2));
 
     // A Shift-drag measures from where the first drag began.
     Drag(ClientPoint(At(0, 4)), {ClientPoint(At(0, 5))}, MouseFlag::kShift);
-    EXPECT_EQ(view.GetCaret().m_anchorNode, At(0, 1));
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 5));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 5));
 
     // Out of the paragraph the selection keeps the last end in the anchor's paragraph.
     Drag(ClientPoint(At(0, 1)), {ClientPoint(At(0, 4)), ClientPoint(At(1, 2))});
-    EXPECT_EQ(view.GetCaret().m_anchorNode, At(0, 1));
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 4));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 4));
     EXPECT_EQ(host.invalidations > 0, true);
     EXPECT_EQ(view.GetRelayoutCount(), 1) << "dragging never lays the paper out";
 }
@@ -260,19 +260,19 @@ TEST_F(MouseTest, DragAcrossAFormulaSelectsWholeFormulas)
 
     // Into the formula from outside: the end becomes the formula at the paragraph's level.
     Drag(ClientPoint(At(0, 0)), {ClientPoint(x)});
-    EXPECT_EQ(view.GetCaret().m_anchorNode, At(0, 0));
-    EXPECT_EQ(view.GetCaret().m_caretNode, formula);
+    EXPECT_EQ(view.GetCaret().AnchorNode(), At(0, 0));
+    EXPECT_EQ(view.GetCaret().CaretNode(), formula);
 
     // Out of the formula: the anchor becomes the formula.
     Drag(ClientPoint(x), {ClientPoint(At(0, 3))});
-    EXPECT_EQ(view.GetCaret().m_anchorNode, formula);
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 3));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), formula);
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 3));
     EXPECT_EQ(Selection(), std::make_pair(1, 2));
 
     // Within the formula: its own characters.
     Drag(ClientPoint(x), {ClientPoint(formula->GetEditChild(1), 3, 4)});
-    EXPECT_EQ(view.GetCaret().m_anchorNode, x);
-    EXPECT_EQ(view.GetCaret().m_caretNode, formula->GetEditChild(2));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), x);
+    EXPECT_EQ(view.GetCaret().CaretNode(), formula->GetEditChild(2));
 }
 
 TEST_F(MouseTest, DoubleClickSelectsTheCharacterOrAsksForItsTool)
@@ -333,7 +333,7 @@ TEST_F(MouseTest, RightClickChoosesTheMenuByTheNearestContainer)
         host.menus.clear();
         const POINT p = ClientPoint(c.node);
         view.OnRButtonDown(0, p);
-        EXPECT_EQ(view.GetCaret().m_caretNode, c.node);
+        EXPECT_EQ(view.GetCaret().CaretNode(), c.node);
         EXPECT_EQ(host.menus, std::vector<int>{c.menu}) << c.menu;
         EXPECT_EQ(host.menuPoint.x, p.x + 1000) << "the menu opens at the screen point";
     }
@@ -341,8 +341,8 @@ TEST_F(MouseTest, RightClickChoosesTheMenuByTheNearestContainer)
     // Inside a selection the selection stays.
     Select(0, 0, 3);
     view.OnRButtonDown(0, ClientPoint(frame->GetEditChild(0)));
-    EXPECT_EQ(view.GetCaret().m_anchorNode, At(0, 0));
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 3));
+    EXPECT_EQ(view.GetCaret().AnchorNode(), At(0, 0));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 3));
     EXPECT_EQ(host.menus.back(), ContextMenu::kParagraph);
 }
 
@@ -419,7 +419,7 @@ TEST_F(MouseTest, NameFieldCommitPutsCopiesOnEveryPageAsOneStep)
     document.root->SetPageFlagged(2, true);
     view.SetViewMode(ViewMode::kNameField);
     CCaret saved;
-    saved.m_caretNode = At(0, 1);
+    saved.SetCaretNode(At(0, 1));
     view.SetNameFieldEdit(edited, saved);
 
     view.CommitNameFieldEdit();
@@ -431,7 +431,7 @@ TEST_F(MouseTest, NameFieldCommitPutsCopiesOnEveryPageAsOneStep)
         EXPECT_EQ(copy->GetEditChild(1)->GetText().View(), u"z");
     }
     EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 1));
     ASSERT_EQ(document.groups.size(), 1u);
     ASSERT_NE(document.root->GetNameFieldTemplate(), nullptr);
     EXPECT_EQ(document.root->GetNameFieldTemplate()->GetChildCount(), 3);
@@ -507,8 +507,8 @@ TEST_F(MouseTest, WhatIsTypedIntoTheNameFieldStaysWhereverAnotherPagesFieldIsCli
     view.OnCommand(host.posted.front());
     ASSERT_EQ(view.GetViewMode(), ViewMode::kNameField);
     EXPECT_EQ(view.GetNameField(), first);
-    EXPECT_EQ(view.GetCaret().m_caretNode, first->GetEditChild(1)) << "after 名";
-    EXPECT_EQ(view.GetSavedCaret().m_caretNode, At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), first->GetEditChild(1)) << "after 名";
+    EXPECT_EQ(view.GetSavedCaret().CaretNode(), At(0, 1));
     view.OnChar(u'x');
 
     for (const POINT p : {ClientPoint(second->GetEditChild(0)), ClientPoint(second, 15, 16)}) {
@@ -524,7 +524,7 @@ TEST_F(MouseTest, WhatIsTypedIntoTheNameFieldStaysWhereverAnotherPagesFieldIsCli
     document.root->Pagination().PlaceWholePaper();
     Click(ClientPoint(At(2, 0)));
     ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 1));
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(Describe(layer->GetEditChild(i)), "c:? c:x c:y |") << "page " << i + 1;
 }
@@ -590,9 +590,9 @@ TEST_F(MouseTest, NameFieldEditingFromItsMenuTypesIntoTheFieldAndUndoKeepsTheTex
             view.OnEditRedo();
         const bool editing = step[0] != 'u';
         ASSERT_EQ(view.GetViewMode(), editing ? ViewMode::kNameField : ViewMode::kText);
-        EXPECT_EQ(view.GetCaret().m_caretNode, editing ? second->GetEditChild(0) : At(0, 1));
+        EXPECT_EQ(view.GetCaret().CaretNode(), editing ? second->GetEditChild(0) : At(0, 1));
         if (editing) {
-            EXPECT_EQ(view.GetSavedCaret().m_caretNode, At(0, 1));
+            EXPECT_EQ(view.GetSavedCaret().CaretNode(), At(0, 1));
         }
     }
     view.OnChar(u'z');
@@ -634,7 +634,7 @@ TEST_F(MouseTest, SizingWhileTheNameFieldIsEditedEndsTheEditingFirst)
         ASSERT_TRUE(view.OnUpdateCommand(c.command).enabled);
         view.OnCommand(c.command);
         EXPECT_EQ(view.GetViewMode(), c.mode);
-        EXPECT_EQ(view.GetCaret().m_caretNode, picture);
+        EXPECT_EQ(view.GetCaret().CaretNode(), picture);
         if (!c.copyable) {
             EXPECT_EQ(view.GetNameField(), edited);
             EXPECT_EQ(layer->GetEditChild(0), edited);
@@ -658,7 +658,7 @@ TEST_F(MouseTest, SizingWhileTheNameFieldIsEditedEndsTheEditingFirst)
     CEditGraphic* picture = NewPicture();
     CEditKimeiran* edited = AddTwoNameFields(picture);
     CCaret saved;
-    saved.m_caretNode = At(0, 1);
+    saved.SetCaretNode(At(0, 1));
     view.SetViewMode(ViewMode::kNameField);
     view.SetNameFieldEdit(edited, saved);
     view.SetCaretNode(picture);
@@ -774,7 +774,7 @@ TEST_F(TableClickTest, ClickIntoAnEmptyPartOfACellTypesIntoThatCell)
             view.PlaceCaret(Cell(2, 0)->GetEditChild(0));
             Click(c.point());
             CEditCell* cell = Cell(c.row, c.column);
-            EXPECT_EQ(view.GetCaret().m_caretNode, cell->GetEditChild(c.caretIndex));
+            EXPECT_EQ(view.GetCaret().CaretNode(), cell->GetEditChild(c.caretIndex));
             view.OnChar(u'x');
             EXPECT_EQ(CellText(cell), c.typed);
             EXPECT_EQ(CellText(Cell(2, 0)), u"え|") << "the cell clicked before is untouched";
@@ -794,7 +794,7 @@ TEST_F(TableClickTest, DoubleAndRightClickIntoAnEmptyPartOfACell)
         const POINT empty = InFrame(Cell(1, 1), 60, 50);
         Click(empty);
         view.OnLButtonDblClk(0, empty);
-        EXPECT_EQ(view.GetCaret().m_anchorNode, nullptr);
+        EXPECT_EQ(view.GetCaret().AnchorNode(), nullptr);
         view.OnChar(u'x');
         EXPECT_EQ(CellText(Cell(1, 0)), u"い|");
         EXPECT_EQ(CellText(Cell(1, 1)), u"x|");
@@ -803,7 +803,7 @@ TEST_F(TableClickTest, DoubleAndRightClickIntoAnEmptyPartOfACell)
         host.menus.clear();
         view.PlaceCaret(Cell(0, 0)->GetEditChild(0));
         view.OnRButtonDown(0, InFrame(Cell(2, 1), 99, 99));
-        EXPECT_EQ(view.GetCaret().m_caretNode, Cell(2, 1)->GetEditChild(0));
+        EXPECT_EQ(view.GetCaret().CaretNode(), Cell(2, 1)->GetEditChild(0));
         EXPECT_EQ(host.menus, std::vector<int>{ContextMenu::kParagraph});
     }
 }
@@ -817,15 +817,15 @@ TEST_F(TableClickTest, DragFromAnEmptyPartOfACellSelectsWithinIt)
         CEditCell* cell = Cell(0, 0);
         const POINT start = UnderNode(cell->GetEditChild(0), 1, 4, cell, 90);
         Drag(start, {ClientPoint(cell->GetEditChild(2), 3, 4)});
-        EXPECT_EQ(view.GetCaret().m_anchorNode, cell->GetEditChild(0));
-        EXPECT_EQ(view.GetCaret().m_caretNode, cell->GetEditChild(3));
+        EXPECT_EQ(view.GetCaret().AnchorNode(), cell->GetEditChild(0));
+        EXPECT_EQ(view.GetCaret().CaretNode(), cell->GetEditChild(3));
         EXPECT_EQ(Selection(), std::make_pair(0, 2));
 
         // Back from the last cell's empty part onto the cell beside it: both ends level to the
         // cells, as from any place of a cell, which are no caret stops: the table is selected whole.
         Drag(InFrame(Cell(2, 1), 50, 50), {ClientPoint(Cell(2, 0)->GetEditChild(0), 1, 4)});
-        EXPECT_EQ(view.GetCaret().m_anchorNode, table);
-        EXPECT_EQ(view.GetCaret().m_caretNode, table);
+        EXPECT_EQ(view.GetCaret().AnchorNode(), table);
+        EXPECT_EQ(view.GetCaret().CaretNode(), table);
     }
 }
 

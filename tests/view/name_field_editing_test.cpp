@@ -182,7 +182,7 @@ protected:
     void ExpectCaretInItsMode()
     {
         const CCaret& caret = view.GetCaret();
-        for (const CEditNode* end : {caret.m_caretNode.Get(), caret.m_anchorNode.Get()}) {
+        for (const CEditNode* end : {caret.CaretNode(), caret.AnchorNode()}) {
             if (end == nullptr)
                 continue;
             if (view.GetViewMode() == ViewMode::kNameField)
@@ -225,8 +225,8 @@ TEST_P(NameFieldEditing, TheCaretKeysKeepToTheFieldBeingEdited)
                 SCOPED_TRACE("key " + std::to_string(key) + (shift ? " with Shift" : ""));
                 view.PlaceCaret(end.from);
                 view.OnKeyDown(key, shift);
-                EXPECT_EQ(view.GetCaret().m_caretNode, end.from);
-                const CEditNode* anchor = view.GetCaret().m_anchorNode;
+                EXPECT_EQ(view.GetCaret().CaretNode(), end.from);
+                const CEditNode* anchor = view.GetCaret().AnchorNode();
                 EXPECT_TRUE(anchor == nullptr || anchor == end.from);
             }
         }
@@ -235,7 +235,7 @@ TEST_P(NameFieldEditing, TheCaretKeysKeepToTheFieldBeingEdited)
     view.PlaceCaret(field->FirstCaretStop());
     for (int i = 0; i < 16; ++i) {
         view.OnKeyDown(i % 4 == 0 ? after : ViewKey::kDown, false);
-        ASSERT_TRUE(IsIn(view.GetCaret().m_caretNode, field)) << "after key " << i;
+        ASSERT_TRUE(IsIn(view.GetCaret().CaretNode(), field)) << "after key " << i;
     }
     Type(u"Q");
     EXPECT_EQ(Tally(Root(), u'Q'), "0100 0");
@@ -254,7 +254,7 @@ TEST_P(NameFieldEditing, NameFieldEditingFromTheMenuStartsInTheFirstCell)
     CEditNode* table = Field(1)->FirstCaretStop();
     ASSERT_TRUE(table->IsKind(EditKind::kTable));
     CEditNode* firstCell = table->GetEditChild(0);
-    EXPECT_EQ(view.GetCaret().m_caretNode, firstCell->FirstCaretStop());
+    EXPECT_EQ(view.GetCaret().CaretNode(), firstCell->FirstCaretStop());
     Type(u"Z");
     Click(ClientPoint(QuestionText()));
     ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
@@ -336,7 +336,7 @@ TEST_P(NameFieldEditing, ARightClickOnTheTextEndsTheEditingFirst)
     ExpectCaretInItsMode();
     EXPECT_EQ(Tally(Root(), u'Y'), "1111 1");
     EXPECT_EQ(host.menus, std::vector<int>{ContextMenu::kParagraph});
-    EXPECT_EQ(view.GetCaret().m_caretNode->GetEditParent(), text->GetEditParent());
+    EXPECT_EQ(view.GetCaret().CaretNode()->GetEditParent(), text->GetEditParent());
 }
 
 // 配点 設定... while page 1's field is edited ends the editing first, as a click outside does; then

@@ -116,7 +116,7 @@ TEST_P(NewQuestionPoints, StandAfterTheTextTypedOnTheFirstLine)
     const int major = part->m_questionNumber;
     const int minor = part->m_subQuestionNumber;
     ClickInto(part);
-    ASSERT_EQ(view.GetCaret().m_caretNode->GetEditParent(), part);
+    ASSERT_EQ(view.GetCaret().CaretNode()->GetEditParent(), part);
     Type(u"abc");
     view.OnKeyDown(ViewKey::kHome, false);
     view.OnCommand(row.question == NewQuestion::kMinor ? ViewCommand::kInsertSmallNumber : ViewCommand::kInsertLargeNumber);

@@ -105,7 +105,7 @@ public:
         if (!Controller().OnCommand(ViewCommand::kInsertObjectInline))
             return nullptr;
         // The object goes in before the caret.
-        return dynamic_cast<CEditObject*>(CEditNode::FromNode(Controller().GetCaret().m_caretNode->GetPrevSibling()));
+        return dynamic_cast<CEditObject*>(CEditNode::FromNode(Controller().GetCaret().CaretNode()->GetPrevSibling()));
     }
 
     // The window point at the middle of the object.

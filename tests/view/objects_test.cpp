@@ -171,7 +171,7 @@ TEST_F(ObjectsTest, ACancelledFramedInsertLeavesTwoStepsThatTwoUndosTakeBack)
     EXPECT_EQ(dialogs, 1);
     ASSERT_EQ(document.groups.size(), 2u);
     EXPECT_EQ(Describe(document.root->GetEditChild(0)), "c:a | | c:b |") << "the line breaks stay, the frame goes";
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 3));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 3));
     EXPECT_FALSE(document.modified) << "neither the frame nor its removal is a change of the paper";
     view.OnEditUndo();
     EXPECT_EQ(Describe(document.root->GetEditChild(0)), "c:a | float[|] | c:b |");

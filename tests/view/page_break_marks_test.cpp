@@ -131,15 +131,15 @@ protected:
     void ExpectRules()
     {
         const CCaret& caret = view.GetCaret();
-        ASSERT_NE(caret.m_caretNode, nullptr);
+        ASSERT_NE(caret.CaretNode(), nullptr);
         const bool inNameField = view.GetViewMode() == ViewMode::kNameField &&
-                                 view.GetNameField()->IsAncestorOf(caret.m_caretNode);
+                                 view.GetNameField()->IsAncestorOf(caret.CaretNode());
         if (!inNameField)
-            ExpectOnAShownStop(caret.m_caretNode, "the caret");
-        if (caret.m_anchorNode != nullptr && !inNameField)
-            ExpectOnAShownStop(caret.m_anchorNode, "the anchor");
+            ExpectOnAShownStop(caret.CaretNode(), "the caret");
+        if (caret.AnchorNode() != nullptr && !inNameField)
+            ExpectOnAShownStop(caret.AnchorNode(), "the anchor");
         if (view.GetViewMode() == ViewMode::kNameField)
-            ExpectOnAShownStop(view.GetSavedCaret().m_caretNode, "the saved caret");
+            ExpectOnAShownStop(view.GetSavedCaret().CaretNode(), "the saved caret");
         view.UpdateCaret(FALSE);
         CRecordingDC dc;
         EXPECT_TRUE(view.PaintInto(&dc, RECT{0, 0, 20000, 15000}));
@@ -188,7 +188,7 @@ TEST_P(PageBreakMarksOnBothSamples, RedoOfADeletedPageBreakTheLayoutDeletedAgain
     Open(GetParam());
     ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
     ClickOn(Marks().at(0));
-    ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
+    ASSERT_EQ(view.GetCaret().CaretNode(), Marks().at(0));
     ASSERT_TRUE(view.OnCommand(ViewCommand::kDeletePageBreak));
     ASSERT_TRUE(Marks().empty());
     view.OnEditUndo();
@@ -219,13 +219,13 @@ TEST_F(PageBreakMarksTest, TypingAfterTheLayoutDeletedTheCaretsMarkGoesIntoAShow
     ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
     view.OnKeyDown(ViewKey::kLeft, false);
     view.OnKeyDown(ViewKey::kLeft, false);
-    ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
+    ASSERT_EQ(view.GetCaret().CaretNode(), Marks().at(0));
     TwoLayoutChanges();
     const std::string arranged = Tree();
 
     view.OnChar(u'あ');
     ExpectRules();
-    CEditNode* typed = CEditNode::FromNode(view.GetCaret().m_caretNode->GetPrevSibling());
+    CEditNode* typed = CEditNode::FromNode(view.GetCaret().CaretNode()->GetPrevSibling());
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->GetText().View(), u"あ");
     view.OnEditUndo();
@@ -251,7 +251,7 @@ TEST_F(PageBreakMarksTest, TheLayoutTakesTheCaretTheAnchorAndTheSavedCaretOffThe
          [this] {
              ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
              ClickOn(Marks().at(0));
-             ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
+             ASSERT_EQ(view.GetCaret().CaretNode(), Marks().at(0));
          },
          kBySection},
         {"a selection anchored on a mark",
@@ -260,7 +260,7 @@ TEST_F(PageBreakMarksTest, TheLayoutTakesTheCaretTheAnchorAndTheSavedCaretOffThe
              ClickOn(Marks().at(0));
              view.OnKeyDown(ViewKey::kRight, true);
              view.OnKeyDown(ViewKey::kRight, true);
-             ASSERT_EQ(view.GetCaret().m_anchorNode, Marks().at(0));
+             ASSERT_EQ(view.GetCaret().AnchorNode(), Marks().at(0));
          },
          kBySection},
         {"a mark the layout made",
@@ -268,7 +268,7 @@ TEST_F(PageBreakMarksTest, TheLayoutTakesTheCaretTheAnchorAndTheSavedCaretOffThe
              PageSetup(kBySection);
              ASSERT_FALSE(Marks().empty());
              ClickOn(Marks().back());
-             ASSERT_EQ(view.GetCaret().m_caretNode, Marks().back());
+             ASSERT_EQ(view.GetCaret().CaretNode(), Marks().back());
              PageSetup(kAnswersPaired);
          },
          kInterleaved},
@@ -279,11 +279,11 @@ TEST_F(PageBreakMarksTest, TheLayoutTakesTheCaretTheAnchorAndTheSavedCaretOffThe
              Root()->SetPageFlagged(1, true);
              ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
              ClickOn(Marks().at(0));
-             ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
+             ASSERT_EQ(view.GetCaret().CaretNode(), Marks().at(0));
              view.SetNameFieldEdit(field, view.GetCaret());
              ASSERT_TRUE(view.OnCommand(ViewCommand::kNameFieldEdit));
              ASSERT_EQ(view.GetViewMode(), ViewMode::kNameField);
-             ASSERT_EQ(view.GetSavedCaret().m_caretNode, Marks().at(0));
+             ASSERT_EQ(view.GetSavedCaret().CaretNode(), Marks().at(0));
          },
          kBySection},
     };
@@ -324,7 +324,7 @@ TEST_F(PageBreakMarksTest, TypingOnAMarkChangesNothingAndTheSaveKeepsThePaper)
     };
     const std::string savedBefore = reopened("before.xml");
     ClickOn(Marks().at(0));
-    ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
+    ASSERT_EQ(view.GetCaret().CaretNode(), Marks().at(0));
     const std::string before = Tree();
     const int groups = doc.History().GetCount();
 
@@ -417,8 +417,8 @@ TEST_F(PageBreakMarksTest, CommandsThatDoNothingOnAMarkAreDisabledThere)
             ClickOn(Marks().at(0));
             if (withSelection)
                 view.PlaceCaret(Marks().at(0), Marks().at(0));
-            ASSERT_EQ(view.GetCaret().m_caretNode, Marks().at(0));
-            ASSERT_EQ(view.GetCaret().m_anchorNode != nullptr, withSelection);
+            ASSERT_EQ(view.GetCaret().CaretNode(), Marks().at(0));
+            ASSERT_EQ(view.GetCaret().AnchorNode() != nullptr, withSelection);
             const std::string before = Tree();
             const int groups = doc.History().GetCount();
 

@@ -190,5 +190,5 @@ TEST_F(PaperPlacesTest, AnObjectSelectedThenDeletedIsNoLongerSelectedNorFreedUnd
     EXPECT_FALSE(CEditNode::IsFreed(view.GetSelectedObject()));
     Click(OnScreen(Root()->GetEditChild(0)));
     EXPECT_FALSE(CEditNode::IsFreed(view.GetSelectedObject()));
-    EXPECT_NE(view.GetCaret().m_caretNode, nullptr);
+    EXPECT_NE(view.GetCaret().CaretNode(), nullptr);
 }

@@ -73,7 +73,7 @@ TEST_F(PictureTest, FrameStandsOnItsOwnLine)
         PlaceCaret(0, c.index == 3 ? 3 : c.index);
         ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertImage));
         EXPECT_EQ(Describe(document.root->GetEditChild(0)), c.expected) << c.where;
-        EXPECT_EQ(view.GetCaret().m_caretNode->GetEditParent()->GetKind(), EditKind::Code(EditKind::kFloat)) << c.where;
+        EXPECT_EQ(view.GetCaret().CaretNode()->GetEditParent()->GetKind(), EditKind::Code(EditKind::kFloat)) << c.where;
         ASSERT_EQ(document.groups.size(), 1u) << c.where;
         EXPECT_TRUE(document.modified);
     }
@@ -105,7 +105,7 @@ TEST_F(PictureTest, PictureIsItsPixelSizeAtEveryZoom)
         const CEditNode* node = At(0, 1);
         EXPECT_EQ(node->m_width, vertical ? 26 : 53);
         EXPECT_EQ(node->m_height, vertical ? 53 : 26);
-        EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 2)) << "the caret stays before the same node";
+        EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 2)) << "the caret stays before the same node";
         view.OnEditUndo();
         EXPECT_EQ(Describe(document.root->GetEditChild(0)), "c:a c:b |");
     }

@@ -63,7 +63,7 @@ protected:
     // The caret's part as tag, numbers and kind: "C:3.0/2".
     std::string CaretPlace()
     {
-        CEditNode* node = view.GetCaret().m_caretNode;
+        CEditNode* node = view.GetCaret().CaretNode();
         if (node == nullptr)
             return "none";
         auto* part = dynamic_cast<CEditSentence*>(node->GetEditParent());
@@ -204,7 +204,7 @@ TEST_F(QuestionTest, CaretGoesToFirstQuestionPartWhenNoPartIsFound)
     view.OnCommand(ViewCommand::kDeleteSmallQuestion);
     EXPECT_EQ(Texts(), "A:1.0 B:2.0");
     EXPECT_EQ(CaretPlace(), "A:1.0/1");
-    EXPECT_EQ(view.GetCaret().m_caretNode, Part(1, 0, PART_QUESTION)->GetFirstInner());
+    EXPECT_EQ(view.GetCaret().CaretNode(), Part(1, 0, PART_QUESTION)->GetFirstInner());
     EXPECT_TRUE(document.modified);
     EXPECT_GT(view.GetRelayoutCount(), relayouts);
 }
@@ -216,12 +216,12 @@ TEST_F(QuestionTest, NewQuestionsAreNumberedAndUndoable)
 {
     BuildPaper({0});
     CaretIn(Part(1, 0, PART_QUESTION));
-    CEditNode* caretNode = view.GetCaret().m_caretNode;
+    CEditNode* caretNode = view.GetCaret().CaretNode();
     view.OnCommand(ViewCommand::kNewLargeQuestion);
     view.OnCommand(ViewCommand::kNewSmallQuestion);
     EXPECT_EQ(Root()->CountQuestions(), 2);
     EXPECT_EQ(Root()->CountSubQuestions(1), 1);
-    EXPECT_EQ(view.GetCaret().m_caretNode, caretNode);
+    EXPECT_EQ(view.GetCaret().CaretNode(), caretNode);
     EXPECT_TRUE(document.modified);
     view.OnEditUndo();
     view.OnEditUndo();
@@ -252,10 +252,10 @@ TEST_F(QuestionTest, MovesExchangeQuestionsAndUndoPutsThemBack)
 {
     BuildPaper({0, 2, 0});
     CaretIn(Part(2, 0, PART_ANSWER_FIELD));
-    CEditNode* caretNode = view.GetCaret().m_caretNode;
+    CEditNode* caretNode = view.GetCaret().CaretNode();
     view.OnCommand(ViewCommand::kQuestionUp);
     EXPECT_EQ(Texts(), "B:1.0 b1:1.1 b2:1.2 A:2.0 C:3.0");
-    EXPECT_EQ(view.GetCaret().m_caretNode, caretNode);
+    EXPECT_EQ(view.GetCaret().CaretNode(), caretNode);
     EXPECT_TRUE(document.modified);
 
     CaretIn(Part(1, 1, PART_QUESTION));
@@ -284,7 +284,7 @@ TEST_F(QuestionTest, TextBoxGoesBeforeTheQuestionTextAndIsDeleted)
     EXPECT_EQ(Texts(), "A:1.0 box B:2.0");
     CEditNode* box = Root()->GetEditChild(4);
     ASSERT_TRUE(box->IsKind(EditKind::kGai));
-    EXPECT_EQ(view.GetCaret().m_caretNode, box->GetFirstInner());
+    EXPECT_EQ(view.GetCaret().CaretNode(), box->GetFirstInner());
     EXPECT_TRUE(view.OnUpdateCommand(ViewCommand::kFieldDelete).enabled);
     EXPECT_FALSE(view.OnUpdateCommand(ViewCommand::kInsertTextBox).enabled);
 
@@ -402,12 +402,12 @@ TEST_F(QuestionTest, NumberLabelsTakeTheDirectionsDefaultThenTheFirstLabelsStyle
 
         CaretIn(Part(1, 0, PART_QUESTION));
         EXPECT_FALSE(view.OnUpdateCommand(ViewCommand::kInsertSmallNumber).enabled);
-        CEditNode* before = view.GetCaret().m_caretNode;
+        CEditNode* before = view.GetCaret().CaretNode();
         EXPECT_TRUE(view.OnCommand(ViewCommand::kInsertLargeNumber));
         auto* major = dynamic_cast<CEditDmonno*>(Part(1, 0, PART_QUESTION)->GetEditChild(0));
         ASSERT_NE(major, nullptr);
         EXPECT_EQ(major->GetStyle(), vertical ? 2 : 0);
-        EXPECT_EQ(view.GetCaret().m_caretNode, before);
+        EXPECT_EQ(view.GetCaret().CaretNode(), before);
 
         Root()->SetAllDmonnoStyle(5);
         view.OnCommand(ViewCommand::kInsertLargeNumber);

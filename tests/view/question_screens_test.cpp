@@ -84,7 +84,7 @@ TEST_P(QuestionScreens, QuestionAddedMovedAndDeleted)
     EXPECT_TRUE(Controller().OnCommand(ViewCommand::kQuestionUp));
     CEditSentence* moved = Root()->FindPart(questions, PART_QUESTION);
     ASSERT_NE(moved, nullptr);
-    EXPECT_TRUE(moved->IsAncestorOf(Controller().GetCaret().m_caretNode));
+    EXPECT_TRUE(moved->IsAncestorOf(Controller().GetCaret().CaretNode()));
     Keep(&view, Name("2_moved"));
 
     EXPECT_TRUE(Controller().OnCommand(ViewCommand::kDeleteLargeQuestion));

@@ -77,8 +77,8 @@ TEST_P(SorelViewTest, KeysAndCommittedTextReachThePaperAndSurviveASave)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.Controller().OnInitialUpdate();
     CEditViewController& controller = view.Controller();
-    ASSERT_NE(controller.GetCaret().m_caretNode, nullptr);
-    CEditNode* part = controller.GetCaret().m_caretNode->GetEditParent();
+    ASSERT_NE(controller.GetCaret().CaretNode(), nullptr);
+    CEditNode* part = controller.GetCaret().CaretNode()->GetEditParent();
     const std::u16string before = PartText(part);
 
     // Keys: "ab", Backspace, End, then committed Japanese text.
@@ -147,7 +147,7 @@ TEST_P(SorelViewTest, TheCaretStartsAtTheFirstLabelsEdgeAndInvertsWhatItCovers)
     CEditViewController& controller = view.Controller();
     controller.OnInitialUpdate();
     CEditNode* label = document.root->GetEditChild(0)->GetEditChild(0);
-    ASSERT_EQ(controller.GetCaret().m_caretNode, label);
+    ASSERT_EQ(controller.GetCaret().CaretNode(), label);
 
     // At the label's leading edge, the edge's thickness across the line.
     RECT edge = label->m_rcLayout;
@@ -234,9 +234,9 @@ TEST_P(SorelViewTest, MouseSelectsAndRightClickAsksForTheMenu)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     CEditViewController& controller = view.Controller();
     controller.OnInitialUpdate();
-    ASSERT_NE(controller.GetCaret().m_caretNode, nullptr);
+    ASSERT_NE(controller.GetCaret().CaretNode(), nullptr);
     // Two characters of the first line of text on screen.
-    CEditNode* part = controller.GetCaret().m_caretNode->GetEditParent();
+    CEditNode* part = controller.GetCaret().CaretNode()->GetEditParent();
     std::vector<CEditNode*> chars;
     for (int i = 0; i < part->GetChildCount() && chars.size() < 5; ++i) {
         CEditNode* child = part->GetEditChild(i);
@@ -254,15 +254,15 @@ TEST_P(SorelViewTest, MouseSelectsAndRightClickAsksForTheMenu)
     QTest::mouseMove(&view, pointOf(chars[2]));
     QTest::mouseMove(&view, pointOf(chars[4]));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, pointOf(chars[4]));
-    EXPECT_EQ(controller.GetCaret().m_anchorNode, chars[1]);
-    EXPECT_EQ(controller.GetCaret().m_caretNode, chars[4]);
+    EXPECT_EQ(controller.GetCaret().AnchorNode(), chars[1]);
+    EXPECT_EQ(controller.GetCaret().CaretNode(), chars[4]);
     const QByteArray keep = qgetenv("QN_TEST_OUTPUT_DIR");
     if (!keep.isEmpty())
         view.grab().save(QDir(QString::fromLocal8Bit(keep)).filePath(QString("drag_selection_%1.png").arg(GetParam())));
 
     // A right click in the selection keeps it and asks for the question part's menu.
     QTest::mouseClick(&view, Qt::RightButton, {}, pointOf(chars[2]));
-    EXPECT_EQ(controller.GetCaret().m_anchorNode, chars[1]);
+    EXPECT_EQ(controller.GetCaret().AnchorNode(), chars[1]);
     EXPECT_EQ(menus, std::vector<int>{ContextMenu::kParagraph});
 }
 

@@ -83,7 +83,7 @@ TEST_F(ViewTest, StructuralRecordsRestoreOrderAndMoveTheCaret)
     EXPECT_EQ(Text(0), u"aZbd|");
     view.OnEditUndo();
     EXPECT_EQ(Text(0), u"abd|");
-    EXPECT_EQ(view.GetCaret().m_caretNode, At(0, 1));
+    EXPECT_EQ(view.GetCaret().CaretNode(), At(0, 1));
 }
 
 TEST_F(ViewTest, NameFieldModeRecords)
@@ -106,7 +106,7 @@ TEST_F(ViewTest, NameFieldModeRecords)
     view.OnEditRedo();
     EXPECT_EQ(view.GetViewMode(), ViewMode::kNameField);
     EXPECT_EQ(view.GetNameField(), field);
-    EXPECT_EQ(view.GetSavedCaret().m_caretNode, caretNode);
+    EXPECT_EQ(view.GetSavedCaret().CaretNode(), caretNode);
 
     // Leaving it (257) from mode 4: undo returns to the field.
     auto left = std::make_unique<CUndoGroup>();

@@ -145,7 +145,8 @@ protected:
     template <class Change>
     void ChangeCaret(Change change)
     {
-        CCaret caret = view.GetCaret();
+        CCaret caret;
+        caret.TakeFrom(view.GetCaret());
         change(caret);
         view.SetCaret(caret);
     }

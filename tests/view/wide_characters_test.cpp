@@ -57,14 +57,14 @@ TEST_F(ViewTest, ACharacterBeyondU_FFFFIsOneCharacterForTheCaretAndEveryDeletion
     view.OnImeComposition(std::u16string(kShikaru) + u"る");
     EXPECT_EQ(part->GetChildCount(), 6);
     view.OnKeyDown(ViewKey::kLeft, false);
-    EXPECT_EQ(view.GetCaret().m_caretNode->GetText(), u"る");
+    EXPECT_EQ(view.GetCaret().CaretNode()->GetText(), u"る");
     view.OnChar(8);
     EXPECT_EQ(Text(0), u"1るab|");
 
     // Left steps over it whole and Delete takes it whole.
     view.OnImeComposition(std::u16string(kShikaru));
     view.OnKeyDown(ViewKey::kLeft, false);
-    EXPECT_EQ(view.GetCaret().m_caretNode->GetText(), kShikaru.data());
+    EXPECT_EQ(view.GetCaret().CaretNode()->GetText(), kShikaru.data());
     view.OnEditClear();
     EXPECT_EQ(Text(0), u"1るab|");
 
