@@ -546,7 +546,8 @@ BOOL CEditNode::InsertLineBreak(CCaret* caret, CUndoGroup* group)
     if (parent == nullptr)
         return FALSE;
     CEditNode* node = caret->CaretNode();
-    if (IsFormulaNode(parent) || node->FindAncestorOfType(EditKind::Code(EditKind::kMath), 0) != nullptr ||
+    // A labelled underline sets one line: what followed a line break in it would not show.
+    if (IsFormulaNode(parent) || parent->IsKind(EditKind::kKasen) || node->FindAncestorOfType(EditKind::Code(EditKind::kMath), 0) != nullptr ||
         node->FindAncestorOfType(EditKind::Code(EditKind::kCyukai), 0) != nullptr ||
         parent->IsKind(EditKind::kRubyText) || parent->IsKind(EditKind::kRubyBase) ||
         parent->IsKind(EditKind::kKunten) || (parent->IsKind(EditKind::kOkurigana) && parent->CountLineBreaks() > 2))

@@ -278,7 +278,7 @@ TEST_F(CaretEditingTest, PlacesThatRefuseALineBreak)
     };
     const Place places[] = {
         {EditKind::kRubyText, true}, {EditKind::kRubyBase, true}, {EditKind::kCyukai, true},
-        {EditKind::kMath, true},     {EditKind::kKasen, false},
+        {EditKind::kMath, true},     {EditKind::kKasen, true},
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.kind);

@@ -825,6 +825,25 @@ TEST(CommandRunReplays, LeftAtTheNameFieldsFirstStopStaysInTheField)
     )");
 }
 
+// Enter in a labelled underline made a second line, which the underline does not set: a formula
+// put there was never laid out, and Home from its slot found no line to go to the start of.
+TEST(CommandRunReplays, EnterInALabelledUnderlineMakesNoLineItDoesNotSet)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_inline_nodes.xml", R"(
+        compose "答え（１）" commit
+        command 32903 answer 685  # テキストボックス
+        key Down shift
+        type "Ａ=漢𩸽"
+        spacing line 50 ok
+        command 32889 answer 633  # 表示倍率...
+        click 614 182
+        enter
+        command 233 answer 415  # 数式テンプレート
+        type "∫"
+        key Home
+    )");
+}
+
 // A name field ticked and typed into, the answer-sheet layout undone, a formula typed and another
 // layout: the push after the Undo freed the name field a dropped group had taken out, whose
 // characters an older group still named, and the next layout read them.
