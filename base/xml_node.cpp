@@ -299,7 +299,10 @@ void CQNXMLNode::MoveChild(int from, int to)
 
 std::vector<std::unique_ptr<CQNXMLNode>> CQNXMLNode::ReplaceChildren(const std::vector<CQNXMLNode*>& order)
 {
-    // The new list and the list of those leaving are made before anything changes.
+    // The new list, the list of those leaving and the room for the children are made before
+    // anything changes.
+    if (!order.empty())
+        MutableChildren();
     ChildList arranged;
     arranged.reserve(order.size());
     std::vector<std::unique_ptr<CQNXMLNode>> leaving;
@@ -338,8 +341,8 @@ std::vector<std::unique_ptr<CQNXMLNode>> CQNXMLNode::ReplaceChildren(const std::
         node->m_parent = this;
         arranged.emplace_back(node);
     }
-    if (!arranged.empty() || m_links != nullptr)
-        MutableChildren().swap(arranged);
+    if (m_links != nullptr)
+        m_links->children.swap(arranged);
     RenumberChildren(0);
     ChildrenChangedFrom(0);
     return leaving;

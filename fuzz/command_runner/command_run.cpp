@@ -796,8 +796,12 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckPlaces(const TREE_WALK& walk)
         return RUN_FAILURE{-1, "the name field being edited is no name field of the layer", KindCode(field->GetKind())};
     if (const CEditNode* picture = view.GetSizedImage(); picture != nullptr && !picture->IsKind(EditKind::kGraphic))
         return RUN_FAILURE{-1, "the picture being sized is no picture", KindCode(picture->GetKind())};
-    if (const CEditNode* object = view.GetSelectedObject(); object != nullptr && !object->IsKind(EditKind::kObject))
-        return RUN_FAILURE{-1, "the selected object is no embedded object", KindCode(object->GetKind())};
+    if (const CEditNode* object = view.GetSelectedObject(); object != nullptr) {
+        if (!object->IsKind(EditKind::kObject))
+            return RUN_FAILURE{-1, "the selected object is no embedded object", KindCode(object->GetKind())};
+        if (!object->IsVisible())
+            return RUN_FAILURE{-1, "the selected object is hidden", ""};
+    }
     std::vector<CEditNode*> fields = view.GetSelectedFields();
     if (view.GetCurrentField() != nullptr)
         fields.push_back(view.GetCurrentField());
@@ -808,8 +812,6 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckPlaces(const TREE_WALK& walk)
         if (!field->IsVisible())
             return RUN_FAILURE{-1, "an answer field being sized is hidden", ""};
     }
-    if (const CEditNode* object = view.GetSelectedObject(); object != nullptr && !object->IsVisible())
-        return RUN_FAILURE{-1, "the selected object is hidden", ""};
     return std::nullopt;
 }
 

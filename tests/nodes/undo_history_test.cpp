@@ -193,7 +193,8 @@ TEST(UndoHistory, RetiredNodesLiveWhileActionsNameThemAndReplayAsNothing)
 // A container whose children were put in another order outside the history: the nearest group on
 // each side that places one of its children (at an index or beside a neighbour standing there)
 // goes, with every group beyond it; groups that only edit inside the children stay. The nodes
-// the dropped groups kept, and a retired node only they named, are deleted.
+// the dropped groups kept, and a retired node only they named, are parked until the history is
+// cleared.
 TEST(UndoHistory, GroupsPlacingChildrenOfAReorderedContainerGoWithThoseBeyondThem)
 {
     int deaths = 0;
