@@ -12,6 +12,7 @@
 #include "nodes/edit_sentence.h"
 #include "nodes/in_text_answer.h"
 #include "nodes/kanbun_cell.h"
+#include "nodes/page_furniture.h"
 #include "nodes/picture_node.h"
 #include "nodes/question_parts.h"
 #include "printfile/print_reader.h"
@@ -412,6 +413,26 @@ inline void AddEveryNodeKind(CEditPrint* root)
         kanbun.release();
         answer.release();
     }
+}
+
+// --- name fields
+
+// Name fields of the default table ticked on the paper's first pages, as a teacher ticks them for
+// the pupils' sheets, or taken off again.
+inline constexpr int kNameFieldPages = 4;
+
+inline void TickNameFields(CEditPrint* root, bool ticked)
+{
+    root->GetNameFieldLayer()->DeleteAllChildren();
+    for (int page = 1; page <= kNameFieldPages; ++page) {
+        root->SetPageFlagged(page, ticked);
+        if (!ticked)
+            continue;
+        auto* field = new CEditKimeiran();
+        field->BuildDefaultTable(root->m_vertical);
+        root->GetNameFieldLayer()->AppendChild(field);
+    }
+    root->SetDirtyAll(1);
 }
 
 // --- places for the caret in a paper read from the print file

@@ -6,8 +6,13 @@
 // middle and the end of papers of 40, 160 and 640 pages in both writing directions; a character
 // typed inside a table cell, a letter typed into a formula (with the formula family registered as
 // the problem editor registers it at its start) and a character typed into the first page's name
-// field while it is edited, with name fields ticked on the first four pages, too. The edit is
-// taken back by the view's Undo between iterations, outside the timing.
+// field while it is edited, with name fields ticked on the first four pages, too; and the letter
+// at the start, middle and end again with those name fields ticked. The edit is taken back by the
+// view's Undo between iterations, outside the timing.
+//
+// What a key costs in instructions, its repaint and idle turn included, is read with callgrind:
+// under it the keys alone are instrumented, and each benchmark's count is written apart under its
+// name; bench/key_instructions.py runs it on a filter and prints the instructions per key.
 //
 // Making a big paper takes seconds: the benchmarks of one paper run one after the other on one
 // copy of it, read once.
@@ -15,10 +20,17 @@
 #include "bench/big_paper.h"
 
 #include "math/formula_family.h"
-#include "nodes/page_furniture.h"
 #include "nodes/pagination.h"
 
 #include <QClipboard>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name) static_cast<void>(name)
+#endif
 
 #include <functional>
 #include <string>
@@ -65,24 +77,6 @@ void GiveBack(std::unique_ptr<CEditPrint> root)
 
 using Edit = std::function<void(CEditViewController&, BenchDocument&)>;
 
-// Name fields of the default table ticked on the paper's first pages, as a teacher ticks them for
-// the pupils' sheets, or taken off again.
-constexpr int kNameFieldPages = 4;
-
-void TickNameFields(CEditPrint* root, bool ticked)
-{
-    root->GetNameFieldLayer()->DeleteAllChildren();
-    for (int page = 1; page <= kNameFieldPages; ++page) {
-        root->SetPageFlagged(page, ticked);
-        if (!ticked)
-            continue;
-        auto* field = new CEditKimeiran();
-        field->BuildDefaultTable(root->m_vertical);
-        root->GetNameFieldLayer()->AppendChild(field);
-    }
-    root->SetDirtyAll(1);
-}
-
 // The edit, its repaint and the window's idle turn after it, which follows in the same turn of
 // its event loop and paginates the blocks the edit left waiting: what one keystroke costs.
 [[gnu::noinline]] void TimedEdit(CEditViewController& view, BenchDocument& document, BenchHost& host, const Edit& edit)
@@ -93,14 +87,16 @@ void TickNameFields(CEditPrint* root, bool ticked)
     view.Paint(host.TakeInvalidArea());
 }
 
-void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, const Edit& edit)
+void SampleEdit(benchmark::State& state, const std::string& name, int pages, int vertical, Place place, bool nameFields,
+                const Edit& edit)
 {
     std::unique_ptr<CEditPrint> paper = TakePaper(pages, vertical);
     if (paper == nullptr) {
         state.SkipWithError("the benchmark paper could not be made");
         return;
     }
-    if (place == Place::kNameField)
+    const bool ticked = nameFields || place == Place::kNameField;
+    if (ticked)
         TickNameFields(paper.get(), true);
     CEditNode* caretNode = CaretPlace(paper.get(), place);
     if (caretNode == nullptr) {
@@ -125,7 +121,9 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
         view.OnIdle();
         host.TakeInvalidArea();
         for (auto _ : state) {
+            CALLGRIND_START_INSTRUMENTATION;
             TimedEdit(view, document, host, edit);
+            CALLGRIND_STOP_INSTRUMENTATION;
 
             state.PauseTiming();
             if (document.groups.size() <= document.undone) {
@@ -142,8 +140,9 @@ void SampleEdit(benchmark::State& state, int pages, int vertical, Place place, c
         state.counters["paper_pages"] = pages;
         state.counters["vertical"] = vertical;
     }
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
     document.groups.clear();
-    if (place == Place::kNameField)
+    if (ticked)
         TickNameFields(document.root.get(), false);
     GiveBack(std::move(document.root));
 }
@@ -182,8 +181,16 @@ int RegisterSampleEdits()
             for (const auto& [edit, place] : runs) {
                 const std::string name = std::string("Sample") + edit->name + "/pages:" + std::to_string(pages) +
                                          "/vertical:" + std::to_string(vertical) + "/at:" + PlaceName(place);
-                benchmark::RegisterBenchmark(name.c_str(), [pages, vertical, place = place, run = edit->edit](benchmark::State& state) {
-                    SampleEdit(state, pages, vertical, place, run);
+                benchmark::RegisterBenchmark(name.c_str(), [name, pages, vertical, place = place, run = edit->edit](benchmark::State& state) {
+                    SampleEdit(state, name, pages, vertical, place, false, run);
+                })->Unit(benchmark::kMillisecond);
+            }
+            // The letter again on the paper whose first pages carry name fields.
+            for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd}) {
+                const std::string name = std::string("SampleKeystrokeNamedPages/pages:") + std::to_string(pages) +
+                                         "/vertical:" + std::to_string(vertical) + "/at:" + PlaceName(place);
+                benchmark::RegisterBenchmark(name.c_str(), [name, pages, vertical, place, run = edits[0].edit](benchmark::State& state) {
+                    SampleEdit(state, name, pages, vertical, place, true, run);
                 })->Unit(benchmark::kMillisecond);
             }
         }

@@ -92,6 +92,8 @@ struct PlacementCursor {
     int64_t nameFieldHeight = 0;
     bool columnHoldsBlock = false;
 
+    bool operator==(const PlacementCursor&) const = default;
+
     // The next column's first row starts at its left edge, below the name field, which spans the
     // page's columns.
     void StartNextColumn(int64_t columnStep)
@@ -172,12 +174,16 @@ struct PAGE_CURSOR {
     // section the answer display hid) leave no page that prints nothing. Two breaks in a row
     // still start the empty page between them.
     bool hiddenAfterBreak = false;
+
+    bool operator==(const PAGE_CURSOR&) const = default;
 };
 
 // Where the walk stands between two blocks: all that walking the blocks after needs.
 struct WALK_STATE {
     PAGE_CURSOR estimate;
     PAGE_CURSOR placement;
+
+    bool operator==(const WALK_STATE&) const = default;
 };
 
 // Where a page's blocks begin and end among the root's children, as the last walk placed them,
@@ -213,6 +219,13 @@ struct CPaginator::WALK : WALK_STATE {
     // corner; and whether every box it placed had a known place on the screen.
     int printPage = 0;
     bool screenKnown = true;
+    // After an edit: the walk may meet the last one at the blocks after this index, the last
+    // block that changed (INT32_MAX: never). What the last walk left of the page index from the
+    // block it resumed at on, which the blocks past the meeting keep.
+    int meetAfter = INT32_MAX;
+    std::vector<PAGE_SPAN> lastSpans;
+    std::vector<int32_t> lastWithoutBox;
+    int64_t lastOverhang = 0;
 
     WALK(CPaginator* owner, int writingVertical, const RENDER_OPTIONS& drawing)
         : paginator(owner), root(&owner->m_root), vertical(writingVertical), options(drawing)
@@ -329,6 +342,9 @@ struct CPaginator::WALK_MEMO {
         int32_t height;
     };
     std::vector<NAME_FIELD_SEEN> nameFields;
+    // The height of each page's name field the entries from topsFrom on were walked with.
+    std::vector<int32_t> nameFieldTops;
+    int topsFrom = 0;
     // Every block from this index on could wait at the last look (-1: none known), in this
     // writing direction.
     int waitingFrom = -1;
@@ -797,6 +813,9 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
     const int vertical = request.vertical;
     const int throughPage = request.throughPage;
     const int throughBlock = request.throughBlock;
+    // A walk left waiting is given up: what it noted reaches its next block, no further.
+    if (m_pendingWalk != nullptr && m_memo != nullptr)
+        m_memo->starts.resize(std::min(m_memo->starts.size(), static_cast<size_t>(m_pendingWalk->next) + 1));
     m_pendingWalk.reset();
     m_indentChanged = false;
     // Whatever way the walk ends, the changes noted so far are taken in by it; a change of the
@@ -841,26 +860,34 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
             // The blocks before the first that changed stand as the last walk left them.
             const WALK_MEMO::PAPER_INPUTS inputs =
                 WALK_MEMO::InputsOf(m_root, map != nullptr ? map->IsVertical() : 0, request.options);
-            const int first = m_memo != nullptr && m_memo->inputs == inputs
-                                  ? std::min(FirstChangedBlock(), FirstBlockReaching(FirstNameFieldPageChanged()))
-                                  : 0;
+            const bool memoHolds = m_memo != nullptr && m_memo->inputs == inputs;
+            const int nameFieldPage = memoHolds ? FirstNameFieldPageChanged() : 1;
+            const int first = memoHolds ? std::min(FirstChangedBlock(), FirstBlockReaching(nameFieldPage)) : 0;
+            if (memoHolds) {
+                walk->meetAfter = LastChangedBlock(first, changedNameFields.empty() && nameFieldPage == INT32_MAX);
+                KeepLastIndex(*walk, first);
+            }
             if (first > 0) {
                 ResumeWalk(*walk, first);
             } else {
-                // The first block changed: the walk starts anew, and what is known of the later
+                // The first block changed: the walk starts anew; what is known of the later
                 // blocks holds while the paper's inputs do.
-                auto memo = std::make_unique<WALK_MEMO>();
-                memo->inputs = inputs;
-                if (m_memo != nullptr && m_memo->inputs == inputs) {
-                    memo->waitingFrom = m_memo->waitingFrom;
-                    memo->waitingVertical = m_memo->waitingVertical;
+                if (!memoHolds) {
+                    m_memo = std::make_unique<WALK_MEMO>();
+                    m_memo->inputs = inputs;
+                    m_memo->nameFieldTops = m_nameFieldTops;
                 }
-                m_memo = std::move(memo);
                 walk->StartPlacement();
             }
             bool mayWait = true;
+            bool met = false;
             for (int i = first; i < m_root.GetChildCount(); ++i) {
+                if (MeetLastWalk(*walk, i)) {
+                    met = true;
+                    break;
+                }
                 NoteBlockStart(*walk, i);
+                ++m_blocksWalked;
                 CEditNode* block = m_root.GetEditChild(i);
                 // A block drawn anew is one that changed or was placed elsewhere: what it covered
                 // before and what it covers now.
@@ -898,10 +925,15 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
                     }
                 }
             }
+            if (met) {
+                HandOnIndents(first, walk->next);  // the block met
+                leaveNameFields();
+                return;
+            }
             walk->FinishEstimate();
             HandOnIndents(first, m_root.GetChildCount());
             if (!walk->abandoned) {
-                NoteBlockStart(*walk, m_root.GetChildCount());
+                NoteWalkEnd(*walk);
                 walk->FinishPlacement();
                 leaveNameFields();
             }
@@ -1102,10 +1134,10 @@ void CPaginator::NoteBlockStart(const WALK& walk, int index)
 {
     if (m_memo == nullptr)
         return;
+    // The entries after the index stay those of the last walk until this one passes them: the
+    // blocks where it may meet that walk.
     std::vector<WALK_MEMO::BLOCK_START>& starts = m_memo->starts;
-    if (starts.size() > static_cast<size_t>(index))
-        starts.resize(static_cast<size_t>(index));
-    if (starts.size() != static_cast<size_t>(index)) {
+    if (starts.size() < static_cast<size_t>(index)) {
         m_memo.reset();  // a gap: the memo no longer follows the walk
         return;
     }
@@ -1121,7 +1153,116 @@ void CPaginator::NoteBlockStart(const WALK& walk, int index)
     const int page = walk.placement.page;
     if (page >= 1 && m_pageSpans.size() >= static_cast<size_t>(page))
         start.span = m_pageSpans[static_cast<size_t>(page - 1)];
-    starts.push_back(start);
+    if (starts.size() == static_cast<size_t>(index))
+        starts.push_back(start);
+    else
+        starts[static_cast<size_t>(index)] = start;
+}
+
+void CPaginator::NoteWalkEnd(const WALK& walk)
+{
+    const int count = m_root.GetChildCount();
+    NoteBlockStart(walk, count);
+    if (m_memo != nullptr)
+        m_memo->starts.resize(static_cast<size_t>(count) + 1);
+}
+
+int CPaginator::LastChangedBlock(int atLeast, bool nameFieldsKept) const
+{
+    if (m_compareAll || m_firstMovedBlock != INT32_MAX || !nameFieldsKept)
+        return INT32_MAX;
+    int last = atLeast;
+    for (const CEditNode* block : m_changedBlocks) {
+        if (block->GetParent() == &m_root)
+            last = std::max(last, block->GetIndexInParent());
+    }
+    return last;
+}
+
+void CPaginator::KeepLastIndex(WALK& walk, int first)
+{
+    // The later entries were walked with the name fields' heights of their time: a walk with
+    // others meets none of them, and the entries it notes are walked with its own.
+    if (m_memo->nameFieldTops != m_nameFieldTops) {
+        walk.meetAfter = INT32_MAX;
+        m_memo->nameFieldTops = m_nameFieldTops;
+        m_memo->topsFrom = first;
+        return;
+    }
+    walk.meetAfter = std::max(walk.meetAfter, m_memo->topsFrom - 1);
+    m_memo->topsFrom = std::min(m_memo->topsFrom, first);
+    if (walk.meetAfter == INT32_MAX || !HasPageIndex()) {
+        walk.meetAfter = INT32_MAX;
+        return;
+    }
+    walk.lastSpans = m_pageSpans;
+    walk.lastOverhang = m_spanOverhang;
+    const auto from = std::lower_bound(m_blocksWithoutBox.begin(), m_blocksWithoutBox.end(), first);
+    walk.lastWithoutBox.assign(from, m_blocksWithoutBox.end());
+}
+
+bool CPaginator::MeetLastWalk(WALK& walk, int index)
+{
+    if (index <= walk.meetAfter || walk.abandoned || m_indentChanged || m_memo == nullptr)
+        return false;
+    std::vector<WALK_MEMO::BLOCK_START>& starts = m_memo->starts;
+    const int count = m_root.GetChildCount();
+    if (index >= count || starts.size() != static_cast<size_t>(count) + 1)
+        return false;
+    const WALK_MEMO::BLOCK_START& at = starts[static_cast<size_t>(index)];
+    const int endPage = starts.back().state.placement.page;
+    const int page = std::max(walk.placement.page, 1);
+    if (at.block != m_root.GetEditChild(index) || !(static_cast<const WALK_STATE&>(walk) == at.state) ||
+        walk.lastSpans.size() < static_cast<size_t>(endPage) || page > endPage)
+        return false;
+
+    // The walk stands where the last one stood: every later block stands as that walk left it.
+    // The entries after the meeting follow what the walk changed before it.
+    const int64_t heightChange = int64_t(m_root.m_height) - at.rootHeight;
+    const bool widthChanged = m_root.m_width != at.rootWidth;
+    const int64_t withoutBoxChange = int64_t(m_blocksWithoutBox.size()) - int64_t(at.blocksWithoutBox);
+    const int64_t overhang = m_spanOverhang;
+    // The entry met is among those that follow: read what it held first.
+    if (heightChange != 0 || widthChanged || withoutBoxChange != 0 || overhang > at.spanOverhang) {
+        int32_t width = m_root.m_width;
+        for (int j = index; j <= count; ++j) {
+            WALK_MEMO::BLOCK_START& start = starts[static_cast<size_t>(j)];
+            start.rootHeight = ToInt(start.rootHeight + heightChange);
+            start.blocksWithoutBox = static_cast<size_t>(int64_t(start.blocksWithoutBox) + withoutBoxChange);
+            start.spanOverhang = std::max(start.spanOverhang, overhang);
+            if (!widthChanged)
+                continue;
+            start.rootWidth = width;
+            const CEditNode* block = j < count ? m_root.GetEditChild(j) : nullptr;
+            if (block != nullptr && block->IsVisible())
+                width = std::max(width, block->m_width);
+        }
+    }
+    m_root.m_width = starts.back().rootWidth;
+    m_root.m_height = starts.back().rootHeight;
+    for (int32_t block : walk.lastWithoutBox) {
+        if (block >= index)
+            m_blocksWithoutBox.push_back(block);
+    }
+
+    // The meeting's page holds the walk's blocks and then those of the last walk, which the
+    // entries of its blocks see as far as filled; the later pages stand as the last walk left them.
+    m_pageSpans.resize(static_cast<size_t>(page));
+    for (int j = index; j < count && starts[static_cast<size_t>(j)].state.placement.page == page; ++j) {
+        starts[static_cast<size_t>(j)].span = m_pageSpans[static_cast<size_t>(page - 1)];
+        const CEditNode* block = m_root.GetEditChild(j);
+        const CEditContainer* container = block != nullptr && block->IsVisible() ? AsContainer(const_cast<CEditNode*>(block)) : nullptr;
+        for (int b = 0; container != nullptr && b < container->GetBoxCount(); ++b) {
+            const CEditBox* box = container->GetBox(b);
+            if (box != nullptr && box->m_page == page)
+                IndexBox(page, j, b, PlacedRect(*box));
+        }
+    }
+    m_pageSpans.insert(m_pageSpans.end(), walk.lastSpans.begin() + page, walk.lastSpans.begin() + endPage);
+    m_spanOverhang = std::max(m_spanOverhang, walk.lastOverhang);
+    m_pageCount = endPage;
+    m_pageIndexChildCount = count;
+    return true;
 }
 
 void CPaginator::ResumeWalk(WALK& walk, int index)
@@ -1219,9 +1360,18 @@ void CPaginator::FinishPagination()
     map.SetVertical(m_pendingVertical);
     walk->map = &map;
     const int first = walk->next;
+    // Blocks changed since the walk was left waiting come before where it may meet the last one,
+    // and so does the block it noted as it stopped.
+    walk->meetAfter = std::max(walk->meetAfter, LastChangedBlock(first, true));
     try {
         for (int i = walk->next; i < m_root.GetChildCount(); ++i) {
+            if (MeetLastWalk(*walk, i)) {
+                HandOnIndents(first, i);
+                NoteNameFields();
+                return;
+            }
             NoteBlockStart(*walk, i);
+            ++m_blocksWalked;
             walk->EstimateBlock(i);
             walk->PlaceBlock(i);
             if (walk->abandoned) {
@@ -1232,7 +1382,7 @@ void CPaginator::FinishPagination()
         }
         walk->FinishEstimate();
         HandOnIndents(first, m_root.GetChildCount());
-        NoteBlockStart(*walk, m_root.GetChildCount());
+        NoteWalkEnd(*walk);
         walk->FinishPlacement();
         NoteNameFields();
     } catch (const CEditError&) {

@@ -68,6 +68,9 @@ public:
     void ChildrenChangedFrom(int first);
     // The last empty floating frame of the paper (see CEditPrint::FindEmptyFloat).
     CEditNode* FindEmptyFloat();
+    // The blocks the walks after edits estimated and placed so far, those of the idle turns
+    // included: what the edits' relayouts cost, in blocks.
+    int64_t BlocksWalkedAfterEdits() const { return m_blocksWalked; }
 
 private:
     // The walk over the blocks: the estimate and the placement, with their places.
@@ -107,6 +110,18 @@ private:
     void NoteBlockStart(const WALK& walk, int index);
     // Puts the walk, the root's size and the page index where they stood before the block.
     void ResumeWalk(WALK& walk, int index);
+    // Notes where the walk stands after the last block, the memo then reaching no further.
+    void NoteWalkEnd(const WALK& walk);
+    // The last block changed since the last relayout, atLeast at least (INT32_MAX: the walk may
+    // not meet the last one, as when children were added or taken out or name fields changed).
+    int LastChangedBlock(int atLeast, bool nameFieldsKept) const;
+    // Before a walk that resumes at first: keeps what the last walk left of the page index for
+    // the blocks past where this one may meet it.
+    void KeepLastIndex(WALK& walk, int first);
+    // At the block at index, when the walk stands as the last walk stood there and no block from
+    // there on changed since: takes the later blocks, the page index and the root's size as the
+    // last walk left them, and ends the walk (true).
+    bool MeetLastWalk(WALK& walk, int index);
     // Notes the name fields as the walk leaves them, for the next walk.
     void NoteNameFields();
     // The first page whose name field is another than the last walk left, or takes another
@@ -182,4 +197,5 @@ private:
     // shown one its own, a hidden one the template's; the estimate's start notes them, and every
     // walk until the next start moves boxes on by them, the estimate and the placement alike.
     std::vector<int32_t> m_nameFieldTops;
+    int64_t m_blocksWalked = 0;
 };

@@ -1,0 +1,293 @@
+// The walk after an edit resumes at the block that changed and ends where it stands as the last
+// walk stood: the later blocks, the page index and the pages stay as that walk left them. Papers
+// of 40 and 160 pages built like the benchmarks' are edited at their start, middle and end, laid
+// out as the editor lays them out (the key's relayout, then the idle turn) and compared with a
+// copy laid out whole from nothing; and a letter that keeps its block's height walks a few blocks
+// however long the paper is.
+#include "tests/nodes/paper_fixture.h"
+
+#include "tests/printfile/printfile_fixture.h"
+
+// The benchmarks' papers, built from the sample as it stood when these cases were cut, kept as
+// test data. GCC warns falsely of uninitialised members inside std::regex when sanitizing.
+#define QN_SAMPLE_PAPER QN_TEST_DATA_DIR "/command_runs/observation_tables_sample.xml"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "bench/big_paper.h"
+#pragma GCC diagnostic pop
+
+#include "base/gdi_cache.h"
+#include "nodes/caret.h"
+#include "nodes/page_furniture.h"
+#include "nodes/paginator.h"
+#include "nodes/undo.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace nodetest;
+using namespace papertest;
+using bigpaper::Place;
+
+namespace {
+
+constexpr RENDER_OPTIONS kEditorOptions{};
+
+struct WALK_PAPER {
+    int pages;
+    int vertical;
+    bool nameFields;
+};
+
+// An edit at the caret, recorded into the group.
+struct KEY {
+    std::string name;
+    std::function<void(CCaret&, CUndoGroup&)> apply;
+};
+
+const KEY kLetter{"letter", [](CCaret& caret, CUndoGroup& group) {
+                      CStringW typed(u"字");
+                      ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
+                  }};
+const KEY kLineAdded{"line added", [](CCaret& caret, CUndoGroup& group) {
+                         ASSERT_TRUE(caret.CaretNode()->InsertLineBreak(&caret, &group));
+                     }};
+const KEY kLineRemoved{"line removed", [](CCaret& caret, CUndoGroup& group) {
+                           ASSERT_TRUE(caret.CaretNode()->DeleteBackward(&caret, &group));
+                       }};
+// Characters set twice as large: the block grows by less than a line's multiple.
+const KEY kTaller{"taller", [](CCaret& caret, CUndoGroup& group) {
+                      CEditNode* node = caret.CaretNode();
+                      CEditNode* part = node->GetEditParent();
+                      const SIZE size{0, 2 * std::abs(node->m_lf->lfHeight)};
+                      const int first = node->GetIndexInParent();
+                      for (int i = first; i < first + 3 && i < part->GetChildCount(); ++i)
+                          part->GetEditChild(i)->SetFontSize(&size, &group);
+                  }};
+
+class WalkAfterEditTest : public ::testing::TestWithParam<WALK_PAPER> {
+protected:
+    static void SetUpTestSuite()
+    {
+        CreateGdiResources();
+        printfiletest::RegisterPaperFaces();
+    }
+
+    void SetUp() override { map.SetVertical(GetParam().vertical); }
+
+    static int BreakIndex(const CEditPrint& root, int eighths) { return root.GetChildCount() * eighths / 8; }
+
+    void MakePaper(CEditPrint& root)
+    {
+        const WALK_PAPER paper = GetParam();
+        const int questions = static_cast<int>(paper.pages * bigpaper::kSampleQuestionsPerPage);
+        ASSERT_TRUE(LoadXmlString(&root, bigpaper::Utf8ToUtf16Text(bigpaper::RepeatedPaper(questions, paper.vertical))));
+        bigpaper::AddEveryNodeKind(&root);
+        // Page breaks an eighth and five eighths into the paper, after which the pages line up
+        // again whatever moved before them.
+        for (int eighths : {5, 1}) {
+            auto* pageBreak = new CEditKaiPage();
+            pageBreak->Fill(paper.vertical);
+            ASSERT_GE(root.InsertChildAt(BreakIndex(root, eighths), pageBreak), 0);
+        }
+        if (paper.nameFields)
+            bigpaper::TickNameFields(&root, true);
+    }
+
+    // The paper laid out whole as the editor lays it out, which notes its walk for the edits.
+    void LayOutAsTheEditor(CEditPrint& root)
+    {
+        root.SetDirtyAll(1);
+        root.Pagination().Paginate({.dc = &dc, .map = &map, .options = kEditorOptions, .vertical = root.m_vertical, .throughPage = 1});
+        root.Pagination().FinishPagination();
+    }
+
+    void LayOutWhole(CEditPrint& root)
+    {
+        root.SetDirtyAll(1);
+        LAYOUT_CONTEXT measure;
+        root.Measure(&dc, &map, &measure);
+        LAYOUT_CONTEXT layout;
+        root.Layout(&layout, root.m_vertical);
+    }
+
+    // The key at the place, its relayout through the caret's page and block as the view asks
+    // it, and the idle turn after it.
+    void TypeAsTheEditor(CEditPrint& root, Place place, const KEY& key)
+    {
+        CCaret caret;
+        caret.SetCaretNode(bigpaper::CaretPlace(&root, place));
+        ASSERT_NE(caret.CaretNode(), nullptr);
+        caret.m_logFont = caret.CaretNode()->m_lf;
+        const int block = root.BlockIndexOf(caret.CaretNode());
+        const int page = root.GetEditChild(block)->m_page;
+        groups.push_back(std::make_unique<CUndoGroup>());
+        key.apply(caret, *groups.back());
+        root.Pagination().Paginate({.dc = &dc,
+                                    .map = &map,
+                                    .options = kEditorOptions,
+                                    .vertical = root.m_vertical,
+                                    .throughPage = page,
+                                    .throughBlock = block + 1});
+        if (root.Pagination().HasPendingPagination())
+            root.Pagination().FinishPagination();
+    }
+
+    void TypeAndLayOutWhole(CEditPrint& root, Place place, const KEY& key)
+    {
+        CCaret caret;
+        caret.SetCaretNode(bigpaper::CaretPlace(&root, place));
+        ASSERT_NE(caret.CaretNode(), nullptr);
+        caret.m_logFont = caret.CaretNode()->m_lf;
+        groups.push_back(std::make_unique<CUndoGroup>());
+        key.apply(caret, *groups.back());
+        LayOutWhole(root);
+    }
+
+    static CPaginator& PaginatorOf(CEditPrint& root) { return static_cast<CPaginator&>(root.Pagination()); }
+
+    // Where every page, block, box and name field stands, and the blocks each page's index gives.
+    static void ExpectSamePages(CEditPrint& edited, CEditPrint& fresh)
+    {
+        ASSERT_EQ(edited.Pagination().PageCount(), fresh.Pagination().PageCount());
+        edited.Pagination().PlaceWholePaper();
+        fresh.Pagination().PlaceWholePaper();
+        ASSERT_EQ(edited.GetChildCount(), fresh.GetChildCount());
+        for (int i = 0; i < edited.GetChildCount(); ++i) {
+            SCOPED_TRACE("block " + std::to_string(i));
+            ExpectSamePlace(edited.GetEditChild(i), fresh.GetEditChild(i));
+            if (HasFailure())
+                return;
+        }
+        EXPECT_EQ(edited.Pagination().EstimatedPageCount(), fresh.Pagination().EstimatedPageCount());
+        EXPECT_EQ(edited.m_width, fresh.m_width);
+        EXPECT_EQ(edited.m_height, fresh.m_height);
+        const int fields = edited.GetNameFieldLayer()->GetChildCount();
+        for (int i = 0; i < fields; ++i) {
+            SCOPED_TRACE("name field " + std::to_string(i));
+            ExpectSamePlace(edited.GetNameFieldLayer()->GetEditChild(i), fresh.GetNameFieldLayer()->GetEditChild(i));
+        }
+        const int64_t pitch = int64_t(edited.m_geometry.height) + edited.m_pageGapDown;
+        for (int page = 1; page <= edited.Pagination().PageCount(); ++page) {
+            const int64_t top = (page - 1) * pitch + edited.m_pageGapDown;
+            const RECT sheet{0, static_cast<int>(top), edited.m_geometry.width, static_cast<int>(top + edited.m_geometry.height)};
+            EXPECT_EQ(PaginatorOf(edited).BlocksMeeting(sheet), PaginatorOf(fresh).BlocksMeeting(sheet)) << "page " << page;
+        }
+    }
+
+    static void ExpectSamePlace(const CEditNode* a, const CEditNode* b)
+    {
+        EXPECT_EQ(a->m_hidden, b->m_hidden);
+        EXPECT_EQ(a->m_page, b->m_page);
+        EXPECT_EQ(a->m_height, b->m_height);
+        EXPECT_EQ(RectText(a->m_rcLayout), RectText(b->m_rcLayout));
+        const auto* containerA = dynamic_cast<const CEditContainer*>(a);
+        const auto* containerB = dynamic_cast<const CEditContainer*>(b);
+        if (containerA == nullptr || containerB == nullptr)
+            return;
+        ASSERT_EQ(containerA->GetBoxCount(), containerB->GetBoxCount());
+        for (int k = 0; k < containerA->GetBoxCount(); ++k) {
+            const CEditBox* boxA = containerA->GetBox(k);
+            const CEditBox* boxB = containerB->GetBox(k);
+            ASSERT_EQ(boxA != nullptr, boxB != nullptr);
+            if (boxA == nullptr)
+                continue;
+            EXPECT_EQ(boxA->m_page, boxB->m_page) << "box " << k;
+            EXPECT_EQ(RectText(boxA->m_rcLayout), RectText(boxB->m_rcLayout)) << "box " << k;
+            EXPECT_EQ(boxA->GetLineCount(), boxB->GetLineCount()) << "box " << k;
+        }
+        // The first and last child stand where the box put them.
+        if (a->GetChildCount() > 0 && a->GetChildCount() == b->GetChildCount()) {
+            EXPECT_EQ(RectText(a->GetEditChild(0)->m_rcLayout), RectText(b->GetEditChild(0)->m_rcLayout));
+            const int last = a->GetChildCount() - 1;
+            EXPECT_EQ(RectText(a->GetEditChild(last)->m_rcLayout), RectText(b->GetEditChild(last)->m_rcLayout));
+        }
+    }
+
+    CRecordingDC dc;
+    CDisplayMap map = IdentityMap();
+    // The papers outlive the undo groups, which hold nodes taken out of them.
+    CEditPrint edited;
+    CEditPrint fresh;
+    std::vector<std::unique_ptr<CUndoGroup>> groups;
+};
+
+// Keys at the start, middle and end: a letter, a line added, a line taken out, and characters
+// made taller, each leaving the pages, blocks and page index of a whole layout.
+TEST_P(WalkAfterEditTest, PagesStandAsAWholeLayoutPutsThemAfterEveryKey)
+{
+    MakePaper(edited);
+    MakePaper(fresh);
+    if (HasFatalFailure())
+        return;
+    LayOutAsTheEditor(edited);
+    LayOutWhole(fresh);
+    ExpectSamePages(edited, fresh);
+    for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd}) {
+        for (const KEY* key : {&kLetter, &kLineAdded, &kLineRemoved, &kTaller, &kLetter}) {
+            SCOPED_TRACE(key->name + " at " + bigpaper::PlaceName(place));
+            TypeAsTheEditor(edited, place, *key);
+            TypeAndLayOutWhole(fresh, place, *key);
+            if (HasFatalFailure())
+                return;
+            ExpectSamePages(edited, fresh);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A letter that leaves its block's height walks its block and meets the last walk at the next:
+// as few blocks at the paper's start as at its end, on a paper of any length.
+TEST_P(WalkAfterEditTest, ALetterThatKeepsItsBlocksHeightWalksAFewBlocks)
+{
+    CEditPrint& root = edited;
+    MakePaper(root);
+    if (HasFatalFailure())
+        return;
+    LayOutAsTheEditor(root);
+    const int pages = root.Pagination().PageCount();
+    for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd}) {
+        SCOPED_TRACE(bigpaper::PlaceName(place));
+        CEditNode* block = root.GetEditChild(root.BlockIndexOf(bigpaper::CaretPlace(&root, place)));
+        const int height = block->m_height;
+        const int64_t walkedBefore = PaginatorOf(root).BlocksWalkedAfterEdits();
+        TypeAsTheEditor(root, place, kLetter);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(block->m_height, height) << "the letter was to keep its block's height";
+        EXPECT_LE(PaginatorOf(root).BlocksWalkedAfterEdits() - walkedBefore, 2);
+        EXPECT_EQ(root.Pagination().PageCount(), pages);
+    }
+}
+
+// A line added at the start walks on only until the pages line up again: past the first page
+// break, where the next page starts at its top whatever moved before.
+TEST_P(WalkAfterEditTest, ALineAddedWalksUntilThePagesLineUpAgain)
+{
+    CEditPrint& root = edited;
+    MakePaper(root);
+    if (HasFatalFailure())
+        return;
+    LayOutAsTheEditor(root);
+    int pageBreak = 0;
+    while (pageBreak < root.GetChildCount() && !root.GetEditChild(pageBreak)->IsKind(EditKind::kKaiPage))
+        ++pageBreak;
+    ASSERT_LT(pageBreak, root.GetChildCount() / 4);
+    const int64_t walkedBefore = PaginatorOf(root).BlocksWalkedAfterEdits();
+    TypeAsTheEditor(root, Place::kStart, kLineAdded);
+    EXPECT_LE(PaginatorOf(root).BlocksWalkedAfterEdits() - walkedBefore, pageBreak + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, WalkAfterEditTest,
+                         ::testing::Values(WALK_PAPER{40, 0, false}, WALK_PAPER{40, 1, false}, WALK_PAPER{40, 0, true},
+                                           WALK_PAPER{40, 1, true}, WALK_PAPER{160, 0, false}, WALK_PAPER{160, 1, false},
+                                           WALK_PAPER{160, 0, true}, WALK_PAPER{160, 1, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.pages) + "_pages_" +
+                                    (info.param.vertical ? "vertical" : "horizontal") +
+                                    (info.param.nameFields ? "_with_name_fields" : "");
+                         });
+
+}  // namespace
