@@ -105,14 +105,14 @@ protected:
         return ChildWidths(paper.parts[0]);
     }
 
-    static void TypeInto(CEditNode* part)
+    // A line break put into the part: the part and every later one move.
+    static void BreakLineIn(CEditNode* part)
     {
         CUndoGroup group;
         CCaret caret;
         caret.SetCaretNode(part->GetEditChild(1));
         caret.m_logFont.lfHeight = -kPaperEm;
-        CStringW typed(u"あ");
-        ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
+        ASSERT_TRUE(caret.CaretNode()->InsertLineBreak(&caret, &group));
     }
 
     // The editor's relayout after an edit, with the options given.
@@ -164,9 +164,9 @@ TEST_F(PaginationOptionsTest, WaitingBlocksKeepTheEditsOptionsAndAPrintedPageTak
         EXPECT_TRUE(part->laidOutWith == kCodePageText);
     }
 
-    // After an edit of the first part, the parts past the first page wait; printing the last
-    // page measures them with the edit's options, and lays out its own with the print's.
-    TypeInto(paper.parts[0]);
+    // After a line added to the first part, the parts past the first page wait; printing the
+    // last page measures them with the edit's options, and lays out its own with the print's.
+    BreakLineIn(paper.parts[0]);
     RelayoutAfterEdit(paper, kCodePageText, 1, 1);
     ASSERT_TRUE(paper.root.Pagination().HasPendingPagination());
     for (OptionsNotingPart* part : paper.parts)
