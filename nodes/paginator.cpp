@@ -1222,7 +1222,7 @@ bool CPaginator::MeetLastWalk(WALK& walk, int index)
     const bool widthChanged = m_root.m_width != at.rootWidth;
     const int64_t withoutBoxChange = int64_t(m_blocksWithoutBox.size()) - int64_t(at.blocksWithoutBox);
     const int64_t overhang = m_spanOverhang;
-    // The entry met is among those that follow: read what it held first.
+    // The differences are read before the entries from the one met on follow them.
     if (heightChange != 0 || widthChanged || withoutBoxChange != 0 || overhang > at.spanOverhang) {
         int32_t width = m_root.m_width;
         for (int j = index; j <= count; ++j) {

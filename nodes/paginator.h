@@ -2,8 +2,9 @@
 // One walk over the root's blocks estimates where each block starts, so that it breaks its lines
 // into boxes that fit, and places those boxes, noting in a page index where each page's blocks
 // begin and end. After an edit the walk resumes at the first block that changed, from what it
-// noted the last time, and may stop past the pages shown, the later blocks waiting until they
-// are reached; plain question parts that only moved keep their children where they stood until
+// noted the last time, and ends at the first block past the changed ones where it stands as the
+// last walk stood, the later blocks staying as that walk left them; it may stop past the pages
+// shown, the later blocks waiting until they are reached; plain question parts that only moved keep their children where they stood until
 // they are settled. Printing places one page's boxes at that page's own corner through the same
 // walk, and what the walk noted for the screen stays valid.
 #pragma once
