@@ -738,3 +738,49 @@ TEST_F(PageExportTest, AnHtmlExportKilledAtAnyStepLeavesOnePageWithItsOwnPicture
             EXPECT_TRUE(image.toBool()) << "a picture the browser could not show: " << found.toStdString();
     }
 }
+
+// An export whose page or text cannot be written, for a folder standing under its name or a fault
+// of the disk, names the output and the cause, as a picture that cannot be written is told, and
+// leaves what stood there as it was; an HTML export takes away the pictures folder it made.
+TEST_F(PageExportTest, AnExportWhoseOutputCannotBeWrittenNamesItAndTheCause)
+{
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_formula.xml");
+    const std::u16string diskError = u"(" + Utf8ToUtf16(std::error_code(EIO, std::generic_category()).message()) + u")";
+    const struct {
+        const char* what;
+        const char* output;
+        bool folder;  // a folder stands under the output's name, else the output's flush fails
+        std::u16string cause;
+    } cases[] = {
+        {"a page onto a folder", "o.htm", true, u"同じ名前のフォルダーがあります。"},
+        {"a text onto a folder", "o.txt", true, u"同じ名前のフォルダーがあります。"},
+        {"a page the disk fails", "o.htm", false, diskError},
+        {"a text the disk fails", "o.txt", false, diskError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = Path(c.output);
+        if (c.folder) {
+            fs::create_directory(output);
+            WriteWholeFile(output + "/kept", "kept");
+        }
+        const std::string temporaries = Path(std::string(".~tmp+") + c.output + ".");
+        FILE_REPLACEMENT_STEPS steps;
+        steps.flush = [&](const std::string& path) { return path.rfind(temporaries, 0) == 0 ? EIO : 0; };
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(c.folder ? FILE_REPLACEMENT_STEPS() : steps);
+        m_shell.requests.clear();
+        const bool exported = std::string(c.output).ends_with(".htm") ? doc->ExportHtml(output) : doc->ExportText(output);
+        SetFileReplacementSteps(former);
+        EXPECT_FALSE(exported);
+        EXPECT_EQ(m_shell.Messages(), std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(output) +
+                                                                  u"\n" + c.cause});
+        if (c.folder) {
+            EXPECT_EQ(ReadWholeFile(output + "/kept"), "kept");
+        } else {
+            EXPECT_FALSE(fs::exists(output));
+        }
+        EXPECT_FALSE(fs::exists(Path("o.files")));
+        EXPECT_TRUE(TempIsEmpty());
+        fs::remove_all(output);
+    }
+}
