@@ -223,11 +223,11 @@ private:
 // file, a journal, a lock file, a temporary file or private folder of the program's own) and
 // write before bytes go to one: each returns 0, or an error number the step then fails with as
 // if the system had; so does remove, before a save's journal or temporary, a killed
-// replacement's temporary, or a file an output no longer shows, is removed. flush runs before a file (or a folder,
-// after a rename into it) is flushed to disk, and list before a folder is listed for what saves
-// and replacements left; an error number fails the flush, or leaves the listing empty. lockWait
-// bounds how long a save waits for another save of its paper, and an open for one that is
-// putting files in place.
+// replacement's temporary, or a file an output no longer shows, is removed. flush runs before a
+// file (or a folder, after a rename into it) is flushed to disk, and list before a folder is
+// listed for what saves and replacements left; an error number fails the flush, or leaves the
+// listing empty. lockWait bounds how long a save waits for another save of its paper, and an open
+// for one that is putting files in place.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);
