@@ -647,14 +647,14 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
                TemporaryFolderFailureText(result.temporaryFolder, result.temporaryError));
         return false;
     }
-    // A cause the user can act on (a full disk, a name too long, a folder that takes no file) is
-    // said after the output's name, as a save says it.
-    if (CauseOfSaveFailure(writing.Error()) == SaveFailureCause::kOther) {
+    // An output that could not be written is named with the cause, as a picture that could not
+    // be written is: one the user can act on (a full disk, a name too long, a folder that takes no
+    // file), a folder or file standing under its name, else the system's reason.
+    if (writing.Error())
+        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path) + u"\n" +
+               FileWriteFailureCause(writing.Error()));
+    else
         Report(SorelDocText::kSaveFailed);
-    } else {
-        Report(std::u16string(SorelDocText::kSaveFailed) + u"\n" + Utf8ToUtf16(path));
-        ShowSaveFailureCause(writing.Error());
-    }
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/utf8.h"
 #include "printfile/print_messages.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +35,11 @@ constexpr char16_t kHalfWidthAnswerBlank = u'\u00A0';
 // The private folder inside the images folder where an export stages its pictures; what a
 // killed export left there goes with the next export's.
 constexpr char kPictureStagingPrefix[] = ".~export-";
+// The file in the images folder that names, one a line, the pictures an export may leave that
+// no page shows if it is killed: it stands while the export puts its files in place.
+constexpr char kLeftPicturesRecord[] = ".~export-pictures";
+// The largest record read; a longer one is no export's.
+constexpr size_t kMaxLeftPicturesRecordBytes = 4 << 20;
 
 // Thrown where a picture, an object's picture or a formula's picture could not be written into
 // the images folder, with the system's reason: the export stops and saves no page.
@@ -100,6 +106,54 @@ int LabelNumber(const XmlNode& element, const char16_t* name)
     return ReadLabelNumber(element.getAttribute(name).value_or(u""));
 }
 
+// Whether a name read from a page or a record may be a picture of the images folder, to be kept
+// clear of or removed: a bare file name, none of the export's own files.
+bool IsPictureFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.rfind(".~", 0) != 0 &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// The pictures of the images folder that the page at pagePath shows: the files its "img"
+// elements name as "<page name>.files\<file>". None where no page that reads as XML stands.
+std::set<std::string> PicturesOfPage(const std::string& pagePath, const std::string& pageName)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    if (!fs::is_regular_file(pagePath, error))
+        return names;
+    XmlDocument page;
+    if (!page.load(pagePath))
+        return names;
+    const std::u16string prefix = Utf8ToUtf16(pageName + ".files\\");
+    try {
+        for (const XmlNode& image : page.selectNodes(u"//img")) {
+            const std::u16string source = image.getAttribute(u"src").value_or(u"");
+            if (source.size() > prefix.size() && source.compare(0, prefix.size(), prefix) == 0)
+                if (const std::string name = Utf16ToUtf8(source.substr(prefix.size())); IsPictureFileName(name))
+                    names.insert(name);
+        }
+    } catch (const XmlError&) {
+    }
+    return names;
+}
+
+// The pictures a killed export recorded in the images folder.
+std::set<std::string> RecordedPictures(const std::string& record)
+{
+    std::set<std::string> names;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFileNotFollowingLinks(record.c_str(), &bytes, kMaxLeftPicturesRecordBytes))
+        return names;
+    const std::string text(bytes.begin(), bytes.end());
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        if (const std::string name = text.substr(start, end - start); IsPictureFileName(name))
+            names.insert(name);
+    }
+    return names;
+}
+
 }  // namespace
 
 std::string HtmlImagesFolder(const std::string& pagePath)
@@ -139,16 +193,79 @@ void CHtmlExporter::MakeImagesFolder()
     m_madeImagesFolder = true;
 }
 
-void CHtmlExporter::StagePicture(const std::string& fileName, std::string_view bytes)
+std::string CHtmlExporter::PictureFileName(const std::string& fileName)
+{
+    if (const auto known = m_pictureNames.find(fileName); known != m_pictureNames.end())
+        return known->second;
+    const size_t point = fileName.find_last_of('.');
+    const bool hasExtension = point != std::string::npos && point > 0;
+    const std::string stem = hasExtension ? fileName.substr(0, point) : fileName;
+    const std::string extension = hasExtension ? fileName.substr(point) : std::string();
+    std::string name = fileName;
+    for (int number = 2; m_formerPictures.count(name) != 0 || m_pagePictures.count(name) != 0; ++number)
+        name = stem + "_" + std::to_string(number) + extension;
+    m_pictureNames.emplace(fileName, name);
+    return name;
+}
+
+std::string CHtmlExporter::StagePicture(const std::string& fileName, std::string_view bytes)
 {
     MakeImagesFolder();
     if (m_staging == nullptr) {
         m_staging = std::make_unique<PrivateTemporaryFolder>(kPictureStagingPrefix, m_imagesFolder);
         if (!m_staging->Valid())
             throw PICTURES_NOT_WRITTEN{m_staging->Error()};
+        // The record goes in place before any picture: its content follows once all are known.
+        if (const std::error_code error = m_output->AddWhole(ImagePath(kLeftPicturesRecord), {}, m_staging->Path()))
+            throw PICTURES_NOT_WRITTEN{error};
     }
-    if (const std::error_code error = m_output->AddWhole(ImagePath(fileName), bytes, m_staging->Path()))
+    const std::string name = PictureFileName(fileName);
+    if (const std::error_code error = m_output->AddWhole(ImagePath(name), bytes, m_staging->Path()))
         throw PICTURES_NOT_WRITTEN{error};
+    m_pagePictures.insert(name);
+    return name;
+}
+
+void CHtmlExporter::StageLeftPicturesRecord()
+{
+    m_leftPictures = m_formerPictures;
+    m_leftPictures.insert(m_recordedPictures.begin(), m_recordedPictures.end());
+    for (const auto& [own, name] : m_pictureNames)
+        m_leftPictures.insert(name);
+    if (m_leftPictures.empty())
+        return;
+    std::string record;
+    for (const std::string& name : m_leftPictures)
+        record += name + "\n";
+    const std::string recordPath = ImagePath(kLeftPicturesRecord);
+    if (m_staging != nullptr) {
+        // In the place the staging reserved for it, before the pictures.
+        if (const std::error_code error = m_output->AddWhole(recordPath, record, m_staging->Path()))
+            throw PICTURES_NOT_WRITTEN{error};
+        return;
+    }
+    // Only a former page's pictures to remove: the record stands before the page does, and where
+    // the folder takes none, they stay; that is no failure of the export's.
+    std::error_code error;
+    if (fs::is_directory(m_imagesFolder, error)) {
+        FileReplacement replacement(recordPath);
+        if (!replacement.Error() && replacement.Sink().Write(record) && !replacement.Commit(FileFlush::kNone))
+            return;
+    }
+    m_leftPictures.clear();
+}
+
+void CHtmlExporter::RemoveLeftPictures()
+{
+    if (m_leftPictures.empty())
+        return;
+    bool removed = true;
+    for (const std::string& name : m_leftPictures)
+        if (m_pagePictures.count(name) == 0)
+            removed = RemoveFileNoLongerShown(ImagePath(name)) && removed;
+    // A picture that stays stays recorded, for the next export to remove.
+    if (removed)
+        RemoveFileNoLongerShown(ImagePath(kLeftPicturesRecord));
 }
 
 bool CHtmlExporter::PutOutputInPlace(FileReplacement& page)
@@ -159,11 +276,15 @@ bool CHtmlExporter::PutOutputInPlace(FileReplacement& page)
         NoteReplacementFailure(page.Error() ? page.Error() : std::make_error_code(std::errc::operation_canceled));
         return false;
     }
-    // The page goes in first: until it stands, the page there before shows its own pictures.
+    // The record, then the pictures under names the page in place does not show, then the page;
+    // the former page's pictures go once the new page stands.
+    StageLeftPicturesRecord();
     std::string failedAt;
     const std::error_code error = m_output->Commit(&failedAt);
-    if (!error)
+    if (!error) {
+        RemoveLeftPictures();
         return true;
+    }
     if (failedAt != m_outputPath)
         throw PICTURES_NOT_WRITTEN{error};
     NoteReplacementFailure(error);
@@ -183,6 +304,15 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
     m_imagesFolder = HtmlImagesFolder(path);
     m_madeImagesFolder = false;
     m_output = std::make_unique<FileReplacementSet>();
+    m_pictureNames.clear();
+    m_pagePictures.clear();
+    m_leftPictures.clear();
+    m_formerPictures.clear();
+    m_recordedPictures.clear();
+    if (std::error_code error; fs::is_directory(m_imagesFolder, error)) {
+        m_formerPictures = PicturesOfPage(path, m_outputName);
+        m_recordedPictures = RecordedPictures(ImagePath(kLeftPicturesRecord));
+    }
 
     BOOL saved = FALSE;
     try {
@@ -216,7 +346,9 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
     // nothing else came into it. One that was there before stays as it was.
     m_output.reset();
     m_staging.reset();
-    if (!saved && m_madeImagesFolder) {
+    // A folder this export made and did not use goes, and so does one whose pictures were all the
+    // former page's, once they are gone; a folder that holds anything else stays.
+    if (saved ? m_pagePictures.empty() && !m_leftPictures.empty() : m_madeImagesFolder) {
         std::error_code error;
         fs::remove(m_imagesFolder, error);
     }
@@ -433,8 +565,7 @@ BOOL CHtmlExporter::ConvertObject(const XmlNode& object, XmlNode& parent, bool* 
         AppendMissingPicture(parent, frameStyle, reference);
         return FALSE;
     }
-    StagePicture(pictureName, picture);
-    AppendImage(parent, pictureName, style);
+    AppendImage(parent, StagePicture(pictureName, picture), style);
     return TRUE;
 }
 
@@ -464,8 +595,7 @@ BOOL CHtmlExporter::ConvertFormula(const XmlNode& math, XmlNode& parent)
     DeleteObject(bitmap);
     if (picture.empty())
         return TRUE;
-    StagePicture(name, picture);
-    AppendImage(parent, name, u"vertical-align:middle;");
+    AppendImage(parent, StagePicture(name, picture), u"vertical-align:middle;");
     return TRUE;
 }
 
@@ -489,17 +619,20 @@ BOOL CHtmlExporter::ConvertPicture(const XmlNode& graphic, XmlNode& parent)
         AppendMissingPicture(parent, style, reference);
         return TRUE;
     }
-    const std::string fileName = Utf16ToUtf8(reference);
+    std::string fileName = Utf16ToUtf8(reference);
     const std::string destination = ImagePath(fileName);
     bool copied = false;
     if (source == destination) {
+        // The picture stands where the page shows it: it is neither written nor removed.
         std::error_code error;
         copied = fs::is_regular_file(destination, error);
+        if (copied)
+            m_pagePictures.insert(fileName);
     } else if (std::vector<uint8_t> bytes; ReadWholeFile(source.c_str(), &bytes)) {
         // A source that cannot be read leaves its frame; a copy that cannot be written fails the
         // export. The copy replaces whatever stands under its name, a link included, never
         // writing through it.
-        StagePicture(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        fileName = StagePicture(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         copied = true;
         if (m_deleteSource) {
             std::error_code error;

@@ -7,7 +7,9 @@
 
 #include "export/xsl_fo_reader.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,9 +30,13 @@ public:
     // cannot be saved. A picture whose source cannot be read stands as a frame; a picture,
     // object picture or formula picture that cannot be written into the images folder stops the
     // export with a message naming the folder and the cause, and no page is saved. The page and
-    // its pictures are put in place together once all were written: an export that fails, or is
-    // killed, leaves the page and the pictures that stood there before as they were, and removes
-    // the images folder when it made it and nothing else came into it.
+    // its pictures are put in place together once all were written: an export that fails leaves
+    // the page and the pictures that stood there before as they were, and removes the images
+    // folder when it made it and nothing else came into it.
+    // A picture never takes a name the page in place shows (it takes "<stem>_2<extension>"
+    // instead, or the next number free), the page goes in place after its pictures, and the
+    // former page's pictures go after it: an export killed at any point leaves one page whole,
+    // the former or the new one, and the next export removes what the killed one left.
     BOOL SaveHtml(const std::string& path, BOOL deleteSource);
 
     // The page as built by the latest SaveHtml.
@@ -54,9 +60,18 @@ private:
     std::u16string PageText(const std::u16string& text) const;
     // Makes the images folder when it is missing; one that cannot be made stops the export.
     void MakeImagesFolder();
-    // A picture file's content, staged for the images folder with the page; one that cannot be
-    // staged stops the export.
-    void StagePicture(const std::string& fileName, std::string_view bytes);
+    // A picture file's content, staged for the images folder with the page under the name
+    // PictureFileName gives; one that cannot be staged stops the export. Gives that name. The
+    // first one reserves the first place in the commit for the record of StageLeftPicturesRecord.
+    std::string StagePicture(const std::string& fileName, std::string_view bytes);
+    // The name a picture of fileName's takes in the images folder: fileName, unless the page in
+    // place or another picture of this page shows a file of that name.
+    std::string PictureFileName(const std::string& fileName);
+    // Records, before anything is put in place, the pictures a kill could leave that no page
+    // shows: the former page's, this export's own, and those a killed export recorded.
+    void StageLeftPicturesRecord();
+    // After the page stands: removes the recorded pictures it does not show, then the record.
+    void RemoveLeftPictures();
     // Writes the page and puts it in place with its pictures; false when the page could not be
     // written (its cause told to the replacement failure standing); a picture that could not be
     // put in place stops the export.
@@ -71,6 +86,14 @@ private:
     std::string m_outputExtension;
     std::string m_imagesFolder;
     bool m_madeImagesFolder = false;  // by this export; it goes again when no page is saved
+    // The pictures of the images folder that the page in place shows, those a killed export
+    // recorded, and those the new page shows (each picture's own name to the name it takes).
+    std::set<std::string> m_formerPictures;
+    std::set<std::string> m_recordedPictures;
+    std::map<std::string, std::string> m_pictureNames;
+    std::set<std::string> m_pagePictures;
+    // What the record of this export names: the pictures removed once the page stands.
+    std::set<std::string> m_leftPictures;
     // The page and its pictures, put in place together; the pictures are staged in a private
     // folder inside the images folder.
     std::unique_ptr<FileReplacementSet> m_output;

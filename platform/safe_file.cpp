@@ -642,12 +642,19 @@ bool IsFolder(const std::string& path)
 
 std::error_code FileReplacementSet::Commit(std::string* failedTarget)
 {
+    // The files staged whole go first, so that a file written through a sink (a page) stands only
+    // once the files it names do.
+    std::vector<ENTRY*> order;
+    for (const bool whole : {true, false})
+        for (const auto& entry : m_entries)
+            if ((entry->replacement == nullptr) == whole)
+                order.push_back(entry.get());
     // Every content is whole (and flushed where asked) before anything moves, and no target is a
     // folder, which no file replaces.
     std::error_code error;
     size_t at = 0;
-    for (; at < m_entries.size() && !error; ++at) {
-        ENTRY& entry = *m_entries[at];
+    for (; at < order.size() && !error; ++at) {
+        ENTRY& entry = *order[at];
         if (entry.replacement) {
             error = entry.replacement->Finish(entry.flush);
             entry.staged = entry.replacement->m_temp;
@@ -657,16 +664,16 @@ std::error_code FileReplacementSet::Commit(std::string* failedTarget)
     }
     size_t placed = 0;
     if (!error) {
-        for (; placed < m_entries.size(); ++placed)
-            if ((error = Place(*m_entries[placed])))
+        for (; placed < order.size(); ++placed)
+            if ((error = Place(*order[placed])))
                 break;
         at = placed + 1;
     }
     if (error) {
         for (size_t i = placed; i-- > 0;)
-            PutBack(*m_entries[i]);
+            PutBack(*order[i]);
         if (failedTarget != nullptr)
-            *failedTarget = m_entries[at - 1]->target;
+            *failedTarget = order[at - 1]->target;
         Clear();
         return error;
     }
@@ -740,6 +747,8 @@ bool FileReplacementSet::PutBack(ENTRY& entry)
         entry.kept = entry.movedAside = entry.placed = false;
     return restored;
 }
+
+bool RemoveFileNoLongerShown(const std::string& path) { return RemoveLeftover(path); }
 
 void FileReplacementSet::Clear()
 {

@@ -120,7 +120,8 @@ std::error_code ReplaceFileSafely(const std::string& path, std::string_view byte
 
 // Files put in place together once every one was written whole, for an output whose readers are
 // no program of ours and follow no journal (an HTML page and its pictures): nothing at any target
-// changes before Commit, which puts the files in place in the order they were added, keeping each
+// changes before Commit, which puts the files staged whole in place first and then those written
+// through a sink (the page after the pictures it shows), each in the order added, keeping each
 // target's former file under a second name (a link, or the file moved aside where the file system
 // has none) until all are in, so that a failed step puts every former file back. A file's content
 // is staged as a replacement of its own, a held temporary beside its target (Add), or whole in a
@@ -135,7 +136,8 @@ public:
     FileReplacementSet(const FileReplacementSet&) = delete;
     FileReplacementSet& operator=(const FileReplacementSet&) = delete;
 
-    // A replacement of path whose new content the caller writes through its sink.
+    // A replacement of path whose new content the caller writes through its sink; it goes in
+    // place after every file staged whole.
     FileReplacement& Add(const std::string& path, FileFlush flush);
     // bytes as the new content of target, written whole into the private folder staging, which
     // stays until the set is done; not flushed to disk, as an export's pictures are not. A later
@@ -154,6 +156,10 @@ private:
     std::vector<std::unique_ptr<ENTRY>> m_entries;
     std::map<std::string, size_t> m_wholeTargets;  // the entry of each target staged whole
 };
+
+// Removes a file that an output no longer shows (a former page's picture), never a folder; false
+// when it stays (one already gone is no failure). Tests fail or interrupt it as the remove step.
+bool RemoveFileNoLongerShown(const std::string& path);
 
 // Tells the FirstReplacementFailure standing in this thread why a file that was not replaced by
 // ReplaceFileSafely (one of a FileReplacementSet) could not be written.
@@ -216,12 +222,12 @@ private:
 // system's own. create runs before a new file or folder is made (a temporary, a staged
 // file, a journal, a lock file, a temporary file or private folder of the program's own) and
 // write before bytes go to one: each returns 0, or an error number the step then fails with as
-// if the system had; so does remove, before a save's journal or temporary, or a killed
-// replacement's temporary, is removed after its save. flush runs before a file (or a folder,
-// after a rename into it) is flushed to disk, and list before a folder is listed for what saves
-// and replacements left; an error number fails the flush, or leaves the listing empty. lockWait
-// bounds how long a save waits for another save of its paper, and an open for one that is
-// putting files in place.
+// if the system had; so does remove, before a save's journal or temporary, a killed
+// replacement's temporary, or a file an output no longer shows, is removed. flush runs before a
+// file (or a folder, after a rename into it) is flushed to disk, and list before a folder is
+// listed for what saves and replacements left; an error number fails the flush, or leaves the
+// listing empty. lockWait bounds how long a save waits for another save of its paper, and an open
+// for one that is putting files in place.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);

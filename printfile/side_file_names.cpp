@@ -72,12 +72,15 @@ size_t LongestEnding(const CEditPrint* root, PaperWrite write)
     TallySideFiles(root, tally);
     if (root->GetNameFieldLayer()->GetChildCount() > 0)
         TallySideFiles(root->GetNameFieldTemplate(), tally);
+    // An HTML page's picture takes "_2" before its extension where the page it replaces shows
+    // its own name.
+    const size_t alternate = write == PaperWrite::HtmlPage ? sizeof "_2" - 1 : 0;
     if (tally.pictures > 0)
-        longest = std::max(longest, NumberBytes(tally.pictures) + 1 + tally.longestExtension);
+        longest = std::max(longest, NumberBytes(tally.pictures) + alternate + 1 + tally.longestExtension);
     if (tally.objects > 0) {
         // An HTML page shows an object as a picture named after its side file, "-NNo.png".
         const size_t ending = write == PaperWrite::HtmlPage ? sizeof "o.png" - 1 : sizeof ".bin" - 1;
-        longest = std::max(longest, NumberBytes(tally.objects) + ending);
+        longest = std::max(longest, NumberBytes(tally.objects) + alternate + ending);
     }
     return longest;
 }

@@ -11,6 +11,7 @@
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "tests/support/failing_folder.h"
+#include "tests/support/headless_chromium.h"
 #include "tests/printfile/printfile_fixture.h"
 
 #include <QImage>
@@ -73,8 +74,9 @@ protected:
         return doc;
     }
 
-    // A paper opened from a copy of a test paper, "次の式を計算せよ。" and 1/2; when earlier is set,
-    // an earlier version of it, "次の式を求めよ。" and 7/2.
+    // A paper opened from a copy of a test paper, "次の式を計算せよ。", 1/2 and a picture of 8 by 4
+    // pixels; when earlier is set, an earlier version of it, "次の式を求めよ。", 7/2 and a picture
+    // of 16 by 8.
     std::unique_ptr<CSorelDoc> OpenFormulaPaper(bool earlier)
     {
         std::string text = ReadWholeFile(QN_TEST_DATA_DIR "/printfile/horizontal_formula.xml");
@@ -84,6 +86,13 @@ protected:
             if (earlier)
                 text.replace(text.find(now), now.size(), before);
         }
+        const std::string picture = earlier ? "inline-02.png" : "inline-01.png";
+        fs::copy_file(std::string(QN_TEST_DATA_DIR "/printfile/") + picture, Path(picture), fs::copy_options::skip_existing);
+        // The picture after the formula, in the data and in the question's template.
+        const std::string formula = "<xsl:copy-of select=\"math[1]\"/></fo:instream-foreign-object>";
+        EXPECT_NE(text.find(formula), std::string::npos);
+        text.insert(text.find(formula) + formula.size(), "<fo:external-graphic src=\"{img[1]/@src}\" width=\"10mm\" height=\"5mm\"/>");
+        text.insert(text.find("</math>") + 7, "<img src=\"" + picture + "\"/>");
         const std::string paper = Path(earlier ? "earlier.xml" : "now.xml");
         WriteWholeFile(paper, text);
         auto doc = std::make_unique<CSorelDoc>(*m_files, m_host);
@@ -113,6 +122,34 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder)
     return files;
 }
 
+// The files of the pictures folder that a page shows: every "src" of its UTF-16 text, after the
+// folder's name.
+std::set<std::string> PicturesShown(const std::string& pageBytes, const std::string& folderName)
+{
+    const std::u16string page(reinterpret_cast<const char16_t*>(pageBytes.data()), pageBytes.size() / 2);
+    const std::u16string prefix = u"src=\"" + Utf8ToUtf16(folderName) + u"\\";
+    std::set<std::string> shown;
+    for (size_t at = page.find(prefix); at != std::u16string::npos; at = page.find(prefix, at + 1)) {
+        const size_t start = at + prefix.size();
+        shown.insert(Utf16ToUtf8(page.substr(start, page.find(u'"', start) - start)));
+    }
+    return shown;
+}
+
+// Whether a folder (by FilesUnder) holds the page o.htm of one export (also by FilesUnder) and
+// every picture that page shows, each as that export wrote it.
+bool HoldsPageWhole(const std::map<std::string, std::string>& folder, const std::map<std::string, std::string>& output)
+{
+    if (folder.count("o.htm") == 0 || folder.at("o.htm") != output.at("o.htm"))
+        return false;
+    for (const std::string& picture : PicturesShown(output.at("o.htm"), "o.files")) {
+        const std::string name = "o.files/" + picture;
+        if (folder.count(name) == 0 || folder.at(name) != output.at(name))
+            return false;
+    }
+    return true;
+}
+
 // The steps of an export's own files (not those of its temporary folder), by kind, each counted
 // from 1; a step returns the error number it fails with, or 0.
 using ExportStep = std::function<int(const std::string& kind, int at)>;
@@ -135,6 +172,7 @@ FILE_REPLACEMENT_STEPS ExportSteps(const std::string& temporaries, const ExportS
         const int error = counted("link", to);
         return error != 0 ? error : (::link(from.c_str(), to.c_str()) == 0 ? 0 : errno);
     };
+    steps.remove = [counted](const std::string& path) { return counted("remove", path); };
     return steps;
 }
 
@@ -532,18 +570,20 @@ TEST_F(PageExportTest, AnHtmlExportListsItsPicturesFolderOnceHoweverManyPictures
     EXPECT_TRUE(m_shell.Messages().empty());
 }
 
-// An HTML export onto an earlier one (its formula 7/2, the paper's now 1/2) that fails at any step
-// of writing its own files (a full disk, a folder that takes no new file nor rename) says that the
-// save failed and leaves the earlier page and its pictures as they were, with nothing beside them;
-// a step the export can do without (a second name for a former file, on a file system without
-// links) leaves the new page and its pictures. Either way the folder holds one export whole.
+// An HTML export onto an earlier one (its formula 7/2 and a picture, the paper's now 1/2 and
+// another picture) that fails at any step of writing its own files (a full disk, a folder that
+// takes no new file nor rename, a disk error) says that the save failed and leaves the earlier
+// page and its pictures as they were, with nothing beside them. A step the export can do without
+// (a second name for a former file, on a file system without links; the removal of what the
+// earlier page showed, once the new page stands) leaves the new page with its pictures, and the
+// next export takes away what stayed. Either way the folder holds one export whole.
 TEST_F(PageExportTest, AnHtmlExportThatFailsAtAnyStepLeavesTheEarlierPageAndItsPictures)
 {
     fs::create_directory(Path("out"));
     const std::string page = Path("out/o.htm");
     ASSERT_TRUE(OpenFormulaPaper(true)->ExportHtml(page));
     const auto earlier = FilesUnder(Path("out"));
-    ASSERT_EQ(earlier.count("o.files/01m.png"), 1u);
+    ASSERT_EQ(PicturesShown(earlier.at("o.htm"), "o.files").size(), 2u) << "the formula's picture and the copy";
     fs::copy(Path("out"), Path("earlier"), fs::copy_options::recursive);
     const auto restoreEarlier = [&] {
         fs::remove_all(Path("out"));
@@ -551,7 +591,8 @@ TEST_F(PageExportTest, AnHtmlExportThatFailsAtAnyStepLeavesTheEarlierPageAndItsP
     };
     std::unique_ptr<CSorelDoc> doc = OpenFormulaPaper(false);
 
-    // A clean export counts its steps and gives what the folder holds after it.
+    // A clean export counts its steps and gives what the folder holds after it; the export after
+    // it gives what the folder holds then.
     std::map<std::string, int> counted;
     {
         const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(ExportSteps(Temp(), [&](const std::string& kind, int at) {
@@ -562,13 +603,14 @@ TEST_F(PageExportTest, AnHtmlExportThatFailsAtAnyStepLeavesTheEarlierPageAndItsP
         SetFileReplacementSteps(former);
     }
     const auto now = FilesUnder(Path("out"));
-    ASSERT_NE(now.at("o.files/01m.png"), earlier.at("o.files/01m.png"));
     ASSERT_NE(now.at("o.htm"), earlier.at("o.htm"));
-    EXPECT_EQ(counted["rename"], 2) << "the page and the formula's picture";
-    EXPECT_EQ(counted["link"], 2) << "the former page and picture kept";
+    ASSERT_TRUE(doc->ExportHtml(page));
+    const auto next = FilesUnder(Path("out"));
+    EXPECT_EQ(counted["rename"], 4) << "the record, the formula's picture, the copy and the page";
+    EXPECT_EQ(counted["remove"], 4) << "the earlier pictures, the record and the former page's second name";
 
-    const std::map<std::string, int> errors = {
-        {"create", ENOSPC}, {"write", ENOSPC}, {"flush", EIO}, {"rename", EACCES}, {"link", EPERM}};
+    const std::map<std::string, int> errors = {{"create", ENOSPC}, {"write", ENOSPC}, {"flush", EIO},
+                                               {"rename", EACCES}, {"link", EPERM},   {"remove", EACCES}};
     for (const auto& [kind, error] : errors) {
         for (int at = 1; at <= counted[kind]; ++at) {
             SCOPED_TRACE(kind + " " + std::to_string(at) + " fails with " + std::strerror(error));
@@ -578,8 +620,17 @@ TEST_F(PageExportTest, AnHtmlExportThatFailsAtAnyStepLeavesTheEarlierPageAndItsP
                 Temp(), [&](const std::string& failing, int step) { return failing == kind && step == at ? error : 0; }));
             const bool exported = doc->ExportHtml(page);
             SetFileReplacementSteps(former);
-            EXPECT_EQ(FilesUnder(Path("out")), exported ? now : earlier);
-            if (!exported) {
+            const auto left = FilesUnder(Path("out"));
+            if (exported) {
+                EXPECT_TRUE(m_shell.Messages().empty());
+                EXPECT_TRUE(HoldsPageWhole(left, now));
+                if (kind != "remove") {
+                    EXPECT_EQ(left, now);
+                }
+                ASSERT_TRUE(doc->ExportHtml(page));
+                EXPECT_EQ(FilesUnder(Path("out")), next);
+            } else {
+                EXPECT_EQ(left, earlier);
                 ASSERT_EQ(m_shell.Messages().size(), 1u);
                 EXPECT_EQ(m_shell.Messages()[0].substr(0, 15), u"ファイルの保存に失敗しました。");
             }
@@ -588,11 +639,13 @@ TEST_F(PageExportTest, AnHtmlExportThatFailsAtAnyStepLeavesTheEarlierPageAndItsP
     }
 }
 
-// An HTML export onto an earlier one killed at any step of writing its own files: until the new
-// page stands, the earlier page and its pictures stand as they were (the killed export leaves
-// only temporaries beside them); the next export takes away what the killed one left and replaces
-// the page and its pictures.
-TEST_F(PageExportTest, AnHtmlExportKilledAtAnyStepLeavesTheEarlierPageWholeAndTheNextExportClearsUp)
+// An HTML export onto an earlier one killed at any step of writing its own files leaves the
+// folder holding one export's page with every picture it shows, as that export wrote them: the
+// earlier page and its pictures until the new page stands, the new page and its own after it.
+// The new pictures take names the earlier page does not show, and Chromium shows every picture of
+// each page a kill left. The next export takes away what the killed one left: the folder then
+// holds its page and the pictures that page shows, nothing else.
+TEST_F(PageExportTest, AnHtmlExportKilledAtAnyStepLeavesOnePageWithItsOwnPictures)
 {
     fs::create_directory(Path("out"));
     const std::string page = Path("out/o.htm");
@@ -602,9 +655,32 @@ TEST_F(PageExportTest, AnHtmlExportKilledAtAnyStepLeavesTheEarlierPageWholeAndTh
     std::unique_ptr<CSorelDoc> doc = OpenFormulaPaper(false);
     ASSERT_TRUE(doc->ExportHtml(page));
     const auto now = FilesUnder(Path("out"));
+    ASSERT_TRUE(doc->ExportHtml(page));
+    const auto next = FilesUnder(Path("out"));
+
+    // Each export leaves its page and the pictures it shows, nothing else. The new pictures' names
+    // are none of the earlier page's; the export after them takes the earlier names again.
+    const auto shownOf = [](const std::map<std::string, std::string>& files) {
+        return PicturesShown(files.at("o.htm"), "o.files");
+    };
+    for (const auto* files : {&earlier, &now, &next}) {
+        std::set<std::string> expected{"o.htm", "o.files/"};
+        for (const std::string& picture : shownOf(*files))
+            expected.insert("o.files/" + picture);
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : *files)
+            names.insert(name);
+        EXPECT_EQ(names, expected);
+    }
+    EXPECT_EQ(shownOf(earlier), (std::set<std::string>{"01m.png", "o-01.png"}));
+    EXPECT_EQ(shownOf(now), (std::set<std::string>{"01m_2.png", "o-01_2.png"}));
+    EXPECT_EQ(shownOf(next), shownOf(earlier));
+    ASSERT_NE(now.at("o.files/01m_2.png"), earlier.at("o.files/01m.png"));
+    ASSERT_NE(now.at("o.files/o-01_2.png"), earlier.at("o.files/o-01.png"));
 
     int kills = 0;
-    for (const char* kind : {"create", "write", "flush", "link", "rename"}) {
+    std::map<std::string, std::string> leftFolders;  // each different folder a kill left, kept aside
+    for (const char* kind : {"create", "write", "flush", "link", "rename", "remove"}) {
         for (int at = 1;; ++at) {
             SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(at));
             fs::remove_all(Path("out"));
@@ -627,25 +703,84 @@ TEST_F(PageExportTest, AnHtmlExportKilledAtAnyStepLeavesTheEarlierPageWholeAndTh
             }
             ++kills;
             const auto left = FilesUnder(Path("out"));
-            if (left.at("o.htm") == earlier.at("o.htm")) {
-                // The earlier page shows what it showed; only the killed export's temporaries stand
-                // beside it.
-                for (const auto& [name, bytes] : earlier) {
-                    EXPECT_EQ(left.count(name) == 1 ? left.at(name) : "<gone>", bytes) << name;
-                }
-                for (const auto& [name, bytes] : left) {
-                    if (earlier.count(name) == 0) {
-                        EXPECT_NE(name.find(".~"), std::string::npos) << name << " is no temporary";
-                    }
-                }
-            } else {
-                EXPECT_EQ(left.at("o.htm"), now.at("o.htm")) << "the page is the earlier one or the new one";
+            const bool earlierStands = HoldsPageWhole(left, earlier);
+            EXPECT_TRUE(earlierStands || HoldsPageWhole(left, now)) << "a page without its own pictures";
+            std::string names;
+            for (const auto& [name, bytes] : left)
+                names += name + "\n";
+            if (leftFolders.count(names) == 0) {
+                leftFolders[names] = Path("left/" + std::to_string(leftFolders.size()));
+                fs::create_directories(leftFolders[names]);
+                fs::copy(Path("out"), leftFolders[names], fs::copy_options::recursive);
             }
             // The next export takes away what the killed one left, and replaces page and pictures.
             ASSERT_TRUE(doc->ExportHtml(page));
-            EXPECT_EQ(FilesUnder(Path("out")), now);
+            EXPECT_EQ(FilesUnder(Path("out")), earlierStands ? now : next);
             EXPECT_TRUE(TempIsEmpty());
         }
     }
-    EXPECT_GE(kills, 10);
+    EXPECT_GE(kills, 20);
+    EXPECT_GE(leftFolders.size(), 3u);
+
+    const QString chromium = Chromium();
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "Chromium is not installed: the pages the kills left are not shown in it";
+    CBrowserPipe browser;
+    ASSERT_TRUE(browser.Open(chromium, "about:blank", 800, 600));
+    for (const auto& [names, folder] : leftFolders) {
+        SCOPED_TRACE(names);
+        ASSERT_TRUE(browser.Navigate(PageUrl(folder + "/o.htm")));
+        const QString found = browser.Evaluate(
+            "JSON.stringify([...document.images].map(i => i.complete && i.naturalWidth > 0))").toString();
+        const QJsonArray shown = QJsonDocument::fromJson(found.toUtf8()).array();
+        EXPECT_EQ(size_t(shown.size()), PicturesShown(ReadWholeFile(folder + "/o.htm"), "o.files").size());
+        for (const QJsonValue& image : shown)
+            EXPECT_TRUE(image.toBool()) << "a picture the browser could not show: " << found.toStdString();
+    }
+}
+
+// An export whose page or text cannot be written, for a folder standing under its name or a fault
+// of the disk, names the output and the cause, as a picture that cannot be written is told, and
+// leaves what stood there as it was; an HTML export takes away the pictures folder it made.
+TEST_F(PageExportTest, AnExportWhoseOutputCannotBeWrittenNamesItAndTheCause)
+{
+    std::unique_ptr<CSorelDoc> doc = Open("horizontal_formula.xml");
+    const std::u16string diskError = u"(" + Utf8ToUtf16(std::error_code(EIO, std::generic_category()).message()) + u")";
+    const struct {
+        const char* what;
+        const char* output;
+        bool folder;  // a folder stands under the output's name, else the output's flush fails
+        std::u16string cause;
+    } cases[] = {
+        {"a page onto a folder", "o.htm", true, u"同じ名前のフォルダーがあります。"},
+        {"a text onto a folder", "o.txt", true, u"同じ名前のフォルダーがあります。"},
+        {"a page the disk fails", "o.htm", false, diskError},
+        {"a text the disk fails", "o.txt", false, diskError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = Path(c.output);
+        if (c.folder) {
+            fs::create_directory(output);
+            WriteWholeFile(output + "/kept", "kept");
+        }
+        const std::string temporaries = Path(std::string(".~tmp+") + c.output + ".");
+        FILE_REPLACEMENT_STEPS steps;
+        steps.flush = [&](const std::string& path) { return path.rfind(temporaries, 0) == 0 ? EIO : 0; };
+        const FILE_REPLACEMENT_STEPS former = SetFileReplacementSteps(c.folder ? FILE_REPLACEMENT_STEPS() : steps);
+        m_shell.requests.clear();
+        const bool exported = std::string(c.output).ends_with(".htm") ? doc->ExportHtml(output) : doc->ExportText(output);
+        SetFileReplacementSteps(former);
+        EXPECT_FALSE(exported);
+        EXPECT_EQ(m_shell.Messages(), std::vector<std::u16string>{u"ファイルの保存に失敗しました。\n" + Utf8ToUtf16(output) +
+                                                                  u"\n" + c.cause});
+        if (c.folder) {
+            EXPECT_EQ(ReadWholeFile(output + "/kept"), "kept");
+        } else {
+            EXPECT_FALSE(fs::exists(output));
+        }
+        EXPECT_FALSE(fs::exists(Path("o.files")));
+        EXPECT_TRUE(TempIsEmpty());
+        fs::remove_all(output);
+    }
 }

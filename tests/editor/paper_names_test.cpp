@@ -209,9 +209,10 @@ const PAPER_NAME kPaperNames[] = {
     {"SecondByteBackslash", "ソ表能十予"},
     {"Space", "期末 テスト"},
     {"NoCodePage932Form", "𠮷野家😀"},
-    // 247 bytes: the HTML page's picture of the object, "-01o.png" after the stem, still fits in
-    // the 255 bytes a file name may have; the lock and journal names are shortened.
-    {"Longest", Repeat("あ", 80) + "1234567"},
+    // 245 bytes: the HTML page's picture of the object, "-01o.png" after the stem, or "-01o_2.png"
+    // over a page that shows that name, still fits in the 255 bytes a file name may have; the
+    // lock and journal names are shortened.
+    {"Longest", Repeat("あ", 80) + "12345"},
 };
 
 void PrintTo(const PAPER_NAME& name, std::ostream* out) { *out << name.label; }
@@ -309,6 +310,10 @@ TEST_P(PaperNamesTable, SavedReopenedSavedAgainAndExportedKeepTheirObjects)
     for (const std::string& picture : pictures)
         EXPECT_NE(html.find(Utf8ToUtf16("src=\"" + stem + ".files\\" + picture + "\"")), std::u16string::npos)
             << picture;
+    // Exported again over that page, the pictures take their second names, which fit as well.
+    EXPECT_TRUE(reopened->ExportHtml(page));
+    EXPECT_EQ(EntriesOf(out + "/" + stem + ".files"),
+              (std::set<std::string>{stem + "-01_2.png", stem + "-02_2.png", stem + "-01o_2.png"}));
     EXPECT_GT(fs::file_size(out + "/" + stem + ".txt"), 0u);
     std::vector<ZIP_ENTRY> entries;
     ASSERT_TRUE(ReadZipArchive(ReadWholeFile(out + "/" + stem + ".docx"), &entries));
@@ -342,8 +347,9 @@ TEST_F(PaperNames, ANameThatCannotBeStoredIsRefusedBeforeAnythingIsWritten)
         {"Word document of 256 bytes", longest + ".docx", 0},
         // One byte past the longest name whose side files fit ("-01.bin" after 249 bytes).
         {"print file whose side files do not fit", Repeat("あ", 83) + ".xml", kSaveAsPlainFilter},
-        // The page's picture of the object ("-01o.png" after 248 bytes) does not fit.
-        {"page whose object picture does not fit", Repeat("あ", 80) + "12345678.htm", kSaveAsHtmlFilter},
+        // The page's picture of the object, by its second name ("-01o_2.png" after 246 bytes),
+        // does not fit.
+        {"page whose object picture does not fit", Repeat("あ", 80) + "123456.htm", kSaveAsHtmlFilter},
         {"name that is no UTF-8", "\xff\xfe\x81.xml", kSaveAsPlainFilter},
         {"package with a character Windows names refuse", "a?b.qns", kSaveAsPackageFilter},
     };

@@ -202,17 +202,97 @@ TEST_F(HtmlTest, ThePageIsUtf16WithByteOrderMark)
     EXPECT_NE(bytes.find(std::string("U\0T\0F\0-\0" "1\0" "6\0", 12)), std::string::npos);
 }
 
-TEST_F(HtmlTest, FormulasBecomeNumberedIndexedPngs)
+// Two formulas give 01m.png and 02m.png. An export over a page that shows those names starts
+// again at 01m, under names that page does not show, and removes the former pictures once its own
+// page stands; the export after it takes the first names again.
+TEST_F(HtmlTest, FormulasBecomeNumberedPngsUnderNamesThePageInPlaceDoesNotShow)
 {
     const std::u16string formula =
         u"<fo:instream-foreign-object><math><mfrac><mi>a</mi><mi>b</mi></mfrac></math></fo:instream-foreign-object>";
-    for (int run = 0; run < 2; ++run) {
+    for (const std::string suffix : {"", "_2", ""}) {
+        SCOPED_TRACE("pictures named with \"" + suffix + "\"");
         const std::u16string page = Page(u"<fo:block>" + formula + formula + u"</fo:block>");
-        EXPECT_EQ(Utf16ToUtf8(page), "<html><div><img src=\"page.files\\01m.png\" style=\"vertical-align:middle;\"/>"
-                                     "<img src=\"page.files\\02m.png\" style=\"vertical-align:middle;\"/></div></html>");
-        EXPECT_EQ(FolderEntries(Folder() + "/page.files"), (std::vector<std::string>{"01m.png", "02m.png"}));
-        EXPECT_EQ(PngColourType(Folder() + "/page.files/01m.png"), 3);
+        EXPECT_EQ(Utf16ToUtf8(page), "<html><div><img src=\"page.files\\01m" + suffix + ".png\" style=\"vertical-align:middle;\"/>"
+                                     "<img src=\"page.files\\02m" + suffix + ".png\" style=\"vertical-align:middle;\"/></div></html>");
+        EXPECT_EQ(FolderEntries(Folder() + "/page.files"),
+                  (std::vector<std::string>{"01m" + suffix + ".png", "02m" + suffix + ".png"}));
+        EXPECT_EQ(PngColourType(Folder() + "/page.files/01m" + suffix + ".png"), 3);
     }
+}
+
+// What the page in place shows decides the names: a picture takes its own name unless that page
+// shows a file of it in its pictures folder, then the next "_<number>" free. Once the new page
+// stands, the files the former page showed and a killed export recorded (bare names alone) go,
+// and what else the folder holds stays; a page that shows no picture leaves no folder that held
+// only the former page's pictures.
+TEST_F(HtmlTest, PicturesTakeNamesThePageInPlaceDoesNotShowAndTheFormerOnesGo)
+{
+    WriteText(Folder() + "/x-02.png", "picture bytes");
+    const std::u16string pictures =
+        u"<fo:block><fo:instream-foreign-object><math><mi>a</mi></math></fo:instream-foreign-object>"
+        u"<fo:external-graphic src=\"x-02.png\"/></fo:block>";
+    const auto formerPage = [](const std::string& sources) {
+        return "<?xml version='1.0' encoding='UTF-8'?><html>" + sources + "</html>";
+    };
+    struct Case {
+        const char* what;
+        std::string page;                  // the page in place
+        std::vector<std::string> files;    // what its pictures folder holds
+        std::string record;                // what a killed export recorded there
+        std::u16string flow;
+        std::vector<std::string> written;  // the pictures the new page shows, in its order
+        std::vector<std::string> left;     // what the folder holds after
+    };
+    const Case cases[] = {
+        {"no page in place: the names of their own, beside a file of the user's", "", {"notes.txt"}, "", pictures,
+         {"01m.png", "x-02.png"}, {"01m.png", "notes.txt", "x-02.png"}},
+        {"a page showing one name", formerPage("<img src='page.files\\01m.png'/>"), {"01m.png"}, "", pictures,
+         {"01m_2.png", "x-02.png"}, {"01m_2.png", "x-02.png"}},
+        {"a page showing both names and a second one", formerPage("<div><img src='page.files\\01m.png'/><img "
+                                                                  "src='page.files\\01m_2.png'/><img src='page.files\\x-02.png'/></div>"),
+         {"01m.png", "01m_2.png", "x-02.png"}, "", pictures, {"01m_3.png", "x-02_2.png"}, {"01m_3.png", "x-02_2.png"}},
+        {"another page's pictures and names out of the folder are no concern",
+         formerPage("<img src='other.files\\01m.png'/><img src='page.files\\..\\x-02.png'/>"), {"01m.png"}, "", pictures,
+         {"01m.png", "x-02.png"}, {"01m.png", "x-02.png"}},
+        {"what a killed export recorded goes; bare names alone",
+         formerPage("<img src='page.files\\01m.png'/>"), {"01m.png", "01m_2.png", "03m_2.png", "notes.txt"},
+         "01m_2.png\n03m_2.png\n../x-02.png\n.~export-pictures\n", pictures, {"01m_2.png", "x-02.png"},
+         {"01m_2.png", "notes.txt", "x-02.png"}},
+        {"a page without pictures over one with them", formerPage("<img src='page.files\\01m.png'/>"), {"01m.png"}, "",
+         u"<fo:block>文</fo:block>", {}, {}},
+        {"... beside a file of the user's", formerPage("<img src='page.files\\01m.png'/>"), {"01m.png", "notes.txt"}, "",
+         u"<fo:block>文</fo:block>", {}, {"notes.txt"}},
+    };
+    const std::string folder = Folder() + "/page.files";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::remove(Folder() + "/page.htm");
+        fs::create_directory(folder);
+        if (!c.page.empty())
+            WriteText(Folder() + "/page.htm", c.page);
+        for (const std::string& file : c.files)
+            WriteText(folder + "/" + file, "former " + file);
+        if (!c.record.empty())
+            WriteText(folder + "/.~export-pictures", c.record);
+        Prepared<CHtmlExporter> exporter;
+        exporter.SetFo(Fo(c.flow));
+        exporter.SetSource(Folder() + "/x.tmp");
+        Page(exporter);
+        std::vector<std::string> written;
+        for (const XmlNode& image : exporter.GetHtml().selectNodes(u"//img")) {
+            const std::string source = Utf16ToUtf8(image.getAttribute(u"src").value_or(u""));
+            written.push_back(source.substr(source.find('\\') + 1));
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(FolderEntries(folder), c.left);
+        EXPECT_EQ(fs::exists(folder), !c.left.empty());
+        EXPECT_EQ(ReadText(Folder() + "/x-02.png"), "picture bytes");
+        for (const std::string& name : c.written) {
+            EXPECT_NE(ReadText(folder + "/" + name).substr(0, 7), "former ") << name;
+        }
+    }
+    EXPECT_TRUE(shell.requests.empty());
 }
 
 TEST_F(HtmlTest, ObjectsAndPicturesAreDrawnOrCopiedAndTheirSourcesDeleted)
@@ -255,6 +335,8 @@ TEST_F(HtmlTest, AnObjectIsDrawnFromItsPictureAtItsSize)
          qRgb(255, 255, 255), qRgb(0, 0, 0)},
     };
     for (const Case& c : cases) {
+        // Each case a first export, whose picture takes its own name.
+        fs::remove(Folder() + "/page.htm");
         WriteSideFile(Folder() + "/paper-01.bin", c.kind, c.picture, c.extent);
         Prepared<CHtmlExporter> exporter;
         exporter.SetFo(Fo(u"<fo:instream-foreign-object><object data=\"paper-01.bin\" width=\"20mm\" height=\"10mm\"/>"

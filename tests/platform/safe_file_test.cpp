@@ -1895,18 +1895,24 @@ std::error_code CommitPageSet(const XmlTempDir& dir)
 // A set's files all go in place, or none: a rename that fails at any point of the commit puts
 // every former file back, also on a file system without links, where each former file is moved
 // aside instead, and a folder standing at a target refuses the set before anything moves.
-// Nothing of the set stays beside the files.
+// Nothing of the set stays beside the files. The page, written through its sink, goes in place
+// after the pictures staged whole, though it was added first.
 TEST(FileReplacementSet, AFailedRenameAtAnyPointPutsEveryFormerFileBack)
 {
     for (const bool links : {true, false}) {
         SCOPED_TRACE(links ? "with links" : "without links");
         int renames = 0;
+        std::vector<std::string> placed;
         const auto noLinks = [](const std::string&, const std::string&) { return EPERM; };
         {
             XmlTempDir dir;
             WriteFormerPage(dir);
             FILE_REPLACEMENT_STEPS steps;
-            steps.rename = [&](const std::string& from, const std::string& to) { return ++renames, SystemRename(from, to); };
+            steps.rename = [&](const std::string& from, const std::string& to) {
+                if (to.find("/.~") == std::string::npos && to.find("-former") == std::string::npos)
+                    placed.push_back(std::filesystem::path(to).filename().string());
+                return ++renames, SystemRename(from, to);
+            };
             if (!links)
                 steps.link = noLinks;
             const StepsScope scope(steps);
@@ -1914,6 +1920,7 @@ TEST(FileReplacementSet, AFailedRenameAtAnyPointPutsEveryFormerFileBack)
             EXPECT_EQ(PageState(dir), kNewPage);
         }
         EXPECT_EQ(renames, links ? 3 : 5);
+        EXPECT_EQ(placed, (std::vector<std::string>{"01m.png", "02m.png", "page.htm"}));
         for (int failing = 1; failing <= renames; ++failing) {
             SCOPED_TRACE(failing);
             XmlTempDir dir;

@@ -103,8 +103,11 @@ TEST(PaperFileNames, AWriteIsRefusedWhenAFileItMakesCannotBeNamed)
         {"the 100th side file of 255 bytes", 100, 0, PaperWrite::PrintFile, std::string(247, 'a') + ".xml", true},
         {"the 100th side file of 256 bytes", 100, 0, PaperWrite::PrintFile, std::string(248, 'a') + ".xml", false},
         {"an object's side file of 255 bytes", 0, 1, PaperWrite::Package, std::string(248, 'a') + ".qns", true},
-        {"an object's picture on a page of 255 bytes", 0, 1, PaperWrite::HtmlPage, std::string(247, 'a') + ".htm", true},
-        {"an object's picture on a page of 256 bytes", 0, 1, PaperWrite::HtmlPage, std::string(248, 'a') + ".htm", false},
+        // A page's picture may take "_2" before its extension, over a page that shows its own name.
+        {"an object's second picture on a page of 255 bytes", 0, 1, PaperWrite::HtmlPage, std::string(245, 'a') + ".htm", true},
+        {"an object's second picture on a page of 256 bytes", 0, 1, PaperWrite::HtmlPage, std::string(246, 'a') + ".htm", false},
+        {"a copied picture's second name of 255 bytes", 1, 0, PaperWrite::HtmlPage, std::string(246, 'a') + ".htm", true},
+        {"a copied picture's second name of 256 bytes", 1, 0, PaperWrite::HtmlPage, std::string(247, 'a') + ".htm", false},
         {"an export's print file of 256 bytes", 0, 0, PaperWrite::TextFile, std::string(252, 'a') + ".txt", false},
         {"a Word document beside a long stem", 2, 1, PaperWrite::WordProcessor, std::string(250, 'a') + ".docx", true},
         {"kana counted by their bytes", 1, 0, PaperWrite::PrintFile, Kana(83) + ".xml", false},
