@@ -2,6 +2,9 @@
 
 #include "platform/file_identity.h"
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -1444,6 +1447,42 @@ bool SaveRuns(PaperLock& lock)
     return false;
 }
 
+// Whether another save of a file could be given the same modification time as status holds: a
+// file system keeping whole seconds (or coarser), or a time within the last seconds or ahead of
+// this clock (a clock that ticks coarsely, a file server's clock a little ahead).
+bool TimeMayRecur(const FILE_STATUS& status)
+{
+    constexpr long long kSettledSeconds = 2;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return status.modifiedNanoseconds == 0 || status.modifiedSeconds >= now.tv_sec - kSettledSeconds;
+}
+
+// A digest of what the file at path holds; empty when it cannot be read whole.
+std::string DigestOfFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::string();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[64 * 1024];
+    bool whole = true;
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            whole = count == 0;
+            break;
+        }
+        hash.addData(QByteArrayView(buffer, count));
+    }
+    ::close(fd);
+    if (!whole)
+        return std::string();
+    return hash.result().toStdString();
+}
+
 // What an open reading the files as they stand finds of a journal that is no journal of renames;
 // one it cannot read it takes for a save's, and then waits while it stands (PaperReading).
 InterruptedSave LeftAsItStands(JournalFound journal)
@@ -1600,7 +1639,7 @@ bool PaperReading::Hold(const std::string& mainFile, std::chrono::steady_clock::
 
 PaperReading::~PaperReading() = default;
 
-PaperStamps PaperStamps::Of(const std::string& mainFile)
+PaperStamps PaperStamps::Of(const std::string& mainFile, const PaperStamps* against)
 {
     const std::string paperName = NameOf(mainFile);
     PaperStamps stamps;
@@ -1608,12 +1647,20 @@ PaperStamps PaperStamps::Of(const std::string& mainFile)
          EntriesNamed(FolderOf(mainFile), [&](const std::string& name) { return IsFileOfPaper(name, paperName); })) {
         FILE_STAMP stamp;
         stamp.name = NameOf(path);
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) == 0) {
-            stamp.device = status.st_dev;
-            stamp.inode = status.st_ino;
-            stamp.size = status.st_size;
-            stamp.modified = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+        struct stat found {};
+        if (::lstat(path.c_str(), &found) == 0) {
+            FILE_STATUS status{static_cast<unsigned long long>(found.st_dev),
+                               static_cast<unsigned long long>(found.st_ino), static_cast<long long>(found.st_size),
+                               static_cast<long long>(found.st_mtim.tv_sec), static_cast<long long>(found.st_mtim.tv_nsec)};
+            if (Steps().status)
+                Steps().status(path, status);
+            stamp.device = status.device;
+            stamp.inode = status.inode;
+            stamp.size = status.size;
+            stamp.modified = status.modifiedSeconds * 1000000000LL + status.modifiedNanoseconds;
+            const bool digestAgainst = against != nullptr && against->HasDigestOf(stamp.name);
+            if (S_ISREG(found.st_mode) && (digestAgainst || TimeMayRecur(status)))
+                stamp.digest = DigestOfFile(path);
         }
         stamps.m_files.push_back(std::move(stamp));
     }
@@ -1622,7 +1669,16 @@ PaperStamps PaperStamps::Of(const std::string& mainFile)
     return stamps;
 }
 
-bool PaperReading::FilesUnchanged() const { return CanRead() && PaperStamps::Of(m_mainFile) == m_filesAtStart; }
+bool PaperStamps::HasDigestOf(const std::string& name) const
+{
+    return std::any_of(m_files.begin(), m_files.end(),
+                       [&](const FILE_STAMP& stamp) { return stamp.name == name && !stamp.digest.empty(); });
+}
+
+bool PaperReading::FilesUnchanged() const
+{
+    return CanRead() && PaperStamps::Of(m_mainFile, &m_filesAtStart) == m_filesAtStart;
+}
 
 bool PaperReading::CanRead() const
 {
@@ -1641,7 +1697,7 @@ FileReplacementGroup::FileReplacementGroup(std::string mainFile, PAPER_SAVE_STAM
     if (m_refusal != SaveRefusal::kNone || m_unusable || stamps == nullptr || !stamps->expected ||
         !PaperIsThere(m_mainFile))
         return;
-    stamps->found = PaperStamps::Of(m_mainFile);
+    stamps->found = PaperStamps::Of(m_mainFile, &*stamps->expected);
     if (stamps->found != *stamps->expected) {
         // No failure of the save's own: nothing is staged, and the caller asks the user.
         stamps->changed = true;

@@ -216,6 +216,15 @@ private:
     int m_holdFd = -1;
 };
 
+// What the system tells of a file for its stamp: its identity, size and modification time.
+struct FILE_STATUS {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modifiedSeconds = 0;
+    long long modifiedNanoseconds = 0;
+};
+
 // The steps of replacing files, which tests replace to fail or interrupt them. rename puts a file
 // of a group's or a set's commit under a name, and link gives a former file a second name in a
 // set's commit; each returns 0 or the system's error number, and an empty member means the
@@ -227,7 +236,9 @@ private:
 // file (or a folder, after a rename into it) is flushed to disk, and list before a folder is
 // listed for what saves and replacements left; an error number fails the flush, or leaves the
 // listing empty. lockWait bounds how long a save waits for another save of its paper, and an open
-// for one that is putting files in place.
+// for one that is putting files in place. status runs after the stat of a paper's file for its
+// stamp (PaperStamps) and may change what the system told (times of whole seconds, an inode given
+// again), as file systems other than the test's own would.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);
@@ -237,6 +248,7 @@ struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& path)> flush = nullptr;
     std::function<int(const std::string& folder)> list = nullptr;
     std::function<int(const std::string& from, const std::string& to)> link = nullptr;
+    std::function<void(const std::string& path, FILE_STATUS& status)> status = nullptr;
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);
@@ -254,9 +266,14 @@ class PaperLock;
 // identity, size and modification time of the file. A save puts new files in place, so the
 // identity tells it even when size and time match; the change time is left out, as it moves
 // without a save (a mode set again, a hard link made, an access time set).
+// Where the time cannot tell two saves apart (a file system of whole-second times, or a file
+// changed within the last seconds, so that another save may yet get the same time and a freed
+// inode), the stamp holds a digest of what the file holds as well, taken only then.
 class PaperStamps {
 public:
-    static PaperStamps Of(const std::string& mainFile);
+    // The stamps of the paper's files now; with against, a file gets a digest also wherever
+    // against's stamp of it has one, so that the two can be told apart by what the file holds.
+    static PaperStamps Of(const std::string& mainFile, const PaperStamps* against = nullptr);
     bool operator==(const PaperStamps&) const = default;
 
 private:
@@ -266,8 +283,10 @@ private:
         unsigned long long inode = 0;
         long long size = 0;
         long long modified = 0;
+        std::string digest;  // empty when the time tells saves apart, or the file could not be read
         bool operator==(const FILE_STAMP&) const = default;
     };
+    bool HasDigestOf(const std::string& name) const;
     std::vector<FILE_STAMP> m_files;
 };
 

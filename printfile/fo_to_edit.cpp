@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -424,13 +425,22 @@ void CFoToEditBuilder::BuildFoTable(CQNXMLNode* tableAndCaption, CEditTable* tab
         columns = std::max(columns, section->GetChildAt(r)->GetChildCount());
     table->m_rows = section->GetChildCount();
     table->m_columns = columns;
+    // The table keeps one frame width for its cells, which its writer gives every cell: a cell
+    // without a width, or with one that cannot be read, gives none and takes the table's.
+    std::vector<CEditCell*> cellsWithoutWidth;
+    const auto takeTableWidth = [&] {
+        for (CEditCell* cell : cellsWithoutWidth)
+            cell->EditBorderRecord()->m_borderWidth = table->BorderRecord().m_borderWidth;
+    };
     for (int r = 0; r < section->GetChildCount(); ++r) {
         CQNXMLNode* row = section->GetChildAt(r);
         for (int c = 0; c < columns; ++c) {
             CQNXMLNode* cellElement = row->GetChildAt(c);
             auto* cell = Append(table, std::make_unique<CEditCell>());
-            if (cell == nullptr)
+            if (cell == nullptr) {
+                takeTableWidth();
                 return;
+            }
             if (cellElement == nullptr) {
                 // A row shorter than the longest: an empty cell keeps the grid whole.
                 cell->InitDefaultContent(Vertical());
@@ -438,11 +448,15 @@ void CFoToEditBuilder::BuildFoTable(CQNXMLNode* tableAndCaption, CEditTable* tab
             }
             if (const auto* border = BorderRecordOf(cellElement)) {
                 table->EditBorderRecord()->m_borderStyle = cell->EditBorderRecord()->m_borderStyle = border->m_borderStyle;
-                table->EditBorderRecord()->m_borderWidth = cell->EditBorderRecord()->m_borderWidth = border->m_borderWidth;
+                if (border->m_borderWidth > 0)
+                    table->EditBorderRecord()->m_borderWidth = cell->EditBorderRecord()->m_borderWidth = border->m_borderWidth;
+                else
+                    cellsWithoutWidth.push_back(cell);
             }
             BuildFromFo(cellElement, cell);
         }
     }
+    takeTableWidth();
 }
 
 void CFoToEditBuilder::BuildFoRuby(CQNXMLNode* inlineContainer, CEditRuby* ruby)

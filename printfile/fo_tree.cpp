@@ -43,8 +43,9 @@ std::unique_ptr<CQNXMLNode> CreateElementObject(const XmlNode& child)
 
 // Fills element from domNode, which stands depth levels below the top of the tree; false when
 // an element nests deeper than a document may. With parts, an fo:flow keeps its element children
-// in the DOM and is noted there.
-bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth, CFoFlowParts* parts)
+// in the DOM and is noted there. An element child the vocabulary does not know is left out with
+// its subtree, and sets skipped when given.
+bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth, CFoFlowParts* parts, bool* skipped)
 {
     if (depth > kXmlMaxElementDepth)
         return false;
@@ -60,9 +61,12 @@ bool FillFromDom(CQNXMLNode* element, const XmlNode& domNode, int depth, CFoFlow
             if (deferParts)
                 break;
             std::unique_ptr<CQNXMLNode> object = CreateElementObject(child);
-            if (object == nullptr)
+            if (object == nullptr) {
+                if (skipped != nullptr)
+                    *skipped = true;
                 break;
-            if (!FillFromDom(object.get(), child, depth + 1, parts))
+            }
+            if (!FillFromDom(object.get(), child, depth + 1, parts, skipped))
                 return false;
             if (element->AppendChild(object.get()) >= 0)
                 object.release();
@@ -99,10 +103,12 @@ bool CFoFlowParts::ReadEach(CQNXMLNode* flow, const std::function<void(CQNXMLNod
             if (child.nodeType() != XmlNodeType::Element)
                 continue;
             std::unique_ptr<CQNXMLNode> part = CreateElementObject(child);
-            if (part == nullptr)
+            if (part == nullptr) {
+                m_skippedElements = true;
                 continue;
+            }
             // A part nests in its flow as the whole tree would have it.
-            if (!FillFromDom(part.get(), child, deferred.depth + 1, nullptr))
+            if (!FillFromDom(part.get(), child, deferred.depth + 1, nullptr, &m_skippedElements))
                 return false;
             if (flow->AppendChild(part.get()) < 0)
                 continue;
@@ -120,7 +126,7 @@ bool CFoFlowParts::ReadEach(CQNXMLNode* flow, const std::function<void(CQNXMLNod
     return true;
 }
 
-CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts)
+CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts, bool* skipped)
 {
     if (!domNode || domNode.nodeType() != XmlNodeType::Element)
         return nullptr;
@@ -129,14 +135,14 @@ CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts)
     if ((code & XEC_FAMILY_XSL) == 0)
         return nullptr;
     std::unique_ptr<CQNXMLNode> element(CreateXMLNode(code));
-    if (element == nullptr || !BuildFoChildren(element.get(), domNode, parts))
+    if (element == nullptr || !BuildFoChildren(element.get(), domNode, parts, skipped))
         return nullptr;
     return element.release();
 }
 
-bool BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode, CFoFlowParts* parts)
+bool BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode, CFoFlowParts* parts, bool* skipped)
 {
     if (element == nullptr || !domNode)
         return true;
-    return FillFromDom(element, domNode, 1, parts);
+    return FillFromDom(element, domNode, 1, parts, skipped);
 }

@@ -25,6 +25,9 @@ public:
     // Notes flow, built from dom at depth levels below the top of its tree, as one whose parts
     // are left in the DOM.
     void Defer(CQNXMLNode* flow, const XmlNode& dom, int depth) { m_flows.push_back({flow, dom, depth}); }
+    // Whether a part read, or an element inside one, was left out for a name the vocabulary
+    // does not know.
+    bool SkippedElements() const { return m_skippedElements; }
 
 private:
     struct DEFERRED_FLOW {
@@ -33,15 +36,18 @@ private:
         int depth;
     };
     std::vector<DEFERRED_FLOW> m_flows;
+    bool m_skippedElements = false;
 };
 
 // The element object of an XSLT or XSL-FO element with its whole subtree, owned by the caller;
 // null for any other element, a name the vocabulary does not know or a subtree that nests deeper
 // than kXmlMaxElementDepth.
 // With parts, the children of every fo:flow are left out and noted in parts (its texts are read).
-CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts = nullptr);
+// With skipped, an element of the subtree dropped for a name the vocabulary does not know sets it.
+CQNXMLNode* BuildFoTree(const XmlNode& domNode, CFoFlowParts* parts = nullptr, bool* skipped = nullptr);
 // Fills element from domNode: its attributes in document order, its element children that the
-// vocabulary knows (others are dropped with their subtree) and its text, the last text or
-// CDATA child winning. False, with element filled in part, when the subtree nests deeper than
-// kXmlMaxElementDepth.
-bool BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode, CFoFlowParts* parts = nullptr);
+// vocabulary knows (others are dropped with their subtree, and set skipped when given) and its
+// text, the last text or CDATA child winning. False, with element filled in part, when the
+// subtree nests deeper than kXmlMaxElementDepth.
+bool BuildFoChildren(CQNXMLNode* element, const XmlNode& domNode, CFoFlowParts* parts = nullptr,
+                     bool* skipped = nullptr);

@@ -43,6 +43,9 @@ inline constexpr char16_t kNoTemporaryFolder[] = u"一時フォルダーにフ�
 inline constexpr char16_t kTemporaryFolderNotWritable[] = u"このフォルダーに書き込む権限がありません。";
 inline constexpr char16_t kTemporaryFolderMissing[] = u"このフォルダーが見つかりません。";
 inline constexpr char16_t kTemporaryFolderNameTooLong[] = u"このフォルダーの名前が長すぎます。";
+// A paper just read held elements this program does not know, which it neither shows nor saves.
+inline constexpr char16_t kContentNotShown[] =
+    u"このプリントには、このプログラムで表示できない内容があります。その内容は表示されず、保存しても残りません。";
 // A file could not take its name, nor a folder its own, for what stands there.
 inline constexpr char16_t kFolderOfThatName[] = u"同じ名前のフォルダーがあります。";
 inline constexpr char16_t kFileOfThatName[] = u"同じ名前のファイルがあります。";

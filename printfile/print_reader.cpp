@@ -72,12 +72,13 @@ void ReadQuestionBankData(CEditPrint* root, XmlDocument& document)
         root->m_mondaiList.push_back(std::move(record));
 }
 
-// The part references from the stylesheet's fo:flow, or one taken from its first template.
-bool ReadPartReferences(CEditPrint* root, XmlDocument& document, const XmlNode& stylesheet)
+// The part references from the stylesheet's fo:flow, or one taken from its first template; an
+// element of the flow the vocabulary does not know is left out and sets skipped.
+bool ReadPartReferences(CEditPrint* root, XmlDocument& document, const XmlNode& stylesheet, bool* skipped)
 {
     document.setProperty(u"SelectionNamespaces", kFoNamespace);
     if (const XmlNode flow = document.selectSingleNode(u"//fo:flow")) {
-        std::unique_ptr<CQNXMLNode> tree(BuildFoTree(flow));
+        std::unique_ptr<CQNXMLNode> tree(BuildFoTree(flow, nullptr, skipped));
         auto* foFlow = NodeAs<CFoFlow>(tree.get());
         if (foFlow == nullptr)
             return false;
@@ -102,12 +103,12 @@ bool ReadPartReferences(CEditPrint* root, XmlDocument& document, const XmlNode& 
 
 // The FO result as an element-object tree; a fragment is put into the fo:root frame and read as
 // the question text of question 1. The parts of an fo:root result's flow are left in document
-// and noted in parts.
-std::unique_ptr<CQNXMLNode> ReadFoTree(CEditPrint* root, XmlDocument& document, CFoFlowParts* parts)
+// and noted in parts. An element the vocabulary does not know is left out and sets skipped.
+std::unique_ptr<CQNXMLNode> ReadFoTree(CEditPrint* root, XmlDocument& document, CFoFlowParts* parts, bool* skipped)
 {
     const XmlNode result = document.documentElement();
     if (result.nodeName() == u"fo:root")
-        return std::unique_ptr<CQNXMLNode>(BuildFoTree(result, parts));
+        return std::unique_ptr<CQNXMLNode>(BuildFoTree(result, parts, skipped));
     XmlDocument frame;
     if (!frame.loadXML(WithoutByteOrderMark(LoadXmlResource(IDR_XML_FO_FRAME)))) {
         ReportParseError(u"XSL Parsing Error", frame.parseError());
@@ -119,7 +120,7 @@ std::unique_ptr<CQNXMLNode> ReadFoTree(CEditPrint* root, XmlDocument& document, 
     if (!flow)
         return nullptr;
     flow.appendChild(result);
-    std::unique_ptr<CQNXMLNode> tree(BuildFoTree(frame.documentElement()));
+    std::unique_ptr<CQNXMLNode> tree(BuildFoTree(frame.documentElement(), nullptr, skipped));
     CFoFlow* references = root->GetPartReferences();
     if (tree != nullptr && references != nullptr) {
         references->DeleteAllChildren();
@@ -271,7 +272,10 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
 
         document.setProperty(u"SelectionNamespaces", kXslNamespace);
         XmlNode stylesheet = document.selectSingleNode(u"//xsl:stylesheet");
-        if (!stylesheet || !ReadPartReferences(root, document, stylesheet))
+        // Whether an element this program does not know was left out, so that the teacher is
+        // told once that a save will not keep it.
+        bool skippedElements = false;
+        if (!stylesheet || !ReadPartReferences(root, document, stylesheet, &skippedElements))
             return false;
         if (!document.documentElement().removeChild(stylesheet))
             return false;
@@ -288,7 +292,7 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
         }
         // The flow's parts are built, read and freed one at a time, from the result document.
         CFoFlowParts parts;
-        std::unique_ptr<CQNXMLNode> tree = ReadFoTree(root, document, &parts);
+        std::unique_ptr<CQNXMLNode> tree = ReadFoTree(root, document, &parts, &skippedElements);
         if (tree == nullptr)
             return false;
         document.setProperty(u"SelectionLanguage", u"XPath");
@@ -324,6 +328,8 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
         if (!root->ReadPartIds() || !root->DistributeMondaiInfo())
             return false;
         RepairPointsLabels(root);
+        if (skippedElements || parts.SkippedElements())
+            ShowPrintFileMessage(PrintFileText::kContentNotShown);
         ReportMissingPictures(builder.MissingPictures());
         // The lists grew child by child; the paper keeps them as long as it is open.
         root->FitChildLists();

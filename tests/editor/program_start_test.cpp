@@ -5,6 +5,7 @@
 
 #include "editor/sorel_doc.h"
 #include "nodes/edit_print.h"
+#include "printfile/print_messages.h"
 
 #include "tests/editor/fake_print_files.h"
 
@@ -71,6 +72,28 @@ TEST_P(ProgramOpensPaper, WithoutAMessage)
 
 INSTANTIATE_TEST_SUITE_P(Repository, ProgramOpensPaper,
                          ::testing::ValuesIn(PapersIn({"tests/data/printfile", "samples"})), PaperCaseName);
+
+// A paper from elsewhere, holding an element the program does not know as a part of its flow and
+// one of another namespace inside a block, opens with what the program knows and one message
+// that says the rest is neither shown nor kept by a save.
+TEST_F(ProgramRun, OpensAPaperWithUnknownElementsSayingSoOnce)
+{
+    const std::string paper = (fs::path(RepositoryFolder()) / "tests/data/printfile/crafted/unknown_elements.xml").string();
+    ASSERT_TRUE(Start({paper})) << MessagesShown();
+    CSorelDoc* doc = Program().App().GetDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->GetRoot(), nullptr);
+    EXPECT_EQ(doc->GetPathName(), paper);
+    CStringW text;
+    doc->GetRoot()->GetSubtreeText(text);
+    const std::u16string shown(text.View());
+    EXPECT_NE(shown.find(u"読める問題文"), std::u16string::npos);
+    EXPECT_EQ(shown.find(u"脚注の文"), std::u16string::npos);
+    EXPECT_EQ(shown.find(u"図の文字"), std::u16string::npos);
+    std::erase(messages, std::u16string(SorelAppText::kSearchLibraryMissing));
+    EXPECT_EQ(messages, std::vector<std::u16string>{PrintFileText::kContentNotShown}) << MessagesShown();
+    EXPECT_EQ(Program().Finish(), 0);
+}
 
 
 namespace {

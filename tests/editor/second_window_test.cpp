@@ -10,6 +10,7 @@
 #include "editor/sorel_app.h"
 #include "editor/sorel_doc.h"
 #include "nodes/edit_print.h"
+#include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
 #include "tests/editor/fake_print_files.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,3 +213,65 @@ INSTANTIATE_TEST_SUITE_P(
                       SECOND_SAVE{"PrintFileCancelled", PaperKind::kPrintFile, IDCANCEL},
                       SECOND_SAVE{"PrintFileWrittenOver", PaperKind::kPrintFile, CPaperChangedDlg::kOverwrite}),
     [](const ::testing::TestParamInfo<SECOND_SAVE>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A file system of whole-second times that gives a new file the inode the file it replaces had:
+// the times and inodes of the paper's files say nothing of which save wrote them.
+class WholeSecondTimes : public SecondWindow {
+protected:
+    void SetUp() override
+    {
+        SecondWindow::SetUp();
+        FILE_REPLACEMENT_STEPS steps;
+        steps.status = [](const std::string& path, FILE_STATUS& status) {
+            status.inode = std::hash<std::string>()(path);
+            status.modifiedSeconds = 1600000000;
+            status.modifiedNanoseconds = 0;
+        };
+        m_former = SetFileReplacementSteps(steps);
+    }
+    void TearDown() override
+    {
+        SetFileReplacementSteps(m_former);
+        SecondWindow::TearDown();
+    }
+
+private:
+    FILE_REPLACEMENT_STEPS m_former;
+};
+
+}  // namespace
+
+// Window 2 writes over window 1's save, at the same size; window 1's next save asks before
+// writing over window 2's, though its stamps of its own save match the files'.
+TEST_P(WholeSecondTimes, ASaveOverAnotherOfTheSameSizeAsksFirst)
+{
+    const std::string paper = WritePaper(GetParam().kind);
+    ASSERT_TRUE(Start({paper})) << MessagesShown();
+    CSorelView* first = ShowWindowOf(Program());
+    ASSERT_NE(first, nullptr);
+    CSorelProgram second({paper});
+    ASSERT_TRUE(second.Start()) << MessagesShown();
+    CSorelView* other = ShowWindowOf(second);
+    ASSERT_NE(other, nullptr);
+    messages.clear();  // the first start's notice of the missing search library
+    Answers answers(CPaperChangedDlg::kOverwrite, std::string());
+
+    TypeAndSave(first, "AAA");
+    const auto firstSize = fs::file_size(paper);
+    TypeAndSave(other, "BBB");
+    ASSERT_EQ(answers.questions.size(), 1u);
+    ASSERT_TRUE(Holds(TextOfPaper(paper), u"BBB"));
+    ASSERT_EQ(fs::file_size(paper), firstSize) << "the case needs two saves of one size";
+
+    TypeAndSave(first, "DDD");
+    EXPECT_EQ(answers.questions.size(), 2u) << "window 1 asks before writing over window 2's save";
+    EXPECT_TRUE(messages.empty()) << MessagesShown();
+    EXPECT_EQ(second.Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoPrograms, WholeSecondTimes,
+                         ::testing::Values(SECOND_SAVE{"Package", PaperKind::kPackage, CPaperChangedDlg::kOverwrite},
+                                           SECOND_SAVE{"PrintFile", PaperKind::kPrintFile, CPaperChangedDlg::kOverwrite}),
+                         [](const ::testing::TestParamInfo<SECOND_SAVE>& info) { return std::string(info.param.name); });

@@ -1505,6 +1505,84 @@ TEST(FileReplacementGroup, ASaveWaitingForThePaperFindsTheSaveThatRanMeanwhile)
 
 namespace {
 
+// One save of the paper with a side file, each holding text; the refusal it met.
+SaveRefusal SaveBothFiles(const XmlTempDir& dir, const std::string& text, PAPER_SAVE_STAMPS* stamps)
+{
+    FileReplacementGroup group(dir.File("paper.xml"), stamps);
+    if (group.Refusal() != SaveRefusal::kNone)
+        return group.Refusal();
+    for (const char* name : {"paper-01.bin", "paper.xml"}) {
+        std::error_code error;
+        const std::string staged = group.Stage(dir.File(name), error);
+        EXPECT_FALSE(error);
+        EXPECT_FALSE(ReplaceFileSafely(staged, text + "-" + name));
+    }
+    EXPECT_FALSE(group.Commit());
+    if (stamps != nullptr)
+        stamps->saved = PaperStamps::Of(dir.File("paper.xml"));
+    return SaveRefusal::kNone;
+}
+
+}  // namespace
+
+// Where the file system's times cannot tell two saves apart (whole seconds, or a clock that ticks
+// coarsely within this second), and it gives a new file the inode a removed one had, a save over
+// another window's save of the same size still finds it by what the files hold, whether the
+// window's stamps are those of its open or of its own last save; a save with nothing between
+// goes on.
+TEST(FileReplacementGroup, ASaveInTheSameSecondOnTheSameInodeIsFoundByWhatTheFilesHold)
+{
+    const long long thisSecond = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch()).count();
+    struct CLOCK {
+        const char* name;
+        long long seconds;
+        long long nanoseconds;
+    };
+    for (const CLOCK& clock : {CLOCK{"whole seconds long ago", 1600000000, 0},
+                               CLOCK{"whole seconds now", thisSecond, 0},
+                               CLOCK{"one coarse tick within this second", thisSecond, 250000000}}) {
+        for (const bool stampsOfOpen : {true, false}) {
+            SCOPED_TRACE(std::string(clock.name) + (stampsOfOpen ? ", stamps of the open" : ", stamps of a save"));
+            FILE_REPLACEMENT_STEPS steps;
+            steps.status = [&](const std::string& path, FILE_STATUS& status) {
+                status.inode = std::hash<std::string>()(path);
+                status.modifiedSeconds = clock.seconds;
+                status.modifiedNanoseconds = clock.nanoseconds;
+            };
+            const StepsScope scope(steps);
+            XmlTempDir dir;
+            PAPER_SAVE_STAMPS first;
+            ASSERT_EQ(SaveBothFiles(dir, "old", &first), SaveRefusal::kNone);
+            if (stampsOfOpen) {
+                const PaperReading reading(dir.File("paper.xml"));
+                ASSERT_TRUE(reading.CanRead());
+                first.expected = reading.FilesAtStart();
+            } else {
+                first.expected = first.saved;
+            }
+            PAPER_SAVE_STAMPS unchanged;
+            unchanged.expected = first.expected;
+            ASSERT_EQ(SaveBothFiles(dir, "one", &unchanged), SaveRefusal::kNone) << "nothing saved between";
+            first.expected = unchanged.saved;
+
+            ASSERT_EQ(SaveBothFiles(dir, "two", nullptr), SaveRefusal::kNone);  // the other window
+            EXPECT_EQ(SaveBothFiles(dir, "new", &first), SaveRefusal::kChanged);
+            EXPECT_TRUE(first.changed);
+            EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "two-paper.xml");
+
+            // The same bytes saved again by the other window lose nothing when written over.
+            PAPER_SAVE_STAMPS again;
+            again.expected = first.found;
+            ASSERT_EQ(SaveBothFiles(dir, "two", nullptr), SaveRefusal::kNone);
+            EXPECT_EQ(SaveBothFiles(dir, "new", &again), SaveRefusal::kNone);
+        }
+    }
+}
+
+
+namespace {
+
 // What a save killed while staging left: its journal and two staged files beside the paper of
 // WriteFormer.
 void WriteCrashedStaging(const std::filesystem::path& folder)

@@ -356,6 +356,7 @@ namespace {
 
 TEST(PrintFileReader, UnknownElementsAreLeftOutWithTheirContent)
 {
+    MessageRecorder messages;
     CEditPrint root;
     ASSERT_TRUE(LoadXmlString(&root, Sample({{u"<fo:block text-align=\"center\">",
                                               u"<fo:block text-align=\"center\"><fo:wrapper><fo:inline>隠</fo:inline></fo:wrapper>"
@@ -368,6 +369,62 @@ TEST(PrintFileReader, UnknownElementsAreLeftOutWithTheirContent)
     EXPECT_NE(Narrow(text).find("細胞の核について述べよ。"), std::string::npos);
     // A holder whose id names no class gives its content to the part.
     EXPECT_NE(Narrow(text).find("入\r\n"), std::string::npos);
+    // The teacher is told once that the paper holds what is not shown and will not be saved.
+    EXPECT_EQ(messages.messages, std::vector<std::string>{Utf16ToUtf8(PrintFileText::kContentNotShown)});
+}
+
+// Wherever the reader leaves an element out for a name it does not know (a part of the flow, an
+// element of another namespace inside a block, one in the stylesheet's flow or in a fragment),
+// the open says so in one message and reads the rest; papers of known elements alone say nothing.
+TEST(PrintFileReader, AnOpenThatLeavesElementsOutSaysSoOnce)
+{
+    RegisterPaperFaces();
+    const std::u16string fragment =
+        u"<print><dmon><mon><dai><sp>断片</sp></dai></mon></dmon>"
+        u"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+        u"xmlns:fo='http://www.w3.org/1999/XSL/Format'><xsl:template match='/'><fo:block-container><fo:block>"
+        u"<fo:inline><xsl:value-of select='/print/dmon/mon/dai/sp'/></fo:inline><fo:basic-link>リンク</fo:basic-link>"
+        u"</fo:block></fo:block-container></xsl:template></xsl:stylesheet></print>";
+    const struct {
+        const char* what;
+        std::u16string paper;
+    } cases[] = {
+        {"a part of the flow",
+         Sample({{u"<xsl:template match=\"/print/dmon[1]/mon/ran\">",
+                  u"<xsl:template match=\"/print/dmon[1]/mon/ran\"><fo:footnote><fo:block>脚注</fo:block></fo:footnote>"}})},
+        {"an element of the stylesheet's flow",
+         Sample({{u"</fo:flow>", u"<fo:footnote><fo:block>脚注</fo:block></fo:footnote></fo:flow>"}})},
+        {"an element of another namespace inside a block",
+         Sample({{u"<fo:block text-align=\"center\">",
+                  u"<fo:block text-align=\"center\"><svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\">"
+                  u"<svg:text>図</svg:text></svg:svg>"}})},
+        {"two unknown elements in two parts",
+         Sample({{u"<fo:block text-align=\"center\">", u"<fo:block text-align=\"center\"><fo:wrapper>一</fo:wrapper>"},
+                 {u"<xsl:template match=\"/print/dmon[1]/mon/ran\">",
+                  u"<xsl:template match=\"/print/dmon[1]/mon/ran\"><fo:footnote><fo:block>二</fo:block></fo:footnote>"}})},
+        {"a fragment", fragment},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageRecorder messages;
+        CEditPrint root;
+        ASSERT_TRUE(LoadXmlString(&root, c.paper));
+        EXPECT_EQ(messages.messages, std::vector<std::string>{Utf16ToUtf8(PrintFileText::kContentNotShown)});
+        CStringW text;
+        root.GetSubtreeText(text);
+        EXPECT_TRUE(Narrow(text).find("細胞の核について述べよ。") != std::string::npos ||
+                    Narrow(text).find("断片") != std::string::npos);
+    }
+    for (const char* paper : {"horizontal_one_column.xml", "horizontal_inline_nodes.xml", "horizontal_formula.xml",
+                              "horizontal_object.xml", "vertical_kanbun.xml", "vertical_two_columns.xml",
+                              "crafted/question_in_two_parts.xml"}) {
+        SCOPED_TRACE(paper);
+        MessageRecorder messages;
+        CEditPrint root;
+        ASSERT_TRUE(LoadXmlFile(&root, DataPath(paper)));
+        EXPECT_EQ(std::count(messages.messages.begin(), messages.messages.end(),
+                             Utf16ToUtf8(PrintFileText::kContentNotShown)), 0);
+    }
 }
 
 TEST(PrintFileReader, FormulasBecomeFormulaNodes)

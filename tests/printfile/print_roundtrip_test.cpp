@@ -166,6 +166,43 @@ INSTANTIATE_TEST_SUITE_P(Files, SamplePapers,
 
 // Sample papers changed by hand into forms our writer does not make itself: the first save may
 // change them, but the second must write what the first wrote.
+// The frame widths of the first table of the paper: the table's own, then each cell's.
+std::vector<int> TableWidths(CEditNode* node)
+{
+    if (node->IsKind(EditKind::kTable)) {
+        std::vector<int> widths{node->BorderRecord().m_borderWidth};
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            widths.push_back(node->GetEditChild(i)->BorderRecord().m_borderWidth);
+        return widths;
+    }
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (std::vector<int> widths = TableWidths(node->GetEditChild(i)); !widths.empty())
+            return widths;
+    return {};
+}
+
+// A table of 2 pt frames whose last cell's width cannot be read keeps the 2 pt its other cells
+// give, in the paper opened, in its save and once that is opened again; a second save writes
+// the same bytes.
+TEST(PrintFileRoundTrip, ATableCellsUnreadableFrameWidthTakesTheTables)
+{
+    RegisterPaperFaces();
+    MessageRecorder messages;
+    TempFolder folder;
+    const std::vector<int> twoPoints(5, PointsToHmm(2, 0));
+    CEditPrint opened;
+    ASSERT_TRUE(LoadXmlFile(&opened, DataPath("crafted/table_border_width_unreadable.xml")));
+    EXPECT_EQ(TableWidths(&opened), twoPoints);
+    ASSERT_TRUE(SavePrintFile(&opened, folder.File("once.xml")));
+    CEditPrint once;
+    ASSERT_TRUE(LoadXmlFile(&once, folder.File("once.xml")));
+    EXPECT_EQ(TableWidths(&once), twoPoints);
+    ASSERT_TRUE(SavePrintFile(&once, folder.File("twice.xml")));
+    EXPECT_EQ(SavedText(folder.File("once.xml")), SavedText(folder.File("twice.xml")));
+    EXPECT_TRUE(ReadBytes(folder.File("once.xml")) == ReadBytes(folder.File("twice.xml"))) << "byte for byte";
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 struct EditedPaper {
     const char* what;
     const char* file;
