@@ -148,6 +148,9 @@ bool CSorelDoc::OnNewDocument()
                 CEditNode* child = part->GetEditChild(j);
                 if (!child)
                     break;
+                // A points label keeps its own face, as every label made later has it.
+                if (child->IsKind(EditKind::kHaiten))
+                    continue;
                 child->SetLogFont(&font, nullptr);
             }
         }

@@ -456,7 +456,8 @@ void CEditContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     drawn.reserve(static_cast<size_t>(std::max(0, GetChildCount())));
     for (int i = 0; i < GetChildCount(); ++i) {
         CEditNode* child = GetEditChild(i);
-        if (child != nullptr && (filter == nullptr || child->m_boxIndex == filter->boxIndex))
+        if (child != nullptr &&
+            (filter == nullptr || (child->m_boxIndex == filter->boxIndex && child->m_rcHit.right <= filter->inkRight)))
             drawn.push_back(child);
     }
     // On screen, what lies wholly outside a selected clip is left out: lines beside it, and the

@@ -94,10 +94,12 @@ struct LAYOUT_SPARE_FIELDS {
     bool operator==(const LAYOUT_SPARE_FIELDS& other) const = default;
 };
 
-// The box to draw when a page is drawn box by box.
+// The box to draw when a page is drawn box by box, and how far along the line its children may
+// reach: a child whose hit rectangle ends past inkRight is left out.
 struct DRAW_FILTER {
     int32_t reserved;
     int32_t boxIndex;
+    int32_t inkRight = INT32_MAX;
 };
 
 // The room of the columns a block's lines run on into, past the one it starts in: a page's name

@@ -115,6 +115,26 @@ int CEditPrint::ColumnWidth(int printableWidth) const
     return ColumnWidthOf(printableWidth, m_geometry.columnCount, m_geometry.columnGap);
 }
 
+int CEditPrint::ColumnEdgeBeforeNextColumn(int x, bool printed) const
+{
+    const int columns = m_geometry.columnCount;
+    if (columns <= 1)
+        return INT32_MAX;
+    int printableWidth = 0;
+    int printableHeight = 0;
+    GetPrintableSize(&printableWidth, &printableHeight);
+    const int64_t columnWidth = ColumnWidth(printableWidth);
+    const int64_t pitch = columnWidth + m_geometry.columnGap;
+    if (columnWidth <= 0 || pitch <= 0)
+        return INT32_MAX;
+    // The pagination's first column: on screen the pages stand a gap in from the document's edge.
+    const int64_t firstColumn = static_cast<int64_t>(m_marginLeft) + (printed ? 0 : m_pageGapDown);
+    const int64_t column = std::max<int64_t>(0, (static_cast<int64_t>(x) - firstColumn) / pitch);
+    if (column >= columns - 1)
+        return INT32_MAX;
+    return ToInt(firstColumn + column * pitch + columnWidth);
+}
+
 bool CEditPrint::HasTableWiderThanColumn(int columns)
 {
     if (columns <= 1)

@@ -50,6 +50,11 @@ public:
     void GetExtent(int* width, int* height) const;
     // The column width of the printable width.
     int ColumnWidth(int printableWidth) const;
+    // The edge, along the line, of the column that x lies in, when a further column follows it
+    // on the page: what reaches past it would stand over that column's text. INT32_MAX in the
+    // last column, where a line may run on into the margin. `printed`: the page laid out at the
+    // sheet's corner for print, else as the screen stacks the pages.
+    int ColumnEdgeBeforeNextColumn(int x, bool printed) const;
     // Whether a visible table would be wider than a column if the paper had `columns` columns.
     bool HasTableWiderThanColumn(int columns);
     // The dirty flag of the root, of every name field placed and of every block and its subtree.

@@ -58,9 +58,9 @@ void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0,
     }
 }
 
-void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
+void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, int inkRight)
 {
-    DRAW_FILTER firstLine{0, 0};
+    const DRAW_FILTER firstLine{0, 0, inkRight};
     LAYOUT_CONTEXT context;
     context.options = options;
     context.drawFilter = &firstLine;

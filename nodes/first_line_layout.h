@@ -14,5 +14,7 @@ void MarkFirstLineForDrawing(CEditContainer* node);
 // ascent and axis with the given spacings; sets their hit rectangles, line indices and the line
 // record's rectangle.
 void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0, int y, int vertical);
-// Draws the node as a container, only the children marked for drawing.
-void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options);
+// Draws the node as a container, only the children marked for drawing that end at inkRight or
+// before it.
+void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options,
+                   int inkRight = INT32_MAX);

@@ -1509,13 +1509,10 @@ TEST(WordServerInOffice, TheShippedSamplesWithTheirTablesLastKeepEachPageOnItsSh
     ComparePapersInOffice(cases, false);
 }
 
-// Known to fail, kept apart: the vertical sample with its text in ＭＳ Ｐ明朝 at the 行間 dialog's
-// 0 and 0.5 pt. A reader sees its 3 pages on 5 sheets: each of pages 1 and 2 ends with a line or
-// two on a sheet of its own (1,249 / 35 / 1,454 / 47 / 749 letters against pages of 1,303 / 1,515
-// / 774 at 0 pt, name fields on pages 1 and 3), and the second name field stands on sheet 5.
-// LibreOffice sets the face wider than the proportional one the paper is laid out in. Run with
-// --gtest_also_run_disabled_tests.
-TEST(WordServerInOffice, DISABLED_VerticalSampleInProportionalFaceKeepsItsPagesOnTheirSheets)
+// The vertical sample with its text in ＭＳ Ｐ明朝 at the 行間 dialog's 0 and 0.5 pt, where
+// LibreOffice gives every character of a vertical line a full square and the print sets this
+// face's kana and signs narrower: each page still keeps its sheet, the name fields theirs.
+TEST(WordServerInOffice, VerticalSampleInProportionalFaceKeepsItsPagesOnTheirSheets)
 {
     ComparePapersInOffice(ProportionalFaceCases("VerticalSample", "samples/vertical_sample.xml"), false);
 }

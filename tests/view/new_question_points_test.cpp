@@ -140,3 +140,52 @@ INSTANTIATE_TEST_SUITE_P(InBothDirections, NewQuestionPoints,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Vertical" : "Horizontal");
                          });
+
+namespace {
+
+class NewPaperPointsLabel : public ::testing::Test, protected NewPaperView {
+protected:
+    static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
+};
+
+}  // namespace
+
+// A new paper's points label is set in the face of the labels of the questions added later, from
+// the start: the new paper's fonts are the text's, not the label's. A question added after the
+// points are shown carries none until they are set again.
+TEST_F(NewPaperPointsLabel, HasTheFaceOfTheLabelsAddedLater)
+{
+    ASSERT_TRUE(MakePaper(false));
+    FakeQuestionDialogs dialogs;
+    view.m_questionDialogs = &dialogs;
+    dialogs.points = [](POINTS_DIALOG_VALUES* values) {
+        values->showPoints = 1;
+        for (HAITEN_ROW& row : values->rows) {
+            row.form = 1;
+            row.shown = 1;
+            row.total = 10;
+        }
+        return true;
+    };
+    view.OnCommand(ViewCommand::kNewLargeQuestion);
+    view.OnCommand(ViewCommand::kSetPoints);
+    CEditPrint* root = doc.GetRoot();
+    const CEditHaiten later(0);
+    for (int question = 1; question <= root->CountQuestions(); ++question) {
+        CEditSentence* part = root->FindPart(question, PART_QUESTION);
+        ASSERT_NE(part, nullptr);
+        const auto* label = dynamic_cast<const CEditHaiten*>(part->FindDescendantOfType(EditKind::Code(EditKind::kHaiten)));
+        ASSERT_NE(label, nullptr) << "question " << question;
+        EXPECT_EQ(label->m_hidden, 0) << "question " << question;
+        EXPECT_STREQ(label->m_lf->lfFaceName, later.m_lf->lfFaceName) << "question " << question;
+        EXPECT_EQ(label->m_lf->lfHeight, later.m_lf->lfHeight) << "question " << question;
+    }
+
+    // A question added after the points are shown carries none until they are set again.
+    view.OnCommand(ViewCommand::kNewLargeQuestion);
+    CEditSentence* added = root->FindPart(root->CountQuestions(), PART_QUESTION);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->m_haiten.visibility, 0);
+    const auto* none = dynamic_cast<const CEditHaiten*>(added->FindDescendantOfType(EditKind::Code(EditKind::kHaiten)));
+    EXPECT_TRUE(none == nullptr || none->m_hidden != 0);
+}

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -554,6 +555,49 @@ protected:
     static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
 };
 
+// 74 characters, each once: あ, ぃ, い …
+std::u16string LongAnswerText()
+{
+    std::u16string typed;
+    for (int i = 0; i < 74; ++i)
+        typed += static_cast<char16_t>(u'\u3042' + i);
+    return typed;
+}
+
+// Types an in-text answer at the caret through the view's commands; the answer made, or null.
+CEditNode* TypeInTextAnswer(CEditViewController& view, CEditSentence* question, const std::u16string& typed)
+{
+    view.OnCommand(ViewCommand::kInTextAnswer);
+    for (const char16_t c : typed)
+        view.OnChar(c);
+    return CEditNode::FromNode(question->FindDescendantOfType(EditKind::Code(EditKind::kCyukai)));
+}
+
+// The words pdftotext finds on page 1 with their boxes, in points from the sheet's top-left corner.
+struct PDF_WORD {
+    QRectF box;
+    QString text;
+};
+
+std::vector<PDF_WORD> PdfWords(const QString& pdf)
+{
+    QProcess tool;
+    tool.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return {};
+    std::vector<PDF_WORD> words;
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch one = match.next();
+        words.push_back({QRectF(QPointF(one.captured(1).toDouble(), one.captured(2).toDouble()),
+                                QPointF(one.captured(3).toDouble(), one.captured(4).toDouble())),
+                         one.captured(5)});
+    }
+    return words;
+}
+
 }  // namespace
 
 // An in-text answer longer than its line stays one line and runs on past the margin. A new
@@ -575,13 +619,8 @@ TEST_P(LongAnswerPrintTest, WhatRunsPastTheSheetsEdgeDoesNotPrint)
     CEditSentence* question = document.root->FindPart(1, PART_QUESTION);
     ASSERT_NE(question, nullptr);
     view.SetCaretNode(question->GetFirstLineBreak());
-    view.OnCommand(ViewCommand::kInTextAnswer);
-    std::u16string typed;
-    for (int i = 0; i < 74; ++i)
-        typed += static_cast<char16_t>(u'\u3042' + i);  // あ, ぃ, い … each character once
-    for (const char16_t c : typed)
-        view.OnChar(c);
-    CEditNode* answer = CEditNode::FromNode(question->FindDescendantOfType(EditKind::Code(EditKind::kCyukai)));
+    const std::u16string typed = LongAnswerText();
+    CEditNode* answer = TypeInTextAnswer(view, question, typed);
     ASSERT_NE(answer, nullptr);
     ASSERT_EQ(answer->GetChildCount(), static_cast<int>(typed.size()) + 1);
 
@@ -627,3 +666,112 @@ TEST_P(LongAnswerPrintTest, WhatRunsPastTheSheetsEdgeDoesNotPrint)
 
 INSTANTIATE_TEST_SUITE_P(Directions, LongAnswerPrintTest, ::testing::Values(0, 1),
                          [](const auto& info) { return std::string(info.param ? "Vertical" : "Horizontal"); });
+
+// In a paper of two columns an answer longer than its line stops at its column's edge, on screen
+// and in print, in both writing directions: question 1 fills the first column and runs on at the
+// top of the second, its first line the answer. The answer's characters that end within the first
+// column are printed, those past its edge are not, and every character of the question's text is.
+TEST_P(LongAnswerPrintTest, InTwoColumnsItStopsAtItsColumnsEdge)
+{
+    if (!HasTool("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    const int vertical = GetParam();
+    TestDocument document;
+    ASSERT_TRUE(LoadNewTemplate(document.root.get(), vertical != 0));
+    document.root->m_geometry.columnCount = 2;
+    SheetHost host(SIZE{794, 1123});
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    document.view = &view;
+    view.OnInitialUpdate();
+    CEditSentence* question = document.root->FindPart(1, PART_QUESTION);
+    ASSERT_NE(question, nullptr);
+    view.SetCaretNode(question->GetFirstLineBreak());
+    // Lines of 化学反応 with a number each, enough to fill the first column and start the second.
+    QString text;
+    for (int line = 0; line < 90; ++line) {
+        const QString one = QString("化学反応%1").arg(line);
+        text += one;
+        for (const QChar c : one)
+            view.OnChar(c.unicode());
+        view.OnChar(u'\r');
+    }
+    view.SetCaretNode(question->GetEditChild(0));
+    const std::u16string typed = LongAnswerText();
+    CEditNode* answer = TypeInTextAnswer(view, question, typed);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_EQ(answer->GetChildCount(), static_cast<int>(typed.size()) + 1);
+    ASSERT_GE(question->GetBoxCount(), 2) << "the question reaches the second column";
+    ASSERT_EQ(question->GetBox(1)->m_page, 1);
+
+    // The first column's edge along the line, on screen.
+    const RECT page = CEditViewController::PageRect(*document.root, 1);
+    int printableWidth = 0;
+    int printableHeight = 0;
+    document.root->GetPrintableSize(&printableWidth, &printableHeight);
+    const int columnWidth = document.root->ColumnWidth(printableWidth);
+    const int edge = page.left + document.root->m_marginLeft + columnWidth;
+    const int secondColumn = edge + document.root->m_geometry.columnGap;
+    ASSERT_LT(answer->m_rcLayout.left, edge);
+    ASSERT_GT(answer->m_rcLayout.right, secondColumn) << "the answer reaches into the second column";
+
+    QTemporaryDir temporary;
+    const QDir folder(OutputFolder(temporary));
+    const QString name = QString("long-answer-two-columns-%1").arg(vertical ? "vertical" : "horizontal");
+    const QString pdf = folder.filePath(name + ".pdf");
+    ShellAnswers shell;
+    shell.ChooseFile(pdf.toStdString());
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+    const QString printed = PdfText(pdf, 1).remove('\n').remove(' ');
+    ASSERT_FALSE(printed.isEmpty());
+
+    std::set<QChar> shown;
+    for (int i = 0; i + 1 < answer->GetChildCount(); ++i) {
+        const RECT hit = answer->GetEditChild(i)->m_rcHit;
+        const bool within = hit.right <= edge;
+        if (within)
+            shown.insert(QChar(typed[i]));
+        EXPECT_EQ(printed.contains(QChar(typed[i])), within) << "character " << i << " ends at " << hit.right - edge
+                                                              << " from the column's edge";
+    }
+    EXPECT_GT(shown.size(), 20u);
+    const QString letters = QString(text).remove(QRegularExpression("[0-9]"));
+    for (const QChar c : letters)
+        EXPECT_TRUE(printed.contains(c)) << "the question's text lost " << QString(c).toStdString();
+    for (int line = 0; line < 90; ++line)
+        EXPECT_TRUE(printed.contains(QString("化学反応%1").arg(line))) << "line " << line;
+
+    // No word of the answer stands in the second column's box on the sheet: across it in
+    // horizontal writing, down its lower half in vertical writing, from the second column on.
+    const double pointsPerUnit = 72.0 / 2540.0;
+    const double columnStart = (secondColumn - page.left) * pointsPerUnit;
+    for (const PDF_WORD& word : PdfWords(pdf)) {
+        bool ofAnswer = false;
+        for (const QChar c : word.text)
+            ofAnswer = ofAnswer || (c.unicode() >= 0x3042 && c.unicode() < 0x3042 + 74);
+        if (!ofAnswer)
+            continue;
+        const double reach = vertical ? word.box.bottom() : word.box.right();
+        EXPECT_LT(reach, columnStart) << word.text.toStdString();
+    }
+
+    // On screen nothing of the answer is drawn past the first column's edge either: the second
+    // column's first line shows only the question's text, in black.
+    host.client = SIZE{1400, 1200};
+    const QImage screen = PaintSheet(view, host, POINT{page.left - 500, page.top - 500}, kDpi);
+    screen.save(folder.filePath(name + "-screen.png"));
+    POINT from{edge + 20, answer->m_rcLayout.top};
+    POINT to{answer->m_rcLayout.right, answer->m_rcLayout.bottom};
+    view.LogicalToDevicePoint(&from);
+    view.LogicalToDevicePoint(&to);
+    const QRect beyond = QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized();
+    int red = 0;
+    for (int y = beyond.top(); y <= beyond.bottom(); ++y)
+        for (int x = beyond.left(); x <= beyond.right(); ++x) {
+            if (!screen.rect().contains(x, y))
+                continue;
+            const QColor pixel(screen.pixel(x, y));
+            red += pixel.red() > 150 && pixel.green() < 100 && pixel.blue() < 100 ? 1 : 0;
+        }
+    EXPECT_EQ(red, 0);
+}

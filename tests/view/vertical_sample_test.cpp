@@ -1,10 +1,12 @@
 // The vertical sample of samples/ is written by the program itself: the horizontal sample turned
 // vertical (as a file keeps a vertical paper: page masters written top to bottom, right to left,
-// and vertical faces), opened in the program, a word of its first question made an in-text answer
-// by "（　）変換", a new major question with its number, a kanbun passage copied from another
-// paper and pasted and its model answer typed, and the paper saved by the program's own writer.
-// The shipped sample opens as scripts/run opens it: vertical, with ruby, a table, a formula, an
-// in-text answer and a kanbun passage. Set QN_WRITE_VERTICAL_SAMPLE to a path (from the
+// and vertical faces), opened in the program, a minor question added to the first question that
+// asks for a word of its text, the word made an in-text answer by "（　）変換", a new major
+// question with its number, a kanbun passage copied from another paper and pasted, its model
+// answer typed, an answer field of two lines and points, and the paper saved by the program's own
+// writer. The shipped sample opens as scripts/run opens it: vertical, with ruby, a table, a
+// formula, an in-text answer in the question that asks for it and a kanbun passage with points
+// and room to answer. Set QN_WRITE_VERTICAL_SAMPLE to a path (from the
 // repository's folder, unless absolute) to write the sample the program made there, and
 // QN_TEST_OUTPUT_DIR to keep a picture of its first page.
 #include "tests/editor/program_fixture.h"
@@ -13,8 +15,10 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
+#include "nodes/page_furniture.h"
 #include "view/edit_view_controller.h"
 #include "view/sorel_view.h"
+#include "tests/view/view_dialog_fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +32,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +47,17 @@ void CountKinds(CEditNode* node, std::map<uint32_t, int>* kinds)
     ++(*kinds)[node->GetKind()];
     for (int i = 0; i < node->GetChildCount(); ++i)
         CountKinds(node->GetEditChild(i), kinds);
+}
+
+// The characters of the node's subtree, in order.
+std::u16string TextOf(CEditNode* node)
+{
+    std::u16string text;
+    if (node->GetKind() == EditKind::kChar && node->GetText().GetLength() == 1)
+        text += node->GetText().GetAt(0);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        text += TextOf(node->GetEditChild(i));
+    return text;
 }
 
 // The first question text of the paper holding the text, and the index of the text's first
@@ -86,6 +103,23 @@ CEditSentence* LastQuestionText(CEditPrint* root) { return LastPart(root, PART_Q
 // The line break that ends the part, before which typing goes.
 CEditNode* EndOf(CEditNode* part) { return part->GetEditChild(part->GetChildCount() - 1); }
 
+// The minor question added to the first question, and the word of it that becomes its in-text
+// answer.
+constexpr char16_t kFillInQuestion[] =
+    u"次の文の（　）に当てはまる語を答えよ。植物の細胞では、細胞膜の外側を細胞壁が囲み、細胞の形を保っている。";
+constexpr char16_t kFillInWord[] = u"細胞壁";
+// The points of the kanbun question.
+constexpr int kKanbunPoints = 10;
+
+// The answer field given its question's number and a second line, so that it has room to write in.
+void TypeAnswerField(CEditViewController& view, CEditSentence* field, int numberCommand)
+{
+    ASSERT_NE(field, nullptr);
+    view.PlaceCaret(EndOf(field));
+    ASSERT_TRUE(view.OnCommand(numberCommand));
+    view.OnChar(u'\r');
+}
+
 // The horizontal sample's text as a file keeps a vertical paper: page masters written top to
 // bottom, right to left, and the faces in their vertical "@" forms.
 QByteArray TurnedVertical(const QString& path)
@@ -115,6 +149,46 @@ protected:
                                                                         {EditKind::kCyukai, "in-text answer"},
                                                                         {EditKind::kKan, "kanbun cell"}})
             EXPECT_GT(kinds[kind], 0) << name;
+        ExpectQuestionsAskForWhatTheyHold(root);
+    }
+
+    // Each in-text answer stands in a question whose text asks for it, and the kanbun question
+    // has points and an answer field of two lines or more, as the other questions have.
+    static void ExpectQuestionsAskForWhatTheyHold(CEditPrint* root)
+    {
+        int answers = 0;
+        CEditSentence* kanbunQuestion = nullptr;
+        for (int p = 0; p < root->GetChildCount(); ++p) {
+            auto* part = dynamic_cast<CEditSentence*>(root->GetEditChild(p));
+            if (part == nullptr)
+                continue;
+            std::map<uint32_t, int> kinds;
+            CountKinds(part, &kinds);
+            answers += kinds[EditKind::kCyukai];
+            if (kinds[EditKind::kCyukai] > 0) {
+                EXPECT_EQ(part->m_partKind, PART_QUESTION);
+                EXPECT_NE(TextOf(part).find(u"（　）に当てはまる語を答えよ"), std::u16string::npos)
+                    << "question " << part->m_questionNumber << "-" << part->m_subQuestionNumber;
+            }
+            if (kinds[EditKind::kKan] > 0 && part->m_partKind == PART_QUESTION)
+                kanbunQuestion = part;
+        }
+        EXPECT_GT(answers, 0);
+        ASSERT_NE(kanbunQuestion, nullptr);
+        const int number = kanbunQuestion->m_questionNumber;
+        EXPECT_EQ(kanbunQuestion->m_subQuestionNumber, 0);
+        EXPECT_EQ(kanbunQuestion->m_haiten.visibility, 1);
+        EXPECT_GT(kanbunQuestion->m_haiten.p3, 0);
+        const auto* label = dynamic_cast<const CEditHaiten*>(
+            kanbunQuestion->FindDescendantOfType(EditKind::Code(EditKind::kHaiten)));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->m_hidden, 0);
+        CEditSentence* field = root->FindPart(number, PART_ANSWER_FIELD);
+        ASSERT_NE(field, nullptr);
+        int lines = 0;
+        for (int i = 0; i < field->GetChildCount(); ++i)
+            lines += IsLineBreak(field->GetEditChild(i)) ? 1 : 0;
+        EXPECT_GE(lines, 2) << "the kanbun question's answer field";
     }
 
     // Keeps a picture of the window on the paper's first page when asked to.
@@ -166,13 +240,30 @@ protected:
         ASSERT_EQ(root->m_vertical, 1);
         CEditViewController& view = Program().View()->View()->Controller();
 
-        // A word of the first question becomes an in-text answer in parentheses.
-        const std::u16string word = u"基本単位";
+        // A minor question added to the first question asks for a word of its own text, which
+        // becomes an in-text answer in parentheses; its answer field has two lines and a number,
+        // and its model answer is typed.
+        view.PlaceCaret(EndOf(root->FindPart(1, PART_QUESTION)));
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kNewSmallQuestion));
+        const int fillIn = root->CountSubQuestions(1);
+        CEditSentence* fillInQuestion = root->FindSubPart(1, fillIn, PART_QUESTION);
+        ASSERT_NE(fillInQuestion, nullptr);
+        view.PlaceCaret(EndOf(fillInQuestion));
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertSmallNumber));
+        for (char16_t c : std::u16string(kFillInQuestion))
+            view.OnChar(c);
         int at = 0;
-        CEditNode* part = PartHolding(root, word, &at);
-        ASSERT_NE(part, nullptr);
-        view.PlaceCaret(part->GetEditChild(at + static_cast<int>(word.size())), part->GetEditChild(at));
+        CEditNode* part = PartHolding(root, kFillInWord, &at);
+        ASSERT_EQ(part, fillInQuestion);
+        view.PlaceCaret(part->GetEditChild(at + static_cast<int>(std::u16string_view(kFillInWord).size())),
+                        part->GetEditChild(at));
         ASSERT_TRUE(view.OnCommand(ViewCommand::kParenConvert));
+        TypeAnswerField(view, root->FindSubPart(1, fillIn, PART_ANSWER_FIELD), ViewCommand::kInsertSmallNumber);
+        CEditSentence* fillInAnswer = root->FindSubPart(1, fillIn, PART_ANSWER);
+        ASSERT_NE(fillInAnswer, nullptr);
+        view.PlaceCaret(EndOf(fillInAnswer));
+        for (char16_t c : std::u16string(kFillInWord))
+            view.OnChar(c);
 
         // A new major question at the end, its text typed and the passage pasted after it.
         view.PlaceCaret(EndOf(LastQuestionText(root)));
@@ -191,6 +282,26 @@ protected:
         view.PlaceCaret(EndOf(kanbunAnswer));
         for (char16_t c : std::u16string(u"学びて時に之を習ふ。"))
             view.OnChar(c);
+        // Room to write the answer in, and points, as every other question has them.
+        TypeAnswerField(view, LastPart(root, PART_ANSWER_FIELD), ViewCommand::kInsertLargeNumber);
+        const int kanbunNumber = kanbunQuestion->m_questionNumber;
+        viewtest::FakeQuestionDialogs dialogs;
+        dialogs.points = [kanbunNumber](POINTS_DIALOG_VALUES* values) {
+            values->showPoints = 1;
+            for (HAITEN_ROW& row : values->rows) {
+                if (row.question == kanbunNumber && row.subQuestion == 0) {
+                    row.form = 1;
+                    row.shown = 1;
+                    row.total = kKanbunPoints;
+                }
+            }
+            return true;
+        };
+        IQuestionDialogs* const programDialogs = std::exchange(view.m_questionDialogs, &dialogs);
+        view.PlaceCaret(EndOf(kanbunQuestion));
+        const bool pointsSet = view.OnCommand(ViewCommand::kSetPoints);
+        view.m_questionDialogs = programDialogs;
+        ASSERT_TRUE(pointsSet);
 
         ASSERT_TRUE(doc->OnFileSave()) << MessagesShown();
         EXPECT_TRUE(messages.empty()) << MessagesShown();
