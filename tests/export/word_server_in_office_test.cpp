@@ -523,6 +523,27 @@ QString Turned(QString text)
     return text;
 }
 
+// The print file with each answer field's template given as many lines as asked, the lines added
+// empty, in the field's first line's face.
+QString WithFieldLines(const QString& text, int lines)
+{
+    QStringList out;
+    bool fieldTemplate = false;
+    for (QString line : text.split('\n')) {
+        if (fieldTemplate && line.startsWith("<fo:block-container")) {
+            const QRegularExpressionMatch first =
+                QRegularExpression("<fo:block text-align=\"left\"><fo:inline [^>]*>").match(line);
+            const qsizetype have = line.count("<fo:block text-align=");
+            const qsizetype end = line.lastIndexOf("</fo:block-container>");
+            if (first.hasMatch() && end >= 0 && have < lines)
+                line.insert(end, (first.captured(0) + "</fo:inline></fo:block>").repeated(lines - have));
+        }
+        fieldTemplate = line.startsWith("<xsl:template match=") && line.endsWith("/ran\">");
+        out << line;
+    }
+    return out.join('\n');
+}
+
 // The case's paper, written beside copies of the pictures it names, and loaded.
 std::unique_ptr<CEditPrint> LoadCase(const PAPER_CASE& paper, const QTemporaryDir& folder)
 {
@@ -534,11 +555,11 @@ std::unique_ptr<CEditPrint> LoadCase(const PAPER_CASE& paper, const QTemporaryDi
     if (paper.proportionalFace)
         text.replace(QStringLiteral("ＭＳ 明朝\""), QStringLiteral("ＭＳ Ｐ明朝\""));
     if (paper.fieldLines > 0)
-        text.replace(QRegularExpression("<ran>(<no/>)?(<sp/>)+</ran>"),
-                     "<ran>\\1" + QStringLiteral("<sp/>").repeated(paper.fieldLines) + "</ran>");
+        text = WithFieldLines(text, paper.fieldLines);
     if (paper.questionRounds > 1) {
-        const qsizetype first = text.indexOf("<dmon>");
-        const qsizetype end = text.lastIndexOf("</dmon>") + qsizetype(std::strlen("</dmon>"));
+        // The flow's questions, from the first question's text to the flow's end, set again.
+        const qsizetype first = text.indexOf("<xsl:apply-templates select=\"/print/dmon[1]/mon/dai\"/>");
+        const qsizetype end = text.indexOf("</fo:flow>");
         if (first >= 0 && end > first)
             text.insert(end, text.mid(first, end - first).repeated(paper.questionRounds - 1));
     }
