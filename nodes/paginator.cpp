@@ -107,10 +107,13 @@ struct PlacementCursor {
     }
     // The height used in the column: the bottom of its last row.
     int64_t Used() const { return rowTopY + rowHeight; }
-    // A box that does not fit beside the row's last box starts the next row below the row.
-    void TakeRowFor(int boxWidth, int columnWidth)
+    // A box that does not fit beside the row's last box starts the next row below the row; so
+    // does a box its block runs on from into the next column, which stands where it was measured,
+    // below the row, never beside it.
+    void TakeRowFor(int boxWidth, int columnWidth, bool runsOn)
     {
-        if (boxWidth + rowX + lastWidth > columnWidth) {
+        const int64_t besides = rowX + lastWidth;
+        if (boxWidth + besides > columnWidth || (runsOn && besides > 0)) {
             rowTopY += rowHeight;
             rowX = 0;
             rowHeight = 0;
@@ -260,7 +263,8 @@ struct CPaginator::WALK : WALK_STATE {
     // the last column to the next page, the page's name field first. The box of a page break
     // (endsPage) stays in the column it ends, whatever room is left there: moved on, its line
     // would take a page of its own, which prints nothing.
-    bool MakeRoomFor(PAGE_CURSOR& cursor, const CEditBox& box, bool endsPage, bool placing);
+    // A box its block runs on from (runsOn) starts a row of its own.
+    bool MakeRoomFor(PAGE_CURSOR& cursor, const CEditBox& box, bool endsPage, bool runsOn, bool placing);
     // Whether a box that does not fit the rest of the cursor's column moves on to the next. A box
     // too tall for a column that holds no block yet moves on only to a column with room for it:
     // otherwise it stays, rather than leave a column, or a page, holding nothing or a name field
@@ -291,6 +295,10 @@ struct CPaginator::WALK : WALK_STATE {
             return ToInt(walk->printableHeight - walk->NameFieldTop(nextPage));
         }
     };
+    // A block narrower than the column, which rows set beside others, that runs on past the
+    // column's foot goes whole to the next column when that holds it: measured again at that
+    // column's top, its one box moves on there. The context is the one it was measured with.
+    void KeepNarrowBlockWhole(CEditNode* child, const LAYOUT_CONTEXT& context);
     void MeasureNameField(CEditNode* nameField);
     void Place(CEditNode* node, CEditBox* box, int boxIndex, bool nameField);
     bool PlaceNameField(CEditNode* nameField);
@@ -440,14 +448,16 @@ void CPaginator::WALK::EstimateBlock(int index)
     context.originY = ToInt(estimate.at.Used());
     context.runFont = runFont;
     const COLUMNS_AHEAD furtherRoom(this, estimate.page, estimate.at.column);
-    paginator->MeasureBlock(child, dc, map, &context, &furtherRoom);
+    LAYOUT_CONTEXT measured = context;
+    paginator->MeasureBlock(child, dc, map, &measured, &furtherRoom);
+    KeepNarrowBlockWhole(child, context);
 
     if (CEditContainer* container = AsContainer(child)) {
         for (int b = 0; b < container->GetBoxCount(); ++b) {
             const CEditBox* box = container->GetBox(b);
             if (box == nullptr)
                 continue;
-            MakeRoomFor(estimate, *box, IsPageBreakBlock(child), false);
+            MakeRoomFor(estimate, *box, IsPageBreakBlock(child), b + 1 < container->GetBoxCount(), false);
             estimate.at.Placed(*box);
             estimate.at.columnHoldsBlock = true;
         }
@@ -455,6 +465,31 @@ void CPaginator::WALK::EstimateBlock(int index)
     EndBlock(estimate, child);
     root->m_width = std::max(root->m_width, child->m_width);
     root->m_height = ToInt(static_cast<int64_t>(root->m_height) + child->m_height);
+}
+
+void CPaginator::WALK::KeepNarrowBlockWhole(CEditNode* child, const LAYOUT_CONTEXT& context)
+{
+    const CEditContainer* container = AsContainer(child);
+    if (container == nullptr || container->GetBoxCount() < 2 || child->m_width >= columnWidth ||
+        IsPageBreakBlock(child) || !estimate.at.columnHoldsBlock)
+        return;
+    int64_t height = 0;
+    for (int b = 0; b < container->GetBoxCount(); ++b)
+        if (const CEditBox* box = container->GetBox(b))
+            height += box->m_height;
+    const COLUMNS_AHEAD nextColumns(this, estimate.page, estimate.at.column + 1);
+    const int32_t room = nextColumns.RoomAhead(0);
+    if (height > room)
+        return;
+    LAYOUT_CONTEXT atNextColumn = context;
+    atNextColumn.originY = ToInt(int64_t(printableHeight) - room);
+    paginator->MeasureBlock(child, dc, map, &atNextColumn, &nextColumns);
+    if (container->GetBoxCount() > 1) {
+        // Lines set otherwise at the column's top: the block runs on from where it stands.
+        LAYOUT_CONTEXT here = context;
+        const COLUMNS_AHEAD furtherRoom(this, estimate.page, estimate.at.column);
+        paginator->MeasureBlock(child, dc, map, &here, &furtherRoom);
+    }
 }
 
 void CPaginator::WALK::FinishEstimate()
@@ -531,7 +566,8 @@ bool CPaginator::WALK::MovesOn(const PAGE_CURSOR& cursor, const CEditBox& box) c
     return box.m_height <= printableHeight - NameFieldTop(nextPage);
 }
 
-bool CPaginator::WALK::MakeRoomFor(PAGE_CURSOR& cursor, const CEditBox& box, bool endsPage, bool placing)
+bool CPaginator::WALK::MakeRoomFor(PAGE_CURSOR& cursor, const CEditBox& box, bool endsPage, bool runsOn,
+                                   bool placing)
 {
     while (!endsPage && MovesOn(cursor, box)) {
         if (cursor.at.column + 1 < columns) {
@@ -546,7 +582,7 @@ bool CPaginator::WALK::MakeRoomFor(PAGE_CURSOR& cursor, const CEditBox& box, boo
             return false;
         }
     }
-    cursor.at.TakeRowFor(box.m_width, columnWidth);
+    cursor.at.TakeRowFor(box.m_width, columnWidth, runsOn);
     return true;
 }
 
@@ -645,7 +681,7 @@ void CPaginator::WALK::PlaceBlock(int index)
                 break;
             continue;
         }
-        if (!MakeRoomFor(placement, *box, IsPageBreakBlock(child), true)) {
+        if (!MakeRoomFor(placement, *box, IsPageBreakBlock(child), b + 1 < container->GetBoxCount(), true)) {
             abandoned = true;
             return;
         }

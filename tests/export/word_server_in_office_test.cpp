@@ -282,6 +282,8 @@ struct PAPER_CASE {
     bool fallbackFaces = false;  // read by LibreOffice without the faces the document names
     bool tablesLast = false;        // each table moved to the end of its question part
     bool breakAfterTables = false;  // then a page break after every second part that ends in a table
+    int fieldLines = 0;             // every answer field given this many lines; 0: as read
+    int questionRounds = 1;         // the paper's questions set this many times over
     // The parts shown, as the README's recipes show them: as read, the pupils' separate answer
     // sheet, or the answer key.
     enum class Shown { kAsRead, kAnswerSheet, kKey } shown = Shown::kAsRead;
@@ -521,6 +523,27 @@ QString Turned(QString text)
     return text;
 }
 
+// The print file with each answer field's template given as many lines as asked, the lines added
+// empty, in the field's first line's face.
+QString WithFieldLines(const QString& text, int lines)
+{
+    QStringList out;
+    bool fieldTemplate = false;
+    for (QString line : text.split('\n')) {
+        if (fieldTemplate && line.startsWith("<fo:block-container")) {
+            const QRegularExpressionMatch first =
+                QRegularExpression("<fo:block text-align=\"left\"><fo:inline [^>]*>").match(line);
+            const qsizetype have = line.count("<fo:block text-align=");
+            const qsizetype end = line.lastIndexOf("</fo:block-container>");
+            if (first.hasMatch() && end >= 0 && have < lines)
+                line.insert(end, (first.captured(0) + "</fo:inline></fo:block>").repeated(lines - have));
+        }
+        fieldTemplate = line.startsWith("<xsl:template match=") && line.endsWith("/ran\">");
+        out << line;
+    }
+    return out.join('\n');
+}
+
 // The case's paper, written beside copies of the pictures it names, and loaded.
 std::unique_ptr<CEditPrint> LoadCase(const PAPER_CASE& paper, const QTemporaryDir& folder)
 {
@@ -531,6 +554,15 @@ std::unique_ptr<CEditPrint> LoadCase(const PAPER_CASE& paper, const QTemporaryDi
     text.replace(QRegularExpression("encoding=\"UTF-16\""), "encoding=\"UTF-8\"");
     if (paper.proportionalFace)
         text.replace(QStringLiteral("ＭＳ 明朝\""), QStringLiteral("ＭＳ Ｐ明朝\""));
+    if (paper.fieldLines > 0)
+        text = WithFieldLines(text, paper.fieldLines);
+    if (paper.questionRounds > 1) {
+        // The flow's questions, from the first question's text to the flow's end, set again.
+        const qsizetype first = text.indexOf("<xsl:apply-templates select=\"/print/dmon[1]/mon/dai\"/>");
+        const qsizetype end = text.indexOf("</fo:flow>");
+        if (first >= 0 && end > first)
+            text.insert(end, text.mid(first, end - first).repeated(paper.questionRounds - 1));
+    }
     const QString target = folder.filePath(QString::fromStdString(paper.name) + ".xml");
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
@@ -1534,6 +1566,154 @@ TEST(WordServerInOffice, AnswerSheetsKeepEachPageOnItsSheet)
             cases.push_back(paper);
         }
     ComparePapersInOffice(cases, false);
+}
+
+namespace {
+
+// The separate answer sheets whose answer fields reach past a column's foot, of the sample as it
+// stood when the print cut such fields into pieces set side by side: the sample turned vertical
+// at the 行間 dialog's 10 pt on A4, its fields given 45 lines on B4 and A4 in either direction, and
+// its questions set three and four times over (27 and 36 major questions) turned vertical.
+std::vector<PAPER_CASE> FieldsPastTheFootCases()
+{
+    const char* sample = "tests/data/command_runs/answer_sheet_sample.xml";
+    std::vector<PAPER_CASE> cases;
+    const auto add = [&](PAPER_CASE paper) {
+        paper.shown = PAPER_CASE::Shown::kAnswerSheet;
+        cases.push_back(paper);
+    };
+    PAPER_CASE spaced{"SampleTurnedAnswerSheetA4Spacing10", sample, true, {}, {}};
+    spaced.spacing = 100;
+    spaced.paperCode = PrinterPaper::kA4;
+    add(spaced);
+    for (const auto& [sheet, code] : {std::pair<const char*, int>{"B4", PrinterPaper::kB4}, {"A4", PrinterPaper::kA4}})
+        for (bool turned : {false, true}) {
+            PAPER_CASE tall{std::string("Sample") + (turned ? "Turned" : "") + "AnswerSheet" + sheet + "FieldsOf45Lines",
+                            sample, turned, {}, {}};
+            tall.paperCode = code;
+            tall.fieldLines = 45;
+            add(tall);
+        }
+    for (const auto& [name, rounds] : {std::pair<const char*, int>{"TwentySeven", 3}, {"ThirtySix", 4}}) {
+        PAPER_CASE many{std::string(name) + "QuestionsTurnedAnswerSheet", sample, true, {}, {}};
+        many.questionRounds = rounds;
+        add(many);
+    }
+    return cases;
+}
+
+// What the print makes of the parts that reach past a column's foot, each page laid out as the
+// print command lays it out: a part with two pieces in one column of a page (side by side or one
+// under the other), a part narrower than the column (one a row sets beside others) in pieces
+// though a column holds it whole, and a page that ends with room for the part the next one begins
+// with. One line for each.
+std::vector<std::string> PrintedPieceFaults(CEditPrint& root, const RENDER_OPTIONS& options)
+{
+    int printableWidth = 0;
+    int printableHeight = 0;
+    root.GetPrintableSize(&printableWidth, &printableHeight);
+    const int columnWidth = root.ColumnWidth(printableWidth);
+    const int64_t columnStep = int64_t(root.m_geometry.columnGap) + columnWidth;
+    struct PIECE {
+        int block;
+        int box;
+        int page;
+        int64_t column;
+        RECT rect;  // at the page's corner
+    };
+    std::vector<PIECE> pieces;
+    std::vector<bool> breakEnds(static_cast<size_t>(root.Pagination().PageCount()) + 1, false);
+    for (int page = 1; page <= root.Pagination().PageCount(); ++page) {
+        root.Pagination().Paginate({.options = options, .vertical = root.m_vertical, .printPage = page});
+        for (int i = 0; i < root.GetChildCount(); ++i) {
+            auto* block = dynamic_cast<CEditContainer*>(root.GetEditChild(i));
+            if (block == nullptr || !block->IsVisible())
+                continue;
+            for (int b = 0; b < block->GetBoxCount(); ++b) {
+                const CEditBox* box = block->GetBox(b);
+                if (box == nullptr || box->m_page != page)
+                    continue;
+                if (block->IsKind(EditKind::kKaiPage))
+                    breakEnds[static_cast<size_t>(page)] = true;
+                else
+                    pieces.push_back({i, b, page, (box->m_rcLayout.left - root.m_marginLeft) / columnStep,
+                                      box->m_rcLayout});
+            }
+        }
+    }
+    std::vector<std::string> faults;
+    const auto name = [&](const PIECE& piece) {
+        return "part " + std::to_string(piece.block) + " box " + std::to_string(piece.box) + " on page " +
+               std::to_string(piece.page);
+    };
+    for (size_t p = 0; p + 1 < pieces.size(); ++p) {
+        const PIECE& piece = pieces[p];
+        for (size_t q = p + 1; q < pieces.size(); ++q) {
+            const PIECE& other = pieces[q];
+            if (other.block == piece.block && other.page == piece.page && other.column == piece.column)
+                faults.push_back(name(piece) + " and box " + std::to_string(other.box) + " in one column");
+        }
+    }
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        auto* block = dynamic_cast<CEditContainer*>(root.GetEditChild(i));
+        if (block == nullptr || !block->IsVisible() || block->GetBoxCount() < 2 || block->m_width >= columnWidth)
+            continue;
+        int64_t height = 0;
+        for (int b = 0; b < block->GetBoxCount(); ++b)
+            height += block->GetBox(b)->m_height;
+        if (height <= printableHeight)
+            faults.push_back("part " + std::to_string(i) + " of " + std::to_string(height) + " in " +
+                             std::to_string(block->GetBoxCount()) + " pieces");
+    }
+    // The foot of each page's last column, and the first piece of each page.
+    for (int page = 1; page < root.Pagination().PageCount(); ++page) {
+        int64_t lastColumn = -1;
+        int64_t foot = 0;
+        const PIECE* next = nullptr;
+        for (const PIECE& piece : pieces) {
+            if (piece.page == page && piece.column > lastColumn)
+                lastColumn = piece.column, foot = 0;
+            if (piece.page == page && piece.column == lastColumn)
+                foot = std::max<int64_t>(foot, piece.rect.bottom - root.m_marginTop);
+            if (piece.page == page + 1 && next == nullptr)
+                next = &piece;
+        }
+        if (next != nullptr && next->box == 0 && !breakEnds[static_cast<size_t>(page)] &&
+            foot + (next->rect.bottom - next->rect.top) <= printableHeight)
+            faults.push_back("page " + std::to_string(page) + " ends at " + std::to_string(foot) +
+                             " with room for " + name(*next));
+    }
+    Paginate(root);
+    return faults;
+}
+
+}  // namespace
+
+// The pupils' separate answer sheet with answer fields that reach past a column's foot: the print
+// sets each field whole in a row, or whole at the next page's top, and only a field taller than a
+// page runs on, into the next page; no page ends with room for the field the next one begins with.
+TEST(WordServerInOffice, ThePrintSetsAnswerFieldsPastTheFootWholeOnTheNextPage)
+{
+    StartProblemEditorModel();
+    QTemporaryDir folder;
+    for (const PAPER_CASE& paper : FieldsPastTheFootCases()) {
+        SCOPED_TRACE(paper.name);
+        std::unique_ptr<CEditPrint> root = LoadCase(paper, folder);
+        ASSERT_NE(root, nullptr);
+        SetUpPaper(*root, paper);
+        ShowCaseParts(*root, paper);
+        Paginate(*root);
+        std::string faults;
+        for (const std::string& fault : PrintedPieceFaults(*root, RENDER_OPTIONS{.inTextAnswers = false}))
+            faults += fault + "\n";
+        EXPECT_EQ(faults, "") << root->Pagination().PageCount() << " pages";
+    }
+}
+
+// Those answer sheets in LibreOffice: each page on its sheet, as many sheets as the print's pages.
+TEST(WordServerInOffice, AnswerSheetsOfFieldsPastTheFootKeepEachPageOnItsSheet)
+{
+    ComparePapersInOffice(FieldsPastTheFootCases(), false);
 }
 
 // Vertical papers whose lines stand close: the vertical sample's answer key on A4 at the 行間
