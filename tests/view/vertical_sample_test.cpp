@@ -106,7 +106,7 @@ CEditNode* EndOf(CEditNode* part) { return part->GetEditChild(part->GetChildCoun
 // The minor question added to the first question, and the word of it that becomes its in-text
 // answer.
 constexpr char16_t kFillInQuestion[] =
-    u"次の文の（　）に当てはまる語を答えよ。植物の細胞では、細胞膜の外側を細胞壁が囲み、細胞の形を保っている。";
+    u"植物の細胞では、細胞膜の外側を細胞壁が囲み、細胞の形を保っている。文中の（　）に当てはまる語を答えよ。";
 constexpr char16_t kFillInWord[] = u"細胞壁";
 // The points of the kanbun question.
 constexpr int kKanbunPoints = 10;
