@@ -8,6 +8,7 @@
 #include "printfile/print_messages.h"
 
 #include "tests/editor/fake_print_files.h"
+#include "tests/editor/shell_answers.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -74,12 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Repository, ProgramOpensPaper,
                          ::testing::ValuesIn(PapersIn({"tests/data/printfile", "samples"})), PaperCaseName);
 
 // A paper from elsewhere, holding an element the program does not know as a part of its flow and
-// one of another namespace inside a block, opens with what the program knows and one message
-// that says the rest is neither shown nor kept by a save.
+// one of another namespace inside a block, opens through 開く... with what the program knows and
+// one message that says the rest is neither shown nor kept by a save.
 TEST_F(ProgramRun, OpensAPaperWithUnknownElementsSayingSoOnce)
 {
     const std::string paper = (fs::path(RepositoryFolder()) / "tests/data/printfile/crafted/unknown_elements.xml").string();
-    ASSERT_TRUE(Start({paper})) << MessagesShown();
+    ASSERT_TRUE(Start({})) << MessagesShown();
+    ShellAnswers shell;
+    shell.ChooseFile(paper);
+    Program().App().OnFileOpen();
     CSorelDoc* doc = Program().App().GetDocument();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->GetRoot(), nullptr);
@@ -90,11 +94,9 @@ TEST_F(ProgramRun, OpensAPaperWithUnknownElementsSayingSoOnce)
     EXPECT_NE(shown.find(u"読める問題文"), std::u16string::npos);
     EXPECT_EQ(shown.find(u"脚注の文"), std::u16string::npos);
     EXPECT_EQ(shown.find(u"図の文字"), std::u16string::npos);
-    std::erase(messages, std::u16string(SorelAppText::kSearchLibraryMissing));
-    EXPECT_EQ(messages, std::vector<std::u16string>{PrintFileText::kContentNotShown}) << MessagesShown();
+    EXPECT_EQ(shell.Messages(), std::vector<std::u16string>{PrintFileText::kContentNotShown});
     EXPECT_EQ(Program().Finish(), 0);
 }
-
 
 namespace {
 
