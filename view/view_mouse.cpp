@@ -556,6 +556,20 @@ void CEditViewController::LeaveNameFieldMode()
         m_surface.Caret().PlaceAt(root);
 }
 
+namespace {
+
+bool HoldsACell(const CEditNode* node)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        const CEditNode* child = node->GetEditChild(i);
+        if (child != nullptr && (child->IsKind(EditKind::kCell) || HoldsACell(child)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CEditViewController::IsInEditedCells(const CEditNode* node) const
 {
     if (m_pNameField == nullptr || node == nullptr)
@@ -564,7 +578,8 @@ bool CEditViewController::IsInEditedCells(const CEditNode* node) const
         if (up->IsKind(EditKind::kCell))
             return m_pNameField->IsAncestorOf(up) != 0;
     }
-    return false;
+    // A field of plain lines, with no table (a stored paper may hold one), is edited anywhere inside.
+    return node != m_pNameField && m_pNameField->IsAncestorOf(node) != 0 && !HoldsACell(m_pNameField);
 }
 
 bool CEditViewController::IsInText(const CEditNode* node) const
