@@ -6,6 +6,7 @@
 #include "nodes/edit_box.h"
 #include "nodes/edit_container.h"
 #include "nodes/edit_node.h"
+#include "nodes/first_line_layout.h"
 #include "platform/utf8.h"
 #include "view/edit_view_controller.h"
 
@@ -149,7 +150,7 @@ public:
         if (line < 0)
             return std::nullopt;
         auto* target = const_cast<CEditNode*>(end ? lines.LastShown(line) : lines.FirstShown(line));
-        return EXPECTED{target != nullptr && target->IsCaretStop() ? target : m_caret, {}};
+        return EXPECTED{target != nullptr && IsPlacedCaretStop(target) ? target : m_caret, {}};
     }
 
     // The line before: walking back from the caret's line start through the lines of its
@@ -166,7 +167,7 @@ public:
         CEditNode* lastStop = nullptr;
         bool found = false;
         WalkBack(parent, Lines(parent).FirstOf(line) - 1, [&](CEditNode* node) {
-            if (!node->IsCaretStop())
+            if (!IsPlacedCaretStop(node))
                 return true;
             Read(node, &expected);
             const ContainerLines& lines = Lines(node->GetEditParent());
@@ -200,7 +201,7 @@ public:
         int crossed = 0;
         bool found = false;
         WalkOn(parent, own.LastOf(line) + 1, [&](CEditNode* node) {
-            if (!node->IsCaretStop())
+            if (!IsPlacedCaretStop(node))
                 return true;
             const std::pair<const CEditNode*, int> its{node->GetEditParent(),
                                                        Lines(node->GetEditParent()).LineOf(node->GetIndexInParent())};
@@ -285,7 +286,7 @@ void CollectStops(CEditNode* node, std::vector<CEditNode*>* stops)
         CEditNode* child = node->GetEditChild(i);
         if (child == nullptr)
             return;
-        if (child->IsCaretStop())
+        if (IsPlacedCaretStop(child))
             stops->push_back(child);
         CollectStops(child, stops);
     }
@@ -315,7 +316,7 @@ CEditNode* NeighbourStopSibling(CEditNode* caret, bool forward)
     for (CQNXMLNode* s = forward ? caret->GetNextSibling() : caret->GetPrevSibling(); s != nullptr;
          s = forward ? s->GetNextSibling() : s->GetPrevSibling()) {
         CEditNode* sibling = CEditNode::FromNode(s);
-        if (sibling != nullptr && sibling->IsCaretStop())
+        if (sibling != nullptr && IsPlacedCaretStop(sibling))
             return sibling;
     }
     return caret;
