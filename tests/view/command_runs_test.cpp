@@ -43,6 +43,8 @@ const SEEDED_RUN kSeededRuns[] = {
     {"tests/data/printfile/vertical_two_columns.xml", 2416, 60},
     {"tests/data/printfile/horizontal_object.xml", 1500, 60},
     {"tests/data/printfile/names/テスト.xml", 1307, 60},
+    {"tests/data/printfile/crafted/stored_break_in_labelled_underline.xml", 1307, 60},
+    {"tests/data/printfile/crafted/stored_break_in_in_text_answer.xml", 2169, 60},
     {kNewPaper, 1307, 60},
 };
 
@@ -873,6 +875,34 @@ TEST(CommandRunReplays, ALayoutAfterAnUndoneLayoutReadsNoNodeADroppedGroupTookOu
         type "(∫)x"
         page-setup page 0 layout 1 columns 0 paper 0 landscape 0 line 400 char -1 result 1
     )");
+}
+
+// A paper whose labelled underline or in-text answer holds a stored line break: Right from the end
+// of the line the container sets put the caret onto what follows the break, which no layout
+// placed (its rectangle empty, the caret drawn at the page's corner), and what was typed there
+// never showed but was saved.
+TEST(CommandRunReplays, TheCaretKeysSkipWhatFollowsAStoredLineBreak)
+{
+    for (const char* paper : {"tests/data/printfile/crafted/stored_break_in_labelled_underline.xml",
+                              "tests/data/printfile/crafted/stored_break_in_in_text_answer.xml"}) {
+        SCOPED_TRACE(paper);
+        ExpectTheReplayKeepsTheRules(paper, R"(
+            key End
+            key Left
+            key Left
+            key Left
+            key Left
+            key Left
+            key Right
+            key Right
+            key Right
+            key Right shift
+            key Right
+            key Right
+            type "X"
+            save
+        )");
+    }
 }
 
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
