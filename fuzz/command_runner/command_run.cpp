@@ -637,7 +637,8 @@ void CommandRun::State::RunFileCommand(const STEP& step)
     case FileCommand::kNew: doc.OnFileNew(); break;
     case FileCommand::kOpen:
     case FileCommand::kRecent: {
-        const std::string path = step.args[0] == FileCommand::kRecent && !savedAs.empty() ? savedAs : paper;
+        const bool recent = step.args[0] == FileCommand::kRecent || paper.empty();
+        const std::string path = recent && !savedAs.empty() ? savedAs : paper;
         if (path.empty())
             return;
         doc.OpenDocumentFile(path);

@@ -45,7 +45,8 @@ enum class StepKind : uint8_t {
 // What a file step does, and the paper it opens.
 namespace FileCommand {
 constexpr int kNew = 0;     // 新規作成
-constexpr int kOpen = 1;    // 開く: the paper the run started on, as last saved
+constexpr int kOpen = 1;    // 開く: the paper the run started on, as last saved (a new paper's
+                            // run: the paper saved last)
 constexpr int kRecent = 2;  // the paper saved last, or the one the run started on
 }  // namespace FileCommand
 
