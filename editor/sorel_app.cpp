@@ -198,10 +198,19 @@ int CSorelApp::ExitInstance()
 
 void CSorelApp::OnFileNew()
 {
-    if (m_document) {
-        m_document->OnFileNew();
+    if (m_document)
+        ShowWhatTheDocumentMade([this] { m_document->OnFileNew(); });
+}
+
+void CSorelApp::ShowWhatTheDocumentMade(const std::function<void()>& command)
+{
+    // The views start on the paper anew only when the command emptied the one they show: a New
+    // or Open refused at the save question (or a save cancelled there) leaves them as they are,
+    // a name-field edit under way still going with what was typed.
+    const unsigned before = m_document->ContentsGeneration();
+    command();
+    if (m_document->ContentsGeneration() != before)
         m_windows.InitialUpdateViews();
-    }
 }
 
 void CSorelApp::OnFileOpen()
@@ -214,10 +223,8 @@ void CSorelApp::OnFileOpen()
         {u"プリントファイル(*." + Utf8ToUtf16(kDefaultExtension) + u")", std::string("*.") + kDefaultExtension},
         {SorelDocText::kAllFiles, "*.*"},
     };
-    if (ShellFileDialog(dialog) && m_document) {
-        m_document->OpenDocumentFile(dialog.file);
-        m_windows.InitialUpdateViews();
-    }
+    if (ShellFileDialog(dialog) && m_document)
+        ShowWhatTheDocumentMade([this, &dialog] { m_document->OpenDocumentFile(dialog.file); });
 }
 
 void CSorelApp::OnOpenRecentFile(int index)
@@ -231,10 +238,8 @@ void CSorelApp::OnOpenRecentFile(int index)
         m_recentFiles.Remove(index);
         return;
     }
-    if (m_document) {
-        m_document->OpenDocumentFile(path);
-        m_windows.InitialUpdateViews();
-    }
+    if (m_document)
+        ShowWhatTheDocumentMade([this, &path] { m_document->OpenDocumentFile(path); });
 }
 
 void CSorelApp::WinHelp(unsigned, unsigned command)

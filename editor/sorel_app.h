@@ -11,6 +11,7 @@
 #include "editor/sorel_doc.h"
 #include "platform/automation.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,9 @@ public:
 private:
     void LoadSearchLibrary();
     bool ProcessShellCommand();
+    // Runs a New or Open of the document; the views take the paper from its start when it
+    // replaced the one shown.
+    void ShowWhatTheDocumentMade(const std::function<void()>& command);
 
     IPrintFileAccess& m_files;
     CSorelAppWindows& m_windows;

@@ -103,6 +103,7 @@ void CSorelDoc::DeleteContents()
     CloseOpenObjects();
     m_history.ClearUndo();
     DeleteRoot();
+    ++m_contentsGeneration;
     m_host.UpdateAllViews(kHintContentsDeleted);
 }
 

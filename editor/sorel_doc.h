@@ -181,6 +181,9 @@ public:
     void PutRoot(std::unique_ptr<CEditPrint> root);
     void DeleteRoot();
     void DeleteContents();
+    // Counts the times the paper was emptied: a New or Open that changes it shows another paper,
+    // one refused or cancelled before it emptied anything leaves the one shown.
+    unsigned ContentsGeneration() const { return m_contentsGeneration; }
 
     // --- the framework's document state
     const std::string& GetPathName() const { return m_pathName; }
@@ -381,6 +384,7 @@ private:
     std::optional<PaperStamps> m_paperStamps;
     std::u16string m_title = SorelDocText::kUntitled;
     bool m_modified = false;
+    unsigned m_contentsGeneration = 0;
     CommandEditor m_commandEditor{*this};
 };
 

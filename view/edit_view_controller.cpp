@@ -40,6 +40,10 @@ void CEditViewController::InvalidateAll()
 
 void CEditViewController::ResetViewState()
 {
+    // A name-field edit under way ends as every end of it does, onto every page: the reset never
+    // drops what was typed into the field.
+    if (m_nViewMode == ViewMode::kNameField)
+        CommitNameFieldEdit();
     m_ptWindowOrg = POINT{0, 0};
     CEditPrint* root = Root();
     m_surface.DisplayMap().SetVertical(root != nullptr ? root->m_vertical : m_settings.defaultVertical);
@@ -402,12 +406,7 @@ bool CEditViewController::KeepModesOn(const std::function<bool(CEditNode*)>& kee
     if (m_nViewMode != ViewMode::kNameField)
         return false;
     // The field stays as it is, copied to no page: what made it go was no end of the edit.
-    m_nViewMode = ViewMode::kText;
-    if (m_surface.SavedCaret().CaretNode() != nullptr)
-        m_surface.Caret().TakeFrom(m_surface.SavedCaret());
-    CEditPrint* root = Root();
-    if (root != nullptr && (CaretNode() == nullptr || IsInsideKind(CaretNode(), EditKind::kKimeiran)))
-        m_surface.Caret().PlaceAt(root);
+    LeaveNameFieldMode();
     return true;
 }
 

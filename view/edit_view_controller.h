@@ -384,9 +384,24 @@ private:
     // ends name-field editing first, as a click outside the field ends it: the edit goes on every
     // page, and the caret back into the text. False when it goes on (its copies could not be made).
     bool EndNameFieldEditing();
-    // While the name field is edited, the caret and the anchor stand inside it (not in the text
-    // they return to).
+    // While the name field is edited, the caret and the anchor stand on stops inside the cells of
+    // the field edited (not on its table, where what is typed lands outside every cell, nor in
+    // the text they return to).
     bool IsCaretInEditedNameField() const;
+    // The one rule of where the caret and the anchor may stand, by mode: in name-field editing
+    // inside the cells of the field edited; outside it in the paper's text, never in the name-field
+    // layer. Every move that lands the caret keeps to it.
+    bool StandsWhereItsModeAllows(const CARET_POSITION& position) const;
+    bool IsInEditedCells(const CEditNode* node) const;
+    // A landing of the caret (a key, a click, a drag) that the rule refuses is taken back: the
+    // caret and the anchor stand where they stood before it. Whether the landing stands.
+    bool KeepLandingInItsMode(const CARET_POSITION& before);
+    // Name-field editing is over: text mode, the text's caret back (ReturnToSavedTextCaret, else
+    // the paper's first stop). The commit ends an edit this way; a field that left the paper or
+    // holds no cell to stand in is let go this way too.
+    void LeaveNameFieldMode();
+    // The node hangs under the paper's root, outside the name-field layer.
+    bool IsInText(const CEditNode* node) const;
     // The caret into the name field being edited, the selection dropped: at the document point of
     // the double click that started the edit when there was one, else on the first caret stop
     // inside the field, in a table's first cell. False when the field has no caret stop.
@@ -395,6 +410,9 @@ private:
     // text (the former caret when the replay left them in a name field, else the paper's first
     // stop); in it, inside the field edited, the text's caret saved when the replay entered it.
     void KeepCaretInItsMode(const CARET_POSITION& former, bool entered);
+    // The caret back in the text as the edit left it: the saved caret, which followed the text's
+    // edits, on the nearest stop of a shown block. False when the saved caret is not in the text.
+    bool ReturnToSavedTextCaret();
 
     // A formatting command over the selection: each child of the caret's parent's range given to
     // apply, in the command bracket. False when there is no range.

@@ -308,7 +308,13 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
             }
             m_nViewMode = action.m_oldValue;
         } else {
+            // The caret follows the text's caret the edit's end recorded, then is saved. When that
+            // node left the paper, the text's caret saved while the field was edited, which followed
+            // the text's edits, takes it back into the text: never onto the name-field layer.
             m_nViewMode = ViewMode::kText;
+            CaretFollows(action.m_pSecondNode);
+            if (!IsInText(CaretNode()))
+                ReturnToSavedTextCaret();
             m_pNameField = nullptr;
             m_surface.SavedCaret().TakeFrom(m_surface.Caret());
         }
@@ -321,6 +327,7 @@ UndoStep CEditViewController::ReplayViewCode(CUndoAction& action, UndoDirection 
             if (!isNameField())
                 return UndoStep::Abandoned;
             m_nViewMode = ViewMode::kNameField;
+            CaretFollows(action.m_pSecondNode);
             m_pNameField = node;
             m_surface.SavedCaret().TakeFrom(m_surface.Caret());
         }

@@ -122,45 +122,36 @@ bool CEditViewController::RunKanbunCommand(int id)
 
 void CEditViewController::OnEditNameField()
 {
-    // Entering or leaving the field is a step of its own that changes no node: the paper is not
-    // marked modified. Entering, the caret goes into the field and types in its format.
-    const bool entering = m_nViewMode != ViewMode::kNameField;
+    // Leaving ends the edit as a click outside the field does: every page's name field and the
+    // template the paper saves become copies of the edited one, else the edit would stay on one
+    // page and be lost on saving.
+    if (m_nViewMode == ViewMode::kNameField) {
+        m_nameFieldClick.reset();
+        CommitNameFieldEdit();
+        return;
+    }
+    // Entering the field is a step of its own that changes no node: the paper is not marked
+    // modified. The caret goes into the field and types in its format.
     const std::optional<POINT> click = std::exchange(m_nameFieldClick, std::nullopt);
-    constexpr COMMAND_CLOSE kLeave{.marks = CloseWhen::Never, .markPart = false, .publish = false,
-                                   .layout = CommandLayout::PaperAndScrollBars};
     constexpr COMMAND_CLOSE kEnter{.marks = CloseWhen::Never, .markPart = false, .publish = false,
                                    .layout = CommandLayout::PaperAndScrollBars,
                                    .caret = CommandCaret::PlaceTakingFormat};
-    RunCommand(m_commandEditor, entering ? kEnter : kLeave, [&](CUndoGroup* group) {
-        if (entering) {
-            if (m_pNameField == nullptr)
-                return false;
-            m_surface.Caret().ClearSelection();
-            m_surface.SavedCaret().TakeFrom(m_surface.Caret());
-            CEditNode* textCaretNode = CaretNode();
-            const int previous = m_nViewMode;
-            m_nViewMode = ViewMode::kNameField;
-            // A field the caret cannot stand in is not edited.
-            if (!PutCaretIntoNameField(click)) {
-                m_nViewMode = previous;
-                m_surface.Caret().TakeFrom(m_surface.SavedCaret());
-                return false;
-            }
-            // The text's caret is the one Undo and Redo of this step put back.
-            group->RecordNode(kNameFieldEntered, m_pNameField, textCaretNode, previous, 0);
-            return true;
-        }
-        // Leaving ends the edit as a click outside the field does: every page's name field and
-        // the template the paper saves become copies of the edited one, else the edit would
-        // stay on one page and be lost on saving.
-        CommitNameFieldEdit();
-        if (m_nViewMode != ViewMode::kNameField)
+    RunCommand(m_commandEditor, kEnter, [&](CUndoGroup* group) {
+        if (m_pNameField == nullptr)
             return false;
-        CEditNode* edited = m_pNameField;
-        m_nViewMode = ViewMode::kText;
-        m_surface.Caret().TakeFrom(m_surface.SavedCaret());
-        group->RecordNode(kNameFieldLeft, edited, CaretNode(), ViewMode::kNameField, 0);
-        m_pNameField = nullptr;
+        m_surface.Caret().ClearSelection();
+        m_surface.SavedCaret().TakeFrom(m_surface.Caret());
+        CEditNode* textCaretNode = CaretNode();
+        const int previous = m_nViewMode;
+        m_nViewMode = ViewMode::kNameField;
+        // A field the caret cannot stand in is not edited.
+        if (!PutCaretIntoNameField(click)) {
+            m_nViewMode = previous;
+            m_surface.Caret().TakeFrom(m_surface.SavedCaret());
+            return false;
+        }
+        // The text's caret is the one Undo and Redo of this step put back.
+        group->RecordNode(kNameFieldEntered, m_pNameField, textCaretNode, previous, 0);
         return true;
     });
 }
@@ -197,11 +188,8 @@ void CEditViewController::KeepCaretInItsMode(const CARET_POSITION& former, bool 
     CEditPrint* root = Root();
     if (root == nullptr)
         return;
-    auto inText = [this](CEditNode* node) {
-        return node != nullptr && IsInPaper(node) && !IsInsideKind(node, EditKind::kKimeiran);
-    };
-    auto standsInText = [&inText](const CARET_POSITION& caret) {
-        return inText(caret.caretNode) && (caret.anchorNode == nullptr || inText(caret.anchorNode));
+    auto standsInText = [this](const CARET_POSITION& caret) {
+        return IsInText(caret.caretNode) && (caret.anchorNode == nullptr || IsInText(caret.anchorNode));
     };
     // The text's caret: the caret as the replay left it, else as it stood before, else the
     // paper's first stop.
@@ -226,10 +214,22 @@ void CEditViewController::KeepCaretInItsMode(const CARET_POSITION& former, bool 
     if (PutCaretIntoNameField(std::nullopt))
         return;
     // A field the caret cannot stand in is edited no more; it stays as it is, copied to no page.
-    m_nViewMode = ViewMode::kText;
-    m_pNameField = nullptr;
-    m_surface.Caret().TakeFrom(m_surface.SavedCaret());
+    LeaveNameFieldMode();
     putIntoText();
+}
+
+bool CEditViewController::ReturnToSavedTextCaret()
+{
+    CEditPrint* root = Root();
+    const CCaret& saved = m_surface.SavedCaret();
+    if (root == nullptr || !IsInText(saved.CaretNode()))
+        return false;
+    m_surface.Caret().TakeFrom(saved);
+    if (m_surface.Caret().AnchorNode() != nullptr && !IsInText(m_surface.Caret().AnchorNode()))
+        m_surface.Caret().ClearSelection();
+    KeepCaretInShownBlocks(m_surface.Caret(), root);
+    m_surface.Caret().KeepOnStops();
+    return IsInText(CaretNode());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -298,7 +298,9 @@ void CEditViewController::FinishSelection(bool changed)
 {
     m_surface.EndRubberBand();
     if (!changed) {
+        const CARET_POSITION before = m_surface.Caret().Position();
         m_surface.SettleClick(false);
+        KeepLandingInItsMode(before);
         UpdateCaret(TRUE);
         CEditNode* node = CaretNode();
         m_pSelection = node != nullptr && node->IsKind(EditKind::kObject) ? node : nullptr;
@@ -313,8 +315,12 @@ void CEditViewController::OnDragSelect(const RECT& rect)
         return;
     CEditNode* within = m_nViewMode == ViewMode::kNameField ? m_pNameField.Get() : root;
     POINT end{};
-    switch (m_surface.DragBand(rect, within, [this](POINT* point) { DeviceToLogicalPoint(point); }, &end)) {
-    case DragSelectOutcome::NoHit: return;
+    const CARET_POSITION before = m_surface.Caret().Position();
+    const DragSelectOutcome outcome =
+        m_surface.DragBand(rect, within, [this](POINT* point) { DeviceToLogicalPoint(point); }, &end);
+    if (!KeepLandingInItsMode(before))
+        return;
+    switch (outcome) {    case DragSelectOutcome::NoHit: return;
     case DragSelectOutcome::OneNode: UpdateCaret(TRUE); break;
     case DragSelectOutcome::Selected:
         UpdateCaret(TRUE);
@@ -484,10 +490,7 @@ void CEditViewController::CommitNameFieldEdit()
     RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
         CEditNode* savedCaretNode = m_surface.SavedCaret().CaretNode();
         group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
-        m_nViewMode = ViewMode::kText;
-        m_surface.Caret().TakeFrom(m_surface.SavedCaret());
-        m_surface.Caret().KeepOnStops();
-        m_pNameField = nullptr;
+        LeaveNameFieldMode();
         m_pSelection = nullptr;
 
         // Each former name field out, then a copy of the edited one in, as one step.
@@ -522,9 +525,58 @@ bool CEditViewController::EndNameFieldEditing()
 
 bool CEditViewController::IsCaretInEditedNameField() const
 {
-    if (m_nViewMode != ViewMode::kNameField || m_pNameField == nullptr || CaretNode() == nullptr)
+    return m_nViewMode == ViewMode::kNameField && CaretNode() != nullptr &&
+           StandsWhereItsModeAllows(m_surface.Caret().Position());
+}
+
+bool CEditViewController::StandsWhereItsModeAllows(const CARET_POSITION& position) const
+{
+    auto allowed = [this](const CEditNode* node) {
+        return m_nViewMode == ViewMode::kNameField ? IsInEditedCells(node) : IsInText(node);
+    };
+    return (position.caretNode == nullptr || allowed(position.caretNode)) &&
+           (position.anchorNode == nullptr || allowed(position.anchorNode));
+}
+
+bool CEditViewController::KeepLandingInItsMode(const CARET_POSITION& before)
+{
+    if (StandsWhereItsModeAllows(m_surface.Caret().Position()) || !StandsWhereItsModeAllows(before))
+        return true;
+    m_surface.Caret().Restore(before);
+    return false;
+}
+
+void CEditViewController::LeaveNameFieldMode()
+{
+    m_nViewMode = ViewMode::kText;
+    m_pNameField = nullptr;
+    m_nameFieldClick.reset();
+    CEditPrint* root = Root();
+    if (!ReturnToSavedTextCaret() && root != nullptr)
+        m_surface.Caret().PlaceAt(root);
+}
+
+bool CEditViewController::IsInEditedCells(const CEditNode* node) const
+{
+    if (m_pNameField == nullptr || node == nullptr)
         return false;
-    auto inField = [this](const CEditNode* node) { return node == m_pNameField || m_pNameField->IsAncestorOf(node); };
-    const CEditNode* anchor = m_surface.Caret().AnchorNode();
-    return inField(CaretNode()) && (anchor == nullptr || inField(anchor));
+    for (const CEditNode* up = node->GetEditParent(); up != nullptr && up != m_pNameField; up = up->GetEditParent()) {
+        if (up->IsKind(EditKind::kCell))
+            return m_pNameField->IsAncestorOf(up) != 0;
+    }
+    return false;
+}
+
+bool CEditViewController::IsInText(const CEditNode* node) const
+{
+    CEditPrint* root = Root();
+    if (root == nullptr)
+        return false;
+    for (const CQNXMLNode* n = node; n != nullptr; n = n->GetParent()) {
+        if (n == root->GetNameFieldLayer())
+            return false;
+        if (n == root)
+            return true;
+    }
+    return false;
 }

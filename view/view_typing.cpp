@@ -335,12 +335,10 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
 {
     if (CaretNode() == nullptr)
         return;
-    // In name-field editing the keys keep to the field being edited: a move that would take the
-    // caret or the anchor out of it does nothing, so that nothing is typed into another page's
-    // field or the text.
-    std::optional<CARET_POSITION> inField;
-    if (IsCaretInEditedNameField())
-        inField = m_surface.Caret().Position();
+    // The keys keep to where the mode lets the caret stand: in name-field editing a move that
+    // would take the caret or the anchor out of the edited field's cells does nothing, so that
+    // nothing is typed before its table, into another page's field or into the text.
+    const CARET_POSITION before = m_surface.Caret().Position();
     PlaceAroundCaret();
     // A line move reads the lines of the parts before and after, over hidden ones.
     if (lock) {
@@ -354,10 +352,8 @@ void CEditViewController::MoveCaret(CEditNode* (CEditNode::*move)(CCaret*, int),
         m_surface.Caret().m_verticalMove = lock ? 1 : 0;
         (CaretNode()->*move)(&m_surface.Caret(), shift ? 1 : 0);
     }
-    if (inField && !IsCaretInEditedNameField()) {
-        m_surface.Caret().Restore(*inField);
+    if (!KeepLandingInItsMode(before))
         return;
-    }
     if (CaretNode() == nullptr)
         return;
     m_surface.Caret().m_verticalMove = lock ? 1 : 0;

@@ -1,12 +1,15 @@
-// Name-field editing on the sample paper of both writing directions, with 記名欄 ticked for pages
-// 1 to 4, through the program's document and the view measured in the screen's fonts: the caret
-// keys keep to the field being edited, 記名欄編集 starts in the first cell, Undo and Redo take
-// the template the paper saves with the fields, the caret stands in no name field outside the
-// editing, and a right click or 配点 設定... away from the field ends the editing first.
+// Name-field editing on the sample paper of both writing directions and on a new paper, with 記名欄
+// ticked for pages 1 to 4, through the program's document and the view measured in the screen's
+// fonts: the caret keys keep to the cells of the field being edited, 記名欄編集 starts in the first
+// cell, Undo and Redo take the template the paper saves with the fields, the caret stands in no
+// name field outside the editing (a redone end of an edit included), a right click or 配点 設定...
+// away from the field ends the editing first, and the view's reset never drops the typing.
 #include "tests/view/document_view_fixture.h"
 
+#include "dialogs/answer_display_dialog.h"
 #include "dialogs/name_field_dialog.h"
 #include "dialogs/page_setup_sheet.h"
+#include "editor/answer_visibility.h"
 #include "editor/document_commands.h"
 #include "editor/name_field_command.h"
 #include "editor/print_file_access.h"
@@ -111,6 +114,27 @@ protected:
         ASSERT_EQ(Layer()->GetChildCount(), 4);
         ASSERT_TRUE(messages.empty());
     }
+    // 新規作成 as the program makes it, saved once under a name of its own so that 上書き保存 writes it.
+    void MakeNewPaper()
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_paper = m_folder.path().toStdString() + "/new.qnp";
+        ASSERT_TRUE(doc.OnNewDocument());
+        view.OnInitialUpdate();
+        ASSERT_TRUE(doc.DoSave(m_paper));
+        ASSERT_TRUE(messages.empty());
+    }
+    // The sample named, or a new paper for an empty name, 記名欄 ticked for pages 1 to 4.
+    void OpenOrMake()
+    {
+        if (std::string(GetParam()).empty()) {
+            MakeNewPaper();
+            doc.DoNameFieldDialog(nullptr);
+            ASSERT_GE(Layer()->GetChildCount(), 1);
+        } else {
+            Open();
+        }
+    }
 
     CEditPrint* Root() { return doc.GetRoot(); }
     CEditNode* Layer() { return Root()->GetNameFieldLayer(); }
@@ -185,11 +209,63 @@ protected:
         for (const CEditNode* end : {caret.CaretNode(), caret.AnchorNode()}) {
             if (end == nullptr)
                 continue;
-            if (view.GetViewMode() == ViewMode::kNameField)
+            if (view.GetViewMode() == ViewMode::kNameField) {
                 EXPECT_TRUE(IsIn(end, view.GetNameField())) << "an end outside the field being edited";
-            else
+            } else {
                 EXPECT_EQ(NameFieldOf(end), nullptr) << "an end in a name field outside name-field editing";
+                EXPECT_FALSE(IsIn(end, Layer())) << "an end in the name-field layer outside name-field editing";
+            }
         }
+    }
+    // A double click on the page's name field, and the command it posts run, as the window runs it.
+    void DoubleClickField(int page)
+    {
+        const POINT onField = ClientPoint(Field(page)->GetFirstInner());
+        view.OnLButtonDblClk(0, onField);
+        view.OnLButtonUp(0, onField);
+        for (int posted : std::exchange(host.posted, {}))
+            view.OnCommand(posted);
+        ASSERT_EQ(view.GetViewMode(), ViewMode::kNameField);
+        ASSERT_EQ(view.GetNameField(), Field(page));
+    }
+    // 別紙解答... with the pattern given (0 none, 1 to 3), OK.
+    void SeparateAnswerSheet(int layout)
+    {
+        SetPageSetupRunner([layout](CPageSetupSheet& sheet) {
+            sheet.FieldPage().m_layoutIndex = layout;
+            return IDOK;
+        });
+        ASSERT_EQ(doc.DoPageSetup(2, nullptr), IDOK);
+    }
+    // 改ページ at the caret, then the caret on the break's line.
+    void BreakWithTheCaretOnIt()
+    {
+        ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertPageBreak));
+        CEditNode* pageBreak = nullptr;
+        for (int i = 0; i < Root()->GetChildCount() && pageBreak == nullptr; ++i) {
+            if (Root()->GetEditChild(i)->IsKind(EditKind::kKaiPage))
+                pageBreak = Root()->GetEditChild(i);
+        }
+        ASSERT_NE(pageBreak, nullptr);
+        view.PlaceCaret(pageBreak->FirstCaretStop());
+        view.Relayout();
+    }
+    // Redone, the end of the edit leaves the view in text mode with the caret in the text: R typed
+    // there is saved in the text, in no name field.
+    void ExpectRedoneEndTypesIntoTheText()
+    {
+        ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
+        ExpectCaretInItsMode();
+        const size_t before = Count(Letters(Root()), u'R');
+        Type(u"R");
+        EXPECT_EQ(Count(Letters(Root()), u'R'), before + 1);
+        const std::string none = Tally(Root(), u'R');
+        EXPECT_EQ(none.find_first_not_of("0 "), std::string::npos) << "R in a name field: " << none;
+        EXPECT_EQ(SavedTally(u'R'), none);
+        CSorelDocHost quiet;
+        CSorelDoc again(*files, quiet);
+        ASSERT_TRUE(again.OpenDocumentFile(m_paper));
+        EXPECT_EQ(Count(Letters(again.GetRoot()), u'R'), before + 1) << "R is not in the saved text";
     }
 
     std::string m_paper;
@@ -202,22 +278,31 @@ protected:
     PageSetupRunner m_formerSheet = SetPageSetupRunner(nullptr);
 };
 
+// The ends of an edit, on the samples and on a new paper (an empty name), and on a new paper alone.
+class NameFieldEditEnds : public NameFieldEditing {};
+class NewPaperNameFieldEditEnds : public NameFieldEditing {};
+
 }  // namespace
 
-// From page 2's field, at its first and at its last caret stop, every key that would leave it,
-// with or without Shift, leaves the caret and the anchor where they stood: what is typed next goes
-// into page 2's field and, the editing ended by a click outside, onto every page.
-TEST_P(NameFieldEditing, TheCaretKeysKeepToTheFieldBeingEdited)
+// From page 2's field, at the first caret stop of its first cell and at the last of its last,
+// every key that would leave the cells, with or without Shift, leaves the caret and the anchor
+// where they stood: never on the field's table, nor the whole table selected. What is typed next
+// goes into page 2's first cell and, the editing ended by a click outside, onto every page.
+TEST_P(NameFieldEditing, TheCaretKeysKeepToTheCellsOfTheFieldBeingEdited)
 {
     Open();
     EditFromMenu(2);
     CEditNode* field = Field(2);
+    CEditNode* table = field->FirstCaretStop();
+    ASSERT_TRUE(table->IsKind(EditKind::kTable));
+    CEditNode* firstStop = table->GetEditChild(0)->FirstCaretStop();
+    CEditNode* lastStop = table->GetEditChild(table->GetChildCount() - 1)->LastCaretStop();
     const int before = Vertical() ? ViewKey::kRight : ViewKey::kLeft;
     const int after = Vertical() ? ViewKey::kLeft : ViewKey::kRight;
     const struct {
         CEditNode* from;
         std::vector<int> keys;
-    } ends[] = {{field->FirstCaretStop(), {before, ViewKey::kUp}}, {field->LastCaretStop(), {after, ViewKey::kDown}}};
+    } ends[] = {{firstStop, {before, ViewKey::kUp, ViewKey::kHome}}, {lastStop, {after, ViewKey::kDown, ViewKey::kEnd}}};
     for (const auto& end : ends) {
         ASSERT_NE(end.from, nullptr);
         for (int key : end.keys) {
@@ -231,11 +316,20 @@ TEST_P(NameFieldEditing, TheCaretKeysKeepToTheFieldBeingEdited)
             }
         }
     }
-    // Down and on past the field's last line: each key keeps to the field.
-    view.PlaceCaret(field->FirstCaretStop());
+    // Shift+Left (Up) at the first stop, then a letter: the letter goes into the first cell, and
+    // the labels of the table stay on every page.
+    view.PlaceCaret(firstStop);
+    view.OnKeyDown(before, true);
+    Type(u"Q");
+    EXPECT_EQ(Letters(table->GetEditChild(0)).substr(0, 1), u"Q");
+    view.OnEditUndo();
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kNameField);
+    // Down and on past the field's last line: each key keeps to the field's cells.
+    view.PlaceCaret(firstStop);
     for (int i = 0; i < 16; ++i) {
         view.OnKeyDown(i % 4 == 0 ? after : ViewKey::kDown, false);
         ASSERT_TRUE(IsIn(view.GetCaret().CaretNode(), field)) << "after key " << i;
+        ASSERT_NE(view.GetCaret().CaretNode(), table) << "after key " << i;
     }
     Type(u"Q");
     EXPECT_EQ(Tally(Root(), u'Q'), "0100 0");
@@ -381,6 +475,82 @@ TEST_P(NameFieldEditing, NoCommandTakesTheCaretOutOfTheFieldWhileItIsEdited)
         ExpectCaretInItsMode();
     }
 }
+
+// The end of an edit redone: 記名欄 for pages 1 to 4 (of a new paper, its one page), 改ページ, the
+// caret on the break's line, a double click on page 1's field, 別紙解答 パターン１ (it ends the edit
+// and removes the break), 元に戻す (back in the edit), やり直し. The text caret the end recorded has
+// left the paper: the caret goes back to the text near where it stood, never onto the name-field
+// layer, and what is typed there is saved.
+TEST_P(NameFieldEditEnds, RedoingTheEndOfAnEditWhoseTextCaretLeftThePaperPutsTheCaretInTheText)
+{
+    OpenOrMake();
+    BreakWithTheCaretOnIt();
+    DoubleClickField(1);
+    SeparateAnswerSheet(1);
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
+    view.OnEditUndo();
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kNameField);
+    ExpectCaretInItsMode();
+    view.OnEditRedo();
+    ExpectRedoneEndTypesIntoTheText();
+}
+
+// The same without a teacher's break: a new paper, the caret in its last part, Enter, 別紙解答
+// パターン２ (its own page break), 記名欄 for its pages, 解答・解説 表示 (the caret lands on that
+// break), a double click on page 1's field, パターン３, 元に戻す, やり直し.
+TEST_P(NewPaperNameFieldEditEnds, RedoingTheEndOfAnEditAcrossTheAnswerSheetsOwnBreak)
+{
+    MakeNewPaper();
+    CEditNode* last = Root()->GetEditChild(Root()->GetChildCount() - 1);
+    ASSERT_NE(last->LastCaretStop(), nullptr);
+    view.PlaceCaret(last->LastCaretStop());
+    view.OnChar(13);
+    SeparateAnswerSheet(2);
+    doc.DoNameFieldDialog(nullptr);
+    ASSERT_GE(Layer()->GetChildCount(), 1);
+    const AnswerDisplayRunner former = SetAnswerDisplayRunner([this](CAnswerDisplayDlg& dialog) {
+        std::vector<ANSWER_DISPLAY_ROW> rows = ReadAnswerDisplayRows(*Root());
+        for (ANSWER_DISPLAY_ROW& row : rows)
+            row.answerField = row.answer = row.explanation = 0;
+        dialog.SetRows(rows.data(), static_cast<int>(rows.size()));
+        return IDOK;
+    });
+    doc.DoAnswerVisibilityDialog(nullptr);
+    SetAnswerDisplayRunner(former);
+    DoubleClickField(1);
+    SeparateAnswerSheet(3);
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
+    view.OnEditUndo();
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kNameField);
+    view.OnEditRedo();
+    ExpectRedoneEndTypesIntoTheText();
+}
+
+// The view's reset (its initial update) during an edit ends it as a click outside does: what was
+// typed goes onto every page and is saved, never dropped.
+TEST_P(NameFieldEditing, TheViewsResetDuringAnEditKeepsTheTyping)
+{
+    Open();
+    DoubleClickField(1);
+    Type(u"X");
+    view.OnInitialUpdate();
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+    ExpectCaretInItsMode();
+    EXPECT_EQ(Tally(Root(), u'X'), "1111 1");
+    EXPECT_EQ(SavedTally(u'X'), "1111 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplesAndANewPaper, NameFieldEditEnds,
+                         ::testing::Values("observation_tables_sample.xml", "observation_tables_vertical_sample.xml", ""),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string name = info.param;
+                             return name.empty() ? std::string("NewPaper")
+                                                 : name.find("vertical") != std::string::npos ? "Vertical"
+                                                                                              : "Horizontal";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(NewPaper, NewPaperNameFieldEditEnds, ::testing::Values(""),
+                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("Horizontal"); });
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, NameFieldEditing,
                          ::testing::Values("observation_tables_sample.xml", "observation_tables_vertical_sample.xml"),
