@@ -390,9 +390,18 @@ std::optional<RUN_FAILURE> CheckCaretKeyRule(const CARET_KEY_PRESS& press, const
         if (press.shift && move != Move::Prev && move != Move::Next && expectedAnchor != nullptr &&
             expectedAnchor->GetParent() != expectedCaret->GetParent())
             expectedAnchor = expectedCaret;
-        // The keys keep to the name field being edited: a move out of it does nothing.
+        // The keys keep to the cells of the name field being edited: a move out of them does
+        // nothing, with or without Shift.
         auto outside = [&press](const CEditNode* node) {
-            return node != nullptr && node != press.nameField && press.nameField->IsAncestorOf(node) == 0;
+            if (node == nullptr)
+                return false;
+            bool inCell = false;
+            for (const CEditNode* up = node->GetEditParent(); up != nullptr; up = up->GetEditParent()) {
+                if (up == press.nameField)
+                    return !inCell;
+                inCell = inCell || up->IsKind(EditKind::kCell);
+            }
+            return true;
         };
         if (press.nameField != nullptr && (outside(expectedCaret) || outside(expectedAnchor))) {
             expectedCaret = press.caret;

@@ -630,9 +630,10 @@ std::optional<POINT> CommandRun::State::ClientCentre(const CEditNode* node) cons
 }
 
 // 新規作成, 開く and a recent paper as the program's menu runs them: the document's command, with
-// its save question, then the views' initial update.
+// its save question, then the views' initial update when the command emptied the paper shown.
 void CommandRun::State::RunFileCommand(const STEP& step)
 {
+    const unsigned before = doc.ContentsGeneration();
     switch (step.args[0]) {
     case FileCommand::kNew: doc.OnFileNew(); break;
     case FileCommand::kOpen:
@@ -646,7 +647,8 @@ void CommandRun::State::RunFileCommand(const STEP& step)
     }
     default: return;
     }
-    view.OnInitialUpdate();
+    if (doc.ContentsGeneration() != before)
+        view.OnInitialUpdate();
 }
 
 std::optional<RUN_FAILURE> CommandRun::State::Execute(const STEP& step)

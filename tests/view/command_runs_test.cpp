@@ -905,12 +905,9 @@ TEST(CommandRunReplays, TheCaretKeysSkipWhatFollowsAStoredLineBreak)
     }
 }
 
-// Causes the runs found in name-field editing, waiting for the mends of that editing's caret rule
-// and its one commit: each is enabled once its cause is mended.
-
 // A double click on a name field started its editing with the caret on the line break after the
 // field's table, outside every cell: what was typed there stood apart from the field's texts.
-TEST(CommandRunReplays, DISABLED_ADoubleClickStartsTheNameFieldEditInACell)
+TEST(CommandRunReplays, ADoubleClickStartsTheNameFieldEditInACell)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
         edit-name-field 0
@@ -922,7 +919,7 @@ TEST(CommandRunReplays, DISABLED_ADoubleClickStartsTheNameFieldEditInACell)
 
 // A drag in name-field editing ended the caret on the line break after the field's table, or on
 // the table itself, outside every cell.
-TEST(CommandRunReplays, DISABLED_ADragInNameFieldEditingEndsInACell)
+TEST(CommandRunReplays, ADragInNameFieldEditingEndsInACell)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
         key Down
@@ -945,7 +942,7 @@ TEST(CommandRunReplays, DISABLED_ADragInNameFieldEditingEndsInACell)
 
 // The Redo of a page setup that ended a name-field edit left text mode with the caret on the first
 // field's table, where what was typed went into page 1's field alone and the save dropped it.
-TEST(CommandRunReplays, DISABLED_RedoingAPageSetupAfterANameFieldEditLeavesTheCaretInTheText)
+TEST(CommandRunReplays, RedoingAPageSetupAfterANameFieldEditLeavesTheCaretInTheText)
 {
     ExpectTheReplayKeepsTheRules(kNewPaper, R"(
         name-field answer 13
@@ -961,7 +958,7 @@ TEST(CommandRunReplays, DISABLED_RedoingAPageSetupAfterANameFieldEditLeavesTheCa
 
 // 新規作成 or a recent paper answered ｷｬﾝｾﾙ at the save question during a name-field edit reset the
 // view all the same: what was typed stayed on one page's field on screen and the save dropped it.
-TEST(CommandRunReplays, DISABLED_ACancelledNewOrRecentPaperKeepsTheNameFieldEdit)
+TEST(CommandRunReplays, ACancelledNewOrRecentPaperKeepsTheNameFieldEdit)
 {
     ExpectTheReplayKeepsTheRules(kNewPaper, R"(
         name-field answer 13
