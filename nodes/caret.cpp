@@ -3,6 +3,7 @@
 #include "base/default_fonts.h"
 #include "base/gdi_cache.h"
 #include "nodes/edit_node.h"
+#include "nodes/first_line_layout.h"
 
 CCaret::CCaret() { Reset(0); }
 
@@ -132,7 +133,7 @@ CEditNode* Land(CEditNode* node, bool forward)
 
 bool AnchorFits(const CEditNode* anchor, const CEditNode* caretNode)
 {
-    return anchor != nullptr && caretNode != nullptr && anchor->IsCaretStop() &&
+    return anchor != nullptr && caretNode != nullptr && IsPlacedCaretStop(anchor) &&
            anchor->GetParent() == caretNode->GetParent();
 }
 
@@ -176,7 +177,7 @@ bool CCaret::SelectFrom(CEditNode* anchor, int anchorAfter, CEditNode* node, int
 
 bool CCaret::StandsOnStops() const
 {
-    if (m_caretNode != nullptr && !m_caretNode->IsCaretStop())
+    if (m_caretNode != nullptr && !IsPlacedCaretStop(m_caretNode))
         return false;
     return m_anchorNode == nullptr || AnchorFits(m_anchorNode, m_caretNode);
 }
@@ -185,7 +186,7 @@ bool CCaret::KeepOnStops()
 {
     if (StandsOnStops())
         return false;
-    if (m_caretNode != nullptr && !m_caretNode->IsCaretStop())
+    if (m_caretNode != nullptr && !IsPlacedCaretStop(m_caretNode))
         MoveTo(m_caretNode);
     if (m_anchorNode != nullptr && !AnchorFits(m_anchorNode, m_caretNode))
         ClearSelection();

@@ -16,6 +16,7 @@
 #include "nodes/edit_error.h"
 #include "nodes/edit_families.h"
 #include "nodes/edit_print.h"
+#include "nodes/first_line_layout.h"
 #include "nodes/undo.h"
 #include "nodes/undo_replay.h"
 
@@ -167,7 +168,7 @@ void BeginMove(CCaret* caret, int extend)
 // The caret goes to the move's result, landed on a stop in the move's direction when it is none.
 CEditNode* EndMove(CCaret* caret, CEditNode* node, bool forward)
 {
-    if (node != nullptr && !node->IsCaretStop())
+    if (node != nullptr && !IsPlacedCaretStop(node))
         node = node->LandingStop(forward);
     if (node != nullptr)
         caret->SetCaretNode(node);
@@ -193,14 +194,14 @@ CEditNode* StopEnteringFromRight(CEditNode* sibling)
         }
         return inner;
     }
-    return sibling->IsCaretStop() ? sibling : nullptr;
+    return IsPlacedCaretStop(sibling) ? sibling : nullptr;
 }
 
 // The stop a move to the right finds in a sibling: the sibling when it is a stop, else its first
 // inner stop.
 CEditNode* StopEnteringFromLeft(CEditNode* sibling)
 {
-    if (sibling->IsCaretStop())
+    if (IsPlacedCaretStop(sibling))
         return sibling;
     return sibling->FirstCaretStop();
 }
@@ -304,16 +305,16 @@ CEditNode* VerticalMove(CCaret* caret, int extend, bool up)
         result = KanbunCellMove(caret, up ? KanbunMove::Up : KanbunMove::Down);
     if (result == nullptr) {
         result = up ? node->NodeAbove(caret) : node->NodeBelow(caret);
-        if (result == nullptr || (result != node && !result->IsCaretStop())) {
+        if (result == nullptr || (result != node && !IsPlacedCaretStop(result))) {
             result = nullptr;
             if (CEditNode* part = NeighbourPart(node, up)) {
                 if (up) {
                     result = part->LastCaretStop();
-                    if (result == nullptr || !result->IsCaretStop())
+                    if (result == nullptr || !IsPlacedCaretStop(result))
                         result = Edit(part->GetLastChild());
                 } else {
                     result = part->FirstCaretStop();
-                    if (result != nullptr && !result->IsCaretStop())
+                    if (result != nullptr && !IsPlacedCaretStop(result))
                         result = result->GetFirstInner();
                 }
             }
@@ -329,7 +330,7 @@ CEditNode* NearestStopSibling(CEditNode* node, bool forward)
     for (CQNXMLNode* s = forward ? node->GetNextSibling() : node->GetPrevSibling(); s != nullptr;
          s = forward ? s->GetNextSibling() : s->GetPrevSibling()) {
         CEditNode* sibling = Edit(s);
-        if (sibling != nullptr && sibling->IsCaretStop())
+        if (sibling != nullptr && IsPlacedCaretStop(sibling))
             return sibling;
     }
     return nullptr;
@@ -346,7 +347,7 @@ CEditNode* LineEndMove(CCaret* caret, int extend, bool end)
     CEditNode* result = end ? node->LineEnd() : node->LineStart();
     if (result == nullptr || result == node)
         return node;
-    if (!result->IsCaretStop())
+    if (!IsPlacedCaretStop(result))
         return nullptr;
     FollowAnchor(caret, result, extend);
     return EndMove(caret, result, end);
@@ -684,7 +685,7 @@ CEditNode* CEditNode::MovePrev(CCaret* caret, int extend)
          ancestor = ancestor->GetEditParent()) {
         if (ancestor->IsKind(EditKind::kPrint))
             break;
-        if (ancestor->IsCaretStop()) {
+        if (IsPlacedCaretStop(ancestor)) {
             result = ancestor;
             break;
         }
@@ -751,7 +752,7 @@ CEditNode* CEditNode::FirstCaretStop()
         CEditNode* child = GetEditChild(i);
         if (child == nullptr)
             return nullptr;
-        if (child->IsCaretStop())
+        if (IsPlacedCaretStop(child))
             return child;
         if (CEditNode* inner = child->FirstCaretStop())
             return inner;
@@ -765,7 +766,7 @@ CEditNode* CEditNode::LastCaretStop()
         CEditNode* child = GetEditChild(i);
         if (child == nullptr)
             return nullptr;
-        if (child->IsCaretStop())
+        if (IsPlacedCaretStop(child))
             return child;
         if (CEditNode* inner = child->LastCaretStop())
             return inner;
@@ -775,7 +776,7 @@ CEditNode* CEditNode::LastCaretStop()
 
 CEditNode* CEditNode::LandingStop(bool forward)
 {
-    if (IsCaretStop())
+    if (IsPlacedCaretStop(this))
         return this;
     if (CEditNode* inner = forward ? FirstCaretStop() : LastCaretStop())
         return inner;
@@ -785,7 +786,7 @@ CEditNode* CEditNode::LandingStop(bool forward)
         // A stop whose inside holds none that way (a kanbun cell, whose boxes take no caret in
         // the text) takes the caret before it.
         CEditNode* parent = node->GetEditParent();
-        if (parent != nullptr && parent->IsCaretStop())
+        if (parent != nullptr && IsPlacedCaretStop(parent))
             return parent;
     }
     return nullptr;
@@ -794,7 +795,7 @@ CEditNode* CEditNode::LandingStop(bool forward)
 CEditNode* CEditNode::GetFirstInner()
 {
     for (CEditNode* node = GetEditChild(0); node != nullptr; node = node->GetEditChild(0)) {
-        if (node->IsCaretStop())
+        if (IsPlacedCaretStop(node))
             return node;
     }
     return nullptr;
@@ -803,7 +804,7 @@ CEditNode* CEditNode::GetFirstInner()
 CEditNode* CEditNode::GetLastInner()
 {
     for (CEditNode* node = Edit(GetLastChild()); node != nullptr; node = Edit(node->GetLastChild())) {
-        if (node->IsCaretStop())
+        if (IsPlacedCaretStop(node))
             return node;
     }
     return nullptr;
@@ -881,7 +882,7 @@ CEditNode* CEditNode::NodeAbove(CCaret* caret)
         start = node;
     CEditNode* lastStop = nullptr;
     for (CEditNode* n = Edit(start->GetPrevAtSameDepth()); n != nullptr; n = Edit(n->GetPrevAtSameDepth())) {
-        if (!n->IsCaretStop())
+        if (!IsPlacedCaretStop(n))
             continue;
         if (n->m_rcLayout.left <= x || OpensItsShownLine(n))
             return n;
@@ -905,7 +906,7 @@ CEditNode* CEditNode::NodeBelow(CCaret* caret)
     CEditNode* lastStop = end;
     int boundaries = 0;
     for (CEditNode* n = Edit(end->GetNextAtSameDepth()); n != nullptr; n = Edit(n->GetNextAtSameDepth())) {
-        if (!n->IsCaretStop())
+        if (!IsPlacedCaretStop(n))
             continue;
         if (!SameLine(n, lastStop) && ++boundaries >= 2)
             return lastStop;

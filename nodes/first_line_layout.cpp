@@ -1,11 +1,27 @@
 #include "nodes/first_line_layout.h"
 
+#include "nodes/line_hits.h"
+
 namespace {
 
 // The box index of children that the one-line layout does not place.
 constexpr int kOutsideFirstLine = 1;
 
 }  // namespace
+
+bool IsBeyondOneLine(const CEditNode* node)
+{
+    for (; node != nullptr; node = node->GetEditParent()) {
+        const CEditNode* parent = node->GetEditParent();
+        if (parent == nullptr || !(parent->IsKind(EditKind::kCyukai) || parent->IsKind(EditKind::kKasen)))
+            continue;
+        for (const CQNXMLNode* before = node->GetPrevSibling(); before != nullptr; before = before->GetPrevSibling()) {
+            if (IsLineBreak(CEditNode::FromNode(before)))
+                return true;
+        }
+    }
+    return false;
+}
 
 const EDIT_LINE* FirstLineOf(const CEditContainer* node)
 {
@@ -56,6 +72,24 @@ void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0,
         x += child->m_width;
         ++position;
     }
+}
+
+CEditNode* HitTestFirstLine(CEditContainer* node, int x, int y, int* after)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        CEditNode* child = node->GetEditChild(i);
+        if (child == nullptr || child->m_boxIndex != 0)
+            continue;
+        if (CEditNode* hit = child->HitTest(x, y, after))
+            return hit;
+        if (IsLineBreak(child))
+            break;
+    }
+    const EDIT_LINE* line = FirstLineOf(node);
+    if (line == nullptr || line->m_count <= 0)
+        return nullptr;
+    return HitBesideLineEnds(*line, node->GetEditChild(line->m_first), node->GetEditChild(line->m_last), x, y, after,
+                             line->m_rcLayout.left, line->m_rcLayout.right);
 }
 
 void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, int inkRight)

@@ -6,6 +6,16 @@
 
 #include "nodes/edit_container.h"
 
+// Whether the node, or a node above it, follows a line break inside a container that sets one
+// line: that container never lays it out (a stored paper may hold such a break).
+bool IsBeyondOneLine(const CEditNode* node);
+// A caret stop that a layout places: the caret's walks, its landing and its hit tests take only
+// these, so that the caret never stands where nothing was laid out.
+inline bool IsPlacedCaretStop(const CEditNode* node)
+{
+    return node->IsCaretStop() && !IsBeyondOneLine(node);
+}
+
 // The first line of the first layout box; null when there is none.
 const EDIT_LINE* FirstLineOf(const CEditContainer* node);
 // Marks the children of the first line for drawing and every other child as outside it.
@@ -14,6 +24,9 @@ void MarkFirstLineForDrawing(CEditContainer* node);
 // ascent and axis with the given spacings; sets their hit rectangles, line indices and the line
 // record's rectangle.
 void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0, int y, int vertical);
+// The hit test of such a container: its first line's children, then beside that line's ends;
+// what the layout left out keeps the rectangles of an earlier layout and is never hit.
+CEditNode* HitTestFirstLine(CEditContainer* node, int x, int y, int* after);
 // Draws the node as a container, only the children marked for drawing that end at inkRight or
 // before it.
 void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options,

@@ -19,7 +19,7 @@ CEditNode* LeaveBackwardsToSibling(CEditNode* answer, CCaret* caret, int extend)
         break;
     }
     // A container's last child need not be a stop (a ruby's base box): the nearest stop before it.
-    if (target != nullptr && !target->IsCaretStop())
+    if (target != nullptr && !IsPlacedCaretStop(target))
         target = target->LandingStop(false);
     if (target == nullptr)
         return nullptr;
@@ -48,7 +48,7 @@ void CEditCyukai::AddLineBreak(int vertical)
 
 CEditNode* CEditCyukai::HitTest(int x, int y, int* after)
 {
-    return ChildFirstHitTest(x, y, after);
+    return HitTestFirstLine(this, x, y, after);
 }
 
 void CEditCyukai::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)

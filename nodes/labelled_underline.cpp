@@ -21,7 +21,7 @@ CEditKasen::CEditKasen() : CEditContainer(EditKind::Code(EditKind::kKasen)) {}
 
 CEditNode* CEditKasen::HitTest(int x, int y, int* after)
 {
-    return ChildFirstHitTest(x, y, after);
+    return HitTestFirstLine(this, x, y, after);
 }
 
 void CEditKasen::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)

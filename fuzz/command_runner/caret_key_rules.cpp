@@ -6,6 +6,7 @@
 #include "nodes/edit_box.h"
 #include "nodes/edit_container.h"
 #include "nodes/edit_node.h"
+#include "nodes/first_line_layout.h"
 #include "platform/utf8.h"
 #include "view/edit_view_controller.h"
 
@@ -149,7 +150,7 @@ public:
         if (line < 0)
             return std::nullopt;
         auto* target = const_cast<CEditNode*>(end ? lines.LastShown(line) : lines.FirstShown(line));
-        return EXPECTED{target != nullptr && target->IsCaretStop() ? target : m_caret, {}};
+        return EXPECTED{target != nullptr && IsPlacedCaretStop(target) ? target : m_caret, {}};
     }
 
     // The line before: walking back from the caret's line start through the lines of its
@@ -166,7 +167,7 @@ public:
         CEditNode* lastStop = nullptr;
         bool found = false;
         WalkBack(parent, Lines(parent).FirstOf(line) - 1, [&](CEditNode* node) {
-            if (!node->IsCaretStop())
+            if (!IsPlacedCaretStop(node))
                 return true;
             Read(node, &expected);
             const ContainerLines& lines = Lines(node->GetEditParent());
@@ -200,7 +201,7 @@ public:
         int crossed = 0;
         bool found = false;
         WalkOn(parent, own.LastOf(line) + 1, [&](CEditNode* node) {
-            if (!node->IsCaretStop())
+            if (!IsPlacedCaretStop(node))
                 return true;
             const std::pair<const CEditNode*, int> its{node->GetEditParent(),
                                                        Lines(node->GetEditParent()).LineOf(node->GetIndexInParent())};
@@ -285,7 +286,7 @@ void CollectStops(CEditNode* node, std::vector<CEditNode*>* stops)
         CEditNode* child = node->GetEditChild(i);
         if (child == nullptr)
             return;
-        if (child->IsCaretStop())
+        if (IsPlacedCaretStop(child))
             stops->push_back(child);
         CollectStops(child, stops);
     }
@@ -315,7 +316,7 @@ CEditNode* NeighbourStopSibling(CEditNode* caret, bool forward)
     for (CQNXMLNode* s = forward ? caret->GetNextSibling() : caret->GetPrevSibling(); s != nullptr;
          s = forward ? s->GetNextSibling() : s->GetPrevSibling()) {
         CEditNode* sibling = CEditNode::FromNode(s);
-        if (sibling != nullptr && sibling->IsCaretStop())
+        if (sibling != nullptr && IsPlacedCaretStop(sibling))
             return sibling;
     }
     return caret;
@@ -389,9 +390,18 @@ std::optional<RUN_FAILURE> CheckCaretKeyRule(const CARET_KEY_PRESS& press, const
         if (press.shift && move != Move::Prev && move != Move::Next && expectedAnchor != nullptr &&
             expectedAnchor->GetParent() != expectedCaret->GetParent())
             expectedAnchor = expectedCaret;
-        // The keys keep to the name field being edited: a move out of it does nothing.
+        // The keys keep to the cells of the name field being edited: a move out of them does
+        // nothing, with or without Shift.
         auto outside = [&press](const CEditNode* node) {
-            return node != nullptr && node != press.nameField && press.nameField->IsAncestorOf(node) == 0;
+            if (node == nullptr)
+                return false;
+            bool inCell = false;
+            for (const CEditNode* up = node->GetEditParent(); up != nullptr; up = up->GetEditParent()) {
+                if (up == press.nameField)
+                    return !inCell;
+                inCell = inCell || up->IsKind(EditKind::kCell);
+            }
+            return true;
         };
         if (press.nameField != nullptr && (outside(expectedCaret) || outside(expectedAnchor))) {
             expectedCaret = press.caret;

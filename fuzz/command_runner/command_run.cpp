@@ -20,6 +20,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
+#include "nodes/first_line_layout.h"
 #include "nodes/pagination.h"
 #include "nodes/undo.h"
 #include "nodes/undo_history.h"
@@ -254,6 +255,26 @@ bool IsBelow(const CEditNode* node, const CEditNode* top)
     return false;
 }
 
+// The table cell that holds the node, or null.
+const CEditNode* CellHolding(const CEditNode* node)
+{
+    for (node = node != nullptr ? node->GetEditParent() : nullptr; node != nullptr; node = node->GetEditParent())
+        if (node->IsKind(EditKind::kCell))
+            return node;
+    return nullptr;
+}
+
+// The shown nodes among those given that the last layout placed, the one at `index` modulo
+// their count; null when there is none.
+const CEditNode* PlacedOne(const std::vector<const CEditNode*>& nodes, int index)
+{
+    std::vector<const CEditNode*> placed;
+    for (const CEditNode* node : nodes)
+        if (node != nullptr && node->IsVisible() && node->IsPlacedSinceChange())
+            placed.push_back(node);
+    return placed.empty() ? nullptr : placed[static_cast<size_t>(index) % placed.size()];
+}
+
 // The name field that holds the node, or null.
 const CEditNode* NameFieldHolding(const CEditNode* node)
 {
@@ -272,7 +293,7 @@ std::vector<std::string> RunnerPapers()
 {
     std::vector<std::string> papers;
     std::error_code error;
-    for (const char* folder : {"samples", "tests/data/printfile"}) {
+    for (const char* folder : {"samples", "tests/data/printfile", "tests/data/command_runs"}) {
         for (fs::recursive_directory_iterator it(fs::path(SourceFolder()) / folder, error), end; !error && it != end;
              it.increment(error)) {
             if (it->is_regular_file() && it->path().extension() == ".xml")
@@ -332,6 +353,8 @@ struct CommandRun::State {
     std::optional<RUN_FAILURE> CheckNameFieldsAndFramesLaidOut();
     std::optional<RUN_FAILURE> CheckCaretKeepsToItsMode();
     std::optional<RUN_FAILURE> Save(bool as, int filter);
+    void RunFileCommand(const STEP& step);
+    std::optional<POINT> ClientCentre(const CEditNode* node) const;
     int AnswerShell(SHELL_REQUEST& request);
     void SetDialogRunners(const STEP& step);
 
@@ -347,6 +370,7 @@ struct CommandRun::State {
     Answers answers;
     RunnerDialogs dialogs{answers};
     bool opened = false;
+    std::string savedAs;  // the paper saved last under a name of its own, for a recent paper
     int saveAsCount = 0;
     int saveAsFilter = kSaveAsPackageFilter;
     std::vector<std::u16string> messages;
@@ -554,6 +578,40 @@ void CommandRun::State::Drive(const STEP& step)
     case StepKind::NameField: doc.DoNameFieldDialog(nullptr); break;
     case StepKind::Save:
     case StepKind::SaveAs: break;
+    case StepKind::ClickPageBreak: {
+        std::vector<const CEditNode*> breaks;
+        const CEditPrint* root = doc.GetRoot();
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            if (root->GetEditChild(i)->IsKind(EditKind::kKaiPage))
+                breaks.push_back(root->GetEditChild(i));
+        if (const std::optional<POINT> p = ClientCentre(PlacedOne(breaks, a[0]))) {
+            view.OnLButtonDown(0, *p);
+            view.OnLButtonUp(0, *p);
+        }
+        break;
+    }
+    case StepKind::EditNameField: {
+        std::vector<const CEditNode*> fields;
+        const CEditNode* layer = doc.GetRoot()->GetNameFieldLayer();
+        for (int i = 0; i < layer->GetChildCount(); ++i)
+            fields.push_back(layer->GetEditChild(i));
+        if (const std::optional<POINT> p = ClientCentre(PlacedOne(fields, a[0]))) {
+            view.OnLButtonDown(0, *p);
+            view.OnLButtonUp(0, *p);
+            PaintWhole();
+            view.OnLButtonDblClk(0, *p);
+            view.OnLButtonUp(0, *p);
+        }
+        break;
+    }
+    case StepKind::UndoRedo:
+        for (int i = 0; i < a[0]; ++i)
+            view.OnCommand(ViewCommand::kEditUndo);
+        PaintWhole();
+        for (int i = 0; i < a[0]; ++i)
+            view.OnCommand(ViewCommand::kEditRedo);
+        break;
+    case StepKind::File: RunFileCommand(step); break;
     }
     // The commands the view posted run after the event, as the window runs them.
     for (size_t i = 0; i < host.posted.size() && i < 8; ++i)
@@ -561,10 +619,43 @@ void CommandRun::State::Drive(const STEP& step)
     host.posted.clear();
 }
 
+std::optional<POINT> CommandRun::State::ClientCentre(const CEditNode* node) const
+{
+    if (node == nullptr)
+        return std::nullopt;
+    const RECT& r = node->LayoutRect();
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    view.LogicalToDevicePoint(&p);
+    return p;
+}
+
+// 新規作成, 開く and a recent paper as the program's menu runs them: the document's command, with
+// its save question, then the views' initial update when the command emptied the paper shown.
+void CommandRun::State::RunFileCommand(const STEP& step)
+{
+    const unsigned before = doc.ContentsGeneration();
+    switch (step.args[0]) {
+    case FileCommand::kNew: doc.OnFileNew(); break;
+    case FileCommand::kOpen:
+    case FileCommand::kRecent: {
+        const bool recent = step.args[0] == FileCommand::kRecent || paper.empty();
+        const std::string path = recent && !savedAs.empty() ? savedAs : paper;
+        if (path.empty())
+            return;
+        doc.OpenDocumentFile(path);
+        break;
+    }
+    default: return;
+    }
+    if (doc.ContentsGeneration() != before)
+        view.OnInitialUpdate();
+}
+
 std::optional<RUN_FAILURE> CommandRun::State::Execute(const STEP& step)
 {
     switch (step.kind) {
     case StepKind::Command: answers.Start(step.args[1]); break;
+    case StepKind::File: answers.Start(step.args[1]); break;
     case StepKind::AnswerDisplay:
     case StepKind::NameField: answers.Start(step.args[0]); break;
     default: answers.Start(static_cast<int>(step.kind) * 7919 + step.args[0]); break;
@@ -602,6 +693,8 @@ std::optional<RUN_FAILURE> CommandRun::State::Save(bool as, int filter)
     const size_t messagesBefore = messages.size();
     saveAsFilter = filter == kSaveAsPlainFilter ? kSaveAsPlainFilter : kSaveAsPackageFilter;
     const bool saved = as ? doc.OnFileSaveAs() : doc.OnFileSave();
+    if (saved && as)
+        savedAs = doc.GetPathName();
     std::string told;
     for (size_t i = messagesBefore; i < messages.size(); ++i)
         told += (told.empty() ? "" : " / ") + Utf16ToUtf8(messages[i]);
@@ -659,6 +752,15 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckCaretEnd(const char* end, con
     }
     if (!node->IsPlacedSinceChange())
         return RUN_FAILURE{-1, "the " + which + " is on a node that is not laid out: " + kind, ""};
+    if (IsBeyondOneLine(node))
+        return RUN_FAILURE{-1, "the " + which + " is on a node after a line break in a one-line container: " + kind, ""};
+    // A node no layout ever placed has an empty rectangle: the caret would stand at the page's
+    // corner.
+    const RECT& r = node->m_rcLayout;
+    if (r.right <= r.left && r.bottom <= r.top)
+        return RUN_FAILURE{-1, "the " + which + " is on a node with an empty rectangle: " + kind,
+                           "under " + (node->GetEditParent() != nullptr ? KindCode(node->GetEditParent()->GetKind())
+                                                                        : std::string("nothing"))};
     return std::nullopt;
 }
 
@@ -748,10 +850,20 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckCaretKeepsToItsMode()
             return RUN_FAILURE{-1, std::string("in name-field editing the ") + end + " is outside the field being edited",
                                KindCode(node->GetKind()) + (field != nullptr ? " in " + fieldText(field) : " in the text") +
                                    ", editing " + fieldText(edited)};
+        // What is typed outside the cells (before the field's table, or on the lines after it)
+        // stands on every page apart from the field's texts.
+        if (editing && (CellHolding(node) == nullptr || !IsBelow(CellHolding(node), edited)))
+            return RUN_FAILURE{-1, std::string("in name-field editing the ") + end + " is outside the field's cells",
+                               KindCode(node->GetKind()) + " under " +
+                                   (node->GetEditParent() != nullptr ? KindCode(node->GetEditParent()->GetKind())
+                                                                     : std::string("nothing"))};
         if (!editing && field != nullptr)
             return RUN_FAILURE{-1, std::string("outside name-field editing the ") + end + " is in a name field",
                                KindCode(node->GetKind()) + " in " + fieldText(field) + ", mode " +
                                    std::to_string(view.GetViewMode())};
+        if (!editing && IsBelow(node, layer))
+            return RUN_FAILURE{-1, std::string("outside name-field editing the ") + end + " is in the name-field layer",
+                               KindCode(node->GetKind()) + ", mode " + std::to_string(view.GetViewMode())};
     }
     return std::nullopt;
 }

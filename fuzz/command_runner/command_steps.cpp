@@ -56,7 +56,11 @@ constexpr KIND_ROW kKinds[] = {
     {StepKind::PageSetup, "page-setup", 20}, {StepKind::Spacing, "spacing", 6},
     {StepKind::AnswerDisplay, "answer-display", 8}, {StepKind::NameField, "name-field", 4},
     {StepKind::Save, "save", 12},         {StepKind::SaveAs, "save-as", 6},
+    {StepKind::ClickPageBreak, "click-page-break", 6}, {StepKind::EditNameField, "edit-name-field", 10},
+    {StepKind::UndoRedo, "undo-redo", 10}, {StepKind::File, "file", 4},
 };
+
+constexpr const char* kFileCommandNames[] = {"new", "open", "recent"};
 
 const KIND_ROW* KindRow(StepKind kind)
 {
@@ -336,6 +340,17 @@ STEP NextStep(IStepChoices& choices, SIZE client)
     case StepKind::SaveAs:
         a[0] = Choose(choices, 3) == 0 ? 4 : 1;
         break;
+    case StepKind::ClickPageBreak:
+    case StepKind::EditNameField:
+        a[0] = Choose(choices, 8);
+        break;
+    case StepKind::UndoRedo:
+        a[0] = Between(choices, 1, 3);
+        break;
+    case StepKind::File:
+        a[0] = Choose(choices, static_cast<int>(std::size(kFileCommandNames)));
+        a[1] = Choose(choices, 1000);
+        break;
     }
     return step;
 }
@@ -511,6 +526,15 @@ std::string StepText(const STEP& step)
         add(a[0]);
         break;
     case StepKind::SaveAs: text += a[0] == 4 ? " plain" : " package"; break;
+    case StepKind::ClickPageBreak:
+    case StepKind::EditNameField:
+    case StepKind::UndoRedo: add(a[0]); break;
+    case StepKind::File:
+        text += " ";
+        text += a[0] >= 0 && a[0] < static_cast<int>(std::size(kFileCommandNames)) ? kFileCommandNames[a[0]] : "new";
+        text += " answer";
+        add(a[1]);
+        break;
     }
     return text;
 }
@@ -585,6 +609,19 @@ std::optional<STEP> ParseStep(const std::string& line)
     case StepKind::AnswerDisplay:
     case StepKind::NameField: ok = has(1, "answer") && ints(2, {0}); break;
     case StepKind::SaveAs: a[0] = has(1, "plain") ? 4 : 1; break;
+    case StepKind::ClickPageBreak:
+    case StepKind::EditNameField:
+    case StepKind::UndoRedo: ok = ints(1, {0}); break;
+    case StepKind::File: {
+        ok = false;
+        for (int i = 0; i < static_cast<int>(std::size(kFileCommandNames)); ++i) {
+            if (has(1, kFileCommandNames[i])) {
+                a[0] = i;
+                ok = has(2, "answer") && ints(3, {1});
+            }
+        }
+        break;
+    }
     }
     if (!ok)
         return std::nullopt;

@@ -35,7 +35,20 @@ enum class StepKind : uint8_t {
     NameField,      // the name-field dialog, the pages' flags set from the answer (arg 0)
     Save,           // 上書き保存
     SaveAs,         // 名前を付けて保存 as a package (arg 0 = 1) or a plain print file (4)
+    ClickPageBreak, // a click on the line of a shown page break (arg 0, modulo their count)
+    EditNameField,  // a double click on a shown name field (arg 0, modulo their count)
+    UndoRedo,       // 元に戻す arg 0 times, then やり直し as often
+    File,           // 新規作成, 開く or a recent paper (arg 0, FileCommand), the save question
+                    // answered from the answer (arg 1)
 };
+
+// What a file step does, and the paper it opens.
+namespace FileCommand {
+constexpr int kNew = 0;     // 新規作成
+constexpr int kOpen = 1;    // 開く: the paper the run started on, as last saved (a new paper's
+                            // run: the paper saved last)
+constexpr int kRecent = 2;  // the paper saved last, or the one the run started on
+}  // namespace FileCommand
 
 // The page-setup step's arguments, in their order.
 namespace PageSetupArg {

@@ -43,6 +43,8 @@ const SEEDED_RUN kSeededRuns[] = {
     {"tests/data/printfile/vertical_two_columns.xml", 2416, 60},
     {"tests/data/printfile/horizontal_object.xml", 1500, 60},
     {"tests/data/printfile/names/テスト.xml", 1307, 60},
+    {"tests/data/printfile/crafted/stored_break_in_labelled_underline.xml", 1307, 60},
+    {"tests/data/printfile/crafted/stored_break_in_in_text_answer.xml", 2169, 60},
     {kNewPaper, 1307, 60},
 };
 
@@ -875,6 +877,106 @@ TEST(CommandRunReplays, ALayoutAfterAnUndoneLayoutReadsNoNodeADroppedGroupTookOu
     )");
 }
 
+// A paper whose labelled underline or in-text answer holds a stored line break: Right from the end
+// of the line the container sets put the caret onto what follows the break, which no layout
+// placed (its rectangle empty, the caret drawn at the page's corner), and what was typed there
+// never showed but was saved.
+TEST(CommandRunReplays, TheCaretKeysSkipWhatFollowsAStoredLineBreak)
+{
+    for (const char* paper : {"tests/data/printfile/crafted/stored_break_in_labelled_underline.xml",
+                              "tests/data/printfile/crafted/stored_break_in_in_text_answer.xml"}) {
+        SCOPED_TRACE(paper);
+        ExpectTheReplayKeepsTheRules(paper, R"(
+            key End
+            key Left
+            key Left
+            key Left
+            key Left
+            key Left
+            key Right
+            key Right
+            key Right
+            key Right shift
+            key Right
+            key Right
+            type "X"
+            save
+        )");
+    }
+}
+
+// A double click on a name field started its editing with the caret on the line break after the
+// field's table, outside every cell: what was typed there stood apart from the field's texts.
+TEST(CommandRunReplays, ADoubleClickStartsTheNameFieldEditInACell)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        edit-name-field 0
+    )");
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/vertical_two_columns.xml", R"(
+        edit-name-field 7
+    )");
+}
+
+// A drag in name-field editing ended the caret on the line break after the field's table, or on
+// the table itself, outside every cell.
+TEST(CommandRunReplays, ADragInNameFieldEditingEndsInACell)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
+        key Down
+        type "＝"
+        page-setup page 0 layout 1 columns 0 paper 1 landscape 0 line 1000 char -1 result 1
+        name-field answer 99
+        key Left
+        edit-name-field 4
+        type "＋い∫"
+        drag 544 27 to 309 490
+    )");
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/question_in_two_parts.xml", R"(
+        name-field answer 968
+        page-setup page 2 layout 3 columns 0 paper 1 landscape 0 line 0 char -1 result 1
+        page-setup page 0 layout 3 columns 1 paper 0 landscape 0 line 1000 char 100 result 1
+        right-click 853 148 item 3
+        drag 359 139 to 268 332
+    )");
+}
+
+// The Redo of a page setup that ended a name-field edit left text mode with the caret on the first
+// field's table, where what was typed went into page 1's field alone and the save dropped it.
+TEST(CommandRunReplays, RedoingAPageSetupAfterANameFieldEditLeavesTheCaretInTheText)
+{
+    ExpectTheReplayKeepsTheRules(kNewPaper, R"(
+        name-field answer 13
+        command 32904 answer 1  # 改ページ
+        click-page-break 0
+        edit-name-field 0
+        page-setup page 0 layout 1 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        undo-redo 1
+        type "R"
+        save
+    )");
+}
+
+// 新規作成 or a recent paper answered ｷｬﾝｾﾙ at the save question during a name-field edit reset the
+// view all the same: what was typed stayed on one page's field on screen and the save dropped it.
+TEST(CommandRunReplays, ACancelledNewOrRecentPaperKeepsTheNameFieldEdit)
+{
+    ExpectTheReplayKeepsTheRules(kNewPaper, R"(
+        name-field answer 13
+        edit-name-field 0
+        type "X"
+        file new answer 1
+        save
+    )");
+    ExpectTheReplayKeepsTheRules(kNewPaper, R"(
+        save-as plain
+        name-field answer 13
+        edit-name-field 0
+        type "X"
+        file recent answer 1
+        save
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
@@ -1010,3 +1112,4 @@ TEST(CommandRuns, AReopenedPaperDiffersOnlyWhereThePrintFileCannotKeepIt)
     layer.pagesKept = 2;
     EXPECT_NE(ReopenDifference(Node(0, {layer}), Node(0, {Node(0, {Node(EditKind::kKimeiran)})})), "");
 }
+
