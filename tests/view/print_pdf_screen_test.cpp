@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -550,9 +551,51 @@ INSTANTIATE_TEST_SUITE_P(Papers, PrintedTextTest, ::testing::ValuesIn(PaperCases
 
 namespace {
 
+// A new paper in the view, its question 1 found and the caret at its first line break; the
+// writing direction is the parameter.
 class LongAnswerPrintTest : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
+
+    // Opens the paper with the given number of columns; false when the template did not load.
+    bool OpenNewPaper(int columns)
+    {
+        if (!LoadNewTemplate(document.root.get(), GetParam() != 0))
+            return false;
+        document.root->m_geometry.columnCount = columns;
+        opened.emplace(document, host, settings);
+        document.view = &*opened;
+        opened->OnInitialUpdate();
+        question = document.root->FindPart(1, PART_QUESTION);
+        if (question == nullptr)
+            return false;
+        opened->SetCaretNode(question->GetFirstLineBreak());
+        return true;
+    }
+
+    // Prints the paper into folder/name.pdf through the print command; the PDF's path.
+    QString PrintToPdf(const QDir& folder, const QString& name)
+    {
+        const QString pdf = folder.filePath(name + ".pdf");
+        ShellAnswers shell;
+        shell.ChooseFile(pdf.toStdString());
+        EXPECT_TRUE(opened->OnCommand(ViewCommand::kFilePrint));
+        return pdf;
+    }
+
+    // The device rectangle of the screen between two document points.
+    QRect DeviceRect(POINT from, POINT to)
+    {
+        opened->LogicalToDevicePoint(&from);
+        opened->LogicalToDevicePoint(&to);
+        return QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized();
+    }
+
+    TestDocument document;
+    SheetHost host{SIZE{794, 1123}};
+    VIEW_SETTINGS settings;
+    std::optional<CEditViewController> opened;
+    CEditSentence* question = nullptr;
 };
 
 // 74 characters, each once: あ, ぃ, い …
@@ -609,16 +652,8 @@ TEST_P(LongAnswerPrintTest, WhatRunsPastTheSheetsEdgeDoesNotPrint)
     if (!HasTool("pdftotext"))
         GTEST_SKIP() << "pdftotext is not installed";
     const int vertical = GetParam();
-    TestDocument document;
-    ASSERT_TRUE(LoadNewTemplate(document.root.get(), vertical != 0));
-    SheetHost host(SIZE{794, 1123});
-    VIEW_SETTINGS settings;
-    CEditViewController view(document, host, settings);
-    document.view = &view;
-    view.OnInitialUpdate();
-    CEditSentence* question = document.root->FindPart(1, PART_QUESTION);
-    ASSERT_NE(question, nullptr);
-    view.SetCaretNode(question->GetFirstLineBreak());
+    ASSERT_TRUE(OpenNewPaper(1));
+    CEditViewController& view = *opened;
     const std::u16string typed = LongAnswerText();
     CEditNode* answer = TypeInTextAnswer(view, question, typed);
     ASSERT_NE(answer, nullptr);
@@ -627,10 +662,7 @@ TEST_P(LongAnswerPrintTest, WhatRunsPastTheSheetsEdgeDoesNotPrint)
     QTemporaryDir temporary;
     const QDir folder(OutputFolder(temporary));
     const QString name = QString("long-answer-%1").arg(vertical ? "vertical" : "horizontal");
-    const QString pdf = folder.filePath(name + ".pdf");
-    ShellAnswers shell;
-    shell.ChooseFile(pdf.toStdString());
-    ASSERT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+    const QString pdf = PrintToPdf(folder, name);
     const QString text = PdfText(pdf);
 
     // Along its line the page is the sheet: a character is on it when it starts before its edge.
@@ -652,11 +684,8 @@ TEST_P(LongAnswerPrintTest, WhatRunsPastTheSheetsEdgeDoesNotPrint)
     host.client = SIZE{1400, 1200};
     const QImage screen = PaintSheet(view, host, POINT{page.left - 2000, page.top - 2000}, kDpi);
     screen.save(folder.filePath(name + "-screen.png"));
-    POINT from{page.right + 200, answer->m_rcLayout.top};
-    POINT to{page.right + 2000, answer->m_rcLayout.bottom};
-    view.LogicalToDevicePoint(&from);
-    view.LogicalToDevicePoint(&to);
-    const QRect beyond = QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized();
+    const QRect beyond = DeviceRect(POINT{page.right + 200, answer->m_rcLayout.top},
+                                    POINT{page.right + 2000, answer->m_rcLayout.bottom});
     int ink = 0;
     for (int y = beyond.top(); y <= beyond.bottom(); ++y)
         for (int x = beyond.left(); x <= beyond.right(); ++x)
@@ -676,17 +705,8 @@ TEST_P(LongAnswerPrintTest, InTwoColumnsItStopsAtItsColumnsEdge)
     if (!HasTool("pdftotext"))
         GTEST_SKIP() << "pdftotext is not installed";
     const int vertical = GetParam();
-    TestDocument document;
-    ASSERT_TRUE(LoadNewTemplate(document.root.get(), vertical != 0));
-    document.root->m_geometry.columnCount = 2;
-    SheetHost host(SIZE{794, 1123});
-    VIEW_SETTINGS settings;
-    CEditViewController view(document, host, settings);
-    document.view = &view;
-    view.OnInitialUpdate();
-    CEditSentence* question = document.root->FindPart(1, PART_QUESTION);
-    ASSERT_NE(question, nullptr);
-    view.SetCaretNode(question->GetFirstLineBreak());
+    ASSERT_TRUE(OpenNewPaper(2));
+    CEditViewController& view = *opened;
     // Lines of 化学反応 with a number each, enough to fill the first column and start the second.
     QString text;
     for (int line = 0; line < 90; ++line) {
@@ -718,10 +738,7 @@ TEST_P(LongAnswerPrintTest, InTwoColumnsItStopsAtItsColumnsEdge)
     QTemporaryDir temporary;
     const QDir folder(OutputFolder(temporary));
     const QString name = QString("long-answer-two-columns-%1").arg(vertical ? "vertical" : "horizontal");
-    const QString pdf = folder.filePath(name + ".pdf");
-    ShellAnswers shell;
-    shell.ChooseFile(pdf.toStdString());
-    ASSERT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+    const QString pdf = PrintToPdf(folder, name);
     const QString printed = PdfText(pdf, 1).remove('\n').remove(' ');
     ASSERT_FALSE(printed.isEmpty());
 
@@ -760,11 +777,8 @@ TEST_P(LongAnswerPrintTest, InTwoColumnsItStopsAtItsColumnsEdge)
     host.client = SIZE{1400, 1200};
     const QImage screen = PaintSheet(view, host, POINT{page.left - 500, page.top - 500}, kDpi);
     screen.save(folder.filePath(name + "-screen.png"));
-    POINT from{edge + 20, answer->m_rcLayout.top};
-    POINT to{answer->m_rcLayout.right, answer->m_rcLayout.bottom};
-    view.LogicalToDevicePoint(&from);
-    view.LogicalToDevicePoint(&to);
-    const QRect beyond = QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized();
+    const QRect beyond = DeviceRect(POINT{edge + 20, answer->m_rcLayout.top},
+                                    POINT{answer->m_rcLayout.right, answer->m_rcLayout.bottom});
     int red = 0;
     for (int y = beyond.top(); y <= beyond.bottom(); ++y)
         for (int x = beyond.left(); x <= beyond.right(); ++x) {
