@@ -977,6 +977,33 @@ TEST(CommandRunReplays, ACancelledNewOrRecentPaperKeepsTheNameFieldEdit)
     )");
 }
 
+// A page setup ends a name-field edit through its commit; 元に戻す takes the setup and the commit
+// back into the edit of page 2's field, but the layout after the Undo does not reach page 2, and
+// the mode lets go of a field the paper does not show without its commit: the letter typed stays
+// on that page's field alone, shown once the paper reaches the page again, and the save loses it.
+// Disabled until letting go of a hidden field keeps what was typed.
+TEST(CommandRunReplays, DISABLED_AnUndoneCommitOnAPageTheLayoutDoesNotReachKeepsTheTyping)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/stored_break_in_in_text_answer.xml", R"(
+        page-setup page 0 layout 3 columns 1 paper 1 landscape 0 line 1000 char 0 result 1
+        command 32904 answer 373  # 改ページ
+        name-field answer 645
+        enter
+        double-click 498 413
+        type "√"
+        spacing char 300 ok
+        page-setup page 0 layout 0 columns 0 paper 0 landscape 0 line -1 char 0 result 1
+        command 57643 answer 867  # 元に戻す
+        enter
+        command 32894 answer 204  # 新規小問挿入
+        enter
+        command 32893 answer 436  # 新規大問挿入
+        enter
+        enter
+        save
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
