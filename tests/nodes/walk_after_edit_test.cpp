@@ -263,7 +263,8 @@ TEST_P(WalkAfterEditTest, ALetterThatKeepsItsBlocksHeightWalksAFewBlocks)
 }
 
 // A line added at the start walks on only until the pages line up again: past the first page
-// break, where the next page starts at its top whatever moved before.
+// break, where the next page starts at its top whatever moved before, unless the line pushed a
+// page on before the break, which moves every later page and leaves the walk to go on to the end.
 TEST_P(WalkAfterEditTest, ALineAddedWalksUntilThePagesLineUpAgain)
 {
     CEditPrint& root = edited;
@@ -275,9 +276,14 @@ TEST_P(WalkAfterEditTest, ALineAddedWalksUntilThePagesLineUpAgain)
     while (pageBreak < root.GetChildCount() && !root.GetEditChild(pageBreak)->IsKind(EditKind::kKaiPage))
         ++pageBreak;
     ASSERT_LT(pageBreak, root.GetChildCount() / 4);
+    const int pageAfterBreak = root.GetEditChild(pageBreak + 1)->m_page;
     const int64_t walkedBefore = PaginatorOf(root).BlocksWalkedAfterEdits();
     TypeAsTheEditor(root, Place::kStart, kLineAdded);
-    EXPECT_LE(PaginatorOf(root).BlocksWalkedAfterEdits() - walkedBefore, pageBreak + 3);
+    const int64_t walked = PaginatorOf(root).BlocksWalkedAfterEdits() - walkedBefore;
+    if (root.GetEditChild(pageBreak + 1)->m_page == pageAfterBreak)
+        EXPECT_LE(walked, pageBreak + 3);
+    else
+        EXPECT_EQ(root.GetEditChild(pageBreak + 1)->m_page, pageAfterBreak + 1) << "walked " << walked;
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, WalkAfterEditTest,
