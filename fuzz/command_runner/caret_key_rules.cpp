@@ -392,13 +392,14 @@ std::optional<RUN_FAILURE> CheckCaretKeyRule(const CARET_KEY_PRESS& press, const
             expectedAnchor = expectedCaret;
         // The keys keep to the cells of the name field being edited: a move out of them does
         // nothing, with or without Shift.
-        auto outside = [&press](const CEditNode* node) {
+        const bool cellsOnly = HoldsACell(press.nameField);
+        auto outside = [&press, cellsOnly](const CEditNode* node) {
             if (node == nullptr)
                 return false;
             bool inCell = false;
             for (const CEditNode* up = node->GetEditParent(); up != nullptr; up = up->GetEditParent()) {
                 if (up == press.nameField)
-                    return !inCell;
+                    return cellsOnly && !inCell;
                 inCell = inCell || up->IsKind(EditKind::kCell);
             }
             return true;

@@ -852,7 +852,7 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckCaretKeepsToItsMode()
                                    ", editing " + fieldText(edited)};
         // What is typed outside the cells (before the field's table, or on the lines after it)
         // stands on every page apart from the field's texts.
-        if (editing && (CellHolding(node) == nullptr || !IsBelow(CellHolding(node), edited)))
+        if (editing && HoldsACell(edited) && (CellHolding(node) == nullptr || !IsBelow(CellHolding(node), edited)))
             return RUN_FAILURE{-1, std::string("in name-field editing the ") + end + " is outside the field's cells",
                                KindCode(node->GetKind()) + " under " +
                                    (node->GetEditParent() != nullptr ? KindCode(node->GetEditParent()->GetKind())

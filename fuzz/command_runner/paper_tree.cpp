@@ -225,3 +225,13 @@ std::string PaperTreeText(const PAPER_TREE_NODE& tree)
     TextInto(tree, 0, out);
     return out;
 }
+
+bool HoldsACell(const CEditNode* node)
+{
+    for (int i = 0; node != nullptr && i < node->GetChildCount(); ++i) {
+        const CEditNode* child = node->GetEditChild(i);
+        if (child != nullptr && (child->IsKind(EditKind::kCell) || HoldsACell(child)))
+            return true;
+    }
+    return false;
+}

@@ -59,3 +59,7 @@ std::string PaperTreeText(const PAPER_TREE_NODE& tree);
 
 // A node's kind code as the descriptions write it ("0x20001002").
 std::string KindCode(uint32_t kind);
+
+// Whether a table cell stands anywhere below the node: a name field of plain lines, without a
+// table, is edited anywhere inside it, one with a table only in its cells.
+bool HoldsACell(const CEditNode* node);

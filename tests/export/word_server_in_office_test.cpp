@@ -358,13 +358,12 @@ std::vector<PAPER_CASE> PaperCases(bool shippedTableSamples = false)
         paper.spacing = spacing;
         cases.push_back(paper);
     }
-    // Read without the faces the documents name, in LibreOffice's own fallback faces: the vertical
-    // sample below 2 pt and the horizontal one at 1 pt, with name fields on pages 1 and 3 and on
-    // every page, still keep each page on its sheet. The horizontal one below 1 pt does not: the
-    // fallback for ＭＳ Ｐ明朝 is a face of full-width letters, wider than the proportional one the
-    // paper is set in, so its paragraphs take a line more than the page has room for.
+    // Read without the faces the documents name, in LibreOffice's own fallback faces: the samples
+    // at 1 pt, with name fields on pages 1 and 3 and on every page, still keep each page on its
+    // sheet. Below 1 pt they do not: the fallback for ＭＳ Ｐ明朝 is a face of full-width letters,
+    // wider than the proportional one the paper is set in, so a page's paragraphs can take a line
+    // more than the page has room for.
     const std::tuple<const char*, const char*, const char*, int> fallbacks[] = {
-        {"VerticalSample", "samples/vertical_sample.xml", "0", 0},
         {"VerticalSample", "samples/vertical_sample.xml", "1", 10},
         {"Sample", "samples/sample_paper.xml", "1", 10}};
     for (const auto& [name, file, points, spacing] : fallbacks)

@@ -67,7 +67,8 @@ std::string Face(const LOGFONTA& font) { return font.lfFaceName; }
 TEST_F(ViewTest, HintsRelayoutResetOrRepaintANode)
 {
     Build({u"abc"});
-    // Name-field editing goes on through the layouts and ends with the reset.
+    // Name-field editing goes on through the layouts and ends with the reset, which commits the
+    // edit as every end of it does, laying the paper out once.
     auto* field = new CEditKimeiran();
     field->BuildDefaultTable();
     document.root->GetNameFieldLayer()->AppendChild(field);
@@ -79,7 +80,7 @@ TEST_F(ViewTest, HintsRelayoutResetOrRepaintANode)
         int relayouts;
         bool reset;
     };
-    for (const Case& c : {Case{0, 1, false}, Case{3, 1, false}, Case{4, 1, false}, Case{7, 0, false}, Case{2, 0, true}}) {
+    for (const Case& c : {Case{0, 1, false}, Case{3, 1, false}, Case{4, 1, false}, Case{7, 0, false}, Case{2, 1, true}}) {
         const int before = view.GetRelayoutCount();
         view.OnUpdate(c.hint);
         EXPECT_EQ(view.GetRelayoutCount() - before, c.relayouts) << c.hint;
