@@ -849,9 +849,12 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
     const int vertical = request.vertical;
     const int throughPage = request.throughPage;
     const int throughBlock = request.throughBlock;
-    // A walk left waiting is given up: what it noted reaches its next block, no further.
-    if (m_pendingWalk != nullptr && m_memo != nullptr)
-        m_memo->starts.resize(std::min(m_memo->starts.size(), static_cast<size_t>(m_pendingWalk->next) + 1));
+    // A walk left waiting is given up: what it noted reaches its next block, no further, and a
+    // walk that stopped at the paper's end without finishing leaves no end to meet.
+    if (m_pendingWalk != nullptr && m_memo != nullptr) {
+        const int kept = std::min(m_pendingWalk->next + 1, m_pendingChildCount);
+        m_memo->starts.resize(std::min(m_memo->starts.size(), static_cast<size_t>(kept)));
+    }
     m_pendingWalk.reset();
     m_indentChanged = false;
     // Whatever way the walk ends, the changes noted so far are taken in by it; a change of the

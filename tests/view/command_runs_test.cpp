@@ -977,6 +977,21 @@ TEST(CommandRunReplays, ACancelledNewOrRecentPaperKeepsTheNameFieldEdit)
     )");
 }
 
+// Undo and Redo three times with no idle turn between: one Redo left its walk waiting after the
+// last block, unfinished, and the next gave it up and met that end as though the walk had finished,
+// so the estimate counted the pages of an earlier walk (1 against 3 placed).
+TEST(CommandRunReplays, AWalkGivenUpAtThePapersEndLeavesNoEndToMeet)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        page-setup page 0 layout 0 columns 0 paper 0 landscape 0 line 1000 char 100 result 1
+        page-setup page 2 layout 1 columns 1 paper 0 landscape 0 line -1 char -1 result 1
+        answer-display answer 873
+        command 32893 answer 961  # 新規大問挿入
+        commit "𩸽𠮟る"
+        undo-redo 3
+    )");
+}
+
 // A page setup ends a name-field edit through its commit; 元に戻す takes the setup and the commit
 // back into the edit of page 2's field, but the layout after the Undo does not reach page 2, and
 // the mode lets go of a field the paper does not show without its commit: the letter typed stays
