@@ -420,7 +420,10 @@ void CEditViewController::OnRButtonDown(UINT, POINT point)
         }
     }
     if (!keep) {
+        // A hit in the edited field but outside its cells leaves the caret where it stood.
+        const CARET_POSITION before = m_surface.Caret().Position();
         m_surface.Caret().PlaceAt(hit);
+        KeepLandingInItsMode(before);
         UpdateCaret(TRUE);
         m_pSelection = CaretNode() != nullptr && CaretNode()->IsKind(EditKind::kObject) ? CaretNode() : nullptr;
         OnUpdate(UpdateHint::kAll);
