@@ -167,6 +167,18 @@ bool CEditPrint::IsPageFlagged(int page) const
     return m_pages[static_cast<size_t>(page - 1)].nameField != 0;
 }
 
+std::vector<int> CEditPrint::NameFieldPages() const
+{
+    std::vector<int> pages;
+    int page = 0;
+    for (int i = 0; i < GetNameFieldLayer()->GetChildCount(); ++i) {
+        for (++page; page <= kMaxPages && !IsPageFlagged(page);)
+            ++page;
+        pages.push_back(page <= kMaxPages ? page : 0);
+    }
+    return pages;
+}
+
 bool CEditPrint::SetPageFlagged(int page, bool flagged)
 {
     if (page < 1 || page > kMaxPages)

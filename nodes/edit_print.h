@@ -64,6 +64,9 @@ public:
     // flagging one is refused.
     bool IsPageFlagged(int page) const;
     bool SetPageFlagged(int page, bool flagged);
+    // The layer holds one name field per flagged page, in page order: the page each field stands
+    // on, 0 for a field past the flagged pages.
+    std::vector<int> NameFieldPages() const;
 
     // --- the pagination: the relayout after an edit, the pages for print, and the pages and
     // positions read, each placing what it reads (nodes/pagination.h).

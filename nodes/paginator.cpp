@@ -36,20 +36,6 @@ int64_t QuestionKey(const CEditSentence* part)
 // decorations.
 constexpr int kDrawingMargin = 1500;
 
-// The layer holds one name field per flagged page, in page order: the page each field stands on,
-// 0 for a field past the flagged pages.
-std::vector<int> NameFieldPages(const CEditPrint& root)
-{
-    std::vector<int> pages;
-    int page = 0;
-    for (int i = 0; i < root.GetNameFieldLayer()->GetChildCount(); ++i) {
-        for (++page; page <= CEditPrint::kMaxPages && !root.IsPageFlagged(page);)
-            ++page;
-        pages.push_back(page <= CEditPrint::kMaxPages ? page : 0);
-    }
-    return pages;
-}
-
 bool IsPageBreakBlock(const CEditNode* node)
 {
     return node != nullptr && node->IsKind(EditKind::kKaiPage);
@@ -392,7 +378,7 @@ void CPaginator::WALK::StartEstimate()
     // reach, measures nothing until the estimate reaches its page, and is expected to take the
     // template's height until then.
     const CEditNode& layer = *root->GetNameFieldLayer();
-    const std::vector<int> pages = NameFieldPages(*root);
+    const std::vector<int> pages = root->NameFieldPages();
     std::vector<int32_t>& tops = paginator->m_nameFieldTops;
     tops.clear();
     for (int i = 0; i < layer.GetChildCount(); ++i) {
@@ -498,7 +484,7 @@ void CPaginator::WALK::FinishEstimate()
     // the paper no longer reaches stay, but hidden.
     paginator->m_estimatedPageCount = estimate.page;
     CEditNode& layer = *root->GetNameFieldLayer();
-    const std::vector<int> pages = NameFieldPages(*root);
+    const std::vector<int> pages = root->NameFieldPages();
     for (int i = 0; i < layer.GetChildCount(); ++i) {
         CEditNode* nameField = layer.GetEditChild(i);
         const int page = pages[static_cast<size_t>(i)];
@@ -1014,7 +1000,7 @@ int CPaginator::FirstNameFieldPageChanged() const
     const std::vector<WALK_MEMO::NAME_FIELD_SEEN>& seen = m_memo->nameFields;
     if (seen.size() != static_cast<size_t>(layer.GetChildCount()))
         return 1;
-    const std::vector<int> pages = NameFieldPages(m_root);
+    const std::vector<int> pages = m_root.NameFieldPages();
     for (size_t i = 0; i < seen.size(); ++i) {
         CEditNode* nameField = layer.GetEditChild(static_cast<int>(i));
         const CEditContainer* container = AsContainer(nameField);
@@ -1041,7 +1027,7 @@ void CPaginator::PlaceNameFieldsInPlace(const std::vector<CEditNode*>& nameField
 {
     if (nameFields.empty())
         return;
-    const std::vector<int> pages = NameFieldPages(m_root);
+    const std::vector<int> pages = m_root.NameFieldPages();
     const CEditNode* layer = m_root.GetNameFieldLayer();
     WALK walk(this, vertical, options);
     for (CEditNode* nameField : nameFields) {
@@ -1324,7 +1310,7 @@ bool CPaginator::LaterBlocksCanWait(const WALK& walk, int vertical)
     // Name fields are measured with the device: every one must be shown already, and stay so,
     // the last one's page reached.
     const int layerCount = m_root.GetNameFieldLayer()->GetChildCount();
-    const std::vector<int> pages = NameFieldPages(m_root);
+    const std::vector<int> pages = m_root.NameFieldPages();
     if (!pages.empty() && walk.estimate.page < pages.back())
         return false;
     for (int i = 0; i < layerCount; ++i) {

@@ -25,6 +25,26 @@ bool IsCaretInKanbunCell(CEditNode* caretNode)
     return caretNode != nullptr && IsInsideKind(caretNode->GetEditParent(), EditKind::kKan);
 }
 
+CEditNode* FirstStopInCells(CEditNode* node)
+{
+    for (int i = 0; node != nullptr && i < node->GetChildCount(); ++i) {
+        CEditNode* child = node->GetEditChild(i);
+        if (child == nullptr)
+            continue;
+        CEditNode* stop = child;
+        if (child->IsKind(EditKind::kCell)) {
+            stop = child->FirstCaretStop();
+            if (stop != nullptr && stop->IsKind(EditKind::kTable))
+                stop = FirstStopInCells(stop);
+        } else {
+            stop = FirstStopInCells(child);
+        }
+        if (stop != nullptr)
+            return stop;
+    }
+    return nullptr;
+}
+
 bool CaretContextAllows(const CCaret& caret, CaretContext context)
 {
     CEditNode* node = caret.CaretNode();

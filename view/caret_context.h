@@ -45,5 +45,8 @@ bool IsInsideFlags(CEditNode* node, unsigned mask);
 bool IsCaretInFormula(CEditNode* caretNode);
 // The caret stands in a box of a kanbun cell, whose saved form keeps only the box's text.
 bool IsCaretInKanbunCell(CEditNode* caretNode);
+// The first caret stop inside a cell under the node, in the paper's order: a table opening a cell
+// gives its own first cell's stop. Null when no cell under the node has one.
+CEditNode* FirstStopInCells(CEditNode* node);
 // Every command first needs a caret node.
 bool CaretContextAllows(const CCaret& caret, CaretContext context);

@@ -343,11 +343,19 @@ void CEditViewController::Relayout()
     // The blocks after an edit that only moved follow when they are drawn or reached; past the
     // page after those shown and the blocks of the caret and the anchor, when they are paginated.
     IPagination& pagination = root->Pagination();
+    int throughPage = LastShownPage(pagination) + 1;
+    // The field being edited is shown and placed wherever its page stands, as its page is reached.
+    if (m_nViewMode == ViewMode::kNameField && m_pNameField != nullptr && m_pNameField->GetParent() == root->GetNameFieldLayer()) {
+        const std::vector<int> pages = root->NameFieldPages();
+        const size_t index = static_cast<size_t>(m_pNameField->GetIndexInParent());
+        if (index < pages.size())
+            throughPage = std::max(throughPage, pages[index]);
+    }
     pagination.Paginate({.dc = dc,
                          .map = &m_surface.DisplayMap(),
                          .options = ProblemEditorRenderOptions(),
                          .vertical = m_surface.DisplayMap().IsVertical(),
-                         .throughPage = LastShownPage(pagination) + 1,
+                         .throughPage = throughPage,
                          .caret = &m_surface.Caret()});
     dc->RestoreDC(saved);
     ++m_relayoutCount;

@@ -8,6 +8,7 @@
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
 #include "platform/fonts.h"
+#include "platform/shell.h"
 #include "view/render_settings.h"
 #include "nodes/undo.h"
 
@@ -21,6 +22,9 @@ constexpr int kNameFieldLeft = 257;     // name-field editing ended
 constexpr int kNameFieldEntered = 258;  // name-field editing started
 constexpr int kNameFieldPlaced = 0x10101;   // a name field put into the root's name-field layer
 constexpr int kNameFieldRemoved = 0x20101;  // a name field taken out of it
+
+constexpr char16_t kNameFieldPageGone[] =
+    u"編集していた記名欄のページが今の用紙設定ではなくなったため、元に戻す・やり直しを行いませんでした。";
 
 }  // namespace
 
@@ -389,6 +393,21 @@ void CEditViewController::Replay(UndoDirection direction)
     const int modeBefore = m_nViewMode;
     CEditNode* nameFieldBefore = m_pNameField;
     std::vector<CUndoAction*> applied;
+    // The group is put back whole and the history position with it, so that the history still
+    // says what the paper holds and the next command acts on this group.
+    auto putBack = [&] {
+        for (auto it = applied.rbegin(); it != applied.rend(); ++it)
+            replayOne(**it, back);
+        if (undo)
+            m_document.GetRedoRecord();
+        else
+            m_document.GetUndoRecord();
+        m_surface.Caret().Restore(caretBefore);
+        m_nViewMode = modeBefore;
+        m_pNameField = nameFieldBefore;
+        OnUpdate(UpdateHint::kAll);
+        UpdateCaret(FALSE);
+    };
     const int count = group->GetCount();
     for (int i = 0; i < count; ++i) {
         CUndoAction* action = group->GetAt(undo ? count - 1 - i : i);
@@ -396,19 +415,7 @@ void CEditViewController::Replay(UndoDirection direction)
         if (step == UndoStep::Applied) {
             applied.push_back(action);
         } else if (step == UndoStep::Abandoned) {
-            // The group is put back whole and the history position with it, so that the
-            // history still says what the paper holds and the next command acts on this group.
-            for (auto it = applied.rbegin(); it != applied.rend(); ++it)
-                replayOne(**it, back);
-            if (undo)
-                m_document.GetRedoRecord();
-            else
-                m_document.GetUndoRecord();
-            m_surface.Caret().Restore(caretBefore);
-            m_nViewMode = modeBefore;
-            m_pNameField = nameFieldBefore;
-            OnUpdate(UpdateHint::kAll);
-            UpdateCaret(FALSE);
+            putBack();
             return;
         }
         // Codes that no replay knows are skipped; the rest of the group still applies.
@@ -425,6 +432,12 @@ void CEditViewController::Replay(UndoDirection direction)
     CEditPrint* root = Root();
     if (CaretNode() == nullptr && root != nullptr && root->GetEditChild(0) != nullptr)
         m_surface.Caret().PlaceAt(root->GetEditChild(0)->GetEditChild(0));
+    // Back into the edit of a field, the layout reaches the field's page first: the caret lands on
+    // its placed stops, and a field whose page is gone is let go.
+    const bool intoEdit = m_nViewMode == ViewMode::kNameField &&
+                          (modeBefore != ViewMode::kNameField || nameFieldBefore != m_pNameField);
+    if (intoEdit)
+        Relayout();
     // Name-field editing that the replay returned to has the caret in the field and the text's
     // caret saved, as when the edit started; outside it the caret stands in the text.
     KeepCaretInItsMode(caretBefore, modeBefore != m_nViewMode || nameFieldBefore != m_pNameField);
@@ -432,6 +445,15 @@ void CEditViewController::Replay(UndoDirection direction)
     const COMMAND_CLOSE close{.marks = CloseWhen::Always, .redraw = undo ? CloseWhen::Always : CloseWhen::Never,
                               .layout = CommandLayout::PaperAndScrollBars, .caret = CommandCaret::Place};
     FinishCommand(m_commandEditor, close, true);
+    if (intoEdit && m_nViewMode != ViewMode::kNameField) {
+        // The step went back into the edit of a name field whose page the paper no longer has
+        // (a page setup, which no Undo takes back, made it shorter): the field's typing, in no
+        // other page's field and not in what the paper saves, could then be neither shown nor
+        // edited. The step is put back, and the user told why.
+        putBack();
+        ShellMessageBox(kNameFieldPageGone, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (!undo) {
         m_document.UpdateAllViews(UpdateHint::kAll);
         UpdateCaret(FALSE);

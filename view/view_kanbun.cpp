@@ -169,15 +169,10 @@ bool CEditViewController::PutCaretIntoNameField(std::optional<POINT> click)
             return true;
     }
     // A table stands in its line as one stop: what is typed there would go before it, outside
-    // every cell. The caret goes into its first cell, as a click there puts it.
-    CEditNode* first = m_pNameField->FirstCaretStop();
-    while (first != nullptr && first->IsKind(EditKind::kTable)) {
-        CEditNode* cell = first->GetEditChild(0);
-        CEditNode* inner = cell != nullptr ? cell->FirstCaretStop() : nullptr;
-        if (inner == nullptr)
-            break;
-        first = inner;
-    }
+    // every cell. The caret goes into the field's first cell, as a click there puts it.
+    CEditNode* first = FirstStopInCells(m_pNameField);
+    if (first == nullptr)
+        first = m_pNameField->FirstCaretStop();
     if (first != nullptr)
         m_surface.Caret().PlaceAt(first);
     return IsCaretInEditedNameField();

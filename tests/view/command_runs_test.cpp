@@ -977,6 +977,28 @@ TEST(CommandRunReplays, ACancelledNewOrRecentPaperKeepsTheNameFieldEdit)
     )");
 }
 
+// A right click on the field being edited, below its table, put the caret on the field's own
+// line end, outside every cell, where what is typed goes to no cell.
+TEST(CommandRunReplays, ARightClickInNameFieldEditingLeavesTheCaretInACell)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/names/テスト問題.xml", R"(
+        name-field answer 527
+        page-setup page 2 layout 1 columns 1 paper 0 landscape 1 line -1 char -1 result 1
+        edit-name-field 5
+        enter
+        right-click 817 150 item 9
+    )");
+    ExpectTheReplayKeepsTheRules("samples/vertical_sample.xml", R"(
+        name-field answer 988
+        drag 393 566 to 323 216
+        page-setup page 0 layout 2 columns 0 paper 0 landscape 1 line 400 char -1 result 1
+        key Right shift
+        edit-name-field 0
+        key End shift
+        right-click 787 301 item 13
+    )");
+}
+
 // Undo and Redo three times with no idle turn between: one Redo left its walk waiting after the
 // last block, unfinished, and the next gave it up and met that end as though the walk had finished,
 // so the estimate counted the pages of an earlier walk (1 against 3 placed).
@@ -992,12 +1014,26 @@ TEST(CommandRunReplays, AWalkGivenUpAtThePapersEndLeavesNoEndToMeet)
     )");
 }
 
-// A page setup ends a name-field edit through its commit; 元に戻す takes the setup and the commit
-// back into the edit of page 2's field, but the layout after the Undo does not reach page 2, and
-// the mode lets go of a field the paper does not show without its commit: the letter typed stays
-// on that page's field alone, shown once the paper reaches the page again, and the save loses it.
-// Disabled until letting go of a hidden field keeps what was typed.
-TEST(CommandRunReplays, DISABLED_AnUndoneCommitOnAPageTheLayoutDoesNotReachKeepsTheTyping)
+// 表組み 挿入 into a name field of plain lines while it was edited, a drag that ended the edit, then
+// 元に戻す: back in the edit, the caret stood on the field's first line, outside the new table's
+// cells, so the mode let go of the field without its commit: the table stayed on page 1's field
+// alone and the save dropped it. The caret now goes into the field's first cell.
+TEST(CommandRunReplays, AnUndoBackIntoAFieldGivenATableStartsInItsFirstCell)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        edit-name-field 0
+        command 32882 answer 164  # 表組み　挿入...
+        drag 608 362 to 273 107
+        command 57643 answer 589  # 元に戻す
+        save
+    )");
+}
+
+// A page setup ends a name-field edit of page 2's field through its commit and leaves the paper one
+// page long; 元に戻す took the commit back into the edit of a field the paper no longer shows, and
+// the mode let go of it without its commit: the √ typed stayed on that page's field alone, shown
+// once the paper reached the page again, and the save lost it. The Undo is now refused.
+TEST(CommandRunReplays, AnUndoIntoTheEditOfAFieldWhosePageIsGoneKeepsTheTyping)
 {
     ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/stored_break_in_in_text_answer.xml", R"(
         page-setup page 0 layout 3 columns 1 paper 1 landscape 0 line 1000 char 0 result 1

@@ -415,6 +415,53 @@ TEST_P(NameFieldEditing, AfterUndoTheCaretStandsInNoNameField)
     EXPECT_EQ(Tally(Root(), u'Z'), "0000 0");
 }
 
+// A double click into page 4's field, X, a page setup to two columns on B4 landscape that ends the
+// editing (X onto every page) and leaves the paper without page 4: 元に戻す would go back into the
+// edit of a field the paper no longer shows, where X stood on that one field and not in the save.
+// It is refused with its reason, X stays on every page and in the save, and once the paper has
+// page 4 again the same 元に戻す goes back into the edit.
+TEST_P(NameFieldEditing, AnUndoIntoTheEditOfAFieldWhosePageIsGoneIsRefusedAndSaysWhy)
+{
+    Open();
+    DoubleClickField(4);
+    Type(u"X");
+    int width = 0;
+    int height = 0;
+    int columns = 0;
+    SetPageSetupRunner([&](CPageSetupSheet& sheet) {
+        width = std::exchange(sheet.SizePage().m_paperWidth, kSheetPapers[1].height);
+        height = std::exchange(sheet.SizePage().m_paperHeight, kSheetPapers[1].width);
+        columns = std::exchange(sheet.SizePage().m_columns, 1);
+        return IDOK;
+    });
+    ASSERT_EQ(doc.DoPageSetup(0, nullptr), IDOK);
+    ASSERT_LT(Root()->Pagination().PageCount(), 4);
+    ASSERT_EQ(Tally(Root(), u'X'), "1111 1");
+
+    view.OnEditUndo();
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+    ExpectCaretInItsMode();
+    EXPECT_EQ(messages, std::vector<std::u16string>{
+                            u"編集していた記名欄のページが今の用紙設定ではなくなったため、元に戻す・やり直しを行いませんでした。"});
+    EXPECT_EQ(Tally(Root(), u'X'), "1111 1");
+    const std::string saved = SavedTally(u'X');
+    EXPECT_TRUE(saved.ends_with(" 1") && saved.find('0') == std::string::npos) << saved;
+
+    SetPageSetupRunner([&](CPageSetupSheet& sheet) {
+        sheet.SizePage().m_paperWidth = width;
+        sheet.SizePage().m_paperHeight = height;
+        sheet.SizePage().m_columns = columns;
+        return IDOK;
+    });
+    ASSERT_EQ(doc.DoPageSetup(0, nullptr), IDOK);
+    ASSERT_GE(Root()->Pagination().PageCount(), 4);
+    view.OnEditUndo();
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kNameField);
+    EXPECT_EQ(view.GetNameField(), Field(4));
+    ExpectCaretInItsMode();
+    EXPECT_EQ(messages.size(), 1u);
+}
+
 // While page 1's field is edited, a right click on the question text ends the editing as a left
 // click outside does, what was typed going onto every page; then it puts the caret into the text
 // and opens the text's menu.
