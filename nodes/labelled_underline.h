@@ -1,6 +1,7 @@
 // The labelled underline: an inline container for a stretch of text that is underlined (a side
 // line in vertical writing) and marked with a small number label, with a thin line between the
-// label and the text. It is one line: only its first line is placed and drawn.
+// label and the text. It is one line: only its first line, up to a stored line break, is placed
+// and drawn.
 #pragma once
 
 #include "nodes/edit_char.h"
@@ -17,6 +18,10 @@ public:
     CEditNode* HitTest(int x, int y, int* after) override;
     // The label (① in horizontal writing, ㊀ in vertical writing, 5 pt) and the first line.
     void Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
+    // One line, placed and drawn whole however wide it grows, as an in-text answer is: a line
+    // measured onto a further line would be neither drawn nor printed, and the caret could type
+    // into it unseen. Only a stored line break ends it.
+    bool WrapsAtItsWidth() const override { return false; }
     // The label under the text in horizontal writing, before it across the line in vertical
     // writing; the first line's children centred on the row's axis.
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;

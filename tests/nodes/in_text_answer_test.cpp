@@ -9,6 +9,7 @@
 #include "nodes/ruby.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace nodetest;
 
@@ -226,22 +227,44 @@ TEST_F(InlineLineTest, LabelledUnderlineAddsItsLabelInBothDirections)
     }
 }
 
-TEST_F(InlineLineTest, LabelledUnderlineDrawsItsFirstLineOnlyAndNothingWhenEmpty)
+// A labelled underline too is one line however wide it grows, its line under all of it: what
+// wrapping put on a further line was neither drawn nor printed, while the caret typed into it. A
+// line break a file brings ends it.
+TEST_F(InlineLineTest, LabelledUnderlineIsOneLineUpToALineBreakAndNothingWhenEmpty)
 {
-    CEditKasen node;
-    AddChars(&node, u"abcd");
-    AddCR(&node);
-    Measure(node, 120);
-    EXPECT_EQ(node.m_width, 100);
+    for (int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical);
+        CEditKasen node;
+        AddChars(&node, u"abcd");
+        AddCR(&node);
+        Measure(node, 120, vertical);
+        EXPECT_EQ(node.m_width, 200);
+        LAYOUT_CONTEXT row = LayoutContext(0, 0);
+        row.rowAxis = node.m_axis;
+        node.Layout(&row, vertical);
+        std::vector<std::u16string> texts = DrawnTexts(node, vertical);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), u"abcd"), 1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(node.GetEditChild(i)->m_rcLayout.right - node.GetEditChild(i)->m_rcLayout.left, 50) << i;
+        const std::vector<GdiCall> lines = dc.CallsOf(GdiOp::LineTo);
+        ASSERT_EQ(lines.size(), 1u);
+        const GdiCall& line = lines[0];
+        EXPECT_EQ(std::max(std::abs(line.points[1].x - line.points[0].x), std::abs(line.points[1].y - line.points[0].y)), 200);
+    }
+
+    CEditKasen twoLines;
+    AddChars(&twoLines, u"ab");
+    AddCR(&twoLines);
+    AddChars(&twoLines, u"cd");
+    AddCR(&twoLines);
+    Measure(twoLines, 1000);
+    EXPECT_EQ(twoLines.m_width, 100);
     LAYOUT_CONTEXT row = LayoutContext(0, 0);
-    row.rowAxis = node.m_axis;
-    node.Layout(&row, 0);
-    std::vector<std::u16string> texts = DrawnTexts(node);
+    row.rowAxis = twoLines.m_axis;
+    twoLines.Layout(&row, 0);
+    std::vector<std::u16string> texts = DrawnTexts(twoLines);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), u"cd"), 0);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), u"ab"), 1);
-    const std::vector<GdiCall> lines = dc.CallsOf(GdiOp::LineTo);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].points[1].x - lines[0].points[0].x, 100);
 
     CEditKasen empty;
     Measure(empty, 120);

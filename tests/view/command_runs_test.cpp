@@ -999,6 +999,33 @@ TEST(CommandRunReplays, ARightClickInNameFieldEditingLeavesTheCaretInACell)
     )");
 }
 
+// Typing on in a labelled underline until its text was wider than the column: measuring broke it
+// into a second line that is neither placed nor drawn, and Home put the caret there, on a letter
+// with no rectangle; what was typed stood unseen. The underline is one line however wide it grows.
+TEST(CommandRunReplays, TypingPastALabelledUnderlinesWidthStaysOnItsOneLine)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/stored_break_in_labelled_underline.xml", R"steps(
+        delete
+        delete
+        double-click 352 48
+        commit "漢字"
+        key Right
+        type "漢Bー"
+        type "+１＝Σ"
+        type "√𩸽)"
+        type "々"
+        commit "答え"
+        type "＝＋Σ"
+        type "𠮟字ー"
+        type "∫𩸽"
+        page-setup page 2 layout 0 columns 1 paper 0 landscape 0 line 400 char -1 result 1
+        type "𠮟"
+        type "あ字√"
+        type "=１aー"
+        key Home
+    )steps");
+}
+
 // Undo and Redo three times with no idle turn between: one Redo left its walk waiting after the
 // last block, unfinished, and the next gave it up and met that end as though the walk had finished,
 // so the estimate counted the pages of an earlier walk (1 against 3 placed).
