@@ -2,7 +2,10 @@
 
 #include "base/number_labels.h"
 #include "nodes/display_map.h"
+#include "nodes/edit_print.h"
 #include "nodes/first_line_layout.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -90,13 +93,17 @@ void CEditKasen::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0 || dc == nullptr || map == nullptr)
         return;
-    DrawFirstLine(this, dc, map, OptionsOf(context));
+    // One line however long, but never over the next column's text: its letters and its line stop
+    // at its column's edge.
+    const auto* root = dynamic_cast<const CEditPrint*>(GetRoot());
+    const int inkRight = root != nullptr ? root->ColumnEdgeBeforeNextColumn(m_rcLayout.left, dc->IsPrinting() != 0) : INT32_MAX;
+    DrawFirstLine(this, dc, map, OptionsOf(context), inkRight);
     LAYOUT_CONTEXT labelContext = ChildContextOf(context);
     m_label.Draw(dc, map, &labelContext);
 
     const int y = map->IsVertical() ? m_labelRect.bottom : m_labelRect.top;
     POINT from{m_rcLayout.left, y};
-    POINT to{m_rcLayout.right, y};
+    POINT to{std::min(m_rcLayout.right, inkRight), y};
     map->DocToDevice(&from);
     map->DocToDevice(&to);
     SIZE penSize{kHalfPoint, kHalfPoint};

@@ -4,12 +4,15 @@
 #include "base/gdi_cache.h"
 #include "base/number_labels.h"
 #include "nodes/caret.h"
+#include "nodes/edit_print.h"
 #include "nodes/in_text_answer.h"
 #include "nodes/labelled_underline.h"
 #include "nodes/ruby.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 using namespace nodetest;
 
@@ -176,6 +179,46 @@ TEST_F(InlineLineTest, LeavingAnAnswerBackwardsFindsTheVisibleNodeBeforeIt)
 
 // ---------------------------------------------------------------------------------------------
 // Labelled underlines
+
+// In the first of two columns an in-text answer and a labelled underline stop at the column's
+// edge: the letters that would end past it are not drawn, nor the underline past it, so nothing
+// stands over the next column's text. In the last column they run on.
+TEST_F(InlineLineTest, OneLineContainersStopAtTheFirstColumnsEdge)
+{
+    CEditPrint root;
+    root.SetPaperSize(10000, 12000);
+    root.SetMargins(1000, 1000, 1000, 1000);
+    root.m_geometry.columnCount = 2;
+    const int edge = root.ColumnEdgeBeforeNextColumn(1000, false);
+    ASSERT_LT(edge, 10000);
+    const int secondColumn = edge + root.m_geometry.columnGap;
+    auto* answer = new CEditCyukai;
+    auto* underline = new CEditKasen;
+    for (CEditContainer* node : std::initializer_list<CEditContainer*>{answer, underline}) {
+        SCOPED_TRACE(node == answer ? "in-text answer" : "labelled underline");
+        root.AppendChild(node);
+        AddChars(node, u"abcd");
+        AddCR(node);
+        Measure(*node, 120);
+        for (const auto& [x, drawn] : {std::pair{edge - 120, u"ab"}, std::pair{secondColumn + 100, u"abcd"}}) {
+            LAYOUT_CONTEXT row = LayoutContext(x, 2000);
+            row.rowAxis = node->m_axis;
+            node->Layout(&row, 0);
+            const std::vector<std::u16string> texts = DrawnTexts(*node);
+            std::u16string letters;
+            for (const std::u16string& text : texts)
+                letters += text;
+            letters.erase(std::remove_if(letters.begin(), letters.end(), [](char16_t c) { return c < u'a' || c > u'd'; }),
+                          letters.end());
+            EXPECT_EQ(letters, drawn) << x - edge << " from the edge";
+            for (const GdiCall& line : dc.CallsOf(GdiOp::LineTo))
+                EXPECT_LE(line.points[1].x, x < edge ? edge : x + 200);
+            if (node == underline) {
+                EXPECT_EQ(dc.CallsOf(GdiOp::LineTo).size(), 1u);
+            }
+        }
+    }
+}
 
 TEST_F(InlineLineTest, LabelledUnderlineAddsItsLabelInBothDirections)
 {

@@ -1082,6 +1082,30 @@ TEST(CommandRunReplays, AnUndoIntoTheEditOfAFieldWhosePageIsGoneKeepsTheTyping)
     )");
 }
 
+// The whole paper's text pasted into a name field's cell makes the field taller than a page: it is
+// measured into a second box, which no layout places, and the field's line after the table stands
+// below the field's frame, on the next page. Disabled until a field taller than its page has a
+// place of its own.
+TEST(CommandRunReplays, DISABLED_ANameFieldTallerThanItsPageKeepsItsNodesInItsFrame)
+{
+    ExpectTheReplayKeepsTheRules("samples/vertical_sample.xml", R"(
+        name-field answer 67
+        page-setup page 0 layout 2 columns 1 paper 0 landscape 0 line 0 char 100 result 1
+        page-setup page 2 layout 0 columns 0 paper 0 landscape 0 line 400 char -1 result 1
+        enter
+        key PageDown
+        key End
+        name-field answer 402
+        right-click 428 495 item 11
+        command 32997 answer 476  # すべて選択
+        command 57634 answer 764  # コピー
+        edit-name-field 5
+        command 57637 answer 886  # 貼り付け
+        page-setup page 2 layout 2 columns 0 paper 2 landscape 0 line 1000 char 100 result 1
+        edit-name-field 4
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
