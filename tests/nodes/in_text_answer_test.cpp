@@ -43,6 +43,25 @@ protected:
         return texts;
     }
 
+    // "ab", a line break a file brings, "cd": the node is its first line alone, placed and drawn.
+    template <typename NODE>
+    void ExpectTheFirstLineAloneBeforeAStoredBreak()
+    {
+        NODE twoLines;
+        AddChars(&twoLines, u"ab");
+        AddCR(&twoLines);
+        AddChars(&twoLines, u"cd");
+        AddCR(&twoLines);
+        Measure(twoLines, 1000);
+        EXPECT_EQ(twoLines.m_width, 100);
+        LAYOUT_CONTEXT row = LayoutContext(0, 0);
+        row.rowAxis = twoLines.m_axis;
+        twoLines.Layout(&row, 0);
+        const std::vector<std::u16string> texts = DrawnTexts(twoLines);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), u"cd"), 0);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), u"ab"), 1);
+    }
+
     CRecordingDC dc;
 };
 
@@ -114,15 +133,7 @@ TEST_F(InlineLineTest, AnAnswerWiderThanTheLineStaysOneLineUpToALineBreak)
     EXPECT_EQ(DrawnTexts(answer), (std::vector<std::u16string>{u"abcd"}));
     EXPECT_EQ(answer.GetEditChild(3)->m_indexInLine, 3);
 
-    CEditCyukai twoLines;
-    AddChars(&twoLines, u"ab");
-    AddCR(&twoLines);
-    AddChars(&twoLines, u"cd");
-    AddCR(&twoLines);
-    Measure(twoLines, 1000);
-    EXPECT_EQ(twoLines.m_width, 100);
-    twoLines.Layout(&row, 0);
-    EXPECT_EQ(DrawnTexts(twoLines), (std::vector<std::u16string>{u"ab"}));
+    ExpectTheFirstLineAloneBeforeAStoredBreak<CEditCyukai>();
 
     // Without children nothing is laid out.
     CEditCyukai empty;
@@ -295,22 +306,11 @@ TEST_F(InlineLineTest, LabelledUnderlineIsOneLineUpToALineBreakAndNothingWhenEmp
         EXPECT_EQ(std::max(std::abs(line.points[1].x - line.points[0].x), std::abs(line.points[1].y - line.points[0].y)), 200);
     }
 
-    CEditKasen twoLines;
-    AddChars(&twoLines, u"ab");
-    AddCR(&twoLines);
-    AddChars(&twoLines, u"cd");
-    AddCR(&twoLines);
-    Measure(twoLines, 1000);
-    EXPECT_EQ(twoLines.m_width, 100);
-    LAYOUT_CONTEXT row = LayoutContext(0, 0);
-    row.rowAxis = twoLines.m_axis;
-    twoLines.Layout(&row, 0);
-    std::vector<std::u16string> texts = DrawnTexts(twoLines);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), u"cd"), 0);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), u"ab"), 1);
+    ExpectTheFirstLineAloneBeforeAStoredBreak<CEditKasen>();
 
     CEditKasen empty;
     Measure(empty, 120);
+    LAYOUT_CONTEXT row = LayoutContext(0, 0);
     empty.Layout(&row, 0);
     EXPECT_TRUE(SameRect(empty.m_rcLayout, RECT{}));
     EXPECT_TRUE(DrawnTexts(empty).empty());
