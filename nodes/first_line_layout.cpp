@@ -15,6 +15,9 @@ bool IsBeyondOneLine(const CEditNode* node)
         const CEditNode* parent = node->GetEditParent();
         if (parent == nullptr || !(parent->IsKind(EditKind::kCyukai) || parent->IsKind(EditKind::kKasen)))
             continue;
+        // Measured onto a further line (after a floating frame, which takes a line of its own).
+        if (node->m_boxIndex == kOutsideFirstLine)
+            return true;
         for (const CQNXMLNode* before = node->GetPrevSibling(); before != nullptr; before = before->GetPrevSibling()) {
             if (IsLineBreak(CEditNode::FromNode(before)))
                 return true;

@@ -7,7 +7,8 @@
 #include "nodes/edit_container.h"
 
 // Whether the node, or a node above it, follows a line break inside a container that sets one
-// line: that container never lays it out (a stored paper may hold such a break).
+// line, or was measured onto a further line of it: that container never lays it out (a stored
+// paper may hold such a break).
 bool IsBeyondOneLine(const CEditNode* node);
 // A caret stop that a layout places: the caret's walks, its landing and its hit tests take only
 // these, so that the caret never stands where nothing was laid out.

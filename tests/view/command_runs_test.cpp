@@ -1026,6 +1026,23 @@ TEST(CommandRunReplays, TypingPastALabelledUnderlinesWidthStaysOnItsOneLine)
     )steps");
 }
 
+// A paste of the whole paper into an in-text answer brought a picture's floating frame, which takes
+// a line of its own: what followed it stood on the answer's second line, which is never placed, and
+// 数式 put the caret into a formula there, on a rectangle of nothing. The caret keeps to the first
+// line.
+TEST(CommandRunReplays, AFormulaAfterAFrameInAnInTextAnswerTakesNoCaretOffItsLine)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_object.xml", R"(
+        command 32879 answer 251  # 画像ファイル　挿入...
+        command 32997 answer 497  # すべて選択
+        command 57634 answer 422  # コピー
+        command 32880 answer 810  # 文中解答　（開始・終了）
+        type "𠮟。 。"
+        command 57637 answer 439  # 貼り付け
+        command 252 answer 805  # 数式　（開始・終了）
+    )");
+}
+
 // Undo and Redo three times with no idle turn between: one Redo left its walk waiting after the
 // last block, unfinished, and the next gave it up and met that end as though the walk had finished,
 // so the estimate counted the pages of an earlier walk (1 against 3 placed).
