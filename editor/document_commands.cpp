@@ -230,6 +230,9 @@ void CSorelDoc::OnCharSpacing(QWidget* parent)
     dialog.m_spacing = root->CharacterRecord().m_letterSpacing;
     if (RunSpacing(dialog) != IDOK)
         return;
+    // The spacing moves the pages: a name field being edited may stand on one the paper no longer
+    // reaches. Its edit goes on every page first, as for a page setup.
+    m_host.CommitPendingEdit();
     RunPaperCommand(DocumentCloses::kPaperValues, 0,
                     [&](CUndoGroup*) { root->EditCharacterRecord()->m_letterSpacing = dialog.m_spacing; });
 }
@@ -243,6 +246,7 @@ void CSorelDoc::OnLineSpacing(QWidget* parent)
     dialog.m_spacing = root->m_lineSpacing * 2;
     if (RunSpacing(dialog) != IDOK)
         return;
+    m_host.CommitPendingEdit();  // as for the letter spacing
     RunPaperCommand(DocumentCloses::kPaperValues, 0, [&](CUndoGroup*) { root->m_lineSpacing = dialog.m_spacing / 2; });
 }
 

@@ -9,6 +9,7 @@
 #include "dialogs/answer_display_dialog.h"
 #include "dialogs/name_field_dialog.h"
 #include "dialogs/page_setup_sheet.h"
+#include "dialogs/spacing_dialogs.h"
 #include "editor/answer_visibility.h"
 #include "editor/document_commands.h"
 #include "editor/name_field_command.h"
@@ -460,6 +461,28 @@ TEST_P(NameFieldEditing, AnUndoIntoTheEditOfAFieldWhosePageIsGoneIsRefusedAndSay
     EXPECT_EQ(view.GetNameField(), Field(4));
     ExpectCaretInItsMode();
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// 文字間隔 and 行間隔 move the pages, so that page 4, whose field is being edited, may be one the
+// paper no longer reaches: like a page setup, each ends the editing first, what was typed going
+// onto every page and into the save.
+TEST_P(NameFieldEditing, TheSpacingsEndTheEditingFirst)
+{
+    Open();
+    const SpacingRunner former = SetSpacingRunner([](CSpacingDlg& dialog) {
+        dialog.m_spacing = 0;
+        return IDOK;
+    });
+    for (const unsigned command : {DocCommand::kCharSpacing, DocCommand::kLineSpacing}) {
+        SCOPED_TRACE(command);
+        DoubleClickField(4);
+        Type(u"X");
+        ASSERT_TRUE(doc.OnDocumentCommand(command, nullptr));
+        EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+        ExpectCaretInItsMode();
+        EXPECT_EQ(Count(Letters(Root()->GetNameFieldTemplate()), u'X'), command == DocCommand::kCharSpacing ? 1u : 2u);
+    }
+    SetSpacingRunner(former);
 }
 
 // While page 1's field is edited, a right click on the question text ends the editing as a left
