@@ -2,16 +2,21 @@
 // new table at the caret and the frame lines of the table at the caret.
 #include "view/edit_view_controller.h"
 
+#include "math/formula_family.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_error.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_table.h"
+#include "nodes/node_archive.h"
 #include "nodes/ruby.h"
 #include "nodes/undo.h"
+#include "platform/archive.h"
 #include "view/caret_context.h"
 
 #include <new>
+#include <span>
+#include <typeinfo>
 
 namespace {
 
@@ -115,6 +120,28 @@ void CEditViewController::OnFurigana()
     });
 }
 
+namespace {
+
+// A character of a ruby's base as it goes back into the text: a plain character as a copy of its
+// attributes in the paper's direction, a question number or another kind of character whole,
+// through the node archive, so that it keeps what it is and is saved as it shows.
+std::unique_ptr<CEditNode> PlainCopyOf(const CEditChar& character, int vertical)
+{
+    if (typeid(character) != typeid(CEditChar)) {
+        CEditNode* node = const_cast<CEditChar*>(&character);
+        std::vector<std::unique_ptr<CEditNode>> copies =
+            NodeListFromBytes(NodeListToBytes(std::span<CEditNode* const>(&node, 1)), &ProblemEditorNodeClasses());
+        if (copies.size() != 1)
+            throw CArchiveException(CArchiveException::genericException);
+        return std::move(copies.front());
+    }
+    auto copy = std::make_unique<CEditChar>(CStringW(), vertical);
+    copy->CopyFrom(&character);
+    return copy;
+}
+
+}  // namespace
+
 void CEditViewController::OnRemoveFurigana()
 {
     CEditNode* node = CaretNode();
@@ -160,9 +187,7 @@ void CEditViewController::OnRemoveFurigana()
                 const auto* character = dynamic_cast<const CEditChar*>(base->GetEditChild(i));
                 if (character == nullptr || character->HasKindFlags(EditKind::kLineBreak))
                     continue;
-                auto copy = std::make_unique<CEditChar>(CStringW(), PaperVertical());
-                copy->CopyFrom(character);
-                InsertBeforeNode(following, std::move(copy), group);
+                InsertBeforeNode(following, PlainCopyOf(*character, PaperVertical()), group);
             }
             m_surface.Caret().MoveTo(following, m_surface.Caret().CaretAfter());
         }
