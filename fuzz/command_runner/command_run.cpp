@@ -236,7 +236,8 @@ const CEditNode* NodeOutside(const CEditNode* node, const RECT& area)
 {
     for (int i = 0; i < node->GetChildCount(); ++i) {
         const CEditNode* child = node->GetEditChild(i);
-        if (child == nullptr || !child->IsVisible())
+        // What a one-line container leaves off its line is never laid out, wherever it stands.
+        if (child == nullptr || !child->IsVisible() || IsBeyondOneLine(child))
             continue;
         const RECT& r = child->m_rcLayout;
         if (r.right < area.left || r.left > area.right || r.bottom < area.top || r.top > area.bottom)

@@ -1043,6 +1043,37 @@ TEST(CommandRunReplays, AFormulaAfterAFrameInAnInTextAnswerTakesNoCaretOffItsLin
     )");
 }
 
+// 大問番号 挿入 inside a ruby's base, then ふりがな削除: the base came back as plain characters, the
+// number among them as a character holding its three letters "[1]", which the save wrote as "[".
+// The number comes back as itself.
+TEST(CommandRunReplays, RemovingFuriganaKeepsAQuestionNumberInItsBase)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/horizontal_inline_nodes.xml", R"(
+        type "1+あ（"
+        key Left shift
+        command 32970 answer 669  # ふりがな
+        key Left
+        command 32875 answer 129  # 大問番号　挿入
+        command 32990 answer 15  # ふりがな削除
+        save
+    )");
+}
+
+// A cut with an in-text answer that holds a stored line break, pasted into a name field being
+// edited: what follows the break is never laid out, in the field as in the text, and stands at no
+// place of its own; it is no node apart from the field.
+TEST(CommandRunReplays, AStoredBreakPastedIntoANameFieldLeavesNoNodeApartFromIt)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/stored_break_in_in_text_answer.xml", R"(
+        key End shift
+        command 57635 answer 614  # 切り取り
+        command 32904 answer 999  # 改ページ
+        name-field answer 402
+        edit-name-field 0
+        command 57637 answer 362  # 貼り付け
+    )");
+}
+
 // Undo and Redo three times with no idle turn between: one Redo left its walk waiting after the
 // last block, unfinished, and the next gave it up and met that end as though the walk had finished,
 // so the estimate counted the pages of an earlier walk (1 against 3 placed).
