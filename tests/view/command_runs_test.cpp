@@ -1152,6 +1152,25 @@ TEST(CommandRunReplays, DISABLED_ANameFieldTallerThanItsPageKeepsItsNodesInItsFr
         page-setup page 2 layout 2 columns 0 paper 2 landscape 0 line 1000 char 100 result 1
         edit-name-field 4
     )");
+    // A table pasted full into a field, then page setups: the field's line after the table keeps
+    // the place an earlier layout gave it, pages above the field's frame.
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/observation_tables_vertical_sample.xml", R"(
+        name-field answer 202
+        command 32894 answer 717  # 新規小問挿入
+        spacing line 50 ok
+        edit-name-field 4
+        enter
+        page-setup page 0 layout 0 columns 0 paper 0 landscape 0 line -1 char -1 result 1
+        drag 333 358 to 537 351
+        command 57635 answer 946  # 切り取り
+        edit-name-field 6
+        command 32882 answer 16  # 表組み　挿入...
+        command 57637 answer 24  # 貼り付け
+        enter
+        page-setup page 2 layout 0 columns 0 paper 0 landscape 0 line 1000 char -1 result 1
+        page-setup page 0 layout 1 columns 0 paper 2 landscape 0 line -1 char -1 result 1
+        edit-name-field 4
+    )");
 }
 
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
