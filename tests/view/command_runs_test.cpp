@@ -1173,6 +1173,44 @@ TEST(CommandRunReplays, DISABLED_ANameFieldTallerThanItsPageKeepsItsNodesInItsFr
     )");
 }
 
+// Three lines added to a name field's cell, 解答・解説 表示 (which ends the edit), then 記名欄編集
+// on another page's field: that field's line after its table keeps the place an earlier layout
+// gave it, above the field's frame. Disabled until the cause is found.
+TEST(CommandRunReplays, DISABLED_ANameFieldsLineAfterItsTableStandsInItsFrame)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/answer_sheet_sample.xml", R"(
+        page-setup page 2 layout 2 columns 0 paper 2 landscape 1 line 400 char -1 result 1
+        click-page-break 5
+        command 32893 answer 642  # 新規大問挿入
+        drag 226 51 to 790 555
+        page-setup page 2 layout 0 columns 1 paper 0 landscape 0 line 1000 char 0 result 1
+        spacing char 300 ok
+        key Right shift
+        name-field answer 975
+        edit-name-field 6
+        enter
+        enter
+        enter
+        answer-display answer 268
+        right-click 631 591 item 11
+    )");
+}
+
+// The whole paper's text pasted into a formula begun in a name field's cell: the formula is one
+// line, wider than the field, and its letters stand past the field's frame. Disabled until a
+// formula wider than its cell has a rule.
+TEST(CommandRunReplays, DISABLED_AFormulaInANameFieldStaysInItsFrame)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_sample.xml", R"(
+        name-field answer 372
+        command 32997 answer 144  # すべて選択
+        command 57634 answer 688  # コピー
+        edit-name-field 2
+        command 252 answer 397  # 数式　（開始・終了）
+        command 57637 answer 952  # 貼り付け
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
