@@ -2,6 +2,7 @@
 
 #include "nodes/display_map.h"
 #include "nodes/edit_error.h"
+#include "nodes/first_line_layout.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/paginator.h"
 
@@ -233,7 +234,7 @@ void CEditPrint::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         for (int i = 0; i < m_nameFieldLayer.GetChildCount(); ++i) {
             CEditNode* nameField = m_nameFieldLayer.GetEditChild(i);
             if (nameField != nullptr && (!clipped || IsInClip(nameField, map, clip)))
-                nameField->Draw(dc, map, &copy);
+                DrawNameFieldsFirstBox(nameField, dc, map, copy);
         }
         if (!clipped || !m_paginator->HasPageIndex()) {
             m_paginator->SettleAll();

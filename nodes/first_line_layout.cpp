@@ -9,10 +9,12 @@ constexpr int kOutsideFirstLine = 1;
 
 }  // namespace
 
-bool IsBeyondOneLine(const CEditNode* node)
+bool IsLeftOutOfLayout(const CEditNode* node)
 {
     for (; node != nullptr; node = node->GetEditParent()) {
         const CEditNode* parent = node->GetEditParent();
+        if (parent != nullptr && parent->IsKind(EditKind::kKimeiran) && node->m_boxIndex > 0)
+            return true;
         if (parent == nullptr || !(parent->IsKind(EditKind::kCyukai) || parent->IsKind(EditKind::kKasen)))
             continue;
         // Measured onto a further line (after a floating frame, which takes a line of its own).
@@ -102,4 +104,12 @@ void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER
     context.options = options;
     context.drawFilter = &firstLine;
     node->CEditContainer::Draw(dc, map, &context);
+}
+
+void DrawNameFieldsFirstBox(CEditNode* nameField, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT context)
+{
+    const DRAW_FILTER firstBox{0, 0};
+    context.drawFilter = &firstBox;
+    context.lastDrawn = nullptr;
+    nameField->Draw(dc, map, &context);
 }

@@ -6,15 +6,16 @@
 
 #include "nodes/edit_container.h"
 
-// Whether the node, or a node above it, follows a line break inside a container that sets one
-// line, or was measured onto a further line of it: that container never lays it out (a stored
-// paper may hold such a break).
-bool IsBeyondOneLine(const CEditNode* node);
+// Whether a layout never places the node: it, or a node above it, follows a line break inside a
+// container that sets one line or was measured onto a further line of it (a stored paper may hold
+// such a break), or was measured past the first box of a name field, which is all a page shows
+// of a field taller than the page.
+bool IsLeftOutOfLayout(const CEditNode* node);
 // A caret stop that a layout places: the caret's walks, its landing and its hit tests take only
 // these, so that the caret never stands where nothing was laid out.
 inline bool IsPlacedCaretStop(const CEditNode* node)
 {
-    return node->IsCaretStop() && !IsBeyondOneLine(node);
+    return node->IsCaretStop() && !IsLeftOutOfLayout(node);
 }
 
 // The first line of the first layout box; null when there is none.
@@ -28,6 +29,8 @@ void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0,
 // The hit test of such a container: its first line's children, then beside that line's ends;
 // what the layout left out keeps the rectangles of an earlier layout and is never hit.
 CEditNode* HitTestFirstLine(CEditContainer* node, int x, int y, int* after);
+// Draws a name field as a page shows it: its first box; what measured past it has no place.
+void DrawNameFieldsFirstBox(CEditNode* nameField, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT context);
 // Draws the node as a container, only the children marked for drawing that end at inkRight or
 // before it.
 void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options,

@@ -4,6 +4,7 @@
 #include "nodes/display_map.h"
 #include "nodes/edit_char.h"
 #include "nodes/edit_error.h"
+#include "nodes/first_line_layout.h"
 #include "nodes/edit_print.h"
 #include "nodes/edit_sentence.h"
 
@@ -1738,8 +1739,7 @@ void CPaginator::DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
                 CEditNode* nameField = m_root.GetNameFieldLayer()->GetEditChild(i);
                 if (nameField == nullptr || nameField->m_page != page)
                     continue;
-                LAYOUT_CONTEXT copy = *context;
-                nameField->Draw(dc, map, &copy);
+                DrawNameFieldsFirstBox(nameField, dc, map, *context);
             }
         }
         int first = 0;

@@ -236,8 +236,9 @@ const CEditNode* NodeOutside(const CEditNode* node, const RECT& area)
 {
     for (int i = 0; i < node->GetChildCount(); ++i) {
         const CEditNode* child = node->GetEditChild(i);
-        // What a one-line container leaves off its line is never laid out, wherever it stands.
-        if (child == nullptr || !child->IsVisible() || IsBeyondOneLine(child))
+        // What a one-line container leaves off its line, or a name field past its first box, is
+        // never laid out, wherever it stands.
+        if (child == nullptr || !child->IsVisible() || IsLeftOutOfLayout(child))
             continue;
         const RECT& r = child->m_rcLayout;
         if (r.right < area.left || r.left > area.right || r.bottom < area.top || r.top > area.bottom)
@@ -753,8 +754,8 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckCaretEnd(const char* end, con
     }
     if (!node->IsPlacedSinceChange())
         return RUN_FAILURE{-1, "the " + which + " is on a node that is not laid out: " + kind, ""};
-    if (IsBeyondOneLine(node))
-        return RUN_FAILURE{-1, "the " + which + " is on a node after a line break in a one-line container: " + kind, ""};
+    if (IsLeftOutOfLayout(node))
+        return RUN_FAILURE{-1, "the " + which + " is on a node no layout places: " + kind, ""};
     // A node no layout ever placed has an empty rectangle: the caret would stand at the page's
     // corner.
     const RECT& r = node->m_rcLayout;

@@ -4,6 +4,7 @@
 #include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/first_line_layout.h"
 #include "nodes/pagination.h"
 #include "platform/gdi_qt.h"
 
@@ -68,6 +69,25 @@ int PrintPaper(Paper& paper, const QString& file)
     }
     dc->End();
     return printed;
+}
+
+// Lays the paper out for the screen and draws it whole, as the view draws what it shows, onto one
+// PDF page.
+void DrawWholePaper(Paper& paper, const QString& file)
+{
+    LAYOUT_CONTEXT layout;
+    paper.root.Layout(&layout, paper.root.m_vertical);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setResolution(kPrinterDpi);
+    std::unique_ptr<CQtDC> dc = CQtDC::ForPrinter(&printer);
+    CDisplayMap map;
+    map.SetVertical(paper.root.m_vertical);
+    map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);
+    LAYOUT_CONTEXT context;
+    paper.root.Draw(dc.get(), &map, &context);
+    dc->End();
 }
 
 QByteArray PdfBytes(const QString& file)
@@ -142,3 +162,45 @@ INSTANTIATE_TEST_SUITE_P(Papers, PaperPrintTest,
                          [](const auto& info) {
                              return std::to_string(info.param.first) + "_columns_" + (info.param.second ? "vertical" : "horizontal");
                          });
+
+namespace {
+
+class TallNameFieldPrintTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CreateGdiResources(); }
+};
+
+}  // namespace
+
+// A name field taller than its page shows the lines that fit the page: what measured past them
+// is neither printed (at the sheet's corner, where nothing placed it) nor a stop for the caret.
+TEST_F(TallNameFieldPrintTest, ShowsOnlyWhatFitsItsPage)
+{
+    Paper paper;
+    BuildPaper(paper, 1, 0);
+    for (int line = 0; line < 80; ++line)
+        nodetest::AddCR(paper.nameField, 0, kPaperEm);
+    AddText(paper.nameField, u"欄外", kPaperEm);
+    nodetest::AddCR(paper.nameField, 0, kPaperEm);
+
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath("tall-name-field.pdf");
+    ASSERT_GE(PrintPaper(paper, file), 2);
+    ASSERT_GE(paper.nameField->GetBoxCount(), 2);
+    const CEditNode* outside = paper.nameField->GetEditChild(paper.nameField->GetChildCount() - 2);
+    EXPECT_TRUE(IsLeftOutOfLayout(outside));
+    EXPECT_FALSE(IsPlacedCaretStop(outside));
+    EXPECT_FALSE(IsLeftOutOfLayout(paper.nameField->GetEditChild(0)));
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        GTEST_LOG_(INFO) << "pdftotext is not installed: the PDF's text is not read back";
+        return;
+    }
+    // On paper, and drawn as the screen draws the whole paper.
+    const QString screenFile = QDir(folder.path()).filePath("tall-name-field-screen.pdf");
+    DrawWholePaper(paper, screenFile);
+    for (const QString& drawn : {file, screenFile}) {
+        const QString text = PdfText(drawn);
+        EXPECT_TRUE(text.contains(QString::fromUtf16(u"あいうえおかきくけこ"))) << text.left(200).toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf16(u"欄外"))) << text.left(200).toStdString();
+    }
+}

@@ -1130,11 +1130,10 @@ TEST(CommandRunReplays, AnUndoIntoTheEditOfAFieldWhosePageIsGoneKeepsTheTyping)
     )");
 }
 
-// The whole paper's text pasted into a name field's cell makes the field taller than a page: it is
-// measured into a second box, which no layout places, and the field's line after the table stands
-// below the field's frame, on the next page. Disabled until a field taller than its page has a
-// place of its own.
-TEST(CommandRunReplays, DISABLED_ANameFieldTallerThanItsPageKeepsItsNodesInItsFrame)
+// The whole paper's text pasted into a name field's cell makes the field taller than a page: its
+// line after the table is measured into a second box, which no layout places; it had kept an
+// earlier layout's place, below the field's frame.
+TEST(CommandRunReplays, ANameFieldTallerThanItsPageKeepsItsNodesInItsFrame)
 {
     ExpectTheReplayKeepsTheRules("samples/vertical_sample.xml", R"(
         name-field answer 67
@@ -1173,10 +1172,10 @@ TEST(CommandRunReplays, DISABLED_ANameFieldTallerThanItsPageKeepsItsNodesInItsFr
     )");
 }
 
-// Three lines added to a name field's cell, 解答・解説 表示 (which ends the edit), then 記名欄編集
-// on another page's field: that field's line after its table keeps the place an earlier layout
-// gave it, above the field's frame. Disabled until the cause is found.
-TEST(CommandRunReplays, DISABLED_ANameFieldsLineAfterItsTableStandsInItsFrame)
+// Three lines added to a name field's cell on a small page, 解答・解説 表示 (which ends the edit),
+// then 記名欄編集 on another page's field: the field grew taller than the page, and its line after
+// the table, measured past the first box, had kept an earlier layout's place above the frame.
+TEST(CommandRunReplays, ANameFieldsLineAfterItsTableStandsInItsFrame)
 {
     ExpectTheReplayKeepsTheRules("tests/data/command_runs/answer_sheet_sample.xml", R"(
         page-setup page 2 layout 2 columns 0 paper 2 landscape 1 line 400 char -1 result 1
