@@ -1195,10 +1195,10 @@ TEST(CommandRunReplays, ANameFieldsLineAfterItsTableStandsInItsFrame)
     )");
 }
 
-// The whole paper's text pasted into a formula begun in a name field's cell: the formula is one
-// line, wider than the field, and its letters stand past the field's frame. Disabled until a
-// formula wider than its cell has a rule.
-TEST(CommandRunReplays, DISABLED_AFormulaInANameFieldStaysInItsFrame)
+// The whole paper's text pasted into a formula begun in a name field's cell: the formula's row,
+// which never wraps, runs on past the field's right edge from its place in the cell, as a formula
+// in the text runs on past its column's; the rules take it for placed there.
+TEST(CommandRunReplays, AFormulaWiderThanItsNameFieldRunsOnFromItsPlace)
 {
     ExpectTheReplayKeepsTheRules("tests/data/command_runs/nine_questions_sample.xml", R"(
         name-field answer 372
