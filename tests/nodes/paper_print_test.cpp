@@ -25,6 +25,18 @@ namespace {
 
 constexpr int kPrinterDpi = 300;
 
+// A printer into the PDF, A4 sheets without margins.
+std::unique_ptr<QPrinter> PdfPrinter(const QString& file)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    printer->setResolution(kPrinterDpi);
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    printer->setFullPage(true);
+    return printer;
+}
+
 // Prints every page of the paper into the PDF; returns the number of pages printed.
 int PrintPaper(Paper& paper, const QString& file)
 {
@@ -39,13 +51,8 @@ int PrintPaper(Paper& paper, const QString& file)
     LAYOUT_CONTEXT layout;
     paper.root.Layout(&layout, paper.root.m_vertical);
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setResolution(kPrinterDpi);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    printer.setFullPage(true);
-    std::unique_ptr<CQtDC> dc = CQtDC::ForPrinter(&printer);
+    const std::unique_ptr<QPrinter> printer = PdfPrinter(file);
+    std::unique_ptr<CQtDC> dc = CQtDC::ForPrinter(printer.get());
     CDisplayMap printMap = screenMap;
     printMap.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);
     // A vertical paper turns a quarter to the left of its origin: its first column stands at the
@@ -77,11 +84,8 @@ void DrawWholePaper(Paper& paper, const QString& file)
 {
     LAYOUT_CONTEXT layout;
     paper.root.Layout(&layout, paper.root.m_vertical);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setResolution(kPrinterDpi);
-    std::unique_ptr<CQtDC> dc = CQtDC::ForPrinter(&printer);
+    const std::unique_ptr<QPrinter> printer = PdfPrinter(file);
+    std::unique_ptr<CQtDC> dc = CQtDC::ForPrinter(printer.get());
     CDisplayMap map;
     map.SetVertical(paper.root.m_vertical);
     map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);
