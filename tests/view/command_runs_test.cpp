@@ -1208,6 +1208,18 @@ TEST(CommandRunReplays, AFormulaWiderThanItsNameFieldRunsOnFromItsPlace)
         command 252 answer 397  # 数式　（開始・終了）
         command 57637 answer 952  # 貼り付け
     )");
+    // The same on the first sample, the formula begun in page 1's field and pasted into in page 3's.
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        name-field answer 1
+        edit-name-field 1
+        command 252 answer 812  # 数式　（開始・終了）
+        drag 244 459 to 865 464
+        command 32997 answer 748  # すべて選択
+        command 57634 answer 93  # コピー
+        edit-name-field 3
+        key Left
+        command 57637 answer 979  # 貼り付け
+    )");
 }
 
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
