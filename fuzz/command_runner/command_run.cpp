@@ -243,9 +243,10 @@ const CEditNode* NodeOutside(const CEditNode* node, const RECT& area)
         const RECT& r = child->m_rcLayout;
         if (r.right < area.left || r.left > area.right || r.bottom < area.top || r.top > area.bottom)
             return child;
-        // A formula's rows never wrap: placed in the area, its letters may run on past its edge,
-        // as past a column's.
-        if (child->IsKind(EditKind::kMath))
+        // A formula's rows and a one-line container's line never wrap: placed in the area, their
+        // letters may run on past its edge, as past a column's.
+        const auto* container = dynamic_cast<const CEditContainer*>(child);
+        if (child->IsKind(EditKind::kMath) || (container != nullptr && !container->WrapsAtItsWidth()))
             continue;
         if (const CEditNode* inner = NodeOutside(child, area))
             return inner;

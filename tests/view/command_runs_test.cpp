@@ -1222,6 +1222,25 @@ TEST(CommandRunReplays, AFormulaWiderThanItsNameFieldRunsOnFromItsPlace)
     )");
 }
 
+// An in-text answer typed in a name field's cell is one line, which runs on past the field's right
+// edge as it runs on past its column's in the text.
+TEST(CommandRunReplays, AnInTextAnswerWiderThanItsNameFieldRunsOnFromItsPlace)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/answer_sheet_sample.xml", R"(
+        name-field answer 590
+        spacing char 300 ok
+        edit-name-field 6
+        command 32880 answer 850  # 文中解答　（開始・終了）
+        commit "（１）解答"
+        type "𠮟字＋"
+        type "。B々"
+        type "、 "
+        type "+=+="
+        type "=漢"
+        commit "Ｘ＋１問題"
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
