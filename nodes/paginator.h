@@ -4,12 +4,21 @@
 // begin and end. After an edit the walk resumes at the first block that changed, from what it
 // noted the last time, and ends at the first block past the changed ones where it stands as the
 // last walk stood, the later blocks staying as that walk left them; it may stop past the pages
-// shown, the later blocks waiting until they are reached; plain question parts that only moved keep their children where they stood until
-// they are settled. Printing places one page's boxes at that page's own corner through the same
-// walk, and what the walk noted for the screen stays valid.
+// shown, the later blocks waiting until they are reached; plain question parts that only moved
+// keep their children where they stood until they are settled. Printing places one page's boxes
+// at that page's own corner through the same walk, and what the walk noted for the screen stays
+// valid.
+//
+// Its parts: the walk's cursors and rule shared by all (page_walk.h, page_walk.cpp); the estimate,
+// which measures each block with the room its page and column leave it and hands the question
+// texts' hanging indents on (pagination_estimate.cpp); the placement of boxes on pages, columns
+// and rows, the settling of placements left pending and a page placed and drawn for print
+// (pagination_placement.cpp); the memo an edit's walk resumes from and its meeting test
+// (walk_memo.cpp); and the page index (page_index.h).
 #pragma once
 
 #include "nodes/edit_node.h"
+#include "nodes/page_index.h"
 #include "nodes/pagination.h"
 
 #include <cstdint>
@@ -78,7 +87,6 @@ private:
     struct WALK;
     // What the editor's walk noted at each block, for the next edit's walk to resume from.
     struct WALK_MEMO;
-    struct PAGE_SPAN;
 
     void RelayoutAfterEdit(const PAGINATION_REQUEST& request);
     // Layout as the editor runs it: a plain question part whose boxes moved keeps its children
@@ -93,10 +101,6 @@ private:
     void SettleAround(const CEditNode* node);
     // Whether the block is shown and holds a caret stop, where a line move may end.
     bool HoldsShownCaretStop(int block) const;
-    // Notes a block's box placed on a page, for the index the walk builds.
-    void IndexBox(int page, int block, int box, const RECT& extent);
-    // A page's sheet with the boxes on it and the room drawn around them, in document units.
-    RECT PageRect(int page) const;
     // The blocks after where the walk stands can wait: each is a plain part that measuring again
     // leaves with its children's sizes and lines, and every name field is shown already. The
     // blocks found so last time are not looked at again unless they changed since.
@@ -179,13 +183,9 @@ private:
     bool m_placedAnew = false;
     // The hanging indents of the question texts measured so far in a pass, by major and sub number.
     std::unordered_map<int64_t, int32_t> m_sharedIndents;
-    // The page index of the last walk, page 1 first; valid while the root has as many children
-    // as it had then (any edit lays the paper out again before it is drawn).
-    std::vector<PAGE_SPAN> m_pageSpans;
-    std::vector<int32_t> m_blocksWithoutBox;
-    // How far the boxes indexed reach beyond their page's sheet, up or down.
-    int64_t m_spanOverhang = 0;
-    int m_pageIndexChildCount = -1;
+    // The page index of the last walk; valid while the root has as many children as it had then
+    // (any edit lays the paper out again before it is drawn).
+    CPageIndex m_pageIndex;
     // The walk stopped after an edit, the blocks after it waiting, with the drawing options it
     // measured with; with the writing direction it measured in and the children it was made for.
     std::unique_ptr<WALK> m_pendingWalk;

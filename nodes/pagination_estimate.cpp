@@ -1,0 +1,187 @@
+#include "nodes/page_walk.h"
+
+#include "nodes/edit_error.h"
+
+using namespace pagewalk;
+
+void CPaginator::WALK::StartEstimate()
+{
+    root->m_width = printableWidth;
+    root->m_height = 0;
+    int32_t templateHeight = 0;
+    if (root->GetNameFieldTemplate() != nullptr) {
+        MeasureNameField(root->GetNameFieldTemplate());
+        templateHeight = root->GetNameFieldTemplate()->m_height;
+    }
+    // A name field of a page the paper reaches is shown; a hidden one, of a page it does not
+    // reach, measures nothing until the estimate reaches its page, and is expected to take the
+    // template's height until then.
+    const CEditNode& layer = *root->GetNameFieldLayer();
+    const std::vector<int> pages = root->NameFieldPages();
+    std::vector<int32_t>& tops = paginator->m_nameFieldTops;
+    tops.clear();
+    for (int i = 0; i < layer.GetChildCount(); ++i) {
+        CEditNode* nameField = layer.GetEditChild(i);
+        const int page = pages[static_cast<size_t>(i)];
+        if (nameField == nullptr || page == 0)
+            continue;
+        MeasureNameField(nameField);
+        const CEditContainer* container = AsContainer(nameField);
+        const CEditBox* box = container != nullptr && nameField->IsVisible() ? container->GetBox(0) : nullptr;
+        tops.resize(static_cast<size_t>(page), 0);
+        tops[static_cast<size_t>(page - 1)] = box != nullptr ? box->m_height : templateHeight;
+    }
+    estimate = PAGE_CURSOR{};
+    if (root->IsPageFlagged(1))
+        TakeNameField(estimate, false);
+    paginator->m_sharedIndents.clear();
+}
+
+void CPaginator::WALK::MeasureNameField(CEditNode* nameField)
+{
+    LAYOUT_CONTEXT context = NewContext();
+    context.availableWidth = printableWidth;
+    context.fullWidth = printableWidth;
+    context.columnWidth = printableWidth;
+    context.remainingHeight = printableHeight;
+    context.pageHeight = printableHeight;
+    context.page = 1;
+    context.column = 1;
+    nameField->Measure(dc, map, &context);
+}
+
+void CPaginator::WALK::EstimateBlock(int index)
+{
+    CEditNode* child = root->GetEditChild(index);
+    BeginBlock(estimate, child, false);
+    if (child == nullptr || !child->IsVisible())
+        return;
+    LAYOUT_CONTEXT context = NewContext();
+    context.availableWidth = columnWidth;
+    context.fullWidth = printableWidth;
+    context.remainingHeight = printableHeight;
+    context.page = estimate.page;
+    context.columnWidth = columnWidth;
+    context.pageHeight = printableHeight;
+    context.column = estimate.at.column + 1;
+    context.originY = ToInt(estimate.at.Used());
+    context.runFont = runFont;
+    const COLUMNS_AHEAD furtherRoom(this, estimate.page, estimate.at.column);
+    LAYOUT_CONTEXT measured = context;
+    paginator->MeasureBlock(child, dc, map, &measured, &furtherRoom);
+    KeepNarrowBlockWhole(child, context);
+
+    if (CEditContainer* container = AsContainer(child)) {
+        for (int b = 0; b < container->GetBoxCount(); ++b) {
+            const CEditBox* box = container->GetBox(b);
+            if (box == nullptr)
+                continue;
+            MakeRoomFor(estimate, *box, IsPageBreakBlock(child), b + 1 < container->GetBoxCount(), false);
+            estimate.at.Placed(*box);
+            estimate.at.columnHoldsBlock = true;
+        }
+    }
+    EndBlock(estimate, child);
+    root->m_width = std::max(root->m_width, child->m_width);
+    root->m_height = ToInt(static_cast<int64_t>(root->m_height) + child->m_height);
+}
+
+void CPaginator::WALK::KeepNarrowBlockWhole(CEditNode* child, const LAYOUT_CONTEXT& context)
+{
+    const CEditContainer* container = AsContainer(child);
+    if (container == nullptr || container->GetBoxCount() < 2 || child->m_width >= columnWidth ||
+        IsPageBreakBlock(child) || !estimate.at.columnHoldsBlock)
+        return;
+    int64_t height = 0;
+    for (int b = 0; b < container->GetBoxCount(); ++b)
+        if (const CEditBox* box = container->GetBox(b))
+            height += box->m_height;
+    const COLUMNS_AHEAD nextColumns(this, estimate.page, estimate.at.column + 1);
+    const int32_t room = nextColumns.RoomAhead(0);
+    if (height > room)
+        return;
+    LAYOUT_CONTEXT atNextColumn = context;
+    atNextColumn.originY = ToInt(int64_t(printableHeight) - room);
+    paginator->MeasureBlock(child, dc, map, &atNextColumn, &nextColumns);
+    if (container->GetBoxCount() > 1) {
+        // Lines set otherwise at the column's top: the block runs on from where it stands.
+        LAYOUT_CONTEXT here = context;
+        const COLUMNS_AHEAD furtherRoom(this, estimate.page, estimate.at.column);
+        paginator->MeasureBlock(child, dc, map, &here, &furtherRoom);
+    }
+}
+
+void CPaginator::WALK::FinishEstimate()
+{
+    // Every page the estimate reached showed its name field as it reached it; the fields of pages
+    // the paper no longer reaches stay, but hidden.
+    paginator->m_estimatedPageCount = estimate.page;
+    CEditNode& layer = *root->GetNameFieldLayer();
+    const std::vector<int> pages = root->NameFieldPages();
+    for (int i = 0; i < layer.GetChildCount(); ++i) {
+        CEditNode* nameField = layer.GetEditChild(i);
+        const int page = pages[static_cast<size_t>(i)];
+        if (nameField != nullptr && (page == 0 || page > estimate.page))
+            nameField->m_hidden = 2;
+    }
+}
+
+void CPaginator::Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options)
+{
+    m_changedAreaKnown = false;
+    m_pendingWalk.reset();
+    m_memo.reset();
+    ForgetChangedBlocks();
+    MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
+    // Paragraph after paragraph sets its characters in the same few fonts: one run font serves
+    // them all, for this call alone.
+    CRunFont runFont;
+    try {
+        WALK walk(this, 0, options);
+        walk.dc = dc;
+        walk.map = map;
+        walk.runFont = &runFont;
+        walk.StartEstimate();
+        for (int i = 0; i < m_root.GetChildCount(); ++i)
+            walk.EstimateBlock(i);
+        walk.FinishEstimate();
+        HandOnIndents(0, m_root.GetChildCount());
+    } catch (const CEditError&) {
+        // A node that gave up leaves the estimate as far as it got.
+    }
+}
+
+void CPaginator::HandOnIndents(int first, int end)
+{
+    // Parts measured before their question text, or not measured, take its indent for the next
+    // measuring, as when each question text hands it on as it is measured.
+    for (int i = first; i < end; ++i) {
+        if (CEditSentence* part = PlainPartOf(m_root.GetEditChild(i))) {
+            const auto shared = m_sharedIndents.find(QuestionKey(part));
+            if (shared != m_sharedIndents.end())
+                part->m_savedIndent = shared->second;
+        }
+    }
+}
+
+void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context,
+                              const IFurtherRoom* furtherRoom)
+{
+    CEditSentence* part = PlainPartOf(child);
+    PAGINATION_INPUTS inputs;
+    inputs.furtherRoom = furtherRoom;
+    if (part != nullptr && part->m_partKind != PART_QUESTION) {
+        const auto shared = m_sharedIndents.find(QuestionKey(part));
+        inputs.hasSharedIndent = shared != m_sharedIndents.end();
+        inputs.sharedIndent = inputs.hasSharedIndent ? shared->second : 0;
+    }
+    context->pagination = &inputs;
+    const int32_t indentBefore = part != nullptr ? part->m_savedIndent : 0;
+    child->Measure(dc, map, context);
+    context->pagination = nullptr;
+    if (part != nullptr && part->m_partKind == PART_QUESTION) {
+        m_sharedIndents[QuestionKey(part)] = part->m_savedIndent;
+        m_indentChanged = m_indentChanged || part->m_savedIndent != indentBefore;
+    }
+}
+
