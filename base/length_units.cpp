@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -52,6 +53,76 @@ int64_t WholePointsToHmm(int points)
     return MulDiv(points, kHmmPerInch, kPointsPerInch);
 }
 
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A number written with an exponent ("1e9pt", "1.5E-2mm") as the same number without one
+// ("1000000000pt", "0.015mm"), so that it reads as what it says.
+struct EXPONENT_FREE {
+    bool hadExponent = false;
+    // Whole digits beyond any length an int holds in either unit, which the runtime's scan would
+    // wrap into another number.
+    bool beyondAnyLength = false;
+    std::u16string text;
+};
+
+EXPONENT_FREE WithoutExponent(std::u16string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsWideSpace(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    const size_t wholeFrom = i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    const std::u16string_view whole = text.substr(wholeFrom, i - wholeFrom);
+    std::u16string_view fraction;
+    if (!whole.empty() && i < text.size() && text[i] == u'.') {
+        const size_t fractionFrom = ++i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+        fraction = text.substr(fractionFrom, i - fractionFrom);
+    }
+    EXPONENT_FREE result;
+    if (whole.empty() || i + 1 >= text.size() || (text[i] != u'e' && text[i] != u'E'))
+        return result;
+    size_t at = i + 1;
+    const bool negativeExponent = text[at] == u'-';
+    if (text[at] == u'-' || text[at] == u'+')
+        ++at;
+    if (at >= text.size() || !IsDigit(text[at]))
+        return result;
+    result.hadExponent = true;
+    constexpr int kFarBeyondAnyLength = 40;
+    int exponent = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at)
+        exponent = std::min(exponent * 10 + (text[at] - u'0'), kFarBeyondAnyLength);
+    // The digits without their leading zeros, and where the point stands among them once the
+    // exponent moved it.
+    std::u16string digits(whole);
+    digits += fraction;
+    const size_t zeros = std::min(digits.find_first_not_of(u'0'), digits.size());
+    digits.erase(0, zeros);
+    const int64_t point = static_cast<int64_t>(whole.size()) - static_cast<int64_t>(zeros) +
+                          (negativeExponent ? -exponent : exponent);
+    constexpr int64_t kWholeDigitsOfAnyLength = 9;
+    std::u16string number;
+    if (digits.empty() || point < -kFarBeyondAnyLength) {
+        number = u"0";
+    } else if (point > kWholeDigitsOfAnyLength) {
+        result.beyondAnyLength = true;
+        return result;
+    } else if (point <= 0) {
+        number = u"0." + std::u16string(static_cast<size_t>(-point), u'0') + digits;
+    } else if (point >= static_cast<int64_t>(digits.size())) {
+        number = digits + std::u16string(static_cast<size_t>(point) - digits.size(), u'0');
+    } else {
+        number = digits.substr(0, static_cast<size_t>(point)) + u"." + digits.substr(static_cast<size_t>(point));
+    }
+    result.text = std::u16string(text.substr(0, wholeFrom)) + number + std::u16string(text.substr(at));
+    return result;
+}
+
 } // namespace
 
 int PointsToHmm(int points, int tenths)
@@ -89,6 +160,16 @@ void HmmToPoints(int units, int& points, int& half)
 bool TryParseLength(const CStringW& text, int& result)
 {
     result = 0;
+    // A number with an exponent reads as the same number written out; one that only the ends of
+    // the int range would hold is no length at all, never the nearest one.
+    if (const EXPONENT_FREE written = WithoutExponent(text.View()); written.hadExponent) {
+        int units = 0;
+        if (written.beyondAnyLength || !TryParseLength(CStringW(std::u16string_view(written.text)), units) ||
+            units == INT_MAX || units == INT_MIN)
+            return false;
+        result = units;
+        return true;
+    }
     const std::u16string_view units = text.View();
     const int mm = text.Find(u"mm");
     const int point = text.Find(u'.');

@@ -13,9 +13,10 @@ void HmmToPoints(int units, int& points, int& half);
 // Whole points and tenths, truncated toward zero.
 void HmmToPointsTenths(int units, int& points, int& tenths);
 
-// Reads "12mm", "1.5mm", "10pt", "10.5pt"; any other text gives 0.
+// Reads "12mm", "1.5mm", "10pt", "10.5pt"; any other text gives 0. A number with an exponent
+// reads as written out ("1.5e1pt" as "15pt"), and as no length when the int range cannot hold it.
 int ParseLength(const CStringW& text);
-// The same, false when the text is no length of that form ("1.2em", "12", "xmm").
+// The same, false when the text is no length of that form ("1.2em", "12", "xmm", "1e9pt").
 bool TryParseLength(const CStringW& text, int& units);
 void FormatLengthPoints(int units, CStringW& out);
 // The length that units become when written by FormatLengthPoints and read back. Readers keep

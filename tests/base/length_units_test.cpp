@@ -53,6 +53,32 @@ TEST(LengthUnits, ParseLength)
         EXPECT_EQ(ParseLength(CStringW(c.text)), c.units) << std::u16string(c.text).size();
 }
 
+// A number with an exponent reads as the same number written out, or as no length when only the
+// ends of the int range would hold it: never as the digits before its "e".
+TEST(LengthUnits, NumbersWithAnExponentReadAsWrittenOut)
+{
+    struct Case { const char16_t* text; const char16_t* writtenOut; };
+    const Case same[] = {
+        {u"1e2pt", u"100pt"},      {u"1E1pt", u"10pt"},        {u"1.05e1pt", u"10.5pt"},
+        {u"2.5e-1mm", u"0.25mm"},  {u"-1.5e1mm", u"-15mm"},    {u"12e-1mm", u"1.2mm"},
+        {u"1e-3mm", u"0.001mm"},   {u"1e-300pt", u"0pt"},      {u"+1e1mm", u"+10mm"},
+        {u" 3e0pt", u" 3pt"},      {u"1e+1pt", u"10pt"},
+    };
+    for (const Case& c : same) {
+        int units = -1, expected = -1;
+        EXPECT_TRUE(TryParseLength(CStringW(c.text), units)) << std::u16string(c.text).size();
+        EXPECT_TRUE(TryParseLength(CStringW(c.writtenOut), expected));
+        EXPECT_EQ(units, expected) << std::u16string(c.text).size();
+    }
+    for (const char16_t* beyond : {u"1e9pt", u"-1e9pt", u"3e7mm", u"1e400mm", u"9.9e99999999999pt"}) {
+        int units = -1;
+        EXPECT_FALSE(TryParseLength(CStringW(beyond), units)) << std::u16string(beyond).size();
+        EXPECT_EQ(ParseLength(CStringW(beyond)), 0);
+    }
+    // An "e" without exponent digits is no exponent: the number ends before it, as in any text.
+    EXPECT_EQ(ParseLength(u"1ept"), ParseLength(u"1pt"));
+}
+
 TEST(LengthUnits, FormattedLengthsReadBack)
 {
     struct Case { int units; const char16_t* text; };
