@@ -396,7 +396,9 @@ void ApplyBlockContainer(CFoBlockContainer& container, Text name, const CStringW
         if (v == u"collapse")
             container.m_visibility = 2;
     } else if (name == u"width") {
-        container.m_width = Length(value);
+        // Written back in whole millimetres: read at that precision, so that a width below one
+        // is no width already rather than "0mm" in a save and none in the next.
+        container.m_width = Length(value) / 100 * 100;
     } else if (name == u"height") {
         container.m_height = Length(value);
     } else if (name == u"id") {
@@ -447,9 +449,11 @@ void ApplyBlock(CFoBlock& block, Text name, const CStringW& value)
 
 void ApplyInitialPropertySet(CFoInitialPropertySet& set, Text name, const CStringW& value)
 {
-    if (name == u"line-height.optimum")
-        set.m_lineSpacing = Length(value);
-    else if (name == u"letter-spacing.optimum")
+    if (name == u"line-height.optimum") {
+        int spacing = 0;
+        set.m_lineSpacingRead = TryParseLength(value, spacing);
+        set.m_lineSpacing = set.m_lineSpacingRead ? spacing : 0;
+    } else if (name == u"letter-spacing.optimum")
         set.m_letterSpacing = Length(value);
 }
 

@@ -292,6 +292,9 @@ public:
 class CFoInitialPropertySet : public CFoNode, public CBlockLineRelatedProperties, public CCharacterProperties {
 public:
     CFoInitialPropertySet() : CFoNode(XEC_FO_INITIAL_PROPERTY_SET) {}
+
+    // Whether "line-height.optimum" gave a length; without it the line spacing is the default.
+    bool m_lineSpacingRead = false;
 };
 
 class CFoTableAndCaption : public CFoNode, public CBorderPaddingBackgroundProperties {

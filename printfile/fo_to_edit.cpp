@@ -34,6 +34,9 @@
 
 namespace {
 
+// The widest line spacing a paper takes: 行間隔 shows it doubled and accepts 10.9 pt (385) at most.
+constexpr int kLargestLineSpacing = 385 / 2;
+
 int BoundedObjectSide(int side) { return std::clamp(side, 0, Embedding::kMaxExtent); }
 
 // Paper sizes beyond a metre, and margins that leave no printable area, are no paper's.
@@ -331,11 +334,17 @@ void CFoToEditBuilder::BuildContainer(CQNXMLNode* element, CEditNode* target)
             const auto* set = NodeAs<const CFoInitialPropertySet>(child);
             if (set == nullptr)
                 break;
-            if (auto* container = NodeAs<CEditContainer>(target))
+            // Every part carries the paper's line spacing, which the last part read gives: a
+            // line height that is missing, unreadable or one 行間隔 could not set counts as
+            // absent, so that it leaves the spacing the parts before it gave.
+            const bool spacingGiven = set->m_lineSpacingRead && set->m_lineSpacing >= 0 &&
+                                      set->m_lineSpacing <= kLargestLineSpacing;
+            if (auto* container = NodeAs<CEditContainer>(target); container != nullptr && spacingGiven)
                 container->m_lineSpacing = set->m_lineSpacing;
             target->EditCharacterRecord()->m_letterSpacing = set->m_letterSpacing;
             if (IsRoot(target->GetEditParent())) {
-                m_root->m_lineSpacing = set->m_lineSpacing;
+                if (spacingGiven)
+                    m_root->m_lineSpacing = set->m_lineSpacing;
                 m_root->EditCharacterRecord()->m_letterSpacing = set->m_letterSpacing;
             }
             break;

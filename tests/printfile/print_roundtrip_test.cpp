@@ -203,6 +203,54 @@ TEST(PrintFileRoundTrip, ATableCellsUnreadableFrameWidthTakesTheTables)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// Every line height a saved file gives its parts, in order.
+std::vector<std::string> LineHeightsOf(const std::string& savedText)
+{
+    std::vector<std::string> heights;
+    const std::string attribute = "line-height.optimum=\"";
+    for (size_t at = savedText.find(attribute); at != std::string::npos; at = savedText.find(attribute, at + 1)) {
+        const size_t from = at + attribute.size();
+        heights.push_back(savedText.substr(from, savedText.find('"', from) - from));
+    }
+    return heights;
+}
+
+// A paper whose parts all have 5 pt between their lines but the last, whose line height is
+// unreadable, negative or more than 行間隔 can set: the paper keeps 5 pt, its save gives every
+// part 5 pt, and a second save writes the same bytes.
+TEST(PrintFileRoundTrip, ALineHeightThatCannotBeTakenInTheLastPartLeavesThePapersSpacing)
+{
+    RegisterPaperFaces();
+    const std::string paper = ReadBytes(DataPath("horizontal_one_column.xml"));
+    const std::string twoPoints = R"(line-height.optimum="2pt")";
+    for (const char* bad : {"5p¥", "", "NaNpt", "1e9pt", "-2pt", "20pt"}) {
+        SCOPED_TRACE(bad);
+        std::string text = paper;
+        size_t last = std::string::npos;
+        for (size_t at = text.find(twoPoints); at != std::string::npos; at = text.find(twoPoints, at + 1)) {
+            text.replace(at, twoPoints.size(), R"(line-height.optimum="5pt")");
+            last = at;
+        }
+        ASSERT_NE(last, std::string::npos);
+        text.replace(last, twoPoints.size(), std::string(R"(line-height.optimum=")") + bad + "\"");
+        TempFolder folder;
+        std::ofstream(folder.File("paper.xml"), std::ios::binary) << text;
+        std::filesystem::create_directory(folder.File("once"));
+        std::filesystem::create_directory(folder.File("twice"));
+
+        CEditPrint opened;
+        ASSERT_TRUE(LoadXmlFile(&opened, folder.File("paper.xml")));
+        EXPECT_EQ(opened.m_lineSpacing, ParseLength(u"5pt"));
+        ASSERT_TRUE(SavePrintFile(&opened, folder.File("once/paper.xml")));
+        const std::vector<std::string> heights = LineHeightsOf(SavedText(folder.File("once/paper.xml")));
+        EXPECT_EQ(heights, std::vector<std::string>(static_cast<size_t>(opened.GetChildCount()), "5pt"));
+        CEditPrint once;
+        ASSERT_TRUE(LoadXmlFile(&once, folder.File("once/paper.xml")));
+        ASSERT_TRUE(SavePrintFile(&once, folder.File("twice/paper.xml")));
+        EXPECT_TRUE(ReadBytes(folder.File("once/paper.xml")) == ReadBytes(folder.File("twice/paper.xml")));
+    }
+}
+
 struct EditedPaper {
     const char* what;
     const char* file;
@@ -252,6 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(<hai type="4" visibility="visible" p3="10"/>)", R"(<hai type="4" visibility="visible" p1="10"/>)"},
         EditedPaper{"PointsLabelWithNothingToWriteInALaterPart", "crafted/points_label_in_a_later_part.xml", "<print",
                     "<print"},
+        EditedPaper{"BlockWidthWithATinyExponent", "horizontal_one_column.xml", R"(<fo:block-container width="80mm">)",
+                    R"(<fo:block-container width="1e-300pt">)"},
+        EditedPaper{"BlockWidthBelowAMillimetre", "horizontal_one_column.xml", R"(<fo:block-container width="80mm">)",
+                    R"(<fo:block-container width="0.5mm">)"},
         EditedPaper{"NumberingSizeTooSmallToWrite", "horizontal_inline_nodes.xml", R"(bango-type="maru")",
                     R"(bango-type="maru" bango-font-size="-0.1mm")"},
         EditedPaper{"TableRowWithoutCellsBetweenTwoRuns", "horizontal_formula.xml", "<mo>+</mo>",
