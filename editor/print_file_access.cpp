@@ -26,7 +26,10 @@ public:
     ~CProgramPrintFileAccess() override { SetPrintFileMessageSink({}); }
 
     bool LoadNewTemplate(CEditPrint* root, bool vertical) override { return ::LoadNewTemplate(root, vertical); }
-    bool LoadXmlFile(CEditPrint* root, const std::string& path) override { return ::LoadXmlFile(root, path); }
+    bool LoadXmlFile(CEditPrint* root, const std::string& path, const std::string& paperPath) override
+    {
+        return ::LoadXmlFile(root, path, paperPath);
+    }
     bool WritePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS* stamps) override
     {
         return SavePrintFile(root, path, stamps);

@@ -19,8 +19,9 @@ public:
 
     // A new paper from the empty-paper template of the writing direction.
     virtual bool LoadNewTemplate(CEditPrint* root, bool vertical) = 0;
-    // Reads the print file at path into root, which records the path it read.
-    virtual bool LoadXmlFile(CEditPrint* root, const std::string& path) = 0;
+    // Reads the print file at path into root, which records the path it read; what it tells of
+    // the paper names paperPath, the file the teacher opened (the package path came from).
+    virtual bool LoadXmlFile(CEditPrint* root, const std::string& path, const std::string& paperPath) = 0;
     // Writes root as a plain print file at path: the root takes the path, its side-file list
     // starts again, the name-field layer and the body are converted and written; the side files
     // land beside path and are listed in the root. The file at path is replaced only when the

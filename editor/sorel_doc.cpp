@@ -271,7 +271,7 @@ bool CSorelDoc::LoadFile(const std::string& path, bool package)
     try {
         m_root = std::make_unique<CEditPrint>();
         if (!package)
-            return m_files.LoadXmlFile(m_root.get(), path);
+            return m_files.LoadXmlFile(m_root.get(), path, path);
 
         // Details of the failure to read, which the open reports: the temporary folder and its
         // cause when the package could not be written there, which says nothing of the package.
@@ -289,7 +289,7 @@ bool CSorelDoc::LoadFile(const std::string& path, bool package)
             return false;
         }
         const PackageMemberNaming members(temp.Folder(), path);
-        const bool loaded = !printFile.empty() && m_files.LoadXmlFile(m_root.get(), printFile);
+        const bool loaded = !printFile.empty() && m_files.LoadXmlFile(m_root.get(), printFile, path);
         std::error_code error;
         fs::remove(printFile, error);
         m_root->DeleteExtractedFiles();

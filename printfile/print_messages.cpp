@@ -70,6 +70,13 @@ void ShowPrintFileMessage(const CStringW& text)
     std::fprintf(stderr, "%s\n", Utf16ToUtf8(named.View()).c_str());
 }
 
+CStringW ContentNotShownText(std::u16string_view paperName)
+{
+    if (paperName.empty())
+        return PrintFileText::kContentNotShown;
+    return CStringW(paperName) + u"\n" + PrintFileText::kContentNotShown;
+}
+
 std::u16string SaveFailureCauseText(const std::error_code& error)
 {
     switch (CauseOfSaveFailure(error)) {

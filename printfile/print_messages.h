@@ -43,13 +43,19 @@ inline constexpr char16_t kNoTemporaryFolder[] = u"一時フォルダーにフ�
 inline constexpr char16_t kTemporaryFolderNotWritable[] = u"このフォルダーに書き込む権限がありません。";
 inline constexpr char16_t kTemporaryFolderMissing[] = u"このフォルダーが見つかりません。";
 inline constexpr char16_t kTemporaryFolderNameTooLong[] = u"このフォルダーの名前が長すぎます。";
-// A paper just read held elements this program does not know, which it neither shows nor saves.
+// A paper just read held elements this program does not know, which it neither shows nor saves;
+// shown after the paper's file name (ContentNotShownText).
 inline constexpr char16_t kContentNotShown[] =
     u"このプリントには、このプログラムで表示できない内容があります。その内容は表示されず、保存しても残りません。";
 // A file could not take its name, nor a folder its own, for what stands there.
 inline constexpr char16_t kFolderOfThatName[] = u"同じ名前のフォルダーがあります。";
 inline constexpr char16_t kFileOfThatName[] = u"同じ名前のファイルがあります。";
 }  // namespace PrintFileText
+
+// The message that the paper of that file name holds content it neither shows nor saves: the name
+// on a line of its own before the text, so that with two papers open it says which; the text
+// alone for a paper without a file.
+CStringW ContentNotShownText(std::u16string_view paperName);
 
 // Why a save failed in the user's words, when the system's reason is one the user can act on (a
 // full disk, a name too long, a folder that takes no new file); empty for any other.

@@ -13,13 +13,21 @@
 #include "printfile/print_messages.h"
 #include "printfile/print_resources.h"
 #include "platform/heap.h"
+#include "platform/utf8.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace {
 
 constexpr char16_t kXslNamespace[] = u"xmlns:xsl='http://www.w3.org/1999/XSL/Transform'";
 constexpr char16_t kFoNamespace[] = u"xmlns:fo='http://www.w3.org/1999/XSL/Format'";
+
+// The name of the paper's file as the teacher reads it; empty for a paper without a file.
+std::u16string PaperFileName(const std::string& path)
+{
+    return Utf8ToUtf16(std::filesystem::path(path).filename().string());
+}
 
 std::u16string_view WithoutByteOrderMark(std::u16string_view text)
 {
@@ -226,7 +234,7 @@ namespace {
 // Reads the document that load puts in place; the heap the conversion freed goes back to the
 // system afterwards, whatever the outcome.
 template <typename Load>
-bool LoadAndRead(CEditPrint* root, const std::string& pathName, Load load)
+bool LoadAndRead(CEditPrint* root, const std::string& pathName, const std::string& paperPath, Load load)
 {
     if (root == nullptr)
         return false;
@@ -238,7 +246,7 @@ bool LoadAndRead(CEditPrint* root, const std::string& pathName, Load load)
             ReportParseError(u"XML Parsing Error", document.parseError());
         } else {
             root->SetPathName(pathName.c_str());
-            loaded = ReadPrintXml(root, document);
+            loaded = ReadPrintXml(root, document, PaperFileName(paperPath));
         }
     } catch (...) {
         loaded = false;
@@ -249,19 +257,20 @@ bool LoadAndRead(CEditPrint* root, const std::string& pathName, Load load)
 
 }  // namespace
 
-bool LoadXmlFile(CEditPrint* root, const std::string& path)
+bool LoadXmlFile(CEditPrint* root, const std::string& path, const std::string& paperPath)
 {
-    return LoadAndRead(root, path, [&](XmlDocument& document) { return document.load(path); });
+    return LoadAndRead(root, path, paperPath.empty() ? path : paperPath,
+                       [&](XmlDocument& document) { return document.load(path); });
 }
 
 bool LoadXmlString(CEditPrint* root, std::u16string_view text)
 {
     const std::string pathName = root != nullptr ? root->m_pathName : std::string();
-    return LoadAndRead(root, pathName,
+    return LoadAndRead(root, pathName, pathName,
                        [&](XmlDocument& document) { return document.loadXML(WithoutByteOrderMark(text)); });
 }
 
-bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
+bool ReadPrintXml(CEditPrint* root, XmlDocument& document, std::u16string_view paperName)
 {
     if (root == nullptr)
         return false;
@@ -329,7 +338,7 @@ bool ReadPrintXml(CEditPrint* root, XmlDocument& document)
             return false;
         RepairPointsLabels(root);
         if (skippedElements || parts.SkippedElements())
-            ShowPrintFileMessage(PrintFileText::kContentNotShown);
+            ShowPrintFileMessage(ContentNotShownText(paperName));
         ReportMissingPictures(builder.MissingPictures());
         // The lists grew child by child; the paper keeps them as long as it is open.
         root->FitChildLists();

@@ -47,7 +47,7 @@ bool FakePrintFiles::LoadNewTemplate(CEditPrint* root, bool)
     return true;
 }
 
-bool FakePrintFiles::LoadXmlFile(CEditPrint* root, const std::string& path)
+bool FakePrintFiles::LoadXmlFile(CEditPrint* root, const std::string& path, const std::string&)
 {
     loaded.push_back(path);
     std::istringstream in(ReadWholeFile(path));

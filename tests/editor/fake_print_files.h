@@ -12,7 +12,7 @@
 class FakePrintFiles : public IPrintFileAccess {
 public:
     bool LoadNewTemplate(CEditPrint* root, bool vertical) override;
-    bool LoadXmlFile(CEditPrint* root, const std::string& path) override;
+    bool LoadXmlFile(CEditPrint* root, const std::string& path, const std::string& paperPath) override;
     bool WritePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS* stamps) override;
     bool PackFilesToCabinet(const std::vector<std::string>& files, const std::string& folder, const std::string& name,
                             PAPER_SAVE_STAMPS* stamps) override;

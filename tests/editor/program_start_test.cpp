@@ -3,6 +3,7 @@
 #include "tests/editor/program_fixture.h"
 #include "tests/support/case_names.h"
 
+#include "editor/print_file_access.h"
 #include "editor/sorel_doc.h"
 #include "nodes/edit_print.h"
 #include "printfile/print_messages.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -77,24 +79,34 @@ INSTANTIATE_TEST_SUITE_P(Repository, ProgramOpensPaper,
 // A paper from elsewhere, holding an element the program does not know as a part of its flow and
 // one of another namespace inside a block, opens through 開く... with what the program knows and
 // one message that says the rest is neither shown nor kept by a save.
-TEST_F(ProgramRun, OpensAPaperWithUnknownElementsSayingSoOnce)
+// The message names the paper by the file opened, a package too (not the print file inside it),
+// so that with two papers open it says which one it is about.
+TEST_F(ProgramRun, OpensAPaperWithUnknownElementsSayingSoOnceAndNamingIt)
 {
-    const std::string paper = (fs::path(RepositoryFolder()) / "tests/data/printfile/crafted/unknown_elements.xml").string();
+    QTemporaryDir folder;
+    const std::string plain = CopyOfFile(
+        (fs::path(RepositoryFolder()) / "tests/data/printfile/crafted/unknown_elements.xml").string(), "期末テスト.xml");
+    const std::string packageFolder = folder.path().toStdString() + "/";
+    ASSERT_TRUE(CreatePrintFileAccess()->PackFilesToCabinet({plain}, packageFolder, "二学期 期末.qns"));
     ASSERT_TRUE(Start({})) << MessagesShown();
-    ShellAnswers shell;
-    shell.ChooseFile(paper);
-    Program().App().OnFileOpen();
-    CSorelDoc* doc = Program().App().GetDocument();
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(doc->GetRoot(), nullptr);
-    EXPECT_EQ(doc->GetPathName(), paper);
-    CStringW text;
-    doc->GetRoot()->GetSubtreeText(text);
-    const std::u16string shown(text.View());
-    EXPECT_NE(shown.find(u"読める問題文"), std::u16string::npos);
-    EXPECT_EQ(shown.find(u"脚注の文"), std::u16string::npos);
-    EXPECT_EQ(shown.find(u"図の文字"), std::u16string::npos);
-    EXPECT_EQ(shell.Messages(), std::vector<std::u16string>{PrintFileText::kContentNotShown});
+    for (const auto& [paper, name] : {std::pair{plain, std::u16string(u"期末テスト.xml")},
+                                      std::pair{packageFolder + "二学期 期末.qns", std::u16string(u"二学期 期末.qns")}}) {
+        SCOPED_TRACE(paper);
+        ShellAnswers shell;
+        shell.ChooseFile(paper);
+        Program().App().OnFileOpen();
+        CSorelDoc* doc = Program().App().GetDocument();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(doc->GetRoot(), nullptr);
+        EXPECT_EQ(doc->GetPathName(), paper);
+        CStringW text;
+        doc->GetRoot()->GetSubtreeText(text);
+        const std::u16string shown(text.View());
+        EXPECT_NE(shown.find(u"読める問題文"), std::u16string::npos);
+        EXPECT_EQ(shown.find(u"脚注の文"), std::u16string::npos);
+        EXPECT_EQ(shown.find(u"図の文字"), std::u16string::npos);
+        EXPECT_EQ(shell.Messages(), std::vector<std::u16string>{name + u"\n" + PrintFileText::kContentNotShown});
+    }
     EXPECT_EQ(Program().Finish(), 0);
 }
 

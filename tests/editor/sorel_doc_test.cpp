@@ -424,7 +424,7 @@ bool SaveVersion(const std::string& folder, const std::string& version)
 // program act half way; the paper's text is the versions read, in order.
 class ReaderHeldHalfWay : public FakePrintFiles {
 public:
-    bool LoadXmlFile(CEditPrint* root, const std::string& path) override
+    bool LoadXmlFile(CEditPrint* root, const std::string& path, const std::string&) override
     {
         const std::string folder = fs::path(path).parent_path().string();
         std::string text;

@@ -21,7 +21,7 @@ namespace viewtest {
 class NoFiles : public IPrintFileAccess {
 public:
     bool LoadNewTemplate(CEditPrint*, bool) override { return true; }
-    bool LoadXmlFile(CEditPrint*, const std::string&) override { return false; }
+    bool LoadXmlFile(CEditPrint*, const std::string&, const std::string&) override { return false; }
     bool WritePrintFile(CEditPrint*, const std::string&, PAPER_SAVE_STAMPS*) override { return false; }
     bool PackFilesToCabinet(const std::vector<std::string>&, const std::string&, const std::string&,
                             PAPER_SAVE_STAMPS*) override

@@ -127,7 +127,7 @@ TEST_P(NewQuestionPoints, StandAfterTheTextTypedOnTheFirstLine)
     const std::string paper = folder.filePath("paper.xml").toStdString();
     ASSERT_TRUE(files->WritePrintFile(doc.GetRoot(), paper));
     CEditPrint reopened;
-    ASSERT_TRUE(files->LoadXmlFile(&reopened, paper));
+    ASSERT_TRUE(files->LoadXmlFile(&reopened, paper, paper));
     CEditSentence* read = minor == 0 ? reopened.FindPart(major, PART_QUESTION)
                                      : reopened.FindSubPart(major, minor, PART_QUESTION);
     ASSERT_NE(read, nullptr);

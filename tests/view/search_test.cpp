@@ -41,7 +41,7 @@ public:
     bool LoadPlainFile(const std::string& path) override
     {
         root = std::make_unique<CEditPrint>();
-        return files->LoadXmlFile(root.get(), path);
+        return files->LoadXmlFile(root.get(), path, path);
     }
     bool WritePlainFile(const std::string& path) override { return files->WritePrintFile(root.get(), path); }
 
@@ -88,7 +88,7 @@ protected:
     void OpenKeptPaper()
     {
         document.root = std::make_unique<CEditPrint>();
-        ASSERT_TRUE(document.files->LoadXmlFile(document.root.get(), Fixture("kept_paper.xml")));
+        ASSERT_TRUE(document.files->LoadXmlFile(document.root.get(), Fixture("kept_paper.xml"), Fixture("kept_paper.xml")));
         for (CEditNode* part : Parts())
             if (static_cast<CEditSentence*>(part)->m_mondaiInfo.m_problemNumber == 20)
                 part->m_modified = 1;
