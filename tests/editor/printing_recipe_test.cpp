@@ -6,14 +6,13 @@
 // every answer the paper holds (model answers and in-text answers) is counted in it: the pupils'
 // copy holds none of them, the key each one. The pupils' copy saved and exported from a script,
 // a new start of the program, holds the in-text answers again and still no model answer.
+#include "tests/editor/answer_parts.h"
 #include "tests/editor/export_process.h"
 #include "tests/editor/program_fixture.h"
 
 #include "dialogs/answer_display_dialog.h"
-#include "dialogs/dialog_template.h"
 #include "dialogs/page_setup_sheet.h"
 #include "editor/document_commands.h"
-#include "editor/answer_visibility.h"
 #include "editor/sorel_doc.h"
 #include "view/edit_view_controller.h"
 #include "view/sorel_view.h"
@@ -24,7 +23,6 @@
 #include "platform/codepage.h"
 #include "platform/shell.h"
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -247,19 +245,7 @@ protected:
     }
 
     // レイアウト → 解答・解説　表示・非表示... with one of its three buttons pressed, then OK.
-    void ChooseParts(int button)
-    {
-        const AnswerDisplayRunner former = SetAnswerDisplayRunner([button](CAnswerDisplayDlg& dialog) {
-            dialog.show();
-            auto* preset = FindControl<QAbstractButton>(&dialog, button);
-            if (preset == nullptr)
-                return IDCANCEL;
-            preset->click();
-            return IDOK;
-        });
-        Program().Frame()->OnCommand(DocCommand::kFieldVisibility);
-        SetAnswerDisplayRunner(former);
-    }
+    void ChooseParts(int button) { ChooseAnswerParts(*Program().Frame(), button); }
 
     // The print into a PDF file and the three exports of the window, each through its dialog.
     COPY_FILES PrintAndExport(const QString& name)

@@ -988,7 +988,7 @@ TEST(CommandRunReplays, ARightClickInNameFieldEditingLeavesTheCaretInACell)
         enter
         right-click 817 150 item 9
     )");
-    ExpectTheReplayKeepsTheRules("samples/vertical_sample.xml", R"(
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/fill_in_vertical_sample.xml", R"(
         name-field answer 988
         drag 393 566 to 323 216
         page-setup page 0 layout 2 columns 0 paper 0 landscape 1 line 400 char -1 result 1
@@ -1135,7 +1135,7 @@ TEST(CommandRunReplays, AnUndoIntoTheEditOfAFieldWhosePageIsGoneKeepsTheTyping)
 // earlier layout's place, below the field's frame.
 TEST(CommandRunReplays, ANameFieldTallerThanItsPageKeepsItsNodesInItsFrame)
 {
-    ExpectTheReplayKeepsTheRules("samples/vertical_sample.xml", R"(
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/fill_in_vertical_sample.xml", R"(
         name-field answer 67
         page-setup page 0 layout 2 columns 1 paper 0 landscape 0 line 0 char 100 result 1
         page-setup page 2 layout 0 columns 0 paper 0 landscape 0 line 400 char -1 result 1

@@ -4,9 +4,12 @@
 // asks for a word of its text, the word made an in-text answer by "（　）変換", a new major
 // question with its number, a kanbun passage copied from another paper and pasted, its model
 // answer typed, an answer field of two lines and points, and the paper saved by the program's own
-// writer. The shipped sample opens as scripts/run opens it: vertical, with ruby, a table, a
-// formula, an in-text answer in the question that asks for it and a kanbun passage with points
-// and room to answer. Set QN_WRITE_VERTICAL_SAMPLE to a path (from the
+// writer, after the points of the ten questions are set to ten each and 問題 と 解答欄 を表示 hides
+// every model answer and explanation. The shipped sample opens as scripts/run opens it: vertical,
+// with ruby, a table, a formula, an in-text answer in the question that asks for it and a kanbun
+// passage with points and room to answer. Both samples open as a test handed out: no answer or
+// explanation shown, points that add up to the name field's ／１００, and printed, letters on
+// every page. Set QN_WRITE_VERTICAL_SAMPLE to a path (from the
 // repository's folder, unless absolute) to write the sample the program made there, and
 // QN_TEST_OUTPUT_DIR to keep a picture of its first page.
 #include "tests/editor/program_fixture.h"
@@ -14,16 +17,22 @@
 #include "editor/sorel_doc.h"
 #include "nodes/edit_kind.h"
 #include "nodes/edit_print.h"
+#include "nodes/pagination.h"
 #include "nodes/edit_sentence.h"
 #include "nodes/page_furniture.h"
 #include "view/edit_view_controller.h"
 #include "view/sorel_view.h"
+#include "tests/editor/answer_parts.h"
+#include "tests/editor/shell_answers.h"
+#include "tests/support/case_names.h"
 #include "tests/view/view_dialog_fakes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,8 +117,9 @@ CEditNode* EndOf(CEditNode* part) { return part->GetEditChild(part->GetChildCoun
 constexpr char16_t kFillInQuestion[] =
     u"植物の細胞では、細胞膜の外側を細胞壁が囲み、細胞の形を保っている。文中の（　）に当てはまる語を答えよ。";
 constexpr char16_t kFillInWord[] = u"細胞壁";
-// The points of the kanbun question.
-constexpr int kKanbunPoints = 10;
+// The points of each of the ten questions, which the name field's ／１００ adds up.
+constexpr int kQuestionPoints = 10;
+constexpr int kPaperPoints = 100;
 
 // The answer field given its question's number and a second line, so that it has room to write in.
 void TypeAnswerField(CEditViewController& view, CEditSentence* field, int numberCommand)
@@ -174,6 +184,7 @@ protected:
                 kanbunQuestion = part;
         }
         EXPECT_GT(answers, 0);
+        ExpectHandedOutAsATest(root);
         ASSERT_NE(kanbunQuestion, nullptr);
         const int number = kanbunQuestion->m_questionNumber;
         EXPECT_EQ(kanbunQuestion->m_subQuestionNumber, 0);
@@ -191,6 +202,29 @@ protected:
         EXPECT_GE(lines, 2) << "the kanbun question's answer field";
     }
 
+public:
+    // What a paper handed out as a test shows: no model answer and no explanation, and points of
+    // its major questions that add up to what the name field's score cell offers.
+    static void ExpectHandedOutAsATest(CEditPrint* root)
+    {
+        int points = 0;
+        for (int p = 0; p < root->GetChildCount(); ++p) {
+            auto* part = dynamic_cast<CEditSentence*>(root->GetEditChild(p));
+            if (part == nullptr)
+                continue;
+            SCOPED_TRACE(std::to_string(part->m_questionNumber) + "-" + std::to_string(part->m_subQuestionNumber));
+            if (part->m_partKind == PART_ANSWER || part->m_partKind == PART_EXPLANATION) {
+                EXPECT_FALSE(part->IsVisible()) << "part kind " << part->m_partKind;
+            }
+            if (part->m_partKind == PART_QUESTION && part->m_subQuestionNumber == 0 && part->m_haiten.visibility != 0)
+                points += part->m_haiten.p3;
+        }
+        EXPECT_EQ(points, kPaperPoints);
+        ASSERT_NE(root->GetNameFieldTemplate(), nullptr);
+        EXPECT_NE(TextOf(root->GetNameFieldTemplate()).find(u"／１００"), std::u16string::npos);
+    }
+
+protected:
     // Keeps a picture of the window on the paper's first page when asked to.
     void Shoot(const char* name)
     {
@@ -284,15 +318,22 @@ protected:
             view.OnChar(c);
         // Room to write the answer in, and points, as every other question has them.
         TypeAnswerField(view, LastPart(root, PART_ANSWER_FIELD), ViewCommand::kInsertLargeNumber);
-        const int kanbunNumber = kanbunQuestion->m_questionNumber;
+        // Ten questions of ten points each: the teacher's table gives the kanbun question its
+        // points and the others ten in place of their 10 and 12, so that the paper adds up to
+        // the ／１００ of its name field; a major question's points are shared among its minor
+        // questions, the first ones taking what does not divide.
         viewtest::FakeQuestionDialogs dialogs;
-        dialogs.points = [kanbunNumber](POINTS_DIALOG_VALUES* values) {
+        dialogs.points = [](POINTS_DIALOG_VALUES* values) {
             values->showPoints = 1;
+            int subQuestions = 0;
             for (HAITEN_ROW& row : values->rows) {
-                if (row.question == kanbunNumber && row.subQuestion == 0) {
+                if (row.subQuestion == 0) {
                     row.form = 1;
                     row.shown = 1;
-                    row.total = kKanbunPoints;
+                    row.total = kQuestionPoints;
+                    subQuestions = row.subQuestions;
+                } else {
+                    row.total = kQuestionPoints / subQuestions + (row.subQuestion <= kQuestionPoints % subQuestions ? 1 : 0);
                 }
             }
             return true;
@@ -302,6 +343,10 @@ protected:
         const bool pointsSet = view.OnCommand(ViewCommand::kSetPoints);
         view.m_questionDialogs = programDialogs;
         ASSERT_TRUE(pointsSet);
+
+        // The new minor question's and the kanbun question's parts are shown as typed: the copy
+        // for the pupils shows the questions and their answer fields alone.
+        ChooseAnswerParts(*Program().Frame(), CAnswerDisplayDlg::kPresetAnswerFields);
 
         ASSERT_TRUE(doc->OnFileSave()) << MessagesShown();
         EXPECT_TRUE(messages.empty()) << MessagesShown();
@@ -344,3 +389,61 @@ TEST_F(VerticalSample, OpensAsScriptsRunOpensIt)
     Shoot("vertical_sample.png");
     EXPECT_EQ(Program().Finish(), 0);
 }
+
+namespace {
+
+// The pages of a PDF as pdftotext reads them, white space left out.
+std::vector<std::u16string> PdfPageTexts(const QString& pdfToText, const QString& pdf)
+{
+    QProcess process;
+    process.start(pdfToText, {"-raw", "-enc", "UTF-8", pdf, "-"});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QChar('\f'));
+    pages.removeLast();  // what follows the last page's form feed
+    std::vector<std::u16string> texts;
+    for (const QString& page : pages) {
+        std::u16string text;
+        for (const QChar c : page)
+            if (!c.isSpace())
+                text.push_back(c.unicode());
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+class ShippedSample : public ProgramRun, public ::testing::WithParamInterface<const char*> {};
+
+}  // namespace
+
+// Each sample opens as a test to hand out: its answers and explanations hidden, points adding up
+// to the name field's ／１００, and its print has letters on every sheet.
+TEST_P(ShippedSample, OpensAsATestToHandOutAndPrintsNoSheetWithoutLetters)
+{
+    const QString pdfToText = QStandardPaths::findExecutable("pdftotext");
+    if (pdfToText.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string paper = CopyOfFile(RepositoryFolder() + "/samples/" + GetParam(), GetParam());
+    ASSERT_TRUE(Start({paper})) << MessagesShown();
+    ASSERT_NE(ShowFrame(), nullptr);
+    CEditPrint* root = Program().App().GetDocument()->GetRoot();
+    ASSERT_NE(root, nullptr);
+    VerticalSample::ExpectHandedOutAsATest(root);
+
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("sample.pdf");
+    {
+        ShellAnswers shell;
+        shell.ChooseFile(pdf.toStdString());
+        ASSERT_TRUE(Program().View()->View()->Controller().OnCommand(ViewCommand::kFilePrint));
+        EXPECT_TRUE(shell.Messages().empty());
+    }
+    const std::vector<std::u16string> pages = PdfPageTexts(pdfToText, pdf);
+    EXPECT_EQ(static_cast<int>(pages.size()), root->Pagination().PageCount());
+    for (size_t page = 0; page < pages.size(); ++page)
+        EXPECT_FALSE(pages[page].empty()) << "page " << page + 1 << " of " << pages.size();
+    EXPECT_EQ(Program().Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ShippedSample, ::testing::Values("sample_paper.xml", "vertical_sample.xml"),
+                         CaseNameFromFile());
