@@ -353,7 +353,7 @@ bool CSorelDoc::OnSaveDocument(const std::string& path, PAPER_SAVE_STAMPS* stamp
     // What a crash left of an earlier save of this file is settled before anything else. Whatever
     // stands at the journal's name the save takes over, or refuses with its own cause.
     {
-        const PaperReading earlier(path);
+        const PaperReading earlier(path, PaperReading::Purpose::kSettle);
         if (earlier.Result() != InterruptedSave::kNotThisPapers &&
             !SettleEarlierSave(path, earlier, SorelDocText::kSaveFailed))
             return false;

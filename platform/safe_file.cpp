@@ -2,8 +2,8 @@
 
 #include "platform/file_identity.h"
 
-#include <QByteArrayView>
-#include <QCryptographicHash>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,6 +79,83 @@ std::map<std::string, std::error_code*>& StagedFiles()
 }
 
 thread_local FirstReplacementFailure* t_replacementFailure = nullptr;
+
+}  // namespace
+
+// A digest of a file's bytes taken as they pass, a piece at a time: XXH3's 128 bits, about an
+// instruction a byte, which tells another save's content from this one's as surely as any
+// digest where nobody forges a paper to meet it.
+class ContentDigest {
+public:
+    ContentDigest() { XXH3_128bits_reset(&m_state); }
+    void Add(std::string_view bytes)
+    {
+        XXH3_128bits_update(&m_state, bytes.data(), bytes.size());
+        m_size += static_cast<long long>(bytes.size());
+    }
+    long long Size() const { return m_size; }
+    std::string Result() const
+    {
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(&m_state));
+        return std::string(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
+    }
+
+private:
+    XXH3_state_t m_state;
+    long long m_size = 0;
+};
+
+// What the writers of a save that stamps its files put in place under its paper's hold: each file
+// known by its identity, with the digest of the bytes written into it.
+struct WRITTEN_FILES {
+    struct FILE {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        std::string digest;
+    };
+    std::vector<FILE> files;
+};
+
+// The files an open digested, each held open through a descriptor, with its identity.
+struct HELD_FILES {
+    struct FILE {
+        std::string name;
+        int fd = -1;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+    };
+    HELD_FILES() = default;
+    HELD_FILES(const HELD_FILES&) = delete;
+    HELD_FILES& operator=(const HELD_FILES&) = delete;
+    ~HELD_FILES()
+    {
+        for (const FILE& file : files)
+            ::close(file.fd);
+    }
+    std::vector<FILE> files;
+};
+
+// How PaperStamps::Of takes the digests it needs: told against earlier stamps, known from what a
+// save wrote, or read through descriptors it keeps held (with against: those of the earlier
+// stamps, which stand for their files).
+struct STAMPING {
+    const PaperStamps* against = nullptr;
+    const WRITTEN_FILES* written = nullptr;
+    HELD_FILES* held = nullptr;
+};
+
+namespace {
+
+// The files a save that stamps what it writes puts in place (its staged files, and its main file
+// where a writer replaces that while the group holds the paper), each with where its group keeps
+// them, so that a replacement writing one gives it the digest of its bytes.
+std::map<std::string, WRITTEN_FILES*>& FilesOfStampingSaves()
+{
+    static std::map<std::string, WRITTEN_FILES*> files;
+    return files;
+}
 
 }  // namespace
 
@@ -454,12 +531,15 @@ bool SafeFileSink::Write(std::string_view bytes)
         const ssize_t n = WriteStep() ? WriteStep()(m_fd, bytes) : ::write(m_fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
             m_error = LastSystemError();
-        else if (n == 0)
+        } else if (n == 0) {
             m_error = std::make_error_code(std::errc::no_space_on_device);
-        else
+        } else {
+            if (m_digest != nullptr)
+                m_digest->Add(bytes.substr(0, static_cast<size_t>(n)));
             bytes.remove_prefix(static_cast<size_t>(n));
+        }
     }
     return !m_error;
 }
@@ -512,6 +592,11 @@ FileReplacement::FileReplacement(std::string path, LeftoverTemporaries* leftover
     m_sink.m_fd = fd;
     m_holdFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     m_error = m_holdFd < 0 ? LastSystemError() : KeepFormerPermissions(m_path, fd);
+    const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+    if (FilesOfStampingSaves().count(m_path) != 0) {
+        m_digest = std::make_unique<ContentDigest>();
+        m_sink.m_digest = m_digest.get();
+    }
 }
 
 FileReplacement::~FileReplacement() { Abandon(); }
@@ -560,11 +645,26 @@ std::error_code FileReplacement::Commit(FileFlush flush)
         return m_error;
     }
     m_temp.clear();
+    NoteWrittenFile();
     ::close(m_holdFd);
     m_holdFd = -1;
     if (flush == FileFlush::kToDisk)
         SyncFolderOf(m_path);
     return {};
+}
+
+void FileReplacement::NoteWrittenFile()
+{
+    struct stat written {};
+    if (m_digest == nullptr || ::fstat(m_holdFd, &written) != 0 || written.st_size != m_digest->Size())
+        return;
+    const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+    const auto found = FilesOfStampingSaves().find(m_path);
+    if (found != FilesOfStampingSaves().end())
+        found->second->files.push_back(WRITTEN_FILES::FILE{static_cast<unsigned long long>(written.st_dev),
+                                                                  static_cast<unsigned long long>(written.st_ino),
+                                                                  static_cast<long long>(written.st_size),
+                                                                  m_digest->Result()});
 }
 
 std::error_code ReplaceFileSafely(const std::string& path, const std::function<bool(SafeFileSink&)>& writer,
@@ -1458,13 +1558,13 @@ bool TimeMayRecur(const FILE_STATUS& status)
     return status.modifiedNanoseconds == 0 || status.modifiedSeconds >= now.tv_sec - kSettledSeconds;
 }
 
-// A digest of what the file at path holds; empty when it cannot be read whole.
-std::string DigestOfFile(const std::string& path)
+// A digest of what the file open at fd (path) holds, read from its start; empty when it cannot be
+// read whole.
+std::string DigestOfDescriptor(int fd, const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::string();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (Steps().read)
+        Steps().read(path);
+    ContentDigest digest;
     char buffer[64 * 1024];
     bool whole = true;
     for (;;) {
@@ -1475,12 +1575,35 @@ std::string DigestOfFile(const std::string& path)
             whole = count == 0;
             break;
         }
-        hash.addData(QByteArrayView(buffer, count));
+        digest.Add(std::string_view(buffer, static_cast<size_t>(count)));
     }
-    ::close(fd);
-    if (!whole)
+    return whole ? digest.Result() : std::string();
+}
+
+std::string DigestOfFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
         return std::string();
-    return hash.result().toStdString();
+    std::string digest = DigestOfDescriptor(fd, path);
+    ::close(fd);
+    return digest;
+}
+
+// The digest of the file at path, whose identity found gives, read through a descriptor held in
+// held; read as the file stands where another file took its name meanwhile.
+std::string DigestHolding(const std::string& path, const struct stat& found, HELD_FILES& held)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat opened {};
+    if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_dev != found.st_dev || opened.st_ino != found.st_ino) {
+        if (fd >= 0)
+            ::close(fd);
+        return DigestOfFile(path);
+    }
+    held.files.push_back(HELD_FILES::FILE{NameOf(path), fd, static_cast<unsigned long long>(opened.st_dev),
+                                          static_cast<unsigned long long>(opened.st_ino)});
+    return DigestOfDescriptor(fd, path);
 }
 
 // What an open reading the files as they stand finds of a journal that is no journal of renames;
@@ -1528,7 +1651,7 @@ void RemovePrivatePaperLock(const std::string& mainFile) { ::unlink(LockPathOf(m
 
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps) { return std::exchange(Steps(), std::move(steps)); }
 
-PaperReading::PaperReading(const std::string& mainFile) : m_mainFile(mainFile)
+PaperReading::PaperReading(const std::string& mainFile, Purpose purpose) : m_mainFile(mainFile)
 {
     const auto deadline = std::chrono::steady_clock::now() + Steps().lockWait;
     for (;;) {
@@ -1539,7 +1662,10 @@ PaperReading::PaperReading(const std::string& mainFile) : m_mainFile(mainFile)
         // What the open reads from here on is told against these. A journal of renames standing
         // now beside a paper that is there, or one this user cannot read, may be a save's that
         // this hold does not keep off, moving the files: the open waits until it goes.
-        m_filesAtStart = PaperStamps::Of(mainFile);
+        if (purpose == Purpose::kRead) {
+            m_held = std::make_unique<HELD_FILES>();
+            m_filesAtStart = PaperStamps::Of(mainFile, STAMPING{nullptr, nullptr, m_held.get()});
+        }
         const JournalFound found = FindJournal(mainFile);
         if (found != JournalFound::kUnreadable && (found != JournalFound::kCommit || !PaperIsThere(mainFile)))
             return;
@@ -1641,6 +1767,20 @@ PaperReading::~PaperReading() = default;
 
 PaperStamps PaperStamps::Of(const std::string& mainFile, const PaperStamps* against)
 {
+    return Of(mainFile, STAMPING{against, nullptr, nullptr});
+}
+
+PaperStamps PaperStamps::Of(const std::string& mainFile, const STAMPING& how)
+{
+    static const WRITTEN_FILES kNone;
+    const PaperStamps* against = how.against;
+    const std::vector<WRITTEN_FILES::FILE>& writtenFiles = how.written != nullptr ? how.written->files : kNone.files;
+    const auto same = [](const struct stat& found) {
+        return [&found](const auto& file) {
+            return file.device == static_cast<unsigned long long>(found.st_dev) &&
+                   file.inode == static_cast<unsigned long long>(found.st_ino);
+        };
+    };
     const std::string paperName = NameOf(mainFile);
     PaperStamps stamps;
     for (const std::string& path :
@@ -1658,9 +1798,29 @@ PaperStamps PaperStamps::Of(const std::string& mainFile, const PaperStamps* agai
             stamp.inode = status.inode;
             stamp.size = status.size;
             stamp.modified = status.modifiedSeconds * 1000000000LL + status.modifiedNanoseconds;
-            const bool digestAgainst = against != nullptr && against->HasDigestOf(stamp.name);
-            if (S_ISREG(found.st_mode) && (digestAgainst || TimeMayRecur(status)))
-                stamp.digest = DigestOfFile(path);
+            // Against a stamp with a digest, what the file holds tells only where nothing else does.
+            const FILE_STAMP* former = against != nullptr ? against->StampOf(stamp.name) : nullptr;
+            const bool digestAgainst = former != nullptr && !former->digest.empty() && former->device == stamp.device &&
+                                       former->inode == stamp.inode && former->size == stamp.size &&
+                                       former->modified == stamp.modified;
+            if (S_ISREG(found.st_mode) && (digestAgainst || TimeMayRecur(status))) {
+                // A file the save wrote is known by the digest of the bytes as they were written,
+                // and a file still held since it was digested by that digest.
+                const auto wrote = std::find_if(writtenFiles.begin(), writtenFiles.end(), same(found));
+                const bool stillHeld =
+                    digestAgainst && how.held != nullptr &&
+                    std::any_of(how.held->files.begin(), how.held->files.end(), [&](const HELD_FILES::FILE& file) {
+                        return file.name == stamp.name && same(found)(file);
+                    });
+                if (wrote != writtenFiles.end() && wrote->size == static_cast<long long>(found.st_size))
+                    stamp.digest = wrote->digest;
+                else if (stillHeld)
+                    stamp.digest = former->digest;
+                else if (how.held != nullptr && against == nullptr)
+                    stamp.digest = DigestHolding(path, found, *how.held);
+                else
+                    stamp.digest = DigestOfFile(path);
+            }
         }
         stamps.m_files.push_back(std::move(stamp));
     }
@@ -1669,15 +1829,16 @@ PaperStamps PaperStamps::Of(const std::string& mainFile, const PaperStamps* agai
     return stamps;
 }
 
-bool PaperStamps::HasDigestOf(const std::string& name) const
+const PaperStamps::FILE_STAMP* PaperStamps::StampOf(const std::string& name) const
 {
-    return std::any_of(m_files.begin(), m_files.end(),
-                       [&](const FILE_STAMP& stamp) { return stamp.name == name && !stamp.digest.empty(); });
+    const auto found =
+        std::find_if(m_files.begin(), m_files.end(), [&](const FILE_STAMP& stamp) { return stamp.name == name; });
+    return found != m_files.end() ? &*found : nullptr;
 }
 
 bool PaperReading::FilesUnchanged() const
 {
-    return CanRead() && PaperStamps::Of(m_mainFile, &m_filesAtStart) == m_filesAtStart;
+    return CanRead() && PaperStamps::Of(m_mainFile, STAMPING{&m_filesAtStart, nullptr, m_held.get()}) == m_filesAtStart;
 }
 
 bool PaperReading::CanRead() const
@@ -1685,11 +1846,19 @@ bool PaperReading::CanRead() const
     return m_result != InterruptedSave::kNotCarriedOut && m_result != InterruptedSave::kInUse;
 }
 
-InterruptedSave FinishInterruptedReplacement(const std::string& mainFile) { return PaperReading(mainFile).Result(); }
+InterruptedSave FinishInterruptedReplacement(const std::string& mainFile)
+{
+    return PaperReading(mainFile, PaperReading::Purpose::kSettle).Result();
+}
 
 FileReplacementGroup::FileReplacementGroup(std::string mainFile, PAPER_SAVE_STAMPS* stamps)
     : m_mainFile(std::move(mainFile)), m_folder(FolderOf(m_mainFile)), m_journal(JournalPathOf(m_mainFile))
 {
+    if (stamps != nullptr) {
+        m_written = std::make_unique<WRITTEN_FILES>();
+        const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+        FilesOfStampingSaves()[m_mainFile] = m_written.get();
+    }
     TakeHold();
     // Told against the files only now that no other save can put files in place, so that a save
     // that ran meanwhile is found, never written over. A paper that is gone, or is no file any
@@ -1799,6 +1968,18 @@ FileReplacementGroup::~FileReplacementGroup()
     const std::lock_guard<std::mutex> lock(StagedFilesMutex());
     for (auto staged = StagedFiles().begin(); staged != StagedFiles().end();)
         staged = staged->second == &m_failure ? StagedFiles().erase(staged) : std::next(staged);
+    for (auto file = FilesOfStampingSaves().begin(); file != FilesOfStampingSaves().end();)
+        file = file->second == m_written.get() ? FilesOfStampingSaves().erase(file) : std::next(file);
+}
+
+PaperStamps FileReplacementGroup::SavedStamps() const
+{
+    WRITTEN_FILES written;
+    if (m_written != nullptr) {
+        const std::lock_guard<std::mutex> lock(StagedFilesMutex());
+        written = *m_written;
+    }
+    return PaperStamps::Of(m_mainFile, STAMPING{nullptr, &written, nullptr});
 }
 
 std::string FileReplacementGroup::Stage(const std::string& target, std::error_code& error)
@@ -1832,6 +2013,8 @@ std::string FileReplacementGroup::Stage(const std::string& target, std::error_co
     }
     const std::lock_guard<std::mutex> lock(StagedFilesMutex());
     StagedFiles()[staged] = &m_failure;
+    if (m_written != nullptr)
+        FilesOfStampingSaves()[staged] = m_written.get();
     return staged;
 }
 

@@ -14,7 +14,11 @@
 #include <system_error>
 #include <vector>
 
+class ContentDigest;
 class LeftoverTemporaries;
+struct HELD_FILES;
+struct STAMPING;
+struct WRITTEN_FILES;
 
 // Whether a replacement flushes the new content to disk before renaming it into place: always
 // for a user's own files; the pictures of an export, which a crash may lose without harm to
@@ -42,6 +46,7 @@ private:
     int m_fd;
     const std::string& m_path;
     std::error_code m_error;
+    ContentDigest* m_digest = nullptr;  // takes in every byte that reached the file, when set
 };
 
 // Whether path is an existing file that its owner asked not to be changed: no write permission
@@ -99,6 +104,8 @@ public:
 private:
     friend class FileReplacementSet;
     void Abandon();
+    // Gives the save whose file this is the digest of what was written, once the file is in place.
+    void NoteWrittenFile();
     // Flushes the new content (when asked) and closes it, keeping the temporary held; on failure
     // the replacement is abandoned.
     std::error_code Finish(FileFlush flush);
@@ -107,6 +114,8 @@ private:
     SafeFileSink m_sink{-1, m_temp};
     int m_holdFd = -1;  // keeps the temporary held once the sink's descriptor is closed
     std::error_code m_error;
+    // The digest of what the sink wrote, kept for a file of a save that stamps what it wrote.
+    std::unique_ptr<ContentDigest> m_digest;
 };
 
 // Writes the content that writer produces; a writer that returns false abandons the
@@ -238,7 +247,8 @@ struct FILE_STATUS {
 // listing empty. lockWait bounds how long a save waits for another save of its paper, and an open
 // for one that is putting files in place. status runs after the stat of a paper's file for its
 // stamp (PaperStamps) and may change what the system told (times of whole seconds, an inode given
-// again), as file systems other than the test's own would.
+// again), as file systems other than the test's own would. read runs before a paper's file is
+// read whole for the digest of its stamp.
 struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& from, const std::string& to)> rename;
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);
@@ -249,6 +259,7 @@ struct FILE_REPLACEMENT_STEPS {
     std::function<int(const std::string& folder)> list = nullptr;
     std::function<int(const std::string& from, const std::string& to)> link = nullptr;
     std::function<void(const std::string& path, FILE_STATUS& status)> status = nullptr;
+    std::function<void(const std::string& path)> read = nullptr;
 };
 // Installs steps and returns the former ones.
 FILE_REPLACEMENT_STEPS SetFileReplacementSteps(FILE_REPLACEMENT_STEPS steps);
@@ -268,15 +279,21 @@ class PaperLock;
 // without a save (a mode set again, a hard link made, an access time set).
 // Where the time cannot tell two saves apart (a file system of whole-second times, or a file
 // changed within the last seconds, so that another save may yet get the same time and a freed
-// inode), the stamp holds a digest of what the file holds as well, taken only then.
+// inode), the stamp holds a digest of what the file holds as well, taken only then: of the bytes
+// as a save wrote them, for the files it put in place, else read from the file.
 class PaperStamps {
 public:
     // The stamps of the paper's files now; with against, a file gets a digest also wherever
-    // against's stamp of it has one, so that the two can be told apart by what the file holds.
+    // against's stamp of it has one and nothing else tells the two apart, so that they are told
+    // apart by what the file holds.
     static PaperStamps Of(const std::string& mainFile, const PaperStamps* against = nullptr);
     bool operator==(const PaperStamps&) const = default;
 
 private:
+    friend class FileReplacementGroup;
+    friend class PaperReading;
+    static PaperStamps Of(const std::string& mainFile, const STAMPING& how);
+
     struct FILE_STAMP {
         std::string name;
         unsigned long long device = 0;
@@ -286,7 +303,7 @@ private:
         std::string digest;  // empty when the time tells saves apart, or the file could not be read
         bool operator==(const FILE_STAMP&) const = default;
     };
-    bool HasDigestOf(const std::string& name) const;
+    const FILE_STAMP* StampOf(const std::string& name) const;
     std::vector<FILE_STAMP> m_files;
 };
 
@@ -395,6 +412,11 @@ public:
     // The system's reason for the first step of the save that failed, a write into one of the
     // staged files (by ReplaceFileSafely) included; empty while none failed.
     std::error_code FirstFailure() const;
+    // The stamps of the paper's files once the group put its files in place (or a writer replaced
+    // the main file while the group held the paper), taken while it still holds the paper: the
+    // files this save wrote get the digest of the bytes as they were written, never read again.
+    // Only a group made with stamps keeps those digests.
+    PaperStamps SavedStamps() const;
 
 private:
     // Takes the paper's lock and settles what earlier saves left, or finds why the group cannot.
@@ -420,6 +442,7 @@ private:
     bool m_committed = false;
     std::vector<std::string> m_targets;
     std::vector<std::string> m_staged;
+    std::unique_ptr<WRITTEN_FILES> m_written;  // what the writers of the save put in place
 };
 
 // What an open or a save found of the earlier saves of its paper.
@@ -449,7 +472,10 @@ enum class InterruptedSave {
 // FilesUnchanged once it has read them.
 class PaperReading {
 public:
-    explicit PaperReading(const std::string& mainFile);
+    // What the hold is for: reading the paper, whose files it stamps as they stand at its start,
+    // or only settling what earlier saves left (before a save, which stamps the files itself).
+    enum class Purpose { kRead, kSettle };
+    explicit PaperReading(const std::string& mainFile, Purpose purpose = Purpose::kRead);
     ~PaperReading();
     PaperReading(const PaperReading&) = delete;
     PaperReading& operator=(const PaperReading&) = delete;
@@ -479,6 +505,9 @@ private:
     std::string m_unusableLockFile;
     std::string m_unreadableJournal;
     PaperStamps m_filesAtStart;
+    // The files read for the digests of m_filesAtStart, held open so that no other file takes
+    // their inodes while the open reads: a file still at its name is then the one digested.
+    std::unique_ptr<HELD_FILES> m_held;
 };
 
 // Completes or undoes a group of mainFile's files that a crash interrupted, and removes the

@@ -66,7 +66,7 @@ bool SavePrintPackage(const std::vector<std::string>& files, const std::string& 
     }
     // Taken while the save still holds the paper, so no other save is among them.
     if (stamps != nullptr)
-        stamps->saved = PaperStamps::Of(path);
+        stamps->saved = hold.SavedStamps();
     return true;
 }
 

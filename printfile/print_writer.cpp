@@ -425,7 +425,7 @@ bool SavePrintFile(CEditPrint* root, const std::string& path, PAPER_SAVE_STAMPS*
             if (!commitError) {
                 // Taken while the group still holds the paper, so no other save is among them.
                 if (stamps != nullptr)
-                    stamps->saved = PaperStamps::Of(path);
+                    stamps->saved = group.SavedStamps();
                 return true;
             }
             if (ReportSaveFailure(group))

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +270,32 @@ TEST_P(WholeSecondTimes, ASaveOverAnotherOfTheSameSizeAsksFirst)
     EXPECT_EQ(answers.questions.size(), 2u) << "window 1 asks before writing over window 2's save";
     EXPECT_TRUE(messages.empty()) << MessagesShown();
     EXPECT_EQ(second.Finish(), 0);
+}
+
+// An open reads each of the paper's files once for the digest of its stamps, and a save reads
+// only the files it finds before it writes: never those it wrote, nor any while it settles what
+// earlier saves left.
+TEST_P(WholeSecondTimes, AnOpenAndASaveReadEachFileOnceAndNothingTheyWrote)
+{
+    const std::string paper = WritePaper(GetParam().kind);
+    std::map<std::string, int> reads;
+    FILE_REPLACEMENT_STEPS steps = SetFileReplacementSteps({});
+    steps.read = [&](const std::string& path) { ++reads[fs::path(path).filename().string()]; };
+    SetFileReplacementSteps(steps);
+    const std::map<std::string, int> once = GetParam().kind == PaperKind::kPackage
+                                                ? std::map<std::string, int>{{"p.qns", 1}}
+                                                : std::map<std::string, int>{{"p-01.bin", 1}, {"p.xml", 1}};
+    const std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
+    CSorelDocHost host;
+    CSorelDoc doc(*files, host);
+    ASSERT_TRUE(doc.OpenDocumentFile(paper, false)) << MessagesShown();
+    EXPECT_EQ(reads, once) << "the open";
+    for (const char* save : {"the first save", "the next save"}) {
+        reads.clear();
+        doc.SetModifiedFlag();
+        ASSERT_TRUE(doc.DoSave(paper, true)) << MessagesShown();
+        EXPECT_EQ(reads, once) << save;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoPrograms, WholeSecondTimes,

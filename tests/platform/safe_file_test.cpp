@@ -1519,7 +1519,19 @@ SaveRefusal SaveBothFiles(const XmlTempDir& dir, const std::string& text, PAPER_
     }
     EXPECT_FALSE(group.Commit());
     if (stamps != nullptr)
-        stamps->saved = PaperStamps::Of(dir.File("paper.xml"));
+        stamps->saved = group.SavedStamps();
+    return SaveRefusal::kNone;
+}
+
+// A save as a package's: the writer replaces the main file itself while the group holds the paper.
+SaveRefusal SaveMainFileInPlace(const XmlTempDir& dir, const std::string& text, PAPER_SAVE_STAMPS* stamps)
+{
+    const FileReplacementGroup hold(dir.File("paper.xml"), stamps);
+    if (hold.Refusal() != SaveRefusal::kNone)
+        return hold.Refusal();
+    EXPECT_FALSE(ReplaceFileSafely(dir.File("paper.xml"), text + "-paper.xml"));
+    if (stamps != nullptr)
+        stamps->saved = hold.SavedStamps();
     return SaveRefusal::kNone;
 }
 
@@ -1580,6 +1592,52 @@ TEST(FileReplacementGroup, ASaveInTheSameSecondOnTheSameInodeIsFoundByWhatTheFil
     }
 }
 
+
+// On a file system whose times and inodes tell no save from another, a save's stamps of the files
+// it wrote take the digest of the bytes as they reached the files, written in pieces, and read
+// none of them back; the next save reads each file once, finds nothing between when nothing was
+// saved, and finds another window's save of the same size.
+TEST(FileReplacementGroup, ASavesStampsTakeWhatItWroteAndReadNothingBack)
+{
+    struct WAY {
+        const char* name;
+        SaveRefusal (*save)(const XmlTempDir&, const std::string&, PAPER_SAVE_STAMPS*);
+        size_t files;
+    };
+    for (const WAY& way : {WAY{"staged files put in place", SaveBothFiles, 2},
+                           WAY{"the main file replaced under the hold", SaveMainFileInPlace, 1}}) {
+        SCOPED_TRACE(way.name);
+        std::vector<std::string> reads;
+        FILE_REPLACEMENT_STEPS steps;
+        steps.status = [](const std::string& path, FILE_STATUS& status) {
+            status.inode = std::hash<std::string>()(path);
+            status.modifiedSeconds = 1600000000;
+            status.modifiedNanoseconds = 0;
+        };
+        steps.read = [&](const std::string& path) { reads.push_back(path); };
+        const StepsScope scope(steps);
+        const FileWriteStep formerWrite = SetFileWriteStep([](int fd, std::string_view bytes) -> long {
+            return ::write(fd, bytes.data(), std::min<size_t>(bytes.size(), 3));
+        });
+        XmlTempDir dir;
+
+        PAPER_SAVE_STAMPS first;
+        ASSERT_EQ(way.save(dir, "old", &first), SaveRefusal::kNone);
+        EXPECT_TRUE(reads.empty()) << reads.front();
+
+        PAPER_SAVE_STAMPS unchanged;
+        unchanged.expected = first.saved;
+        EXPECT_EQ(way.save(dir, "one", &unchanged), SaveRefusal::kNone) << "nothing saved between";
+        EXPECT_EQ(reads.size(), way.files) << "each file as the save found it, once";
+
+        ASSERT_EQ(way.save(dir, "two", nullptr), SaveRefusal::kNone);  // the other window
+        PAPER_SAVE_STAMPS over;
+        over.expected = unchanged.saved;
+        EXPECT_EQ(way.save(dir, "new", &over), SaveRefusal::kChanged);
+        EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "two-paper.xml");
+        SetFileWriteStep(formerWrite);
+    }
+}
 
 namespace {
 
