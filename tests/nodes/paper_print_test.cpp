@@ -18,6 +18,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace nodetest;
 using namespace papertest;
 
@@ -126,6 +130,12 @@ protected:
     static void SetUpTestSuite() { CreateGdiResources(); }
 };
 
+// A paper's columns and direction, as its cases are named.
+std::string PaperName(const ::testing::TestParamInfo<std::pair<int, int>>& info)
+{
+    return std::to_string(info.param.first) + "_columns_" + (info.param.second ? "vertical" : "horizontal");
+}
+
 }  // namespace
 
 TEST_P(PaperPrintTest, PrintsEveryPageIntoAPdf)
@@ -163,25 +173,21 @@ TEST_P(PaperPrintTest, PrintsEveryPageIntoAPdf)
 
 INSTANTIATE_TEST_SUITE_P(Papers, PaperPrintTest,
                          ::testing::Values(std::pair{1, 0}, std::pair{2, 0}, std::pair{1, 1}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.first) + "_columns_" + (info.param.second ? "vertical" : "horizontal");
-                         });
+                         PaperName);
 
 namespace {
 
-class TallNameFieldPrintTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { CreateGdiResources(); }
-};
+class TallNameFieldPrintTest : public PaperPrintTest {};
 
 }  // namespace
 
 // A name field taller than its page shows the lines that fit the page: what measured past them
 // is neither printed (at the sheet's corner, where nothing placed it) nor a stop for the caret.
-TEST_F(TallNameFieldPrintTest, ShowsOnlyWhatFitsItsPage)
+TEST_P(TallNameFieldPrintTest, ShowsOnlyWhatFitsItsPage)
 {
+    const auto [columns, vertical] = GetParam();
     Paper paper;
-    BuildPaper(paper, 1, 0);
+    BuildPaper(paper, columns, vertical);
     for (int line = 0; line < 80; ++line)
         nodetest::AddCR(paper.nameField, 0, kPaperEm);
     AddText(paper.nameField, u"欄外", kPaperEm);
@@ -199,12 +205,19 @@ TEST_F(TallNameFieldPrintTest, ShowsOnlyWhatFitsItsPage)
         GTEST_LOG_(INFO) << "pdftotext is not installed: the PDF's text is not read back";
         return;
     }
-    // On paper, and drawn as the screen draws the whole paper.
+    // On paper, and drawn as the screen draws the whole paper; that drawing turns a vertical
+    // paper's pages to the left of the sheet's corner, where a PDF shows nothing, so it is read
+    // for the horizontal papers.
     const QString screenFile = QDir(folder.path()).filePath("tall-name-field-screen.pdf");
     DrawWholePaper(paper, screenFile);
-    for (const QString& drawn : {file, screenFile}) {
+    const std::vector<QString> drawnFiles = vertical ? std::vector<QString>{file} : std::vector<QString>{file, screenFile};
+    for (const QString& drawn : drawnFiles) {
         const QString text = PdfText(drawn);
         EXPECT_TRUE(text.contains(QString::fromUtf16(u"あいうえおかきくけこ"))) << text.left(200).toStdString();
         EXPECT_FALSE(text.contains(QString::fromUtf16(u"欄外"))) << text.left(200).toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Papers, TallNameFieldPrintTest,
+                         ::testing::Values(std::pair{1, 0}, std::pair{2, 0}, std::pair{1, 1}),
+                         PaperName);
