@@ -794,7 +794,9 @@ private:
     void PasteNodeList(std::vector<std::unique_ptr<CEditNode>> nodes);
     void PasteText(const std::u16string& text);
     void PastePicture();
-    void PlaceInNewFrame();
+    // A floating frame for a pasted picture or object, recorded in the paste's group; the caret
+    // goes inside it.
+    void PlaceInNewFrame(CUndoGroup* group);
     // A pasted frame where the paper saves none gives its content in its place.
     void PasteFrameContent(std::unique_ptr<CEditNode> frame, CUndoGroup* group);
     std::unique_ptr<CEditGraphic> LoadPictureFile();

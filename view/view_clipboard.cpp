@@ -24,6 +24,7 @@
 #include "surface/formula_paste.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace {
@@ -263,7 +264,7 @@ void CEditViewController::PasteNodes(std::vector<std::unique_ptr<CEditNode>>& no
         } else if (node->IsKind(EditKind::kObject) || node->IsKind(EditKind::kGraphic)) {
             if (!plainPart)
                 return;  // the rest is discarded with the list
-            PlaceInNewFrame();
+            PlaceInNewFrame(group);
             InsertBeforeNode(CaretNode(), std::move(node), group);
         } else if (IsFloatingFrame(node.get()) && !SavesFloatingFramesIn(parent)) {
             PasteFrameContent(std::move(node), group);
@@ -288,15 +289,18 @@ void CEditViewController::PasteFrameContent(std::unique_ptr<CEditNode> frame, CU
     }
 }
 
-void CEditViewController::PlaceInNewFrame()
+void CEditViewController::PlaceInNewFrame(CUndoGroup* group)
 {
-    // The frame is a step of its own, before the paste's: undo takes the pasted nodes back
-    // first, then the frame. A failure leaves the caret where it then stands.
-    RunCommand(m_commandEditor, CommandCloses::kRecordOnly, [&](CUndoGroup* group) {
+    // The frame is recorded in the paste's own group, after the selection the paste removed:
+    // Undo and Redo replay the two in the order they were made. A failure leaves the caret where
+    // it then stands, and what was recorded so far stays in the group.
+    try {
         CEditNode* frame = InsertFloatingFrame(group);
         m_surface.Caret().MoveTo(frame->GetFirstInner(), m_surface.Caret().CaretAfter());
         Relayout();
-    });
+    } catch (const std::exception& error) {
+        ReportCommandFailure(error.what());
+    }
 }
 
 void CEditViewController::PasteText(const std::u16string& text)

@@ -11,6 +11,7 @@
 #include "math/formula.h"
 #include "math/math_char.h"
 #include "math/math_templates.h"
+#include "nodes/edit_object.h"
 #include "nodes/edit_table.h"
 #include "nodes/floating_frame.h"
 #include "nodes/in_text_answer.h"
@@ -21,6 +22,7 @@
 #include "nodes/picture_node.h"
 #include "nodes/ruby.h"
 #include "platform/clipboard.h"
+#include "platform/embedding.h"
 #include "platform/image_files.h"
 #include "printfile/print_reader.h"
 #include "printfile/print_writer.h"
@@ -350,23 +352,55 @@ TEST_F(ClipboardTest, AFramePastedWhereThePaperSavesNoneKeepsItsPictureThroughAS
     }
 }
 
-TEST_F(ClipboardTest, PastedPictureInAPartUndoesInTwoSteps)
+// A picture or an object pasted into a plain paragraph gets a floating frame, recorded in the
+// paste's own group after the selection the paste replaced: one Undo takes the whole paste back,
+// and Undo and Redo as far as they go give back exactly the paragraph before and after the paste.
+// The line below is "abc", a picture or an object standing in the line, "de", selected whole,
+// copied and pasted over itself, as Home, Shift+End, Copy and Paste do it.
+TEST_F(ClipboardTest, APasteOverAPictureOrAnObjectUndoesAndRedoesToTheParagraphBeforeAndAfterIt)
 {
-    Build({u"ab"});
-    auto* picture = new CEditGraphic();
-    picture->m_width = 300;
-    picture->m_height = 200;
-    At(0, 1)->InsertBefore(picture);
-    Select(0, 1, 2);
-    view.OnEditCopy();
-    PlaceCaret(0, 3);  // before the line break, behind "b"
-    view.OnEditPaste();
-    EXPECT_EQ(Describe(Part(0)), "c:a picture c:b | float[picture |] | |");
-    EXPECT_EQ(document.groups.size(), 2u);
-    view.OnEditUndo();
-    EXPECT_EQ(Describe(Part(0)), "c:a picture c:b | float[|] | |");
-    view.OnEditUndo();
-    EXPECT_EQ(Describe(Part(0)), "c:a picture c:b |");
+    const std::function<std::unique_ptr<CEditNode>()> inLine[] = {
+        [] {
+            auto picture = std::make_unique<CEditGraphic>();
+            picture->m_width = 300;
+            picture->m_height = 200;
+            return picture;
+        },
+        [] {
+            auto object = std::make_unique<CEditObject>();
+            auto item = std::make_unique<COleClientItem>();
+            Embedding::OBJECT_RECORD record;
+            record.className = "Vumat.Document";
+            record.state.extent = SIZE{300, 200};
+            record.state.storage = {1, 2, 3};
+            item->SetRecord(record);
+            object->SetClientItem(std::move(item));
+            object->m_width = 300;
+            object->m_height = 200;
+            return std::unique_ptr<CEditNode>(std::move(object));
+        },
+    };
+    Build({u"abcde", u"abcde"});
+    for (int paragraph = 0; paragraph < 2; ++paragraph) {
+        document.groups.clear();
+        document.undone = 0;
+        At(paragraph, 3)->InsertBefore(inLine[paragraph]().release());
+        view.Relayout();
+        const std::string before = Describe(Part(paragraph));
+        SCOPED_TRACE(before);
+        Select(paragraph, 0, 6);
+        view.OnEditCopy();
+        view.OnEditPaste();
+        const std::string after = Describe(Part(paragraph));
+        ASSERT_NE(after.find("float["), std::string::npos);
+        for (int i = 0; i < 2; ++i)
+            view.OnEditUndo();
+        EXPECT_EQ(Describe(Part(paragraph)), before);
+        for (int i = 0; i < 2; ++i)
+            view.OnEditRedo();
+        EXPECT_EQ(Describe(Part(paragraph)), after);
+        EXPECT_EQ(document.groups.size(), 1u) << "the frame in a group of its own";
+    }
 }
 
 TEST_F(ClipboardTest, PasteIntoAnInTextAnswerTakesOnlyTheAnswersContent)
