@@ -96,6 +96,27 @@ bool HasChildrenInOrder(const CEditNode& node, const std::vector<CEditNode*>& ch
     return true;
 }
 
+std::vector<int> HiddenValues(const std::vector<CEditNode*>& blocks)
+{
+    std::vector<int> values;
+    values.reserve(blocks.size());
+    for (const CEditNode* block : blocks)
+        values.push_back(block->m_hidden);
+    return values;
+}
+
+// The blocks, still in the paper, whose hidden value is no longer the one they had.
+std::vector<const CEditNode*> ShownOrHiddenSince(const std::vector<CEditNode*>& blocks, const std::vector<int>& hidden,
+                                                 const CEditNode& root)
+{
+    std::vector<const CEditNode*> changed;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i]->GetParent() == &root && blocks[i]->m_hidden != hidden[i])
+            changed.push_back(blocks[i]);
+    }
+    return changed;
+}
+
 }  // namespace
 
 PageSetupRunner SetPageSetupRunner(PageSetupRunner runner)
@@ -202,11 +223,15 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
             // on one moves off it as it leaves): a block that an undo or redo record names stays
             // with the history, the record then replaying as nothing. Records that place the parts
             // would put them back where they stood before the new order, scrambling the
-            // questions, and are dropped.
+            // questions, and are dropped. The parts it shows or hides stay so whatever the
+            // history recorded of them before: those records of their display replay as nothing,
+            // so that Undo and Redo give back the paper the arrangement left.
             const std::vector<CEditNode*> before = root->GetEditChildren(0, root->GetChildCount() - 1);
+            const std::vector<int> hiddenBefore = HiddenValues(before);
             std::vector<std::unique_ptr<CEditNode>> removed = root->ArrangeParts(values.layoutIndex, 1);
             if (!HasChildrenInOrder(*root, before))
                 m_history.ForgetPlacesIn(root);
+            m_history.RetireValuesOf(UndoCode::kPartDisplay, ShownOrHiddenSince(before, hiddenBefore, *root));
             m_history.RetireNodes(std::move(removed));
         }
     });

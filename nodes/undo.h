@@ -136,7 +136,9 @@ public:
     // at an index or beside a neighbour: what it does depends on the order of those children.
     bool PlacesChildOf(const CEditNode* container) const;
     // A node the action names left the paper for good (a page-break block that a part layout
-    // replaced, which the history keeps): replaying the action changes nothing from then on.
+    // replaced, which the history keeps), or the value it sets was set anew where no action
+    // recorded it (a part shown or hidden by a part layout): replaying the action changes nothing
+    // from then on.
     void Retire() { m_retired = true; }
     bool IsRetired() const { return m_retired; }
 

@@ -100,6 +100,21 @@ void CUndoHistory::ClearUndo()
     m_parkedNodes.clear();
 }
 
+namespace {
+
+// A group of which nothing is left to replay would make Undo or Redo a step that changes nothing;
+// the groups beyond it only its replay could reach.
+bool IsWhollyRetired(const CUndoGroup& group)
+{
+    for (int i = 0; i < group.GetCount(); ++i) {
+        if (!group.GetAt(i)->IsRetired())
+            return false;
+    }
+    return group.GetCount() > 0;
+}
+
+}  // namespace
+
 bool CUndoHistory::ReferredByAnAction(const CEditNode* node) const
 {
     for (const std::unique_ptr<CUndoGroup>& group : m_groups) {
@@ -124,15 +139,21 @@ void CUndoHistory::RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes)
         }
         Park(std::move(node));
     }
-    // A group of which nothing is left to replay would make Undo or Redo a step that changes
-    // nothing; the groups beyond it only its replay could reach.
-    DropNearestAndBeyond([](const CUndoGroup& group) {
-        for (int i = 0; i < group.GetCount(); ++i) {
-            if (!group.GetAt(i)->IsRetired())
-                return false;
+    DropNearestAndBeyond(IsWhollyRetired);
+}
+
+void CUndoHistory::RetireValuesOf(int code, const std::vector<const CEditNode*>& nodes)
+{
+    if (nodes.empty())
+        return;
+    for (const std::unique_ptr<CUndoGroup>& group : m_groups) {
+        for (int i = 0; i < group->GetCount(); ++i) {
+            CUndoAction* action = group->GetAt(i);
+            if (action->m_code == code && std::find(nodes.begin(), nodes.end(), action->m_pNode) != nodes.end())
+                action->Retire();
         }
-        return group.GetCount() > 0;
-    });
+    }
+    DropNearestAndBeyond(IsWhollyRetired);
 }
 
 void CUndoHistory::DropNearestAndBeyond(const std::function<bool(const CUndoGroup&)>& drops)

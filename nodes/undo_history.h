@@ -42,6 +42,12 @@ public:
     // whose every action is retired is dropped with every group beyond it, as ForgetPlacesIn
     // drops them.
     void RetireNodes(std::vector<std::unique_ptr<CEditNode>> nodes);
+    // A value of the nodes that the action code records was set anew by a change no action
+    // recorded (a part layout showed or hid question parts): an action that sets it on one of them
+    // would replay a value recorded before that change, over it. Every such action is retired,
+    // and a group whose every action is retired is dropped with every group beyond it, as for
+    // RetireNodes.
+    void RetireValuesOf(int code, const std::vector<const CEditNode*>& nodes);
     // The container's children were put in another order that no action recorded (a part layout
     // arranged the paper again): a group that puts one of them in, takes one out or moves one
     // would replay into the wrong places. The nearest such group on either side is dropped, and

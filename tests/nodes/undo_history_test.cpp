@@ -397,3 +397,30 @@ TEST(UndoHistory, AGroupRetiredWholeGoesWithTheGroupsBeyondIt)
         }
     }
 }
+
+// A value set anew where no action recorded it (a part layout showed or hid parts): the actions
+// that set it on those nodes are retired, the same value of other nodes and other values of the
+// same nodes are not, and a group left with nothing to replay goes with the groups older than it.
+TEST(UndoHistory, AValueSetAnewWithoutARecordRetiresTheActionsThatSetItOnThoseNodes)
+{
+    CEditContainer changed;
+    CEditContainer other;
+    CUndoHistory history;
+    auto push = [&](std::vector<std::pair<int, CEditNode*>> records) {
+        auto group = std::make_unique<CUndoGroup>();
+        for (auto [code, node] : records)
+            group->RecordInt(code, node, 0, 2);
+        history.PushUndo(std::move(group));
+    };
+    push({{UndoCode::kBold, &other}});                                               // oldest
+    push({{UndoCode::kPartDisplay, &changed}});                                      // wholly retired
+    push({{UndoCode::kPartDisplay, &changed}, {UndoCode::kPartDisplay, &other}});
+    push({{UndoCode::kBold, &changed}});                                             // newest
+    history.RetireValuesOf(UndoCode::kPartDisplay, {&changed});
+
+    ASSERT_EQ(history.GetCount(), 2);
+    EXPECT_FALSE(history.GetAt(0)->GetAt(0)->IsRetired());
+    EXPECT_TRUE(history.GetAt(1)->GetAt(0)->IsRetired());
+    EXPECT_FALSE(history.GetAt(1)->GetAt(1)->IsRetired());
+    EXPECT_EQ(history.GetPosition(), 0);
+}

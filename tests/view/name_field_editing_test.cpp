@@ -282,6 +282,8 @@ protected:
 // The ends of an edit, on the samples and on a new paper (an empty name), and on a new paper alone.
 class NameFieldEditEnds : public NameFieldEditing {};
 class NewPaperNameFieldEditEnds : public NameFieldEditing {};
+// The undos and redos across a part layout, on a paper of tests/data.
+class RedoAcrossAPartLayout : public NameFieldEditing {};
 
 }  // namespace
 
@@ -610,6 +612,64 @@ TEST_P(NameFieldEditing, TheViewsResetDuringAnEditKeepsTheTyping)
     EXPECT_EQ(SavedTally(u'X'), "1111 1");
 }
 
+// 記名欄... with every page ticked, 解答・解説 表示 with 問題 と 解答欄 を表示, 記名欄編集 on the last page's
+// field, X, then 別紙解答 パターン３ with two columns (it ends the edit and shows the answers that have
+// content, which the display had hidden); 元に戻す five times and やり直し five times. The redos give
+// back the paper as it stood before the undos: the parts the layout shows, its pages, and the
+// edit back into the field's page with X on every page and in the save.
+TEST_P(RedoAcrossAPartLayout, GivesBackThePaperAsItWasBeforeTheUndos)
+{
+    ASSERT_TRUE(m_folder.isValid());
+    m_paper = m_folder.path().toStdString() + "/paper.xml";
+    std::filesystem::copy_file(std::string(QN_TEST_DATA_DIR) + "/" + GetParam(), m_paper);
+    ASSERT_TRUE(doc.OpenDocumentFile(m_paper));
+    view.OnInitialUpdate();
+    SetNameFieldRunner([](CNameFieldDlg& dialog) {
+        for (int page = 0; page < dialog.Grid()->GetPageCount(); ++page)
+            dialog.Grid()->SetFlag(page, 1);
+        return IDOK;
+    });
+    doc.DoNameFieldDialog(nullptr);
+    const AnswerDisplayRunner former = SetAnswerDisplayRunner([this](CAnswerDisplayDlg& dialog) {
+        std::vector<ANSWER_DISPLAY_ROW> rows = ReadAnswerDisplayRows(*Root());
+        dialog.SetRows(rows.data(), static_cast<int>(rows.size()));
+        dialog.Grid()->OnGridCreated();
+        dialog.Grid()->PresetAnswerFields();
+        return IDOK;
+    });
+    doc.DoAnswerVisibilityDialog(nullptr);
+    SetAnswerDisplayRunner(former);
+    const int lastPage = Root()->Pagination().PageCount();
+    ASSERT_EQ(Layer()->GetChildCount(), lastPage);
+    DoubleClickField(lastPage);
+    Type(u"X");
+    SetPageSetupRunner([](CPageSetupSheet& sheet) {
+        sheet.FieldPage().m_layoutIndex = 3;
+        sheet.SizePage().m_columns = 1;
+        return IDOK;
+    });
+    ASSERT_EQ(doc.DoPageSetup(2, nullptr), IDOK);
+    ASSERT_EQ(view.GetViewMode(), ViewMode::kText);
+    auto shown = [this] {
+        std::string flags;
+        for (int i = 0; i < Root()->GetChildCount(); ++i)
+            flags += Root()->GetEditChild(i)->m_hidden != 0 ? 'h' : 's';
+        return flags + " " + std::to_string(Root()->Pagination().PageCount()) + " pages";
+    };
+    const std::string before = shown();
+    const std::string tally = Tally(Root(), u'X');
+
+    for (int i = 0; i < 5; ++i)
+        view.OnEditUndo();
+    for (int i = 0; i < 5; ++i)
+        view.OnEditRedo();
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+    EXPECT_EQ(Tally(Root(), u'X'), tally);
+    EXPECT_TRUE(SavedTally(u'X').ends_with(" 1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(SamplesAndANewPaper, NameFieldEditEnds,
                          ::testing::Values("observation_tables_sample.xml", "observation_tables_vertical_sample.xml", ""),
                          [](const ::testing::TestParamInfo<const char*>& info) {
@@ -621,6 +681,14 @@ INSTANTIATE_TEST_SUITE_P(SamplesAndANewPaper, NameFieldEditEnds,
 
 INSTANTIATE_TEST_SUITE_P(NewPaper, NewPaperNameFieldEditEnds, ::testing::Values(""),
                          [](const ::testing::TestParamInfo<const char*>&) { return std::string("Horizontal"); });
+
+INSTANTIATE_TEST_SUITE_P(Papers, RedoAcrossAPartLayout,
+                         ::testing::Values("printfile/crafted/points_label_in_a_later_part.xml",
+                                           "command_runs/vertical_sample.xml"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find("points") != std::string::npos ? "PointsLabelInALaterPart"
+                                                                                                   : "VerticalSample";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, NameFieldEditing,
                          ::testing::Values("observation_tables_sample.xml", "observation_tables_vertical_sample.xml"),
