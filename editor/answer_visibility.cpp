@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -121,10 +122,8 @@ void CSorelDoc::DoAnswerVisibilityDialog(QWidget* parent)
         return;
     }
     dialog.GetRows(rows.data(), static_cast<int>(rows.size()));
-    // A name field being edited must not be one that goes.
-    m_host.CommitPendingEdit();
     // Rows that cannot all be written are taken back, with no message: the failure goes to the log.
-    const COMMAND_RESULT result = RunPaperCommand(DocumentCloses::kWholeOrNothing, 0, [&](CUndoGroup* group) {
+    const std::optional<COMMAND_RESULT> result = RunPaperCommand(DocumentCloses::kWholeOrNothing, 0, [&](CUndoGroup* group) {
         try {
             WriteAnswerDisplayRows(*root, rows, group);
         } catch (const std::exception&) {
@@ -142,6 +141,6 @@ void CSorelDoc::DoAnswerVisibilityDialog(QWidget* parent)
             }
         }
     });
-    if (result.abandoned)
+    if (!result || result->abandoned)
         m_host.UpdateAllViews(0);
 }

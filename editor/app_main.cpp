@@ -111,11 +111,7 @@ public:
         if (m_view)
             m_view->InitialUpdate();
     }
-    void CommitPendingEdit() override
-    {
-        if (m_view)
-            m_view->CommitPendingEdit();
-    }
+    bool CommitPendingEdit() override { return !m_view || m_view->CommitPendingEdit(); }
     bool RelayoutActiveView() override { return m_view && m_view->Relayout(); }
     void ShowMainFrame(int show) override
     {

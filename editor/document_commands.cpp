@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -200,11 +201,8 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
         ShowDocumentMessage(SorelDocText::kPageSetupFailed);
         return IDCANCEL;
     }
-    // A name field being edited may stand on a page the new layout does not reach: its edit goes
-    // on every page first, as a click outside the field puts it there.
-    m_host.CommitPendingEdit();
     // Values written before a failure stay and are shown with the paper marked modified.
-    const COMMAND_RESULT written = RunPaperCommand(DocumentCloses::kPaperValues, kHintPageSetup, [&](CUndoGroup*) {
+    const std::optional<COMMAND_RESULT> written = RunPaperCommand(DocumentCloses::kPaperValues, kHintPageSetup, [&](CUndoGroup*) {
         WritePageGeometry(*root, values);
         // A table wider than a new, narrower column is kept only if the user agrees.
         const int columns = values.columns + 1;
@@ -235,7 +233,9 @@ int CSorelDoc::DoPageSetup(int startPage, QWidget* parent)
             m_history.RetireNodes(std::move(removed));
         }
     });
-    if (written.failed) {
+    if (!written)
+        return IDCANCEL;
+    if (written->failed) {
         ShowDocumentMessage(SorelDocText::kPageSetupFailed);
         return IDCANCEL;
     }
@@ -255,9 +255,6 @@ void CSorelDoc::OnCharSpacing(QWidget* parent)
     dialog.m_spacing = root->CharacterRecord().m_letterSpacing;
     if (RunSpacing(dialog) != IDOK)
         return;
-    // The spacing moves the pages: a name field being edited may stand on one the paper no longer
-    // reaches. Its edit goes on every page first, as for a page setup.
-    m_host.CommitPendingEdit();
     RunPaperCommand(DocumentCloses::kPaperValues, 0,
                     [&](CUndoGroup*) { root->EditCharacterRecord()->m_letterSpacing = dialog.m_spacing; });
 }
@@ -271,7 +268,6 @@ void CSorelDoc::OnLineSpacing(QWidget* parent)
     dialog.m_spacing = root->m_lineSpacing * 2;
     if (RunSpacing(dialog) != IDOK)
         return;
-    m_host.CommitPendingEdit();  // as for the letter spacing
     RunPaperCommand(DocumentCloses::kPaperValues, 0, [&](CUndoGroup*) { root->m_lineSpacing = dialog.m_spacing / 2; });
 }
 
@@ -280,11 +276,19 @@ void CSorelDoc::ResetFieldSizes()
     CEditPrint* root = GetRoot();
     if (root == nullptr)
         return;
-    const COMMAND_RESULT result = RunPaperCommand(DocumentCloses::kWholeOrNothingIfChanged, 0, [&](CUndoGroup* group) {
+    auto sized = [](const CEditNode* part) {
+        return part != nullptr && part->IsKind(EditKind::kSentence) && part->m_areaWidth != 0;
+    };
+    // With no field sized there is nothing to do, and a name-field edit goes on.
+    bool anySized = false;
+    for (int i = 0; i < root->GetChildCount() && !anySized; ++i)
+        anySized = sized(root->GetEditChild(i));
+    if (!anySized)
+        return;
+    const std::optional<COMMAND_RESULT> result = RunPaperCommand(DocumentCloses::kWholeOrNothingIfChanged, 0, [&](CUndoGroup* group) {
         try {
             for (int i = 0; i < root->GetChildCount(); ++i) {
-                CEditNode* part = root->GetEditChild(i);
-                if (part != nullptr && part->IsKind(EditKind::kSentence) && part->m_areaWidth != 0)
+                if (CEditNode* part = root->GetEditChild(i); sized(part))
                     SetNodeProperty(*part, UndoCode::kFieldSize, 0, group);
             }
         } catch (const std::exception&) {
@@ -294,7 +298,7 @@ void CSorelDoc::ResetFieldSizes()
         }
         return group->GetCount() > 0;
     });
-    if (result.abandoned)
+    if (result && result->abandoned)
         ShowDocumentMessage(SorelDocText::kResetFailed);
 }
 

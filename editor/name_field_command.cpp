@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -153,17 +154,19 @@ void CSorelDoc::DoNameFieldDialog(QWidget* parent)
         m_host.UpdateAllViews(0);
         return;
     }
-    // A name field being edited is taken into the template first, as it is what the copies are
-    // made of.
-    m_host.CommitPendingEdit();
     std::vector<int> flags;
     for (int page = 0; page < grid->GetPageCount(); ++page)
         flags.push_back(grid->GetFlag(page));
     // The layer is rebuilt whole or put back as it was.
-    const COMMAND_RESULT result = RunPaperCommand(DocumentCloses::kWholeOrNothing, 0, [&](CUndoGroup* group) {
+    // A name field being edited goes into the template first, as it is what the copies are made of.
+    const std::optional<COMMAND_RESULT> result = RunPaperCommand(DocumentCloses::kWholeOrNothing, 0, [&](CUndoGroup* group) {
         RebuildNameFieldLayer(*root, flags, TemplateCopier(*root), *group);
     });
-    if (result.abandoned) {
+    if (!result) {
+        m_host.UpdateAllViews(0);
+        return;
+    }
+    if (result->abandoned) {
         ShellMessageBox(SorelDocText::kNameFieldFailed, SorelDocText::kApplicationTitle, MB_OK | MB_ICONEXCLAMATION);
         m_host.UpdateAllViews(0);
     }

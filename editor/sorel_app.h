@@ -73,8 +73,9 @@ public:
     virtual void UpdateAllViews(int /*hint*/) {}
     // A paper was made or opened (or an open failed): the views show it from its start.
     virtual void InitialUpdateViews() {}
-    // The views end a name-field edit under way, before the paper is written.
-    virtual void CommitPendingEdit() {}
+    // The views end a name-field edit under way, before the paper is written or changed; false
+    // when it goes on because its commit failed.
+    virtual bool CommitPendingEdit() { return true; }
     // The active view lays the paper out again; false when there is none.
     virtual bool RelayoutActiveView() { return false; }
     virtual void BeginWaitCursor() {}
@@ -133,7 +134,7 @@ public:
     int GetCommandLineMode() const override { return m_commandLineMode; }
     void AddToRecentFileList(const std::string& path) override { m_recentFiles.Add(path); }
     void UpdateAllViews(int hint) override { m_windows.UpdateAllViews(hint); }
-    void CommitPendingEdit() override { m_windows.CommitPendingEdit(); }
+    bool CommitPendingEdit() override { return m_windows.CommitPendingEdit(); }
     bool RelayoutActiveView() override { return m_windows.RelayoutActiveView(); }
     void PostFrameCommand(unsigned id) override { m_windows.PostCommandToMainFrame(id); }
     void BeginWaitCursor() override { m_windows.BeginWaitCursor(); }

@@ -304,7 +304,9 @@ bool CSorelDoc::WriteFile(const std::string& path, PAPER_SAVE_STAMPS* stamps)
     if (!m_root)
         return false;
     try {
-        m_host.CommitPendingEdit();
+        // A name-field edit whose commit failed goes on, and the paper is not written without it.
+        if (!m_host.CommitPendingEdit())
+            return false;
         return m_files.WritePrintFile(m_root.get(), path, stamps);
     } catch (const std::exception&) {
         return false;
@@ -636,7 +638,8 @@ bool CSorelDoc::ExportPage(const std::string& path, bool html)
     const FirstReplacementFailure writing;
     try {
         if (m_root) {
-            m_host.CommitPendingEdit();
+            if (!m_host.CommitPendingEdit())
+                return false;
             result = html ? m_files.ExportHtml(m_root.get(), path) : m_files.ExportText(m_root.get(), path);
         }
     } catch (const std::exception&) {

@@ -125,8 +125,9 @@ public:
     virtual void UpdateAllViews(int /*hint*/) {}
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
-    // The view's pending name-field edit is committed before the paper is written.
-    virtual void CommitPendingEdit() {}
+    // The view's pending name-field edit is committed: before the paper is written, and before a
+    // command changes it. False when an edit goes on because its commit failed (the view said so).
+    virtual bool CommitPendingEdit() { return true; }
     // The document's title changed (the frame shows it before the application title).
     virtual void TitleChanged(const std::u16string& /*title*/) {}
     // The program's exit code (10 or 20 after a failed Word or Ichitaro export).
@@ -348,10 +349,15 @@ private:
     // Tells what an earlier save of the paper at path left, found before it is read or written;
     // false, with failure and the reason told, when the paper's files cannot be used now.
     bool SettleEarlierSave(const std::string& path, const PaperReading& found, const char16_t* failure) const;
-    // Runs change in the command bracket with close; laying out updates the views with hint.
+    // Runs change in the command bracket with close; laying out updates the views with hint. A
+    // name field being edited may stand on a page the change moves or hides: its edit goes onto
+    // every page first, so every command that changes the paper's values passes here. None when
+    // that commit failed: the edit goes on and the paper is left as it was.
     template <class Change>
-    COMMAND_RESULT RunPaperCommand(const COMMAND_CLOSE& close, int hint, Change&& change)
+    std::optional<COMMAND_RESULT> RunPaperCommand(const COMMAND_CLOSE& close, int hint, Change&& change)
     {
+        if (!m_host.CommitPendingEdit())
+            return std::nullopt;
         m_commandEditor.m_hint = hint;
         return RunCommand(m_commandEditor, close, std::forward<Change>(change));
     }

@@ -287,10 +287,9 @@ bool CFrameView::Relayout()
     return true;
 }
 
-void CFrameView::CommitPendingEdit()
+bool CFrameView::CommitPendingEdit()
 {
-    if (m_view != nullptr && m_view->Controller().GetViewMode() == ViewMode::kNameField)
-        m_view->Controller().CommitNameFieldEdit();
+    return m_view == nullptr || m_view->Controller().EndNameFieldEditing();
 }
 
 void CFrameView::InitialUpdate()

@@ -153,8 +153,9 @@ public:
     void UpdateAllViews(int hint);
     // A paper was made or opened: the view shows it from its start and the frame its direction.
     void InitialUpdate();
-    // Ends name-field editing, when it is under way, before the paper is written.
-    void CommitPendingEdit();
+    // Ends name-field editing, when it is under way, before the paper is written or changed; false
+    // when it goes on because its commit failed.
+    bool CommitPendingEdit();
     // Lays the paper out again; false when the view is gone.
     bool Relayout();
     // The document the paper's embedded objects belong to, which knows those whose servers run.

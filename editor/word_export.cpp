@@ -376,7 +376,8 @@ bool CSorelDoc::ExportToWordProcessor(const std::string& path, bool word, IWordP
     if ((m_host.GetCommandLineMode() & (CommandLineMode::kWord | CommandLineMode::kTaro)) &&
         TwoColumnsWithNameFields(*m_root))
         ExportMessage(SorelDocText::kTwoColumnNameField, MB_OK | MB_ICONINFORMATION);
-    m_host.CommitPendingEdit();
+    if (!m_host.CommitPendingEdit())
+        return false;
     scope.BeginWait();
     if (!session.Start()) {
         ExportMessage(words.startFailed, MB_OK | MB_ICONEXCLAMATION);

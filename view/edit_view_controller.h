@@ -320,8 +320,13 @@ public:
     void TrackSelection(UINT flags, POINT point);
     // The selection band's rectangle changed (device pixels, as dragged: top-left is the start).
     void OnDragSelect(const RECT& rect);
-    // Ends name-field editing, putting a copy of the edited name field on every page.
-    void CommitNameFieldEdit();
+    // Ends name-field editing, putting a copy of the edited name field on every page. A commit
+    // that cannot be made whole is told and changes nothing: the editing goes on, and false.
+    bool CommitNameFieldEdit();
+    // Ends name-field editing when it is under way, as a click outside the field ends it: the
+    // edit goes on every page, and the caret back into the text. False when the editing goes on
+    // (its commit failed and said so).
+    bool EndNameFieldEditing();
     void DeviceToLogicalRect(RECT* rect) const;
 
     // --- commands
@@ -380,10 +385,12 @@ public:
     INumberingDefaults* m_numberingDefaults = nullptr;
 
 private:
-    // A command that works on the text or holds a node of the paper (a sizing mode, the points)
-    // ends name-field editing first, as a click outside the field ends it: the edit goes on every
-    // page, and the caret back into the text. False when it goes on (its copies could not be made).
-    bool EndNameFieldEditing();
+    // The commit's changes, recorded in group: the end of the mode, every page's field replaced by
+    // a copy and the template by master.
+    void CommitNameFieldCopies(CUndoGroup* group, std::vector<std::unique_ptr<CEditNode>> copies,
+                               std::unique_ptr<CEditNode> master);
+    // The message of a commit that could not be made.
+    void TellNameFieldEditGoesOn() const;
     // While the name field is edited, the caret and the anchor stand on stops inside the cells of
     // the field edited (not on its table, where what is typed lands outside every cell, nor in
     // the text they return to).

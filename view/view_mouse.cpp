@@ -11,16 +11,23 @@
 #include "nodes/edit_print.h"
 #include "nodes/node_archive.h"
 #include "nodes/undo.h"
+#include "nodes/undo_replay.h"
 #include "platform/archive.h"
+#include "platform/shell.h"
 #include "surface/drag_selection.h"
 #include "view/caret_context.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kNameFieldLeft = 0x101;  // name-field editing ended
+
+constexpr char16_t kNameFieldCommitFailed[] = u"記名欄の編集を確定できませんでした。記名欄の編集を続けます。";
 
 bool IsShift(UINT flags) { return (flags & MouseFlag::kShift) != 0; }
 
@@ -457,11 +464,11 @@ void CEditViewController::ShowContextMenu(POINT point)
 // ---------------------------------------------------------------------------------------------
 // The end of name-field editing
 
-void CEditViewController::CommitNameFieldEdit()
+bool CEditViewController::CommitNameFieldEdit()
 {
     CEditPrint* root = Root();
     if (root == nullptr || m_pNameField == nullptr)
-        return;
+        return m_nViewMode != ViewMode::kNameField;
     CEditNode* layer = root->GetNameFieldLayer();
     // Every copy is read before anything changes, so that a failure leaves the paper and the
     // former name fields as they were and records nothing.
@@ -483,47 +490,82 @@ void CEditViewController::CommitNameFieldEdit()
         master = readOne();
         for (int i = 0; i < count; ++i)
             copies.push_back(readOne());
-    } catch (const CArchiveException&) {
-        return;
+    } catch (const std::exception& error) {
+        ReportCommandFailure(error.what());
+        TellNameFieldEditGoesOn();
+        return false;
     }
 
-    // Every page's field changes: the paper is marked, not one part.
-    constexpr COMMAND_CLOSE kClose{.marks = CloseWhen::Always, .markPart = false, .redraw = CloseWhen::Always,
-                                   .layout = CommandLayout::PaperAndScrollBars};
-    RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
-        CEditNode* savedCaretNode = m_surface.SavedCaret().CaretNode();
-        group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
-        LeaveNameFieldMode();
-        m_pSelection = nullptr;
-
-        // Each former name field out, then a copy of the edited one in, as one step.
-        while (layer->GetChildCount() > 0) {
-            const int index = layer->GetChildCount() - 1;
-            CEditNode* old = layer->GetEditChild(index);
-            layer->RemoveChild(old);
-            CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, old, savedCaretNode, index, layer, 0, 0);
-            if (action != nullptr)
-                action->Keep(std::unique_ptr<CEditNode>(old));
-            else
-                delete old;
+    // Every page's field changes: the paper is marked, not one part. The commit is whole or
+    // nothing: on a failure the editing goes on as it was.
+    constexpr COMMAND_CLOSE kClose{.failure = CommandFailure::Abandon, .marks = CloseWhen::Always, .markPart = false,
+                                   .redraw = CloseWhen::Always, .layout = CommandLayout::PaperAndScrollBars};
+    CEditNode* const field = m_pNameField;
+    const CARET_POSITION editing = m_surface.Caret().Position();
+    const COMMAND_RESULT result = RunCommand(m_commandEditor, kClose, [&](CUndoGroup* group) {
+        try {
+            CommitNameFieldCopies(group, std::move(copies), std::move(master));
+        } catch (const std::exception&) {
+            RollBackUndoGroup(*group, 0);
+            m_nViewMode = ViewMode::kNameField;
+            m_pNameField = field;
+            m_surface.Caret().Restore(editing);
+            throw;
         }
-        for (auto& copy : copies) {
-            CEditNode* node = copy.release();
-            const int index = layer->AppendChild(node);
-            group->RecordNodeEx(UndoCode::kInsertAt, node, savedCaretNode, index, layer, 0, 0);
-        }
-        // The template the paper saves becomes the edited field too, in the same step: an Undo
-        // gives the paper back the one it had.
-        if (CUndoAction* action = group->RecordNode(UndoCode::kNameFieldTemplate, nullptr, nullptr, 0, 0))
-            action->ExchangeKept(root->SetNameFieldTemplate(std::move(master)));
     });
+    if (result.abandoned) {
+        TellNameFieldEditGoesOn();
+        return false;
+    }
+    return true;
+}
+
+void CEditViewController::CommitNameFieldCopies(CUndoGroup* group, std::vector<std::unique_ptr<CEditNode>> copies,
+                                                std::unique_ptr<CEditNode> master)
+{
+    CEditPrint* root = Root();
+    CEditNode* layer = root->GetNameFieldLayer();
+    CEditNode* savedCaretNode = m_surface.SavedCaret().CaretNode();
+    group->RecordNode(kNameFieldLeft, m_pNameField, savedCaretNode, m_nViewMode, 0);
+    LeaveNameFieldMode();
+    m_pSelection = nullptr;
+
+    // Each former name field out, then a copy of the edited one in, as one step. Each change is
+    // recorded as it is made, so that a rollback finds every one of them.
+    while (layer->GetChildCount() > 0) {
+        const int index = layer->GetChildCount() - 1;
+        CEditNode* old = layer->GetEditChild(index);
+        CUndoAction* action = group->RecordNodeEx(UndoCode::kRemoveAt, old, savedCaretNode, index, layer, 0, 0);
+        layer->RemoveChild(old);
+        action->Keep(std::unique_ptr<CEditNode>(old));
+    }
+    for (auto& copy : copies) {
+        const int index = layer->AppendChild(copy.get());
+        CEditNode* node = copy.release();
+        try {
+            group->RecordNodeEx(UndoCode::kInsertAt, node, savedCaretNode, index, layer, 0, 0);
+        } catch (...) {
+            layer->RemoveChild(node);
+            delete node;
+            throw;
+        }
+    }
+    // The template the paper saves becomes the edited field too, in the same step: an Undo
+    // gives the paper back the one it had.
+    if (CUndoAction* action = group->RecordNode(UndoCode::kNameFieldTemplate, nullptr, nullptr, 0, 0))
+        action->ExchangeKept(root->SetNameFieldTemplate(std::move(master)));
+}
+
+void CEditViewController::TellNameFieldEditGoesOn() const
+{
+    ShellMessageBox(kNameFieldCommitFailed, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CEditViewController::EndNameFieldEditing()
 {
     if (m_nViewMode == ViewMode::kNameField)
-        CommitNameFieldEdit();
-    return m_nViewMode != ViewMode::kNameField;
+        return CommitNameFieldEdit();
+    return true;
 }
 
 bool CEditViewController::IsCaretInEditedNameField() const

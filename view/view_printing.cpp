@@ -37,6 +37,13 @@ bool CEditViewController::UpdatePrintCommand(int id, CMD_UI_STATE* state) const
 
 bool CEditViewController::RunPrintCommand(int id)
 {
+    if (!IsPrintCommand(id))
+        return false;
+    // The print and the preview show every page's name field as the paper holds it: a name-field
+    // edit under way goes onto every page first, as for a save. One whose commit failed goes on,
+    // and nothing is printed.
+    if (!EndNameFieldEditing())
+        return true;
     const PRINT_COMMAND_VIEW printing{*this, [this](CPrintInfo* info) { return OnPreparePrinting(info); },
                                       [this](const CPrintInfo& info) { return m_host.ShowPrintPreview(info); },
                                       kMessageCaption};

@@ -49,11 +49,7 @@ public:
         view->Relayout();
         return true;
     }
-    void CommitPendingEdit() override
-    {
-        if (view != nullptr && view->GetViewMode() == ViewMode::kNameField)
-            view->CommitNameFieldEdit();
-    }
+    bool CommitPendingEdit() override { return view == nullptr || view->EndNameFieldEditing(); }
     CEditViewController* view = nullptr;
     std::vector<int> hints;
 };

@@ -5,6 +5,7 @@
 // name field outside the editing (a redone end of an edit included), a right click or 配点 設定...
 // away from the field ends the editing first, and the view's reset never drops the typing.
 #include "tests/view/document_view_fixture.h"
+#include "tests/view/qt_view_helpers.h"
 
 #include "dialogs/answer_display_dialog.h"
 #include "dialogs/name_field_dialog.h"
@@ -85,7 +86,10 @@ protected:
         view.m_formattingDialogs = &formattingDialogs;
         view.m_tableDialogs = &tableDialogs;
         m_formerShell = SetShellHandler([this](SHELL_REQUEST& request) {
-            messages.push_back(request.text);
+            if (request.kind == ShellRequestKind::Print)
+                request.file = printInto;
+            else
+                messages.push_back(request.text);
             return IDOK;
         });
         m_formerNameField = SetNameFieldRunner([](CNameFieldDlg& dialog) {
@@ -269,7 +273,20 @@ protected:
         EXPECT_EQ(Count(Letters(again.GetRoot()), u'R'), before + 1) << "R is not in the saved text";
     }
 
+    // A name field holding what the paper cannot store (a control character): copies of it
+    // cannot be read back, so its commit fails.
+    static void MakeUncommittable(CEditNode* field)
+    {
+        CEditNode* stop = field->FirstCaretStop();
+        while (stop != nullptr && stop->GetChildCount() > 0)
+            stop = stop->GetEditChild(0);
+        ASSERT_NE(stop, nullptr);
+        stop->InsertBefore(new CEditChar(u'\x01'));
+    }
+
     std::string m_paper;
+    // The PDF file the print dialog is answered with.
+    std::string printInto;
     FakeQuestionDialogs questionDialogs;
     FakeFormattingDialogs formattingDialogs;
     FakeTableDialogs tableDialogs;
@@ -598,6 +615,71 @@ TEST_P(NewPaperNameFieldEditEnds, RedoingTheEndOfAnEditAcrossTheAnswerSheetsOwnB
     ExpectRedoneEndTypesIntoTheText();
 }
 
+// A double click into page 2's field, 鶴, then 印刷... into a PDF file: the print ends the editing
+// first, so that every page's field prints 鶴 as the save keeps it; the preview does the same.
+TEST_P(NameFieldEditing, PrintingAndThePreviewEndTheEditingFirst)
+{
+    if (!HasTool("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    Open();
+    DoubleClickField(2);
+    Type(u"鶴");
+    printInto = m_folder.path().toStdString() + "/printed.pdf";
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+    ExpectCaretInItsMode();
+    EXPECT_TRUE(messages.empty());
+    for (int page = 1; page <= 4; ++page)
+        EXPECT_EQ(PdfText(QString::fromStdString(printInto), page).count(u'鶴'), 1) << "page " << page;
+
+    DoubleClickField(3);
+    Type(u"亀");
+    view.OnCommand(ViewCommand::kFilePrintPreview);
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+    EXPECT_EQ(Tally(Root(), u'亀'), "1111 1");
+}
+
+// Page 2's field holds what the paper cannot store, so that its edit cannot be committed: each
+// command that would end the editing first (a page setup, a print, a save) says so and leaves the
+// editing going with what was typed, and the paper as it was; the view's reset says so too.
+TEST_P(NameFieldEditing, ACommitThatFailsIsToldAndTheEditingGoesOn)
+{
+    const std::u16string told = u"記名欄の編集を確定できませんでした。記名欄の編集を続けます。";
+    Open();
+    DoubleClickField(2);
+    Type(u"X");
+    MakeUncommittable(Field(2));
+    const PAGE_SETUP_VALUES before = ReadPageSetup(*Root());
+    SetPageSetupRunner([](CPageSetupSheet& sheet) {
+        sheet.SizePage().m_paperWidth = kSheetPapers[1].height;
+        sheet.SizePage().m_paperHeight = kSheetPapers[1].width;
+        sheet.SizePage().m_columns = 1;
+        return IDOK;
+    });
+    printInto = m_folder.path().toStdString() + "/printed.pdf";
+    const std::function<bool()> commands[] = {
+        [&] { return doc.DoPageSetup(0, nullptr) == IDOK; },
+        [&] { return view.OnCommand(ViewCommand::kFilePrint) && std::filesystem::exists(printInto); },
+        [&] { return doc.OnFileSave(); },
+    };
+    for (const auto& command : commands) {
+        messages.clear();
+        EXPECT_FALSE(command());
+        // A save names what failed after its own message, in one box.
+        ASSERT_FALSE(messages.empty());
+        EXPECT_TRUE(messages.front().ends_with(told)) << Utf16ToUtf8(messages.front());
+        EXPECT_EQ(view.GetViewMode(), ViewMode::kNameField);
+        EXPECT_EQ(view.GetNameField(), Field(2));
+        ExpectCaretInItsMode();
+        EXPECT_EQ(Tally(Root(), u'X'), "0100 0");
+    }
+    const PAGE_SETUP_VALUES after = ReadPageSetup(*Root());
+    EXPECT_EQ(std::make_pair(after.width, after.columns), std::make_pair(before.width, before.columns));
+    messages.clear();
+    view.OnInitialUpdate();
+    EXPECT_EQ(messages, std::vector<std::u16string>{told});
+}
+
 // The view's reset (its initial update) during an edit ends it as a click outside does: what was
 // typed goes onto every page and is saved, never dropped.
 TEST_P(NameFieldEditing, TheViewsResetDuringAnEditKeepsTheTyping)
@@ -610,6 +692,43 @@ TEST_P(NameFieldEditing, TheViewsResetDuringAnEditKeepsTheTyping)
     ExpectCaretInItsMode();
     EXPECT_EQ(Tally(Root(), u'X'), "1111 1");
     EXPECT_EQ(SavedTally(u'X'), "1111 1");
+}
+
+// A new paper whose answer field, narrowed to 20 mm, runs over four pages; 記名欄 on pages 1 to 4, a
+// double click on page 4's field, X, then 別紙解答... → フィールドサイズのリセット → OK. The reset makes the
+// paper one page at once: it ends the editing first, X going onto every page and into the save.
+TEST_P(NewPaperNameFieldEditEnds, TheFieldSizeResetOfThePageSetupEndsTheEditingFirst)
+{
+    MakeNewPaper();
+    CEditSentence* answerField = nullptr;
+    for (int i = 0; i < Root()->GetChildCount() && answerField == nullptr; ++i) {
+        auto* part = dynamic_cast<CEditSentence*>(Root()->GetEditChild(i));
+        if (part != nullptr && part->m_partKind == PART_ANSWER_FIELD && part->IsVisible())
+            answerField = part;
+    }
+    ASSERT_NE(answerField, nullptr);
+    view.PlaceCaret(answerField->LastCaretStop());
+    PutOnClipboard("text/plain", QString(1200, QChar(u'あ')).toUtf8());
+    view.OnEditPaste();
+    answerField->m_areaWidth = 2000;
+    Root()->SetDirtyAll(1);
+    view.OnUpdate(UpdateHint::kAll);
+    ASSERT_GE(Root()->Pagination().PageCount(), 4);
+    doc.DoNameFieldDialog(nullptr);
+    DoubleClickField(4);
+    Type(u"X");
+    SetPageSetupRunner([](CPageSetupSheet& sheet) {
+        sheet.FieldPage().OnResetSizes();
+        return IDOK;
+    });
+    ASSERT_EQ(doc.DoPageSetup(2, nullptr), IDOK);
+    EXPECT_EQ(answerField->m_areaWidth, 0);
+    EXPECT_LT(Root()->Pagination().PageCount(), 4);
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
+    ExpectCaretInItsMode();
+    EXPECT_EQ(Tally(Root(), u'X'), "1111 1");
+    const std::string saved = SavedTally(u'X');
+    EXPECT_TRUE(saved.ends_with(" 1") && saved.find('0') == std::string::npos) << saved;
 }
 
 // 記名欄... with every page ticked, 解答・解説 表示 with 問題 と 解答欄 を表示, 記名欄編集 on the last page's
@@ -696,3 +815,4 @@ INSTANTIATE_TEST_SUITE_P(BothDirections, NameFieldEditing,
                              return std::string(info.param).find("vertical") != std::string::npos ? "Vertical"
                                                                                                      : "Horizontal";
                          });
+

@@ -23,7 +23,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -52,8 +51,6 @@ const SAMPLE_CASE kSamples[] = {
     {"VerticalOneColumn", "vertical_two_columns.xml", 1},
     {"VerticalTwoColumns", "vertical_two_columns.xml", 2},
 };
-
-bool HasTool(const char* name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
 QString OutputFolder(const QTemporaryDir& temporary)
 {
@@ -308,19 +305,6 @@ int ShownGlyphs(const QByteArray& pdf)
         }
     }
     return glyphs;
-}
-
-// The text pdftotext reads from the PDF, in content order: of one page, or of all with page 0.
-QString PdfText(const QString& pdf, int page = 0)
-{
-    QStringList arguments{"-raw", "-enc", "UTF-8"};
-    if (page > 0)
-        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
-    QProcess tool;
-    tool.start("pdftotext", arguments << pdf << "-");
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 // The dark pixels of an image in a rectangle.

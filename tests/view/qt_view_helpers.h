@@ -1,5 +1,6 @@
 // What the view tests that reach Qt share: picture bytes and clipboard contents made on the spot,
-// a window stand-in that measures with the screen's real fonts, and what the view paints of a sheet.
+// a window stand-in that measures with the screen's real fonts, what the view paints of a sheet,
+// and the text of a printed PDF.
 #pragma once
 
 #include "platform/gdi_qt.h"
@@ -11,7 +12,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -61,6 +65,21 @@ inline QImage PaintSheet(CEditViewController& view, const SheetHost& host, POINT
     if (!view.PaintInto(dc.get(), RECT{0, 0, host.client.cx, host.client.cy}))
         return QImage();
     return dc->Image()->copy();
+}
+
+inline bool HasTool(const char* name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
+
+// The text pdftotext reads from the PDF, in content order: of one page, or of all with page 0.
+inline QString PdfText(const QString& pdf, int page = 0)
+{
+    QStringList arguments{"-raw", "-enc", "UTF-8"};
+    if (page > 0)
+        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
+    QProcess tool;
+    tool.start("pdftotext", arguments << pdf << "-");
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 }  // namespace viewtest
