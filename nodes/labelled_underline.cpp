@@ -89,6 +89,10 @@ void CEditKasen::Layout(LAYOUT_CONTEXT* context, int vertical)
     PlaceFirstLine(this, *context, x0, vertical ? top + labelHeight : top, vertical);
 }
 
+void CEditKasen::DrawRunUnderline(CDC*, CDisplayMap*, const RENDER_OPTIONS&, CEditNode*, CEditNode*) {}
+
+void CEditKasen::DrawRunLabel(CDC*, CDisplayMap*, const RENDER_OPTIONS&, CEditNode*, CEditNode*) {}
+
 void CEditKasen::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0 || dc == nullptr || map == nullptr)

@@ -27,6 +27,11 @@ public:
     void Layout(LAYOUT_CONTEXT* context, int vertical) override;
     // The first line, the label and the line between them.
     void Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
+    // The node's line and label are its text's underline and number: a file gives the text under
+    // it an underline and a number of its own as well, and drawing those too would show the one
+    // underline twice (side by side in vertical writing). The text keeps them for the save.
+    void DrawRunUnderline(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode* last) override;
+    void DrawRunLabel(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options, CEditNode* first, CEditNode* last) override;
 
     const CEditChar& GetLabel() const { return m_label; }
     const RECT& GetLabelRect() const { return m_labelRect; }

@@ -281,6 +281,45 @@ TEST_F(InlineLineTest, LabelledUnderlineAddsItsLabelInBothDirections)
     }
 }
 
+// A file gives the text under a labelled underline an underline and a number of its own: the
+// node's line and label stand for them, so that the one underline shows one line and one label in
+// both directions (drawn twice, the two lay side by side in vertical writing: ① and ㊀).
+TEST_F(InlineLineTest, LabelledUnderlineShowsItsUnderlinedNumberedTextOnce)
+{
+    for (int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical);
+        CEditKasen node;
+        AddChars(&node, u"漢漢漢", 400);
+        for (int i = 0; i < 3; ++i) {
+            node.GetEditChild(i)->EditCharacterRecord()->m_underlineStyle = 1;
+            node.GetEditChild(i)->EditCharacterRecord()->m_underlineWidth = 1;
+            node.GetEditChild(i)->EditNumbering().m_renbanType = RenbanType::kMaru;
+        }
+        AddCR(&node, 0, 400);
+        Measure(node, 10000, vertical);
+        LAYOUT_CONTEXT row = LayoutContext(1000, 2000);
+        row.rowAxis = node.m_axis;
+        node.Layout(&row, vertical);
+
+        CDisplayMap map = IdentityMap(vertical);
+        LAYOUT_CONTEXT draw;
+        dc.ClearCalls();
+        node.Draw(&dc, &map, &draw);
+        int lines = 0;
+        std::vector<std::u16string> labels;
+        for (const GdiCall& call : dc.Drawings()) {
+            lines += call.op == GdiOp::LineTo || call.op == GdiOp::Polyline || call.op == GdiOp::PolyBezier ? 1 : 0;
+            if (!call.text.empty() && call.text != u"漢漢漢")
+                labels.push_back(call.text);
+        }
+        EXPECT_EQ(lines, 1);
+        EXPECT_EQ(labels, std::vector<std::u16string>{std::u16string(node.GetLabel().GetText().View())});
+        // The text keeps its own underline and number, for the save.
+        EXPECT_EQ(node.GetEditChild(0)->CharacterRecord().m_underlineStyle, 1);
+        EXPECT_EQ(node.GetEditChild(0)->Numbering().m_renbanType, RenbanType::kMaru);
+    }
+}
+
 // A labelled underline too is one line however wide it grows, its line under all of it: what
 // wrapping put on a further line was neither drawn nor printed, while the caret typed into it. A
 // line break a file brings ends it.

@@ -535,6 +535,86 @@ INSTANTIATE_TEST_SUITE_P(Papers, PrintedTextTest, ::testing::ValuesIn(PaperCases
 
 namespace {
 
+class LabelledUnderlinePrintTest : public ::testing::TestWithParam<bool> {
+protected:
+    static void SetUpTestSuite() { printfiletest::RegisterPaperFaces(); }
+};
+
+// The lines and the text calls of drawings that lie in the rectangle (device units).
+struct DRAWN_IN {
+    int lines = 0;
+    QString text;
+};
+
+DRAWN_IN DrawnIn(const CRecordingDC& dc, const RECT& area)
+{
+    DRAWN_IN drawn;
+    auto inside = [&](POINT p) { return p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom; };
+    for (const GdiCall& call : dc.Drawings()) {
+        if (call.points.empty() || !inside(call.points.front()))
+            continue;
+        const bool line = call.op == GdiOp::LineTo || call.op == GdiOp::Polyline || call.op == GdiOp::PolyBezier;
+        drawn.lines += line ? 1 : 0;
+        drawn.text += QString::fromStdU16String(call.text);
+    }
+    return drawn;
+}
+
+}  // namespace
+
+// The paper of inline nodes, whose 傍線部 a file gives as a labelled underline over text that
+// carries an underline and a number of its own, in both directions: the one underline shows one
+// line and one label (① in horizontal writing, ㊀ in vertical writing) on screen and in print.
+TEST_P(LabelledUnderlinePrintTest, OneUnderlineShowsOneLineAndOneLabel)
+{
+    if (!HasTool("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir temporary;
+    const QDir folder(OutputFolder(temporary));
+    const PAPER_FILE file = PaperIn(QDir(temporary.path()), {"horizontal_inline_nodes.xml", GetParam()});
+    ASSERT_FALSE(file.path.empty());
+    TestDocument document;
+    ASSERT_TRUE(LoadXmlFile(document.root.get(), file.path));
+    SheetHost host(SIZE{794, 1123});
+    VIEW_SETTINGS settings;
+    CEditViewController view(document, host, settings);
+    document.view = &view;
+    view.OnInitialUpdate();
+    const CEditNode* underline = CEditNode::FromNode(document.root->FindDescendantOfType(EditKind::Code(EditKind::kKasen)));
+    ASSERT_NE(underline, nullptr);
+    ASSERT_EQ(underline->GetEditChild(0)->Numbering().m_renbanType, RenbanType::kMaru) << "the text carries a number too";
+    ASSERT_NE(underline->GetEditChild(0)->CharacterRecord().m_underlineStyle, 0) << "and an underline";
+    const QString label = QString::fromUtf16(GetParam() ? u"㊀" : u"①");
+    const QString other = QString::fromUtf16(GetParam() ? u"①" : u"㊀");
+
+    // On screen: around the node, one line and one label.
+    CRecordingDC screen;
+    view.OnPrepareDC(&screen);
+    view.OnDraw(&screen);
+    RECT around{underline->m_rcLayout.left - 400, underline->m_rcLayout.top - 400, underline->m_rcLayout.right + 400,
+                underline->m_rcLayout.bottom + 400};
+    CDisplayMap map = view.GetDisplayMap();
+    map.DocToDeviceRect(&around);
+    const DRAWN_IN drawn = DrawnIn(screen, around);
+    EXPECT_EQ(drawn.lines, 1);
+    EXPECT_EQ(drawn.text.count(label), 1) << drawn.text.toStdString();
+    EXPECT_EQ(drawn.text.count(other), 0) << drawn.text.toStdString();
+
+    // In print: one label in the page's text.
+    const QString pdf = folder.filePath(QString("labelled-underline-%1.pdf").arg(GetParam() ? "vertical" : "horizontal"));
+    ShellAnswers shell;
+    shell.ChooseFile(pdf.toStdString());
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kFilePrint));
+    const QString printed = PdfText(pdf);
+    EXPECT_EQ(printed.count(label), 1) << printed.toStdString();
+    EXPECT_EQ(printed.count(other), 0) << printed.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, LabelledUnderlinePrintTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Vertical" : "Horizontal"); });
+
+namespace {
+
 // A new paper in the view, its question 1 found and the caret at its first line break; the
 // writing direction is the parameter.
 class LongAnswerPrintTest : public ::testing::TestWithParam<int> {
