@@ -3,6 +3,7 @@
 #include "base/gdi_cache.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_char.h"
+#include "nodes/first_line_layout.h"
 #include "nodes/line_hits.h"
 #include "nodes/run_decorations.h"
 
@@ -452,12 +453,16 @@ void CEditContainer::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     dc->SetTextAlign(TA_BASELINE);
 
     const DRAW_FILTER* filter = context != nullptr ? context->drawFilter : nullptr;
+    // Nothing a line runs on with past its cell's or column's edge, nor what a name field holds
+    // past its page's foot.
+    CLineReach reach(*this, dc->IsPrinting() != 0);
     std::vector<CEditNode*> drawn;
     drawn.reserve(static_cast<size_t>(std::max(0, GetChildCount())));
     for (int i = 0; i < GetChildCount(); ++i) {
         CEditNode* child = GetEditChild(i);
         if (child != nullptr &&
-            (filter == nullptr || (child->m_boxIndex == filter->boxIndex && child->m_rcHit.right <= filter->inkRight)))
+            (filter == nullptr || (child->m_boxIndex == filter->boxIndex && child->m_rcHit.right <= filter->inkRight)) &&
+            reach.Holds(*child))
             drawn.push_back(child);
     }
     // On screen, what lies wholly outside a selected clip is left out: lines beside it, and the

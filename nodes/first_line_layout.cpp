@@ -1,11 +1,21 @@
 #include "nodes/first_line_layout.h"
 
+#include "nodes/edit_print.h"
+#include "nodes/edit_table.h"
 #include "nodes/line_hits.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
 // The box index of children that the one-line layout does not place.
 constexpr int kOutsideFirstLine = 1;
+
+int ToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -26,6 +36,67 @@ bool IsLeftOutOfLayout(const CEditNode* node)
         }
     }
     return false;
+}
+
+int InkEdgeOfLines(const CEditContainer& container, int boxIndex, bool printed)
+{
+    int64_t edge = INT32_MAX;
+    const CEditNode* node = &container;
+    int box = boxIndex;
+    while (node != nullptr) {
+        if (node->IsKind(EditKind::kCell)) {
+            const auto& cell = static_cast<const CEditCell&>(*node);
+            edge = std::min<int64_t>(edge, static_cast<int64_t>(cell.m_rcLayout.left) + cell.GetColumnWidth());
+        }
+        const CEditNode* parent = node->GetEditParent();
+        if (parent != nullptr && parent->IsKind(EditKind::kPrint)) {
+            // A block: the column is the one its box of that line stands in.
+            const auto* block = dynamic_cast<const CEditContainer*>(node);
+            const CEditBox* placed = block != nullptr ? block->GetBox(box) : nullptr;
+            const int x = placed != nullptr ? placed->m_rcLayout.left : node->m_rcLayout.left;
+            edge = std::min<int64_t>(edge, static_cast<const CEditPrint*>(parent)->ColumnEdgeBeforeNextColumn(x, printed));
+            break;
+        }
+        box = node->m_boxIndex;
+        node = parent;
+    }
+    return ToInt(edge);
+}
+
+int InkEdgeOfLineHolding(const CEditNode& node, bool printed)
+{
+    const CEditNode* parent = node.GetEditParent();
+    if (parent != nullptr && parent->IsKind(EditKind::kPrint))
+        return static_cast<const CEditPrint*>(parent)->ColumnEdgeBeforeNextColumn(node.m_rcLayout.left, printed);
+    const auto* container = dynamic_cast<const CEditContainer*>(parent);
+    return container != nullptr ? InkEdgeOfLines(*container, node.m_boxIndex, printed) : INT32_MAX;
+}
+
+bool StaysWithinInkEdge(const CEditNode& child, int edge)
+{
+    if (edge == INT32_MAX || child.m_indexInLine == 0 || IsFloatingFrame(&child))
+        return true;
+    return IsCharacter(&child) ? child.m_rcHit.right <= edge : child.m_rcHit.left < edge;
+}
+
+CLineReach::CLineReach(const CEditContainer& container, bool printed)
+    : m_container(container),
+      m_printed(printed),
+      m_linesOfTheirOwn(container.WrapsAtItsWidth() &&
+                        (container.IsKind(EditKind::kCell) || container.IsKind(EditKind::kKimeiran) ||
+                         (container.GetEditParent() != nullptr && container.GetEditParent()->IsKind(EditKind::kPrint))))
+{
+}
+
+bool CLineReach::Holds(const CEditNode& child)
+{
+    if (!m_linesOfTheirOwn)
+        return true;
+    if (child.m_boxIndex != m_edgeBox) {
+        m_edgeBox = child.m_boxIndex;
+        m_edge = InkEdgeOfLines(m_container, m_edgeBox, m_printed);
+    }
+    return StaysWithinInkEdge(child, m_edge);
 }
 
 const EDIT_LINE* FirstLineOf(const CEditContainer* node)

@@ -1,7 +1,8 @@
 // Inline containers that stand in a row as one line (in-text answers, labelled underlines): they
 // are measured as a container, take the size of their first line, place only that line's
 // children and draw only those, so that children that measuring put on further lines are never
-// drawn at places they were not given.
+// drawn at places they were not given. Such a line may run on past its room; what of it lies past
+// its column's or cell's edge is not drawn.
 #pragma once
 
 #include "nodes/edit_container.h"
@@ -31,6 +32,35 @@ void PlaceFirstLine(CEditContainer* node, const LAYOUT_CONTEXT& context, int x0,
 CEditNode* HitTestFirstLine(CEditContainer* node, int x, int y, int* after);
 // Draws a name field as a page shows it: its first box; what measured past it has no place.
 void DrawNameFieldsFirstBox(CEditNode* nameField, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT context);
+// How far along the line what stands in a container's lines may be drawn: up to the edge of each
+// table cell the container stands in, and of its column when a further column follows on the page.
+// A line may run on past its room only with a one-line container longer than it and the marks that
+// hang after that; drawn there, they would stand over the next cell's or column's text. INT32_MAX
+// where a line may run on (the last column, a name field). `printed`: the page laid out for print.
+int InkEdgeOfLines(const CEditContainer& container, int boxIndex, bool printed);
+// The same for the line the node stands in.
+int InkEdgeOfLineHolding(const CEditNode& node, bool printed);
+// Whether a child of a line is drawn within the edge: a line's first node is (it starts inside its
+// room), and of the others a letter that ends past the edge and anything that starts past it are not.
+bool StaysWithinInkEdge(const CEditNode& child, int edge);
+
+// What a container's drawing takes of its children: of the lines of a block, a name field or a
+// table cell, what stays within the ink edge. Other containers are drawn whole or left out whole
+// by the lines they stand in.
+class CLineReach {
+public:
+    CLineReach(const CEditContainer& container, bool printed);
+    bool Holds(const CEditNode& child);
+
+private:
+    const CEditContainer& m_container;
+    const bool m_printed;
+    const bool m_linesOfTheirOwn;
+    // The edge of the last box asked about: a block's boxes may stand in different columns.
+    int m_edgeBox = -1;
+    int m_edge = INT32_MAX;
+};
+
 // Draws the node as a container, only the children marked for drawing that end at inkRight or
 // before it.
 void DrawFirstLine(CEditContainer* node, CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& options,

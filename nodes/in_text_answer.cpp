@@ -3,7 +3,6 @@
 #include "base/default_fonts.h"
 #include "nodes/caret.h"
 #include "nodes/edit_char.h"
-#include "nodes/edit_print.h"
 #include "nodes/first_line_layout.h"
 
 #include <cstdlib>
@@ -81,11 +80,11 @@ void CEditCyukai::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (!OptionsOf(context).inTextAnswers)
         return;
-    // One line however long, but never over the next column's text: it stops at its column's edge.
-    const auto* root = dynamic_cast<const CEditPrint*>(GetRoot());
-    const int inkRight =
-        root != nullptr && dc != nullptr ? root->ColumnEdgeBeforeNextColumn(m_rcLayout.left, dc->IsPrinting() != 0) : INT32_MAX;
-    DrawFirstLine(this, dc, map, OptionsOf(context), inkRight);
+    // One line however long, but never over the next cell's or column's text: it stops at its
+    // cell's or column's edge.
+    if (dc == nullptr)
+        return;
+    DrawFirstLine(this, dc, map, OptionsOf(context), InkEdgeOfLineHolding(*this, dc->IsPrinting() != 0));
 }
 
 CEditNode* CEditCyukai::MovePrev(CCaret* caret, int extend)

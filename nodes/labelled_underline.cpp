@@ -2,7 +2,6 @@
 
 #include "base/number_labels.h"
 #include "nodes/display_map.h"
-#include "nodes/edit_print.h"
 #include "nodes/first_line_layout.h"
 
 #include <algorithm>
@@ -97,10 +96,9 @@ void CEditKasen::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     if (GetChildCount() == 0 || dc == nullptr || map == nullptr)
         return;
-    // One line however long, but never over the next column's text: its letters and its line stop
-    // at its column's edge.
-    const auto* root = dynamic_cast<const CEditPrint*>(GetRoot());
-    const int inkRight = root != nullptr ? root->ColumnEdgeBeforeNextColumn(m_rcLayout.left, dc->IsPrinting() != 0) : INT32_MAX;
+    // One line however long, but never over the next cell's or column's text: its letters and its
+    // line stop at its cell's or column's edge.
+    const int inkRight = InkEdgeOfLineHolding(*this, dc->IsPrinting() != 0);
     DrawFirstLine(this, dc, map, OptionsOf(context), inkRight);
     LAYOUT_CONTEXT labelContext = ChildContextOf(context);
     m_label.Draw(dc, map, &labelContext);

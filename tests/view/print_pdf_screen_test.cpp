@@ -12,6 +12,7 @@
 #include "tests/editor/shell_answers.h"
 #include "tests/printfile/printfile_fixture.h"
 #include "nodes/edit_kind.h"
+#include "nodes/edit_table.h"
 #include "nodes/pagination.h"
 #include "view/render_settings.h"
 #include "platform/gdi_qt.h"
@@ -655,6 +656,40 @@ protected:
         return QRect(QPoint(from.x, from.y), QPoint(to.x, to.y)).normalized();
     }
 
+    // The letters the screen draws of the whole paper, at 96 dots per inch from the first page's
+    // corner: every text call's text, in drawing order.
+    QString ScreenLetters()
+    {
+        const RECT page = CEditViewController::PageRect(*document.root, 1);
+        CDisplayMap map = opened->GetDisplayMap();
+        map.SetResolution(kDpi, kDpi, 100);
+        map.SetOrigin(page.left, page.top);
+        opened->SetDisplayMap(map);
+        CRecordingDC screen;
+        screen.SetResolution(kDpi, kDpi);
+        opened->OnPrepareDC(&screen);
+        opened->OnDraw(&screen);
+        QString letters;
+        for (const GdiCall& call : screen.Drawings())
+            letters += QString::fromStdU16String(call.text);
+        return letters;
+    }
+
+    // Fills question 1 with numbered lines of 化学反応 until it reaches the second column; its text.
+    QString FillTheFirstColumn()
+    {
+        QString text;
+        for (int line = 0; line < 90; ++line) {
+            const QString one = QString("化学反応%1").arg(line);
+            text += one;
+            for (const QChar c : one)
+                opened->OnChar(c.unicode());
+            opened->OnChar(u'\r');
+        }
+        opened->SetCaretNode(question->GetEditChild(0));
+        return text;
+    }
+
     TestDocument document;
     SheetHost host{SIZE{794, 1123}};
     VIEW_SETTINGS settings;
@@ -757,6 +792,116 @@ TEST_P(LongAnswerPrintTest, WhatRunsPastTheSheetsEdgeDoesNotPrint)
     EXPECT_GT(ink, 20);
 }
 
+// What hangs after an answer cut at the first column's edge (a 。 that may not start a line)
+// stands past the answer's whole width, over the second column's text: it is neither printed nor
+// drawn, with the answers shown (the key) and hidden (the pupils' copy), while the ） that starts
+// the next line prints in its column, and the second column's text stays whole.
+TEST_P(LongAnswerPrintTest, WhatHangsAfterACutAnswerStaysOffTheNextColumn)
+{
+    if (!HasTool("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    const int vertical = GetParam();
+    ASSERT_TRUE(OpenNewPaper(2));
+    CEditViewController& view = *opened;
+    FillTheFirstColumn();
+    CEditNode* answer = TypeInTextAnswer(view, question, LongAnswerText());
+    ASSERT_NE(answer, nullptr);
+    view.SetCaretNode(CEditNode::FromNode(answer->GetNextSibling()));
+    for (const char16_t c : std::u16string(u"。）"))
+        view.OnChar(c);
+    ASSERT_GE(question->GetBoxCount(), 2) << "the question reaches the second column";
+    const CEditNode* stop = CEditNode::FromNode(answer->GetNextSibling());
+    const CEditNode* bracket = CEditNode::FromNode(stop->GetNextSibling());
+    ASSERT_EQ(stop->GetText().View(), u"。");
+    ASSERT_EQ(bracket->GetText().View(), u"）");
+    ASSERT_EQ(stop->m_lineIndex, answer->m_lineIndex) << "the 。 hangs on the answer's line";
+    ASSERT_EQ(bracket->m_indexInLine, 0) << "the ） starts the next line";
+    int printableWidth = 0;
+    int printableHeight = 0;
+    document.root->GetPrintableSize(&printableWidth, &printableHeight);
+    const RECT page = CEditViewController::PageRect(*document.root, 1);
+    const int secondColumn = page.left + document.root->m_marginLeft + document.root->ColumnWidth(printableWidth) +
+                             document.root->m_geometry.columnGap;
+    ASSERT_GT(stop->m_rcHit.left, secondColumn) << "the 。 stands in the second column";
+
+    QTemporaryDir temporary;
+    const QDir folder(OutputFolder(temporary));
+    struct ANSWERS_SHOWN_AGAIN {
+        ~ANSWERS_SHOWN_AGAIN() { ProblemEditorRenderOptions().inTextAnswers = true; }
+    } showAgain;
+    const QString hanging = QString::fromUtf16(u"。");
+    const QString next = QString::fromUtf16(u"）");
+    for (const bool answersShown : {true, false}) {
+        SCOPED_TRACE(answersShown ? "key" : "pupils' copy");
+        ProblemEditorRenderOptions().inTextAnswers = answersShown;
+        const QString name = QString("hanging-after-cut-answer-%1-%2")
+                                 .arg(vertical ? "vertical" : "horizontal", answersShown ? "key" : "copy");
+        const QString printed = PdfText(PrintToPdf(folder, name), 1).remove('\n').remove(' ');
+        ASSERT_FALSE(printed.isEmpty());
+        EXPECT_FALSE(printed.contains(hanging)) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(next)) << printed.toStdString();
+        for (int line = 0; line < 90; ++line)
+            EXPECT_TRUE(printed.contains(QString("化学反応%1").arg(line))) << "line " << line;
+        const QString drawn = ScreenLetters();
+        EXPECT_FALSE(drawn.contains(hanging));
+        EXPECT_TRUE(drawn.contains(next));
+        EXPECT_TRUE(drawn.contains(QString("化学反応89")));
+    }
+}
+
+// An answer longer than its table cell stops at the cell's edge, on screen and in print: in a
+// table of the first of two columns the letters that end past the cell's edge are neither printed
+// nor drawn, and the next cell's text, two lines long, stays whole.
+TEST_P(LongAnswerPrintTest, AnAnswerInATableCellStopsAtTheCellsEdge)
+{
+    if (!HasTool("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    const int vertical = GetParam();
+    ASSERT_TRUE(OpenNewPaper(2));
+    CEditViewController& view = *opened;
+    FakeTableDialogs tables;
+    tables.tableSize = [](int* rows, int* cells) {
+        *rows = 1;
+        *cells = 2;
+        return true;
+    };
+    view.m_tableDialogs = &tables;
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kInsertTable));
+    view.m_tableDialogs = nullptr;
+    auto* table = dynamic_cast<CEditTable*>(question->FindDescendantOfType(EditKind::Code(EditKind::kTable)));
+    ASSERT_NE(table, nullptr);
+    view.SetCaretNode(table->GetCell(0, 1)->GetEditChild(0));
+    for (const char16_t c : std::u16string(u"隣ノ欄ノ文字\r二行目ノ文字"))
+        view.OnChar(c);
+    view.SetCaretNode(table->GetCell(0, 0)->GetEditChild(0));
+    const std::u16string typed = LongAnswerText();
+    CEditNode* answer = TypeInTextAnswer(view, question, typed);
+    ASSERT_NE(answer, nullptr);
+    const CEditCell* first = table->GetCell(0, 0);
+    ASSERT_EQ(answer->GetEditParent(), first);
+    const int edge = first->m_rcLayout.left + first->GetColumnWidth();
+    ASSERT_GT(answer->m_rcLayout.right, table->GetCell(0, 1)->m_rcLayout.right) << "the answer runs across the next cell";
+
+    QTemporaryDir temporary;
+    const QDir folder(OutputFolder(temporary));
+    const QString name = QString("answer-in-cell-%1").arg(vertical ? "vertical" : "horizontal");
+    const QString printed = PdfText(PrintToPdf(folder, name), 1).remove('\n').remove(' ');
+    const QString drawn = ScreenLetters();
+    ASSERT_FALSE(printed.isEmpty());
+    int within = 0;
+    for (int i = 0; i + 1 < answer->GetChildCount(); ++i) {
+        const bool inside = answer->GetEditChild(i)->m_rcHit.right <= edge;
+        within += inside ? 1 : 0;
+        EXPECT_EQ(printed.contains(QChar(typed[i])), inside) << "printed, character " << i;
+        EXPECT_EQ(drawn.contains(QChar(typed[i])), inside) << "drawn, character " << i;
+    }
+    EXPECT_GT(within, 0);
+    for (const QString& line : {QString::fromUtf16(u"隣ノ欄ノ文字"), QString::fromUtf16(u"二行目ノ文字")}) {
+        EXPECT_TRUE(printed.contains(line)) << line.toStdString();
+        EXPECT_TRUE(drawn.contains(line)) << line.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Directions, LongAnswerPrintTest, ::testing::Values(0, 1),
                          [](const auto& info) { return std::string(info.param ? "Vertical" : "Horizontal"); });
 
@@ -771,16 +916,7 @@ TEST_P(LongAnswerPrintTest, InTwoColumnsItStopsAtItsColumnsEdge)
     const int vertical = GetParam();
     ASSERT_TRUE(OpenNewPaper(2));
     CEditViewController& view = *opened;
-    // Lines of 化学反応 with a number each, enough to fill the first column and start the second.
-    QString text;
-    for (int line = 0; line < 90; ++line) {
-        const QString one = QString("化学反応%1").arg(line);
-        text += one;
-        for (const QChar c : one)
-            view.OnChar(c.unicode());
-        view.OnChar(u'\r');
-    }
-    view.SetCaretNode(question->GetEditChild(0));
+    const QString text = FillTheFirstColumn();
     const std::u16string typed = LongAnswerText();
     CEditNode* answer = TypeInTextAnswer(view, question, typed);
     ASSERT_NE(answer, nullptr);
