@@ -180,6 +180,12 @@ std::vector<int> CEditPrint::NameFieldPages() const
     return pages;
 }
 
+const CEditPrint* CEditPrint::PaperOfNameField(const CEditNode* nameField)
+{
+    const auto* layer = nameField != nullptr ? dynamic_cast<const CNameFieldLayer*>(nameField->GetParent()) : nullptr;
+    return layer != nullptr ? &layer->Paper() : nullptr;
+}
+
 bool CEditPrint::SetPageFlagged(int page, bool flagged)
 {
     if (page < 1 || page > kMaxPages)

@@ -82,6 +82,9 @@ public:
     // the name-field dialog copies into the layer.
     CEditNode* GetNameFieldLayer() { return &m_nameFieldLayer; }
     const CEditNode* GetNameFieldLayer() const { return &m_nameFieldLayer; }
+    // The paper whose name-field layer holds the node (the layer hangs under no node); null for a
+    // node outside every layer.
+    static const CEditPrint* PaperOfNameField(const CEditNode* nameField);
     CEditNode* GetNameFieldTemplate() const { return m_nameFieldTemplate.get(); }
     // The template given takes the place of the former one, which is handed back.
     std::unique_ptr<CEditNode> SetNameFieldTemplate(std::unique_ptr<CEditNode> nameField)
@@ -245,17 +248,19 @@ private:
     // The name-field layer hangs under no node: the places in it are the paper's.
     class CNameFieldLayer : public CEditNode {
     public:
-        explicit CNameFieldLayer(CPlaceRegistry& places) : m_layerPlaces(places) {}
+        CNameFieldLayer(CPlaceRegistry& places, const CEditPrint& paper) : m_layerPlaces(places), m_paper(paper) {}
         CPlaceRegistry* PlaceRegistry() override { return &m_layerPlaces; }
+        const CEditPrint& Paper() const { return m_paper; }
 
     private:
         CPlaceRegistry& m_layerPlaces;
+        const CEditPrint& m_paper;
     };
 
     std::array<PAGE_ENTRY, kMaxPages> m_pages{};
     std::unique_ptr<CPaginator> m_paginator;
     CPlaceRegistry m_places;
-    CNameFieldLayer m_nameFieldLayer{m_places};
+    CNameFieldLayer m_nameFieldLayer{m_places, *this};
     std::unique_ptr<CEditNode> m_nameFieldTemplate;
     // The part-reference tree: a CFoFlow, or null.
     std::unique_ptr<CQNXMLNode> m_partReferences;

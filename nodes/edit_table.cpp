@@ -4,6 +4,7 @@
 #include "nodes/caret.h"
 #include "nodes/display_map.h"
 #include "nodes/edit_char.h"
+#include "nodes/first_line_layout.h"
 #include "nodes/line_hits.h"
 #include "nodes/node_archive.h"
 
@@ -127,6 +128,11 @@ void CEditCell::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 
 void CEditCell::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
+    // In a name field's table taller than its page, a row past the page's foot shows nothing and
+    // a row across it shows down to the foot, its frame open there.
+    const int foot = NameFieldFootOf(this);
+    if (ReachesPastFoot(*this, foot))
+        return;
     CEditContainer::Draw(dc, map, context);
     if (BorderRecord().m_borderStyle != CEditTable::kSolidFrame || dc == nullptr || map == nullptr)
         return;
@@ -136,11 +142,23 @@ void CEditCell::Draw(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
     pen.CreatePen(PS_SOLID, penSize.cx, kBlack);
     const HPEN previousPen = dc->SelectObject(HPEN(pen));
     const HGDIOBJ previousBrush = dc->SelectStockObject(NULL_BRUSH);
-    RECT frame{m_rcLayout.left, m_rcLayout.top, m_rcLayout.left + GetColumnWidth(), m_rcLayout.top + GetRowHeight()};
-    map->DocToDeviceRect(&frame);
-    frame.right += 1;
-    frame.bottom += 1;
-    dc->Rectangle(&frame);
+    const int left = m_rcLayout.left;
+    const int top = m_rcLayout.top;
+    const int right = left + GetColumnWidth();
+    const int bottom = top + GetRowHeight();
+    if (bottom <= foot) {
+        RECT frame{left, top, right, bottom};
+        map->DocToDeviceRect(&frame);
+        frame.right += 1;
+        frame.bottom += 1;
+        dc->Rectangle(&frame);
+    } else {
+        // Up the start side from the foot, along the top, down the end side to the foot.
+        POINT sides[4] = {{left, foot}, {left, top}, {right, top}, {right, foot}};
+        for (POINT& corner : sides)
+            map->DocToDevice(&corner);
+        dc->Polyline(sides, 4);
+    }
     dc->SelectObject(HBRUSH(static_cast<HBRUSH>(previousBrush)));
     dc->SelectObject(previousPen);
 }

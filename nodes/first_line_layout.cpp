@@ -21,7 +21,13 @@ int ToInt(int64_t value)
 
 bool IsLeftOutOfLayout(const CEditNode* node)
 {
+    // The foot judges what stands below the field, not the field itself.
+    int foot = NameFieldFootOf(node);
     for (; node != nullptr; node = node->GetEditParent()) {
+        if (node->IsKind(EditKind::kKimeiran))
+            foot = INT32_MAX;
+        else if (ReachesPastFoot(*node, foot))
+            return true;
         const CEditNode* parent = node->GetEditParent();
         if (parent != nullptr && parent->IsKind(EditKind::kKimeiran) && node->m_boxIndex > 0)
             return true;
@@ -79,12 +85,39 @@ bool StaysWithinInkEdge(const CEditNode& child, int edge)
     return IsCharacter(&child) ? child.m_rcHit.right <= edge : child.m_rcHit.left < edge;
 }
 
+int NameFieldFootOf(const CEditNode* node)
+{
+    for (; node != nullptr; node = node->GetEditParent()) {
+        if (!node->IsKind(EditKind::kKimeiran))
+            continue;
+        const CEditPrint* paper = CEditPrint::PaperOfNameField(node);
+        if (paper == nullptr)
+            return INT32_MAX;
+        int printableWidth = 0;
+        int printableHeight = 0;
+        paper->GetPrintableSize(&printableWidth, &printableHeight);
+        // A name field stands at the top of its page's printable area.
+        return ToInt(static_cast<int64_t>(node->m_rcLayout.top) + printableHeight);
+    }
+    return INT32_MAX;
+}
+
+bool ReachesPastFoot(const CEditNode& node, int foot)
+{
+    if (foot == INT32_MAX)
+        return false;
+    if (node.IsKind(EditKind::kTable) || node.IsKind(EditKind::kCell))
+        return node.m_rcLayout.top >= foot;
+    return node.m_rcLayout.bottom > foot;
+}
+
 CLineReach::CLineReach(const CEditContainer& container, bool printed)
     : m_container(container),
       m_printed(printed),
       m_linesOfTheirOwn(container.WrapsAtItsWidth() &&
                         (container.IsKind(EditKind::kCell) || container.IsKind(EditKind::kKimeiran) ||
-                         (container.GetEditParent() != nullptr && container.GetEditParent()->IsKind(EditKind::kPrint))))
+                         (container.GetEditParent() != nullptr && container.GetEditParent()->IsKind(EditKind::kPrint)))),
+      m_foot(m_linesOfTheirOwn ? NameFieldFootOf(&container) : INT32_MAX)
 {
 }
 
@@ -92,6 +125,8 @@ bool CLineReach::Holds(const CEditNode& child)
 {
     if (!m_linesOfTheirOwn)
         return true;
+    if (ReachesPastFoot(child, m_foot))
+        return false;
     if (child.m_boxIndex != m_edgeBox) {
         m_edgeBox = child.m_boxIndex;
         m_edge = InkEdgeOfLines(m_container, m_edgeBox, m_printed);

@@ -2,7 +2,7 @@
 // are measured as a container, take the size of their first line, place only that line's
 // children and draw only those, so that children that measuring put on further lines are never
 // drawn at places they were not given. Such a line may run on past its room; what of it lies past
-// its column's or cell's edge is not drawn.
+// its column's or cell's edge, and what a name field holds past its page's foot, is not drawn.
 #pragma once
 
 #include "nodes/edit_container.h"
@@ -10,7 +10,7 @@
 // Whether a layout never places the node: it, or a node above it, follows a line break inside a
 // container that sets one line or was measured onto a further line of it (a stored paper may hold
 // such a break), or was measured past the first box of a name field, which is all a page shows
-// of a field taller than the page.
+// of a field taller than the page, or stands in that box past the page's foot.
 bool IsLeftOutOfLayout(const CEditNode* node);
 // A caret stop that a layout places: the caret's walks, its landing and its hit tests take only
 // these, so that the caret never stands where nothing was laid out.
@@ -44,9 +44,17 @@ int InkEdgeOfLineHolding(const CEditNode& node, bool printed);
 // room), and of the others a letter that ends past the edge and anything that starts past it are not.
 bool StaysWithinInkEdge(const CEditNode& child, int edge);
 
+// The foot of the page that the name field holding the node stands on; INT32_MAX outside a name
+// field. A page shows a field's first box only, and of a table taller than the page, which is one
+// line of that box, the part above the foot.
+int NameFieldFootOf(const CEditNode* node);
+// Whether the node, below a name field, reaches past that foot: a table or cell only when it starts
+// past it (the rows above the foot show), anything else when any of it does.
+bool ReachesPastFoot(const CEditNode& node, int foot);
+
 // What a container's drawing takes of its children: of the lines of a block, a name field or a
-// table cell, what stays within the ink edge. Other containers are drawn whole or left out whole
-// by the lines they stand in.
+// table cell, what stays within the ink edge and does not reach past a name field's page foot.
+// Other containers are drawn whole or left out whole by the lines they stand in.
 class CLineReach {
 public:
     CLineReach(const CEditContainer& container, bool printed);
@@ -56,6 +64,7 @@ private:
     const CEditContainer& m_container;
     const bool m_printed;
     const bool m_linesOfTheirOwn;
+    const int m_foot;
     // The edge of the last box asked about: a block's boxes may stand in different columns.
     int m_edgeBox = -1;
     int m_edge = INT32_MAX;

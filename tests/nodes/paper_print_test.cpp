@@ -4,6 +4,7 @@
 #include "tests/nodes/paper_fixture.h"
 
 #include "base/gdi_cache.h"
+#include "nodes/edit_table.h"
 #include "nodes/first_line_layout.h"
 #include "nodes/pagination.h"
 #include "platform/gdi_qt.h"
@@ -41,6 +42,15 @@ std::unique_ptr<QPrinter> PdfPrinter(const QString& file)
     return printer;
 }
 
+// Lays the page out at the sheet's corner and draws it, as the print does.
+void DrawPrintedPage(Paper& paper, int page, CDC* dc, CDisplayMap* map)
+{
+    paper.root.Pagination().Paginate({.options = RENDER_OPTIONS(), .vertical = 0, .printPage = page});
+    LAYOUT_CONTEXT context;
+    context.page = page;
+    paper.root.Pagination().DrawPage(dc, map, &context);
+}
+
 // Prints every page of the paper into the PDF; returns the number of pages printed.
 int PrintPaper(Paper& paper, const QString& file)
 {
@@ -70,12 +80,7 @@ int PrintPaper(Paper& paper, const QString& file)
     for (int page = 1; page <= paper.root.Pagination().PageCount(); ++page) {
         if (page > 1 && !dc->NewPage())
             break;
-        LAYOUT_CONTEXT context;
-        context.page = page;
-        paper.root.Pagination().Paginate({.options = context.options, .vertical = 0, .printPage = context.page});
-        context = LAYOUT_CONTEXT();
-        context.page = page;
-        paper.root.Pagination().DrawPage(dc.get(), &printMap, &context);
+        DrawPrintedPage(paper, page, dc.get(), &printMap);
         ++printed;
     }
     dc->End();
@@ -93,6 +98,12 @@ void DrawWholePaper(Paper& paper, const QString& file)
     CDisplayMap map;
     map.SetVertical(paper.root.m_vertical);
     map.SetResolution(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY), 100);
+    // A vertical paper turns to the left of its origin: the sheet shows the first page's width.
+    if (paper.root.m_vertical) {
+        SIZE sheet{0, paper.root.m_geometry.height};
+        map.DocToDeviceSize(&sheet);
+        dc->SetViewportOrg(sheet.cx, 0);
+    }
     LAYOUT_CONTEXT context;
     paper.root.Draw(dc.get(), &map, &context);
     dc->End();
@@ -205,13 +216,10 @@ TEST_P(TallNameFieldPrintTest, ShowsOnlyWhatFitsItsPage)
         GTEST_LOG_(INFO) << "pdftotext is not installed: the PDF's text is not read back";
         return;
     }
-    // On paper, and drawn as the screen draws the whole paper; that drawing turns a vertical
-    // paper's pages to the left of the sheet's corner, where a PDF shows nothing, so it is read
-    // for the horizontal papers.
+    // On paper, and drawn as the screen draws the whole paper.
     const QString screenFile = QDir(folder.path()).filePath("tall-name-field-screen.pdf");
     DrawWholePaper(paper, screenFile);
-    const std::vector<QString> drawnFiles = vertical ? std::vector<QString>{file} : std::vector<QString>{file, screenFile};
-    for (const QString& drawn : drawnFiles) {
+    for (const QString& drawn : {file, screenFile}) {
         const QString text = PdfText(drawn);
         EXPECT_TRUE(text.contains(QString::fromUtf16(u"あいうえおかきくけこ"))) << text.left(200).toStdString();
         EXPECT_FALSE(text.contains(QString::fromUtf16(u"欄外"))) << text.left(200).toStdString();
@@ -221,3 +229,82 @@ TEST_P(TallNameFieldPrintTest, ShowsOnlyWhatFitsItsPage)
 INSTANTIATE_TEST_SUITE_P(Papers, TallNameFieldPrintTest,
                          ::testing::Values(std::pair{1, 0}, std::pair{2, 0}, std::pair{1, 1}),
                          PaperName);
+
+// A name field whose table is taller than its page, its first cell 90 lines long: the table is one
+// line of the field's first box, and what of it lies past the page's foot is neither printed nor
+// drawn as the screen draws the paper, in either direction; the rows above the foot show, the
+// cell's frame open at the foot, and the next cell whole.
+TEST(TallNameFieldTablePrintTest, ATableTallerThanItsPageShowsWhatLiesAboveTheFoot)
+{
+    for (const int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        Paper paper;
+        BuildPaper(paper, 1, vertical);
+        auto* table = new CEditTable;
+        table->Create(1, 2, vertical);
+        CEditNode* tall = table->GetCell(0, 0);
+        tall->DeleteChildAt(0);
+        AddText(tall, u"上端", kPaperEm);
+        nodetest::AddCR(tall, 0, kPaperEm);
+        for (int line = 0; line < 90; ++line) {
+            AddText(tall, u"行", kPaperEm);
+            nodetest::AddCR(tall, 0, kPaperEm);
+        }
+        AddText(tall, u"欄外", kPaperEm);
+        nodetest::AddCR(tall, 0, kPaperEm);
+        CEditNode* next = table->GetCell(0, 1);
+        next->DeleteChildAt(0);
+        AddText(next, u"得点", kPaperEm);
+        nodetest::AddCR(next, 0, kPaperEm);
+        paper.nameField->InsertChildAt(0, table);
+
+        QTemporaryDir temporary;
+        const QByteArray kept = qgetenv("QN_TEST_OUTPUT_DIR");
+        const QDir folder(kept.isEmpty() ? temporary.path() : QString::fromLocal8Bit(kept));
+        const QString name = QString("tall-name-field-table-%1").arg(vertical ? "v" : "h");
+        const QString file = folder.filePath(name + ".pdf");
+        ASSERT_GE(PrintPaper(paper, file), 2);
+        int printableWidth = 0;
+        int printableHeight = 0;
+        paper.root.GetPrintableSize(&printableWidth, &printableHeight);
+
+        // The last page printed was laid out at the sheet's corner; page 1 drawn again so.
+        CRecordingDC recording(DeviceKind::Printer);
+        CDisplayMap map = IdentityMap(vertical);
+        DrawPrintedPage(paper, 1, &recording, &map);
+        const int foot = paper.root.m_marginTop + printableHeight;
+        ASSERT_GT(table->m_rcLayout.bottom, foot + printableHeight / 2) << "the table runs on past the foot";
+        std::u16string drawn;
+        for (const GdiCall& call : recording.Drawings()) {
+            drawn += call.text;
+            std::vector<POINT> points = call.points;
+            if (call.op == GdiOp::Rectangle)
+                points = {{call.rect.left, call.rect.top}, {call.rect.right, call.rect.bottom}};
+            for (POINT point : points) {
+                map.DeviceToDoc(&point);
+                EXPECT_LE(point.y, foot + 1) << "a drawing past the foot: " << static_cast<int>(call.op);
+            }
+        }
+        EXPECT_NE(drawn.find(u"上端"), std::u16string::npos);
+        EXPECT_NE(drawn.find(u"得点"), std::u16string::npos);
+        EXPECT_EQ(drawn.find(u"欄外"), std::u16string::npos);
+        EXPECT_FALSE(IsPlacedCaretStop(tall->GetEditChild(tall->GetChildCount() - 2)));
+        EXPECT_TRUE(IsPlacedCaretStop(tall->GetEditChild(0)));
+
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+            GTEST_LOG_(INFO) << "pdftotext is not installed: the PDF's text is not read back";
+            continue;
+        }
+        const QString screenFile = folder.filePath(name + "-screen.pdf");
+        DrawWholePaper(paper, screenFile);
+        for (const QString& pdf : {file, screenFile}) {
+            const QString text = PdfText(pdf);
+            EXPECT_TRUE(text.contains(QString::fromUtf16(u"上端"))) << text.left(200).toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf16(u"得点"))) << text.left(200).toStdString();
+            EXPECT_FALSE(text.contains(QString::fromUtf16(u"欄外"))) << text.left(200).toStdString();
+            const qsizetype lines = text.count(QString::fromUtf16(u"行"));
+            EXPECT_GT(lines, 20);
+            EXPECT_LT(lines, 80) << "more lines than a page holds";
+        }
+    }
+}

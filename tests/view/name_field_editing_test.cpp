@@ -16,12 +16,15 @@
 #include "editor/name_field_command.h"
 #include "editor/print_file_access.h"
 #include "fuzz/command_runner/command_steps.h"
+#include "nodes/edit_table.h"
 #include "nodes/pagination.h"
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
 #include "tests/printfile/printfile_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -787,6 +790,56 @@ TEST_P(RedoAcrossAPartLayout, GivesBackThePaperAsItWasBeforeTheUndos)
     EXPECT_EQ(view.GetViewMode(), ViewMode::kText);
     EXPECT_EQ(Tally(Root(), u'X'), tally);
     EXPECT_TRUE(SavedTally(u'X').ends_with(" 1"));
+}
+
+// Page 1's field given 90 lines pasted into its first cell (the cell twice the page's height, the
+// field's table one line of its first box): the caret keeps above the page's foot, after the paste,
+// by the keys and by a click, and the screen draws nothing of the cell past the foot.
+TEST_P(NameFieldEditing, ACellTallerThanItsPageIsNeitherDrawnNorReachedPastTheFoot)
+{
+    Open();
+    EditFromMenu(1);
+    CEditNode* field = Field(1);
+    CEditNode* table = field->FirstCaretStop();
+    ASSERT_TRUE(table->IsKind(EditKind::kTable));
+    CEditNode* cell = table->GetEditChild(0);
+    QString lines;
+    for (int line = 0; line < 90; ++line)
+        lines += QString::fromUtf16(u"行\n");
+    QGuiApplication::clipboard()->setText(lines + QString::fromUtf16(u"欄外"));
+    ASSERT_TRUE(view.OnCommand(ViewCommand::kEditPaste));
+    int printableWidth = 0;
+    int printableHeight = 0;
+    Root()->GetPrintableSize(&printableWidth, &printableHeight);
+    const int foot = field->LayoutRect().top + printableHeight;
+    ASSERT_GT(cell->LayoutRect().top + static_cast<const CEditCell*>(cell)->GetRowHeight(), foot + printableHeight / 2);
+    auto aboveTheFoot = [&](const CEditNode* node) { return node != nullptr && node->LayoutRect().bottom <= foot; };
+    EXPECT_TRUE(aboveTheFoot(view.GetCaret().CaretNode())) << "after the paste";
+    const CEditNode* outside = nullptr;
+    for (int i = 0; i < cell->GetChildCount(); ++i)
+        if (cell->GetEditChild(i)->GetText().View() == u"欄")
+            outside = cell->GetEditChild(i);
+    ASSERT_NE(outside, nullptr);
+    ASSERT_FALSE(aboveTheFoot(outside));
+
+    const int nextLine = Vertical() ? ViewKey::kLeft : ViewKey::kDown;
+    view.PlaceCaret(cell->FirstCaretStop());
+    for (int key = 0; key < 120; ++key) {
+        view.OnKeyDown(key % 10 == 9 ? ViewKey::kEnd : nextLine, false);
+        ASSERT_TRUE(aboveTheFoot(view.GetCaret().CaretNode())) << "after key " << key;
+    }
+    Click(ClientPoint(const_cast<CEditNode*>(outside)));
+    EXPECT_TRUE(aboveTheFoot(view.GetCaret().CaretNode())) << "after a click past the foot";
+    EXPECT_EQ(view.GetViewMode(), ViewMode::kNameField);
+
+    CRecordingDC screen;
+    view.OnPrepareDC(&screen);
+    view.OnDraw(&screen);
+    std::u16string drawn;
+    for (const GdiCall& call : screen.Drawings())
+        drawn += call.text;
+    EXPECT_EQ(drawn.find(u"欄外"), std::u16string::npos);
+    EXPECT_NE(drawn.find(u"行"), std::u16string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplesAndANewPaper, NameFieldEditEnds,
