@@ -5,12 +5,14 @@
 #include "export/export_labels.h"
 #include "export/png_pictures.h"
 #include "math/formula.h"
+#include "platform/folder_output_lock.h"
 #include "platform/image_files.h"
 #include "platform/safe_file.h"
 #include "platform/utf8.h"
 #include "printfile/print_messages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +42,8 @@ constexpr char kPictureStagingPrefix[] = ".~export-";
 constexpr char kLeftPicturesRecord[] = ".~export-pictures";
 // The largest record read; a longer one is no export's.
 constexpr size_t kMaxLeftPicturesRecordBytes = 4 << 20;
+// The largest page beside the output read for the pictures it shows.
+constexpr size_t kMaxPageBytes = size_t(256) << 20;
 
 // Thrown where a picture, an object's picture or a formula's picture could not be written into
 // the images folder, with the system's reason: the export stops and saves no page.
@@ -114,26 +118,80 @@ bool IsPictureFileName(const std::string& name)
            name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-// The pictures of the images folder that the page at pagePath shows: the files its "img"
-// elements name as "<page name>.files\<file>". None where no page that reads as XML stands.
-std::set<std::string> PicturesOfPage(const std::string& pagePath, const std::string& pageName)
+// The names after "<folder>\\" or "<folder>/" in a page's text, each up to the end of its address:
+// what a page that does not read as XML (one of the teacher's own) may show of the folder.
+void CollectNamedInText(const std::string& text, const std::string& folder, std::set<std::string>& names)
+{
+    for (const char separator : {'\\', '/'}) {
+        const std::string prefix = folder + separator;
+        for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+            const size_t start = at + prefix.size();
+            const size_t end = std::min(text.find_first_of("\"'<>?#() \t\r\n", start), text.size());
+            if (const std::string name = text.substr(start, end - start); IsPictureFileName(name))
+                names.insert(name);
+        }
+    }
+}
+
+// The pictures of the images folder named folder that the page at pagePath shows: the files its
+// "img" elements name as "<folder>\\<file>" (or with "/"); in a page that does not read as XML,
+// every such name its text holds. None where no page stands.
+std::set<std::string> PicturesOfPage(const std::string& pagePath, const std::string& folder)
 {
     std::set<std::string> names;
     std::error_code error;
     if (!fs::is_regular_file(pagePath, error))
         return names;
     XmlDocument page;
-    if (!page.load(pagePath))
-        return names;
-    const std::u16string prefix = Utf8ToUtf16(pageName + ".files\\");
-    try {
-        for (const XmlNode& image : page.selectNodes(u"//img")) {
-            const std::u16string source = image.getAttribute(u"src").value_or(u"");
-            if (source.size() > prefix.size() && source.compare(0, prefix.size(), prefix) == 0)
-                if (const std::string name = Utf16ToUtf8(source.substr(prefix.size())); IsPictureFileName(name))
-                    names.insert(name);
+    if (page.load(pagePath)) {
+        const std::u16string prefixes[] = {Utf8ToUtf16(folder + "\\"), Utf8ToUtf16(folder + "/")};
+        try {
+            for (const XmlNode& image : page.selectNodes(u"//img")) {
+                const std::u16string source = image.getAttribute(u"src").value_or(u"");
+                for (const std::u16string& prefix : prefixes)
+                    if (source.size() > prefix.size() && source.compare(0, prefix.size(), prefix) == 0)
+                        if (const std::string name = Utf16ToUtf8(source.substr(prefix.size())); IsPictureFileName(name))
+                            names.insert(name);
+            }
+        } catch (const XmlError&) {
         }
-    } catch (const XmlError&) {
+        return names;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(pagePath.c_str(), &bytes, kMaxPageBytes))
+        return names;
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string text;
+    if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF"))
+        AppendUtf16BytesAsUtf8(raw.substr(2), raw[0] == '\xFE', false, text);
+    else
+        text = raw;
+    CollectNamedInText(text, folder, names);
+    return names;
+}
+
+// Whether a file's name ends as a page's does (".htm", ".html"), in any case.
+bool IsPageFileName(const std::string& name)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.ends_with(".htm") || lower.ends_with(".html");
+}
+
+// The pictures of the images folder that the other pages beside the output show (another page of
+// the same name, "o.html" beside "o.htm", or a copy the teacher kept of an earlier page).
+std::set<std::string> PicturesOfOtherPages(const std::string& outputPath, const std::string& folder)
+{
+    std::set<std::string> names;
+    const fs::path output(outputPath);
+    const fs::path directory = output.has_parent_path() ? output.parent_path() : fs::path(".");
+    std::error_code error;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name == output.filename().string() || !IsPageFileName(name))
+            continue;
+        const std::set<std::string> shown = PicturesOfPage(entry->path().string(), folder);
+        names.insert(shown.begin(), shown.end());
     }
     return names;
 }
@@ -202,10 +260,19 @@ std::string CHtmlExporter::PictureFileName(const std::string& fileName)
     const std::string stem = hasExtension ? fileName.substr(0, point) : fileName;
     const std::string extension = hasExtension ? fileName.substr(point) : std::string();
     std::string name = fileName;
-    for (int number = 2; m_formerPictures.count(name) != 0 || m_pagePictures.count(name) != 0; ++number)
+    for (int number = 2; !IsFreePictureName(name); ++number)
         name = stem + "_" + std::to_string(number) + extension;
     m_pictureNames.emplace(fileName, name);
     return name;
+}
+
+bool CHtmlExporter::IsFreePictureName(const std::string& name) const
+{
+    if (m_formerPictures.count(name) != 0 || m_otherPictures.count(name) != 0 || m_pagePictures.count(name) != 0)
+        return false;
+    // A file of the folder that no export recorded is the teacher's, or another program's.
+    std::error_code error;
+    return m_recordedPictures.count(name) != 0 || !fs::exists(fs::symlink_status(ImagePath(name), error));
 }
 
 std::string CHtmlExporter::StagePicture(const std::string& fileName, std::string_view bytes)
@@ -260,9 +327,15 @@ void CHtmlExporter::RemoveLeftPictures()
     if (m_leftPictures.empty())
         return;
     bool removed = true;
-    for (const std::string& name : m_leftPictures)
-        if (m_pagePictures.count(name) == 0)
+    for (const std::string& name : m_leftPictures) {
+        if (m_pagePictures.count(name) != 0)
+            continue;
+        // One another page shows stays, and stays recorded until no page shows it.
+        if (m_otherPictures.count(name) != 0)
+            removed = false;
+        else
             removed = RemoveFileNoLongerShown(ImagePath(name)) && removed;
+    }
     // A picture that stays stays recorded, for the next export to remove.
     if (removed)
         RemoveFileNoLongerShown(ImagePath(kLeftPicturesRecord));
@@ -308,9 +381,15 @@ BOOL CHtmlExporter::SaveHtml(const std::string& path, BOOL deleteSource)
     m_pagePictures.clear();
     m_leftPictures.clear();
     m_formerPictures.clear();
+    m_otherPictures.clear();
     m_recordedPictures.clear();
+    // Exports into one folder (two programs, or pages sharing a pictures folder) run one after the
+    // other, from reading what the pages there show to the removal of what none shows any more.
+    const FolderOutputLock folderLock(m_outputDirectory);
     if (std::error_code error; fs::is_directory(m_imagesFolder, error)) {
-        m_formerPictures = PicturesOfPage(path, m_outputName);
+        const std::string folderName = m_outputName + ".files";
+        m_formerPictures = PicturesOfPage(path, folderName);
+        m_otherPictures = PicturesOfOtherPages(path, folderName);
         m_recordedPictures = RecordedPictures(ImagePath(kLeftPicturesRecord));
     }
 

@@ -33,10 +33,12 @@ public:
     // its pictures are put in place together once all were written: an export that fails leaves
     // the page and the pictures that stood there before as they were, and removes the images
     // folder when it made it and nothing else came into it.
-    // A picture never takes a name the page in place shows (it takes "<stem>_2<extension>"
-    // instead, or the next number free), the page goes in place after its pictures, and the
-    // former page's pictures go after it: an export killed at any point leaves one page whole,
-    // the former or the new one, and the next export removes what the killed one left.
+    // A picture never takes a name a page in the output's folder shows, nor that of a file no
+    // export made (it takes "<stem>_2<extension>" instead, or the next number free), the page goes
+    // in place after its pictures, and the former page's pictures that no other page shows go
+    // after it: an export killed at any point leaves one page whole, the former or the new one,
+    // and the next export removes what the killed one left. Exports into one folder run one
+    // after the other.
     BOOL SaveHtml(const std::string& path, BOOL deleteSource);
 
     // The page as built by the latest SaveHtml.
@@ -64,9 +66,12 @@ private:
     // PictureFileName gives; one that cannot be staged stops the export. Gives that name. The
     // first one reserves the first place in the commit for the record of StageLeftPicturesRecord.
     std::string StagePicture(const std::string& fileName, std::string_view bytes);
-    // The name a picture of fileName's takes in the images folder: fileName, unless the page in
-    // place or another picture of this page shows a file of that name.
+    // The name a picture of fileName's takes in the images folder: fileName, unless a page there
+    // (the page in place, another page beside it, or this page for another picture) shows a file
+    // of that name, or a file stands under it that no export recorded; then "<stem>_2<extension>",
+    // or the next number free.
     std::string PictureFileName(const std::string& fileName);
+    bool IsFreePictureName(const std::string& name) const;
     // Records, before anything is put in place, the pictures a kill could leave that no page
     // shows: the former page's, this export's own, and those a killed export recorded.
     void StageLeftPicturesRecord();
@@ -90,6 +95,9 @@ private:
     // recorded, and those the new page shows (each picture's own name to the name it takes).
     std::set<std::string> m_formerPictures;
     std::set<std::string> m_recordedPictures;
+    // The pictures of the images folder that the other pages beside the output show: never
+    // written over nor removed.
+    std::set<std::string> m_otherPictures;
     std::map<std::string, std::string> m_pictureNames;
     std::set<std::string> m_pagePictures;
     // What the record of this export names: the pictures removed once the page stands.

@@ -19,17 +19,20 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -783,4 +786,237 @@ TEST_F(PageExportTest, AnExportWhoseOutputCannotBeWrittenNamesItAndTheCause)
         EXPECT_TRUE(TempIsEmpty());
         fs::remove_all(output);
     }
+}
+
+namespace {
+
+// The pictures each page of a folder shows of the pictures folder o.files, by the page's name:
+// each picture's name and what it holds as it stands (its size and a digest of its bytes),
+// "missing" for one that is not there.
+using PagePictures = std::map<std::string, std::map<std::string, std::string>>;
+
+std::string Fingerprint(const std::string& bytes)
+{
+    return std::to_string(bytes.size()) + " bytes #" + std::to_string(std::hash<std::string>()(bytes));
+}
+
+PagePictures PicturesOfPages(const std::string& folder)
+{
+    PagePictures pages;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".htm") && !name.ends_with(".html"))
+            continue;
+        auto& shown = pages[name];
+        for (const std::string& picture : PicturesShown(ReadWholeFile(entry.path().string()), "o.files")) {
+            const std::string path = folder + "/o.files/" + picture;
+            shown[picture] = fs::is_regular_file(path) ? Fingerprint(ReadWholeFile(path)) : "missing";
+        }
+    }
+    return pages;
+}
+
+// Whether Chromium shows every picture of every page of a folder; each page that does not, with
+// how many of its pictures it shows, in failures.
+void ExpectEveryPictureShown(CBrowserPipe& browser, const std::string& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".htm") && !name.ends_with(".html"))
+            continue;
+        ASSERT_TRUE(browser.Navigate(PageUrl(entry.path().string())));
+        const QString found = browser.Evaluate(
+            "JSON.stringify([...document.images].map(i => i.complete && i.naturalWidth > 0))").toString();
+        const QJsonArray images = QJsonDocument::fromJson(found.toUtf8()).array();
+        const auto shown = std::count_if(images.begin(), images.end(), [](const QJsonValue& image) { return image.toBool(); });
+        EXPECT_FALSE(images.isEmpty()) << name;
+        EXPECT_EQ(shown, images.size()) << name << " shows " << shown << " of its " << images.size() << " pictures";
+    }
+}
+
+}  // namespace
+
+// Pages that share the pictures folder o.files (o.html beside o.htm, and a copy of an earlier
+// page kept beside it) keep every picture they show, as its export wrote it, through the exports
+// of the other page: an export writes over and removes only pictures an export made that no
+// other page beside it shows. A file of the teacher's in the folder, named as an export's second
+// name is, stays byte for byte. Checked by the bytes of each page's pictures after every export,
+// and in headless Chromium.
+TEST_F(PageExportTest, AnHtmlExportKeepsWhatTheOtherPagesOfItsPicturesFolderShowAndTheTeachersFiles)
+{
+    const QString chromium = Chromium();
+    std::unique_ptr<CBrowserPipe> browser;
+    if (!chromium.isEmpty()) {
+        browser = std::make_unique<CBrowserPipe>();
+        ASSERT_TRUE(browser->Open(chromium, "about:blank", 800, 600));
+    }
+    const std::unique_ptr<CSorelDoc> now = OpenFormulaPaper(false);
+    const std::unique_ptr<CSorelDoc> earlier = OpenFormulaPaper(true);
+    // A step exports a paper onto a page, or copies o.htm as it stands onto o-copy.htm.
+    struct STEP {
+        CSorelDoc* paper;
+        const char* page;
+    };
+    const struct {
+        const char* name;
+        std::vector<STEP> steps;
+    } rows[] = {
+        {"o.html beside o.htm",
+         {{now.get(), "o.htm"}, {earlier.get(), "o.html"}, {now.get(), "o.htm"}, {earlier.get(), "o.html"},
+          {earlier.get(), "o.htm"}}},
+        {"a copy of the earlier page beside it",
+         {{earlier.get(), "o.htm"}, {nullptr, "o-copy.htm"}, {now.get(), "o.htm"}, {earlier.get(), "o.htm"},
+          {now.get(), "o.htm"}}},
+        {"o.htm alone", {{now.get(), "o.htm"}, {earlier.get(), "o.htm"}, {now.get(), "o.htm"}}},
+    };
+    const std::map<std::string, std::string> teachers = {{"01m_2.png", "the teacher's own 01m_2.png"},
+                                                         {"o-01_2.png", "the teacher's own o-01_2.png"},
+                                                         {"01m_3.png", "the teacher's own 01m_3.png"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string out = Path("out");
+        fs::remove_all(out);
+        fs::create_directories(out + "/o.files");
+        for (const auto& [name, bytes] : teachers)
+            WriteWholeFile(out + "/o.files/" + name, bytes);
+        PagePictures expected;
+        for (size_t step = 0; step < row.steps.size(); ++step) {
+            SCOPED_TRACE("after step " + std::to_string(step + 1) + ", onto " + row.steps[step].page);
+            const std::string page = out + "/" + row.steps[step].page;
+            if (row.steps[step].paper == nullptr) {
+                fs::copy_file(out + "/o.htm", page);
+                expected[row.steps[step].page] = expected["o.htm"];
+            } else {
+                ASSERT_TRUE(row.steps[step].paper->ExportHtml(page));
+                expected[row.steps[step].page] = PicturesOfPages(out)[row.steps[step].page];
+                ASSERT_EQ(expected[row.steps[step].page].size(), 2u) << "the formula's picture and the copy";
+            }
+            EXPECT_EQ(PicturesOfPages(out), expected);
+            for (const auto& [name, bytes] : teachers)
+                EXPECT_TRUE(ReadWholeFile(out + "/o.files/" + name) == bytes) << "the teacher's " << name;
+            if (browser)
+                ExpectEveryPictureShown(*browser, out);
+        }
+    }
+    EXPECT_TRUE(m_shell.Messages().empty());
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "Chromium is not installed: the pages were not shown in it";
+}
+
+namespace {
+
+// A picture's name without the number an export gives a second picture of that name:
+// "01m_3.png" is "01m.png".
+std::string FirstPictureName(const std::string& name)
+{
+    const size_t point = name.rfind('.');
+    const size_t mark = name.rfind('_', point);
+    if (point == std::string::npos || mark == std::string::npos || mark + 1 == point ||
+        name.find_first_not_of("0123456789", mark + 1) != point)
+        return name;
+    return name.substr(0, mark) + name.substr(point);
+}
+
+// Each picture a page shows by its first name, with its bytes.
+std::map<std::string, std::string> ByFirstNames(const std::map<std::string, std::string>& pictures)
+{
+    std::map<std::string, std::string> named;
+    for (const auto& [name, bytes] : pictures)
+        named[FirstPictureName(name)] = bytes;
+    return named;
+}
+
+}  // namespace
+
+// Two programs exporting into one folder at the same moment, onto o.htm and o.html (which share
+// o.files) or both onto o.htm, papers of different formulas and pictures: each is held at its
+// first file put in place until the other has come as far or a few seconds have passed. Neither
+// fails, and each page that stands shows its own paper's pictures, every one of them in Chromium.
+TEST_F(PageExportTest, TwoHtmlExportsIntoOneFolderAtOnceNeitherFailNorMix)
+{
+    const std::unique_ptr<CSorelDoc> now = OpenFormulaPaper(false);
+    const std::unique_ptr<CSorelDoc> earlier = OpenFormulaPaper(true);
+    // Each paper's page and pictures, exported alone.
+    std::map<const CSorelDoc*, std::map<std::string, std::string>> alone;
+    for (const CSorelDoc* doc : {now.get(), earlier.get()}) {
+        const std::string folder = Path(doc == now.get() ? "alone-now" : "alone-earlier");
+        fs::create_directory(folder);
+        ASSERT_TRUE(const_cast<CSorelDoc*>(doc)->ExportHtml(folder + "/o.htm"));
+        alone[doc] = ByFirstNames(PicturesOfPages(folder)["o.htm"]);
+        ASSERT_EQ(alone[doc].size(), 2u);
+    }
+    ASSERT_NE(alone[now.get()], alone[earlier.get()]);
+    const QString chromium = Chromium();
+    std::unique_ptr<CBrowserPipe> browser;
+    if (!chromium.isEmpty()) {
+        browser = std::make_unique<CBrowserPipe>();
+        ASSERT_TRUE(browser->Open(chromium, "about:blank", 800, 600));
+    }
+
+    for (const auto& [first, second] : {std::pair<const char*, const char*>{"o.htm", "o.html"}, {"o.htm", "o.htm"}}) {
+        SCOPED_TRACE(std::string(first) + " and " + second);
+        const std::string out = Path("out");
+        fs::remove_all(out);
+        fs::create_directory(out);
+        int up[2];
+        ASSERT_EQ(::pipe(up), 0);
+        std::vector<std::pair<pid_t, int>> children;  // each one's process and the end it is let go by
+        for (const auto& [doc, page] : {std::pair<CSorelDoc*, const char*>{now.get(), first}, {earlier.get(), second}}) {
+            int down[2];
+            ASSERT_EQ(::pipe(down), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(down[1]);
+                FILE_REPLACEMENT_STEPS steps;
+                auto held = std::make_shared<bool>(false);
+                steps.rename = [&, held](const std::string& from, const std::string& to) {
+                    if (!*held) {
+                        *held = true;
+                        char c = 'r';
+                        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+                            ::_exit(3);
+                    }
+                    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+                };
+                SetFileReplacementSteps(steps);
+                ::_exit(doc->ExportHtml(out + "/" + page) ? 0 : 1);
+            }
+            ::close(down[0]);
+            children.emplace_back(child, down[1]);
+        }
+        // Both held, or a few seconds for one that waits for the other: then both let go.
+        int arrived = 0;
+        for (int waited = 0; arrived < 2 && waited < 300; ++waited) {
+            pollfd ready{up[0], POLLIN, 0};
+            char c;
+            if (::poll(&ready, 1, 10) == 1 && ::read(up[0], &c, 1) == 1)
+                ++arrived;
+        }
+        for (const auto& [child, release] : children) {
+            const char c = 'g';
+            EXPECT_EQ(::write(release, &c, 1), 1);
+            ::close(release);
+        }
+        for (const auto& [child, release] : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an export failed";
+        }
+        ::close(up[0]);
+        ::close(up[1]);
+
+        for (const auto& [page, pictures] : PicturesOfPages(out)) {
+            SCOPED_TRACE(page);
+            const std::string text = ReadWholeFile(out + "/" + page);
+            const std::u16string asked = u"求めよ";
+            const bool isEarlier = std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size() / 2)
+                                       .find(asked) != std::u16string::npos;
+            EXPECT_EQ(ByFirstNames(pictures), alone[isEarlier ? earlier.get() : now.get()]);
+        }
+        if (browser)
+            ExpectEveryPictureShown(*browser, out);
+    }
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "Chromium is not installed: the pages were not shown in it";
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -251,9 +252,11 @@ TEST_F(HtmlTest, PicturesTakeNamesThePageInPlaceDoesNotShowAndTheFormerOnesGo)
         {"a page showing both names and a second one", formerPage("<div><img src='page.files\\01m.png'/><img "
                                                                   "src='page.files\\01m_2.png'/><img src='page.files\\x-02.png'/></div>"),
          {"01m.png", "01m_2.png", "x-02.png"}, "", pictures, {"01m_3.png", "x-02_2.png"}, {"01m_3.png", "x-02_2.png"}},
-        {"another page's pictures and names out of the folder are no concern",
+        {"another folder's pictures and names out of the folder are no concern, a file of the user's stays",
          formerPage("<img src='other.files\\01m.png'/><img src='page.files\\..\\x-02.png'/>"), {"01m.png"}, "", pictures,
-         {"01m.png", "x-02.png"}, {"01m.png", "x-02.png"}},
+         {"01m_2.png", "x-02.png"}, {"01m.png", "01m_2.png", "x-02.png"}},
+        {"a file of the user's under a second name stays as it was", formerPage("<img src='page.files\\01m.png'/>"),
+         {"01m.png", "01m_2.png"}, "", pictures, {"01m_3.png", "x-02.png"}, {"01m_2.png", "01m_3.png", "x-02.png"}},
         {"what a killed export recorded goes; bare names alone",
          formerPage("<img src='page.files\\01m.png'/>"), {"01m.png", "01m_2.png", "03m_2.png", "notes.txt"},
          "01m_2.png\n03m_2.png\n../x-02.png\n.~export-pictures\n", pictures, {"01m_2.png", "x-02.png"},
@@ -291,6 +294,11 @@ TEST_F(HtmlTest, PicturesTakeNamesThePageInPlaceDoesNotShowAndTheFormerOnesGo)
         for (const std::string& name : c.written) {
             EXPECT_NE(ReadText(folder + "/" + name).substr(0, 7), "former ") << name;
         }
+        for (const std::string& name : c.left)
+            if (std::find(c.files.begin(), c.files.end(), name) != c.files.end() &&
+                std::find(c.written.begin(), c.written.end(), name) == c.written.end()) {
+                EXPECT_EQ(ReadText(folder + "/" + name), "former " + name);
+            }
     }
     EXPECT_TRUE(shell.requests.empty());
 }
@@ -337,6 +345,7 @@ TEST_F(HtmlTest, AnObjectIsDrawnFromItsPictureAtItsSize)
     for (const Case& c : cases) {
         // Each case a first export, whose picture takes its own name.
         fs::remove(Folder() + "/page.htm");
+        fs::remove_all(Folder() + "/page.files");
         WriteSideFile(Folder() + "/paper-01.bin", c.kind, c.picture, c.extent);
         Prepared<CHtmlExporter> exporter;
         exporter.SetFo(Fo(u"<fo:instream-foreign-object><object data=\"paper-01.bin\" width=\"20mm\" height=\"10mm\"/>"
@@ -500,6 +509,7 @@ TEST_F(HtmlTest, BadSideFilesAndNamesAreReportedOrLeftAlone)
 
 // Every file the export writes replaces the name it is written under: a link standing there
 // (symbolic or hard, onto a file of the paper) is replaced, and the file it leads to stays as it was.
+// The pictures' links stand under names a killed export recorded, which an export takes.
 TEST_F(HtmlTest, FilesReplaceTheNamesTheyAreWrittenUnderNeverWritingThroughLinks)
 {
     const std::string paper = Folder() + "/paper";
@@ -525,6 +535,7 @@ TEST_F(HtmlTest, FilesReplaceTheNamesTheyAreWrittenUnderNeverWritingThroughLinks
         else
             fs::create_symlink(link.target, Folder() + "/" + link.name);
     }
+    WriteText(Folder() + "/page.files/.~export-pictures", "01m.png\nx-01o.png\nx-01.png\n");
     Prepared<CHtmlExporter> exporter;
     exporter.SetFo(Fo(u"<fo:block><fo:instream-foreign-object><math><mi>a</mi></math></fo:instream-foreign-object>"
                       u"<fo:instream-foreign-object><object data=\"x-01.bin\" width=\"10mm\" height=\"5mm\"/>"
@@ -583,8 +594,10 @@ TEST_F(HtmlTest, APictureThatCannotBeWrittenFailsTheExportWithoutAPage)
             if (block.blocked == Blocked::kFileInPlaceOfFolder) {
                 WriteText(folder, "not a folder");
             } else if (block.blocked == Blocked::kFolderInPlaceOfPicture) {
+                // Under a name a killed export recorded, which the picture takes.
                 fs::create_directories(folder + "/" + c.blocked);
                 WriteText(folder + "/" + c.blocked + "/keep", "");
+                WriteText(folder + "/.~export-pictures", std::string(c.blocked) + "\n");
             } else {
                 steps.write = [&folder](const std::string& path) { return path.rfind(folder, 0) == 0 ? ENOSPC : 0; };
             }
