@@ -26,6 +26,7 @@ constexpr char kSingleLine[] = " w:sz=\"4\" w:space=\"0\" w:color=\"auto\"";
 // A paragraph a point high that keeps two tables apart.
 constexpr char kTableSeparator[] =
     "<w:p><w:pPr><w:spacing w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"2\"/></w:rPr></w:pPr></w:p>";
+constexpr float kTableSeparatorHeight = 1.0f;
 // The space between text columns, in twips (7.5 mm).
 constexpr int kColumnSpace = 425;
 // DrawingML's unit: 12700 to the point.
@@ -289,7 +290,7 @@ private:
                 // Readers join tables that touch: a paragraph a point high keeps this one apart.
                 if (afterTable)
                     m_out += kTableSeparator;
-                WriteTable(*block.table);
+                WriteTable(*block.table, afterTable ? kTableSeparatorHeight : 0.0f);
                 // A section ends in a paragraph. LibreOffice drops an empty one that ends a
                 // section, and a table then last in a section of columns falls out of them onto a
                 // sheet of its own: after a table, the paragraph a point high that keeps it apart
@@ -343,8 +344,12 @@ private:
         m_out += "<w:p>";
         const bool breakBefore = (paragraph.pageBreakBefore && !m_pageSections) || m_breakBeforeNext;
         m_breakBeforeNext = false;
-        const std::string properties =
-            (breakBefore ? "<w:pageBreakBefore/>" : "") + ParagraphProperties(paragraph.format) + sectionEnd;
+        // A mark of the default format says no more than the document's defaults do.
+        const bool markOfItsOwn = paragraph.mark && !(*paragraph.mark == WORD_SHARED_CHAR_FORMAT());
+        const std::string mark = markOfItsOwn ? RunProperties(*paragraph.mark) : std::string();
+        const std::string properties = (breakBefore ? "<w:pageBreakBefore/>" : "") +
+                                       ParagraphProperties(paragraph.format) +
+                                       (mark.empty() ? "" : "<w:rPr>" + mark + "</w:rPr>") + sectionEnd;
         if (!properties.empty())
             m_out += "<w:pPr>" + properties + "</w:pPr>";
         WriteItems(paragraph.items);
@@ -542,9 +547,14 @@ private:
         return std::max(length / static_cast<float>(std::max(section.columns, 1)), 36.0f);
     }
 
-    void WriteTable(const WORD_TABLE& table)
+    // above: the height of the paragraph that keeps the table apart from one before it. Rows set
+    // one under the other as tables of their own (an answer sheet's fields side by side) stand as
+    // the document set them, so the first row's height set gives that paragraph its room.
+    void WriteTable(const WORD_TABLE& table, float above = 0.0f)
     {
-        const TABLE_GRID grid = TableGrid(table, IsVerticalTextOrientation(m_model.Section().textOrientation));
+        TABLE_GRID grid = TableGrid(table, IsVerticalTextOrientation(m_model.Section().textOrientation));
+        if (grid.rows > 0 && grid.rowHeights[0] >= 0)
+            grid.rowHeights[0] = std::max(grid.rowHeights[0] - above, 0.0f);
         m_out += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>";
         if (table.indent != 0)
             m_out += "<w:tblInd w:w=\"" + Number(Twips(table.indent)) + "\" w:type=\"dxa\"/>";

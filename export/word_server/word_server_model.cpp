@@ -215,11 +215,14 @@ void CWordDocumentModel::InsertItem(WORD_POSITION& position, WORD_ITEM item)
     ++position.offset;
 }
 
-void CWordDocumentModel::SplitParagraph(WORD_POSITION& position)
+void CWordDocumentModel::SplitParagraph(WORD_POSITION& position, const WORD_SHARED_CHAR_FORMAT* mark)
 {
     WORD_PARAGRAPH& paragraph = ParagraphAt(position);
     WORD_BLOCK next;
     next.paragraph.format = paragraph.format;
+    if (mark != nullptr)
+        paragraph.mark = *mark;
+    next.paragraph.mark = paragraph.mark;
     next.paragraph.items.assign(paragraph.items.begin() + position.offset, paragraph.items.end());
     paragraph.items.erase(paragraph.items.begin() + position.offset, paragraph.items.end());
     // The paragraph is usually done with: its room to grow goes.
@@ -250,6 +253,8 @@ void CWordDocumentModel::Backspace(WORD_POSITION& position)
     WORD_PARAGRAPH& before = story[static_cast<size_t>(position.block - 1)].paragraph;
     const int joinAt = static_cast<int>(before.items.size());
     before.items.insert(before.items.end(), paragraph.items.begin(), paragraph.items.end());
+    // The mark removed is the paragraph's before: the joined one ends in the later mark.
+    before.mark = paragraph.mark;
     story.erase(story.begin() + position.block);
     --position.block;
     position.offset = joinAt;
@@ -259,14 +264,17 @@ std::shared_ptr<WORD_TABLE> CWordDocumentModel::InsertTable(WORD_POSITION& posit
 {
     WORD_PARAGRAPH& paragraph = ParagraphAt(position);
     const WORD_PARA_FORMAT format = paragraph.format;
+    const std::optional<WORD_SHARED_CHAR_FORMAT> mark = paragraph.mark;
     if (position.offset > 0)
         SplitParagraph(position);
     auto table = std::make_shared<WORD_TABLE>();
     table->rows = rows;
     table->columns = columns;
     table->cells.resize(static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    for (WORD_CELL& cell : table->cells)
+    for (WORD_CELL& cell : table->cells) {
         cell.story = EmptyStory(format);
+        cell.story.front().paragraph.mark = mark;
+    }
     table->rowHeights.assign(static_cast<size_t>(rows), -1.0f);
     WORD_STORY& story = StoryAt(position.cells);
     WORD_BLOCK block;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -151,6 +152,10 @@ struct WORD_RUBY {
 struct WORD_PARAGRAPH {
     WORD_PARA_FORMAT format;
     std::vector<WORD_ITEM> items;
+    // The character format of the paragraph's mark, which sets how high an empty paragraph
+    // stands: the selection's where the paragraph was typed; none, the document's default face
+    // and size, for a paragraph no typing made.
+    std::optional<WORD_SHARED_CHAR_FORMAT> mark;
     // The paragraph begins a page. It belongs to the paragraph's start, so a paragraph split off
     // its end does not take it.
     bool pageBreakBefore = false;
@@ -272,13 +277,15 @@ public:
 
     // Editing at a position, which moves past what was inserted.
     void InsertItem(WORD_POSITION& position, WORD_ITEM item);
-    // Ends the paragraph at the position; the new paragraph takes its format.
-    void SplitParagraph(WORD_POSITION& position);
+    // Ends the paragraph at the position; the new paragraph takes its format. Typed (mark given),
+    // the paragraph ends in a mark of that character format, which the new paragraph's takes
+    // too, as typing goes on there; otherwise the new paragraph takes the paragraph's mark.
+    void SplitParagraph(WORD_POSITION& position, const WORD_SHARED_CHAR_FORMAT* mark = nullptr);
     // Removes the item before the position, or joins the paragraph to the paragraph before it;
     // nothing at the start of a story or after a table.
     void Backspace(WORD_POSITION& position);
     // A new table of empty cells before the position's paragraph (split at the offset); its
-    // cells' paragraphs take the paragraph's format. The position goes to its first cell.
+    // cells' paragraphs take the paragraph's format and mark. The position goes to its first cell.
     std::shared_ptr<WORD_TABLE> InsertTable(WORD_POSITION& position, int rows, int columns);
 
     // Moves one item to the right, from the end of a cell into the next cell and from the last

@@ -250,7 +250,7 @@ void CWordSelection::TypeText(std::u16string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'\r' || c == u'\n') {
-            m_model->SplitParagraph(position);
+            m_model->SplitParagraph(position, &m_format);
             continue;
         }
         WORD_ITEM item;
@@ -276,7 +276,8 @@ void CWordSelection::TypeText(std::u16string_view text)
 void CWordSelection::TypeParagraph()
 {
     DeleteExtent();
-    m_model->SplitParagraph(m_extent.start);
+    // The mark typed takes the selection's character format, as Word's does.
+    m_model->SplitParagraph(m_extent.start, &m_format);
     m_extent.end = m_extent.start;
 }
 

@@ -1734,3 +1734,42 @@ TEST(WordServerInOffice, VerticalLinesKeepApartAsThePapersDo)
     }
     ComparePapersInOffice(cases, false);
 }
+
+// The pupils' separate answer sheets at the 行間 dialog's 0 pt, where rows of fields fill pages to
+// their foot, of the sample as it stood when LibreOffice put an empty sheet into them: its fields
+// given five lines on A4 in one column and on B5 in two, six lines on B5, and two lines with its
+// questions set four times over (many rows of small fields to a page) on A4 in either direction.
+// A field's empty lines stand as high as the paper's letters, and rows set as tables of their own
+// stand one under the other as the print sets them.
+TEST(WordServerInOffice, AnswerSheetsOfFieldsAtNoSpacingKeepEachPageOnItsSheet)
+{
+    struct SHEET_CASE {
+        bool turned;
+        int lines;
+        int rounds;
+        const char* sheet;
+        int paperCode;
+        int columns;
+    };
+    const SHEET_CASE sheets[] = {{false, 5, 1, "A4OneColumn", PrinterPaper::kA4, 1},
+                                 {false, 5, 1, "B5TwoColumns", PrinterPaper::kB5, 2},
+                                 {false, 6, 1, "B5TwoColumns", PrinterPaper::kB5, 2},
+                                 {false, 2, 4, "A4OneColumn", PrinterPaper::kA4, 1},
+                                 {true, 2, 4, "A4OneColumn", PrinterPaper::kA4, 1}};
+    std::vector<PAPER_CASE> cases;
+    for (const SHEET_CASE& sheet : sheets) {
+        PAPER_CASE paper{std::string(sheet.turned ? "SampleTurned" : "Sample") + "AnswerSheetFieldsOf" +
+                             std::to_string(sheet.lines) + "Lines" +
+                             (sheet.rounds > 1 ? "QuestionsTimes" + std::to_string(sheet.rounds) : "") + sheet.sheet +
+                             "Spacing0",
+                         "tests/data/command_runs/answer_sheet_sample.xml", sheet.turned, {}, {}};
+        paper.shown = PAPER_CASE::Shown::kAnswerSheet;
+        paper.fieldLines = sheet.lines;
+        paper.questionRounds = sheet.rounds;
+        paper.spacing = 0;
+        paper.paperCode = sheet.paperCode;
+        paper.columns = sheet.columns;
+        cases.push_back(paper);
+    }
+    ComparePapersInOffice(cases, false);
+}

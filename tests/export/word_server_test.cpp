@@ -297,6 +297,33 @@ TEST_F(WordServerTest, ParagraphFormatsBecomeTheParagraphProperties)
                            "<w:textAlignment w:val=\"center\"/></w:pPr></w:p>"));
 }
 
+// A paragraph mark takes the character format the selection has where the paragraph is typed,
+// and the paragraph begun there takes it too, as Word's marks do: an empty paragraph stands as high
+// as the letters typed before it, not in the document's default face. A table's cells begin with
+// the mark of the paragraph the table is added at.
+TEST_F(WordServerTest, AParagraphMarkTakesTheSelectionsFormatWhereItIsTyped)
+{
+    Type(u"既定");
+    Font().SetName("\x82\x6c\x82\x72 \x96\xbe\x92\xa9");
+    Font().SetSize(12);
+    Type(u"一");
+    m_selection.TypeParagraph();
+    m_selection.TypeParagraph();
+    Object table = AddTable(1, 1);
+    const std::string mark = "<w:pPr><w:rPr><w:rFonts w:ascii=\"ＭＳ 明朝\" w:eastAsia=\"ＭＳ 明朝\" w:hAnsi=\"ＭＳ 明朝\" "
+                             "w:cs=\"ＭＳ 明朝\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr></w:pPr>";
+    const std::string xml = Xml();
+    EXPECT_TRUE(Holds(xml, "<w:body><w:p>" + mark + "<w:r>"));
+    EXPECT_TRUE(Holds(xml, "一</w:t></w:r></w:p><w:p>" + mark + "</w:p><w:tbl>"));
+    EXPECT_TRUE(Holds(xml, "</w:tcPr><w:p>" + mark + "</w:p></w:tc>"));
+    // A document no typing changed holds no mark of its own.
+    Object documents(m_app.GetDocuments());
+    VARIANT a = VARIANT::Missing();
+    VARIANT b = VARIANT::Missing();
+    m_document.AttachDispatch(documents.AddDocument(&a, &b));
+    EXPECT_TRUE(Holds(Xml(), "<w:body><w:p></w:p><w:sectPr>"));
+}
+
 TEST_F(WordServerTest, PageSetupAndTextDirectionBecomeTheSectionProperties)
 {
     Object page = PageSetup();
@@ -486,6 +513,28 @@ TEST_F(WordServerTest, ATablesBordersTakeItsLinesAwayAndATableRightAfterAnotherS
     Object(Object(Font().GetBorders()).BordersItem(1)).SetLineStyle(1);
     Type(u"枠");
     EXPECT_TRUE(Holds(Xml(), "<w:bdr w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"));
+}
+
+// Tables one under the other, as rows of an answer sheet's fields are written: the paragraph a
+// point high that keeps the second apart from the first takes its point from the height set on
+// the second's first row, so that the two stand as high as the rows set.
+TEST_F(WordServerTest, ATableRightAfterAnotherGivesThePointBetweenThemFromItsFirstRowsHeight)
+{
+    m_selection.TypeParagraph();
+    for (int table = 0; table < 2; ++table) {
+        Object added = AddTable(1, 1);
+        Object(Object(added.GetRows()).RowsItem(1)).SetRowHeight(30.0f);
+        Object(Object(added.Cell(1, 1)).GetRange()).Select();
+        VARIANT unit = VARIANT::Long(1);
+        VARIANT two = VARIANT::Long(2);
+        VARIANT extend = VARIANT::Long(0);
+        m_selection.MoveRight(&unit, &two, &extend);
+    }
+    const std::string xml = Xml();
+    const size_t separator = xml.find("<w:spacing w:line=\"20\" w:lineRule=\"exact\"/>");
+    ASSERT_NE(separator, std::string::npos) << xml;
+    EXPECT_TRUE(Holds(xml.substr(0, separator), "<w:trHeight w:val=\"600\" w:hRule=\"atLeast\"/>"));
+    EXPECT_TRUE(Holds(xml.substr(separator), "<w:trHeight w:val=\"580\" w:hRule=\"atLeast\"/>"));
 }
 
 TEST_F(WordServerTest, SetWidthsWidenedToTheirContentsGiveBackWhatWouldCarryTheTablePastTheLine)
