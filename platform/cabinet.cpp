@@ -473,6 +473,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, struct 
                 done += static_cast<size_t>(n);
         }
     }
+    if (ok) {
+        // The bytes read, for the digest of an open's stamp of the file.
+        PaperFileRead read(fd);
+        read.Add(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        read.Whole();
+    }
     ::close(fd);
     return ok || Fail(error, path + ": cannot be read as a file of at most 512 MiB");
 }

@@ -238,6 +238,12 @@ bool ReadRegularFile(const char* path, std::vector<uint8_t>* bytes, size_t limit
         else
             done += size_t(n);
     }
+    if (ok) {
+        // The bytes read, for the digest of an open's stamp of the file.
+        PaperFileRead read(fd);
+        read.Add(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        read.Whole();
+    }
     ::close(fd);
     if (ok)
         *bytes = std::move(data);

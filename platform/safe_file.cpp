@@ -118,28 +118,29 @@ struct WRITTEN_FILES {
     std::vector<FILE> files;
 };
 
-// The files an open digested, each held open through a descriptor, with its identity.
+// The files an open holds for the digests of its stamps, each open through a descriptor, with
+// its identity and size and, once a reader of the open read it whole (PaperFileRead), the digest
+// of what that reader read. While it stands, the readers of the process find its files here.
 struct HELD_FILES {
     struct FILE {
         std::string name;
         int fd = -1;
         unsigned long long device = 0;
         unsigned long long inode = 0;
+        long long size = 0;
+        long long readSize = -1;  // what a reader read of it whole; -1 while none did
+        std::string readDigest;
     };
-    HELD_FILES() = default;
+    HELD_FILES();
     HELD_FILES(const HELD_FILES&) = delete;
     HELD_FILES& operator=(const HELD_FILES&) = delete;
-    ~HELD_FILES()
-    {
-        for (const FILE& file : files)
-            ::close(file.fd);
-    }
-    std::vector<FILE> files;
+    ~HELD_FILES();
+    std::vector<FILE> files;  // changed and read under HeldFilesMutex
 };
 
 // How PaperStamps::Of takes the digests it needs: told against earlier stamps, known from what a
-// save wrote, or read through descriptors it keeps held (with against: those of the earlier
-// stamps, which stand for their files).
+// save wrote, or left to be taken from what an open reads of the files it holds open in held
+// (with against: held files keep the digests of the earlier stamps, which stand for them).
 struct STAMPING {
     const PaperStamps* against = nullptr;
     const WRITTEN_FILES* written = nullptr;
@@ -157,7 +158,70 @@ std::map<std::string, WRITTEN_FILES*>& FilesOfStampingSaves()
     return files;
 }
 
+// The files of the opens in progress, which the readers of any thread look up.
+std::mutex& HeldFilesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<HELD_FILES*>& FilesHeldByOpens()
+{
+    static std::vector<HELD_FILES*> held;
+    return held;
+}
+
 }  // namespace
+
+HELD_FILES::HELD_FILES()
+{
+    const std::lock_guard<std::mutex> lock(HeldFilesMutex());
+    FilesHeldByOpens().push_back(this);
+}
+
+HELD_FILES::~HELD_FILES()
+{
+    const std::lock_guard<std::mutex> lock(HeldFilesMutex());
+    std::erase(FilesHeldByOpens(), this);
+    for (const FILE& file : files)
+        ::close(file.fd);
+}
+
+PaperFileRead::PaperFileRead(int fd)
+{
+    const std::lock_guard<std::mutex> lock(HeldFilesMutex());
+    struct stat read {};
+    if (FilesHeldByOpens().empty() || ::fstat(fd, &read) != 0)
+        return;
+    m_device = static_cast<unsigned long long>(read.st_dev);
+    m_inode = static_cast<unsigned long long>(read.st_ino);
+    for (const HELD_FILES* held : FilesHeldByOpens())
+        for (const HELD_FILES::FILE& file : held->files)
+            if (file.device == m_device && file.inode == m_inode)
+                m_digest = std::make_unique<ContentDigest>();
+}
+
+PaperFileRead::~PaperFileRead() = default;
+
+void PaperFileRead::Add(std::string_view bytes)
+{
+    if (m_digest != nullptr)
+        m_digest->Add(bytes);
+}
+
+void PaperFileRead::Whole()
+{
+    if (m_digest == nullptr)
+        return;
+    const std::string digest = m_digest->Result();
+    const std::lock_guard<std::mutex> lock(HeldFilesMutex());
+    for (HELD_FILES* held : FilesHeldByOpens())
+        for (HELD_FILES::FILE& file : held->files)
+            if (file.device == m_device && file.inode == m_inode && file.readSize < 0) {
+                file.readSize = m_digest->Size();
+                file.readDigest = digest;
+            }
+}
 
 void NoteReplacementFailure(const std::error_code& error)
 {
@@ -1590,20 +1654,22 @@ std::string DigestOfFile(const std::string& path)
     return digest;
 }
 
-// The digest of the file at path, whose identity found gives, read through a descriptor held in
-// held; read as the file stands where another file took its name meanwhile.
-std::string DigestHolding(const std::string& path, const struct stat& found, HELD_FILES& held)
+// Holds the file at path, whose identity found gives, open in held, for a digest taken later;
+// false where another file took its name meanwhile, or it cannot be opened.
+bool HoldFile(const std::string& path, const struct stat& found, HELD_FILES& held)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat opened {};
     if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_dev != found.st_dev || opened.st_ino != found.st_ino) {
         if (fd >= 0)
             ::close(fd);
-        return DigestOfFile(path);
+        return false;
     }
+    const std::lock_guard<std::mutex> lock(HeldFilesMutex());
     held.files.push_back(HELD_FILES::FILE{NameOf(path), fd, static_cast<unsigned long long>(opened.st_dev),
-                                          static_cast<unsigned long long>(opened.st_ino)});
-    return DigestOfDescriptor(fd, path);
+                                          static_cast<unsigned long long>(opened.st_ino),
+                                          static_cast<long long>(opened.st_size), -1, std::string()});
+    return true;
 }
 
 // What an open reading the files as they stand finds of a journal that is no journal of renames;
@@ -1816,9 +1882,9 @@ PaperStamps PaperStamps::Of(const std::string& mainFile, const STAMPING& how)
                     stamp.digest = wrote->digest;
                 else if (stillHeld)
                     stamp.digest = former->digest;
-                else if (how.held != nullptr && against == nullptr)
-                    stamp.digest = DigestHolding(path, found, *how.held);
-                else
+                // A file an open holds takes its digest once the open has read it
+                // (PaperReading::TakeDigestsOfHeldFiles).
+                else if (how.held == nullptr || against != nullptr || !HoldFile(path, found, *how.held))
                     stamp.digest = DigestOfFile(path);
             }
         }
@@ -1838,7 +1904,37 @@ const PaperStamps::FILE_STAMP* PaperStamps::StampOf(const std::string& name) con
 
 bool PaperReading::FilesUnchanged() const
 {
-    return CanRead() && PaperStamps::Of(m_mainFile, STAMPING{&m_filesAtStart, nullptr, m_held.get()}) == m_filesAtStart;
+    return CanRead() && PaperStamps::Of(m_mainFile, STAMPING{&m_filesAtStart, nullptr, m_held.get()}) == FilesAtStart();
+}
+
+const PaperStamps& PaperReading::FilesAtStart() const
+{
+    TakeDigestsOfHeldFiles();
+    return m_filesAtStart;
+}
+
+void PaperReading::TakeDigestsOfHeldFiles() const
+{
+    if (m_held == nullptr || m_heldFilesDigested)
+        return;
+    m_heldFilesDigested = true;
+    std::vector<HELD_FILES::FILE> held;
+    {
+        const std::lock_guard<std::mutex> lock(HeldFilesMutex());
+        held = m_held->files;
+    }
+    for (const HELD_FILES::FILE& file : held) {
+        const auto stamp =
+            std::find_if(m_filesAtStart.m_files.begin(), m_filesAtStart.m_files.end(),
+                         [&](const PaperStamps::FILE_STAMP& each) { return each.name == file.name; });
+        if (stamp == m_filesAtStart.m_files.end())
+            continue;
+        // What a reader read of the file whole; a file no reader read (or not whole) is read now.
+        if (file.readSize == file.size)
+            stamp->digest = file.readDigest;
+        else if (::lseek(file.fd, 0, SEEK_SET) == 0)
+            stamp->digest = DigestOfDescriptor(file.fd, file.name);
+    }
 }
 
 bool PaperReading::CanRead() const

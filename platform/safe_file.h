@@ -493,21 +493,47 @@ public:
     // the hold began, so that what was read since is one save's; false when a save changed them.
     bool FilesUnchanged() const;
     // The paper's files as they stood when the hold began: those the open read, once
-    // FilesUnchanged says so.
-    const PaperStamps& FilesAtStart() const { return m_filesAtStart; }
+    // FilesUnchanged says so. Asked once the open has read the files: the digests of their stamps
+    // are those of the bytes its readers read (PaperFileRead).
+    const PaperStamps& FilesAtStart() const;
 
 private:
     bool Hold(const std::string& mainFile, std::chrono::steady_clock::time_point deadline);
+    // Gives the stamps of the held files the digests of what the open's readers read of them, or
+    // of what they hold now where no reader read one whole; once, when the stamps are first asked.
+    void TakeDigestsOfHeldFiles() const;
 
     std::string m_mainFile;
     std::unique_ptr<PaperLock> m_lock;
     InterruptedSave m_result = InterruptedSave::kNone;
     std::string m_unusableLockFile;
     std::string m_unreadableJournal;
-    PaperStamps m_filesAtStart;
-    // The files read for the digests of m_filesAtStart, held open so that no other file takes
-    // their inodes while the open reads: a file still at its name is then the one digested.
+    mutable PaperStamps m_filesAtStart;
+    // The files whose stamps take a digest, held open so that no other file takes their inodes
+    // while the open reads: a file still at its name is then the one read.
     std::unique_ptr<HELD_FILES> m_held;
+    mutable bool m_heldFilesDigested = false;
+};
+
+// A reader's read of a whole file, told of the bytes as they are read. Where the file is one an
+// open in progress holds for the digest of its stamp (PaperReading), that digest is taken from
+// these bytes, so that the open reads the file no second time; for any other file it costs a
+// look-up. The readers of paper files (the XML reader, the cabinet reader, side files) use it.
+class PaperFileRead {
+public:
+    explicit PaperFileRead(int fd);
+    ~PaperFileRead();
+    PaperFileRead(const PaperFileRead&) = delete;
+    PaperFileRead& operator=(const PaperFileRead&) = delete;
+    // The next bytes read, in the file's order from its start.
+    void Add(std::string_view bytes);
+    // The reader read the file to its end: the open's stamp takes the digest of what was added.
+    void Whole();
+
+private:
+    std::unique_ptr<ContentDigest> m_digest;  // null unless an open holds the file
+    unsigned long long m_device = 0;
+    unsigned long long m_inode = 0;
 };
 
 // Completes or undoes a group of mainFile's files that a crash interrupted, and removes the

@@ -59,7 +59,8 @@ bool AtEnd(std::FILE* file)
 // Reads the rest of a UTF-16 file of length bytes, whose head is read already, into text as
 // UTF-8, a piece at a time, so that its bytes are never held whole beside their UTF-8. False when
 // the file does not hold the length it had.
-bool ReadUtf16AsUtf8(std::FILE* file, std::string_view head, const Utf16Form& form, size_t length, std::string& text)
+bool ReadUtf16AsUtf8(std::FILE* file, std::string_view head, const Utf16Form& form, size_t length, std::string& text,
+                     PaperFileRead& read)
 {
     constexpr size_t kPieceBytes = 1024 * 1024;
     // Room for the head, or for what a piece leaves: a high surrogate and an odd byte.
@@ -74,6 +75,7 @@ bool ReadUtf16AsUtf8(std::FILE* file, std::string_view head, const Utf16Form& fo
         const size_t want = std::min(left, kPieceBytes);
         if (want > 0 && std::fread(piece.get() + held, 1, want, file) != want)
             return false;
+        read.Add(std::string_view(piece.get() + held, want));
         left -= want;
         held += want;
         const bool more = left > 0;
@@ -516,6 +518,8 @@ bool XmlDocument::load(const std::string& path)
     const size_t headLength = std::min<size_t>(length, sizeof head);
     if (std::fread(head, 1, headLength, file.get()) != headLength)
         return fail("The file cannot be read");
+    // The bytes read, for the digest of an open's stamp of the file.
+    PaperFileRead read(::fileno(file.get()));
 
     // UTF-16 is decoded as it is read; code page 932 is decoded here once read; other encodings
     // are left to the parser.
@@ -524,8 +528,10 @@ bool XmlDocument::load(const std::string& path)
     std::string_view source;
     bool decoded = true;
     if (const Utf16Form form = Utf16FormOf(std::string_view(head, headLength)); form.utf16) {
-        if (!ReadUtf16AsUtf8(file.get(), std::string_view(head, headLength), form, length, text))
+        read.Add(std::string_view(head, headLength));
+        if (!ReadUtf16AsUtf8(file.get(), std::string_view(head, headLength), form, length, text, read))
             return fail("The file cannot be read");
+        read.Whole();
         source = text;
     } else {
         // Read into memory the read fills, not zeroed first: a paper's file is tens of megabytes.
@@ -536,6 +542,8 @@ bool XmlDocument::load(const std::string& path)
         if ((rest > 0 && std::fread(buffer.get() + headLength, 1, rest, file.get()) != rest) || !AtEnd(file.get()))
             return fail("The file cannot be read");
         const std::string_view bytes(buffer.get(), length);
+        read.Add(bytes);
+        read.Whole();
         source = bytes;
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
             source = bytes.substr(3);

@@ -272,9 +272,9 @@ TEST_P(WholeSecondTimes, ASaveOverAnotherOfTheSameSizeAsksFirst)
     EXPECT_EQ(second.Finish(), 0);
 }
 
-// An open reads each of the paper's files once for the digest of its stamps, and a save reads
-// only the files it finds before it writes: never those it wrote, nor any while it settles what
-// earlier saves left.
+// An open reads each of the paper's files once, by its readers, whose bytes give the digests of its
+// stamps, and a save reads only the files it finds before it writes: never those it wrote, nor any
+// while it settles what earlier saves left.
 TEST_P(WholeSecondTimes, AnOpenAndASaveReadEachFileOnceAndNothingTheyWrote)
 {
     const std::string paper = WritePaper(GetParam().kind);
@@ -289,7 +289,7 @@ TEST_P(WholeSecondTimes, AnOpenAndASaveReadEachFileOnceAndNothingTheyWrote)
     CSorelDocHost host;
     CSorelDoc doc(*files, host);
     ASSERT_TRUE(doc.OpenDocumentFile(paper, false)) << MessagesShown();
-    EXPECT_EQ(reads, once) << "the open";
+    EXPECT_TRUE(reads.empty()) << "the open read " << reads.begin()->first << " again for its digest";
     for (const char* save : {"the first save", "the next save"}) {
         reads.clear();
         doc.SetModifiedFlag();

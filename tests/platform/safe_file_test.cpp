@@ -1,6 +1,9 @@
 #include "platform/safe_file.h"
 
+#include "platform/cabinet.h"
+#include "platform/image_files.h"
 #include "platform/utf8.h"
+#include "platform/xml.h"
 #include "tests/platform/xml_test_support.h"
 #include "tests/support/unprivileged_child.h"
 
@@ -1636,6 +1639,89 @@ TEST(FileReplacementGroup, ASavesStampsTakeWhatItWroteAndReadNothingBack)
         EXPECT_EQ(way.save(dir, "new", &over), SaveRefusal::kChanged);
         EXPECT_EQ(ReadBytes(dir.File("paper.xml")), "two-paper.xml");
         SetFileWriteStep(formerWrite);
+    }
+}
+
+namespace {
+
+// The paper's main file as written by another program: a cabinet holding one file of text.
+std::string CabinetHolding(const XmlTempDir& dir, const std::string& text)
+{
+    WriteBytes(dir.File("q.xml"), text);
+    std::string error;
+    EXPECT_TRUE(WriteCabinetFile(dir.File("q.qns"), {CabinetSource{dir.File("q.xml"), "q.xml"}}, 1, &error)) << error;
+    return ReadBytes(dir.File("q.qns"));
+}
+
+}  // namespace
+
+// An open's stamps take the digest of the bytes its readers read of each file whose time may
+// recur (the XML reader in UTF-8 and in UTF-16, the cabinet reader, the side files' reader), with
+// no read of their own: a file written in place at its size after the hold began and before the
+// reader read it is known by what was read, which a save then finds there; written in place
+// again after the read, the save finds another's bytes. A file no reader read is read once.
+TEST(FileReplacementGroup, AnOpensStampsTakeTheDigestOfTheBytesItsReadersRead)
+{
+    struct READER {
+        const char* name;
+        std::function<std::string(const XmlTempDir&, const std::string& word)> content;
+        std::function<void(const std::string& path, const XmlTempDir&)> read;
+    };
+    const auto xml = [](const XmlTempDir&, const std::string& word) { return "<a>" + word + "</a>"; };
+    const auto readXml = [](const std::string& path, const XmlTempDir&) { XmlDocument().load(path); };
+    const READER readers[] = {
+        {"the XML reader, UTF-8", xml, readXml},
+        {"the XML reader, UTF-16",
+         [](const XmlTempDir&, const std::string& word) {
+             return "\xFF\xFE" + Utf16LeBytes(u"<a>" + Utf8ToUtf16(word) + u"</a>");
+         },
+         readXml},
+        {"the cabinet reader", CabinetHolding,
+         [](const std::string& path, const XmlTempDir& dir) {
+             std::filesystem::create_directory(dir.Path() / "out");
+             std::vector<std::string> written;
+             std::string error;
+             EXPECT_TRUE(ExtractCabinetFile(path, (dir.Path() / "out").string(), &written, &error)) << error;
+         }},
+        {"the side files' reader", xml,
+         [](const std::string& path, const XmlTempDir&) {
+             std::vector<uint8_t> bytes;
+             EXPECT_TRUE(ReadWholeFileNotFollowingLinks(path.c_str(), &bytes));
+         }},
+    };
+    for (const READER& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        std::vector<std::string> reads;
+        FILE_REPLACEMENT_STEPS steps;
+        steps.status = [](const std::string& path, FILE_STATUS& status) {
+            status.inode = std::hash<std::string>()(path);
+            status.modifiedSeconds = 1600000000;
+            status.modifiedNanoseconds = 0;
+        };
+        steps.read = [&](const std::string& path) { reads.push_back(std::filesystem::path(path).filename().string()); };
+        const StepsScope scope(steps);
+        XmlTempDir dir;
+        const std::string old = reader.content(dir, "old");
+        const std::string read = reader.content(dir, "new");
+        ASSERT_EQ(old.size(), read.size()) << "the case needs contents of one size";
+        WriteBytes(dir.File("paper.xml"), old);
+        WriteBytes(dir.File("paper-01.bin"), "side");
+
+        PAPER_SAVE_STAMPS open;
+        {
+            const PaperReading reading(dir.File("paper.xml"));
+            ASSERT_TRUE(reading.CanRead());
+            WriteBytes(dir.File("paper.xml"), read);  // in place, by another program
+            reader.read(dir.File("paper.xml"), dir);
+            EXPECT_TRUE(reading.FilesUnchanged());
+            open.expected = reading.FilesAtStart();
+        }
+        EXPECT_EQ(reads, std::vector<std::string>{"paper-01.bin"}) << "only the file no reader read";
+
+        WriteBytes(dir.File("paper.xml"), old);
+        EXPECT_EQ(SaveBothFiles(dir, "one", &open), SaveRefusal::kChanged) << "bytes the open did not read";
+        WriteBytes(dir.File("paper.xml"), read);
+        EXPECT_EQ(SaveBothFiles(dir, "one", &open), SaveRefusal::kNone) << "the bytes the open read";
     }
 }
 
