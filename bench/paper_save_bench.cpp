@@ -4,9 +4,9 @@
 // before it is opened, as a teacher's paper is, so its time tells saves apart; the second save of
 // each case is told against the first one's files, written within the same seconds.
 // "save_cpu_ms" is the processor time of the last save. Under callgrind, instrumentation toggled
-// around the document's save alone counts each save's instructions (one dump a save):
-//   valgrind --tool=callgrind --toggle-collect='CSorelDoc::DoSave*' --dump-after='CSorelDoc::DoSave*'
-//       build/bench/bench/bench_paper_save_bench --benchmark_filter='^PaperSave/pages:160/vertical:0$'
+// around the document's save alone counts the two saves' instructions together, in one dump:
+//   valgrind --tool=callgrind --toggle-collect='CSorelDoc::DoSave*'
+//       build/bench/bench/bench_paper_save_bench --benchmark_filter='^PaperSave/pages:160/vertical:0/'
 #include "bench/bench_paper.h"
 #include "bench/big_paper.h"
 #include "editor/print_file_access.h"
