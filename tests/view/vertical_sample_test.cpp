@@ -417,7 +417,7 @@ class ShippedSample : public ProgramRun, public ::testing::WithParamInterface<co
 }  // namespace
 
 // Each sample opens as a test to hand out: its answers and explanations hidden, points adding up
-// to the name field's ／１００, and its print has letters on every sheet.
+// to the name field's ／１００, and its print has letters on every sheet and no model answer.
 TEST_P(ShippedSample, OpensAsATestToHandOutAndPrintsNoSheetWithoutLetters)
 {
     const QString pdfToText = QStandardPaths::findExecutable("pdftotext");
@@ -440,8 +440,41 @@ TEST_P(ShippedSample, OpensAsATestToHandOutAndPrintsNoSheetWithoutLetters)
     }
     const std::vector<std::u16string> pages = PdfPageTexts(pdfToText, pdf);
     EXPECT_EQ(static_cast<int>(pages.size()), root->Pagination().PageCount());
-    for (size_t page = 0; page < pages.size(); ++page)
+    std::u16string printed;
+    for (size_t page = 0; page < pages.size(); ++page) {
         EXPECT_FALSE(pages[page].empty()) << "page " << page + 1 << " of " << pages.size();
+        printed += pages[page];
+    }
+    // Nor does the print give an answer away: a model answer or explanation stands on it no more
+    // often than the questions hold it, their in-text answers shown as at every start.
+    const auto letters = [](const std::u16string& text) {
+        std::u16string kept;
+        for (const char16_t c : text)
+            if (!QChar(c).isSpace())
+                kept.push_back(c);
+        return kept;
+    };
+    std::u16string questions;
+    std::vector<std::u16string> answers;
+    for (int p = 0; p < root->GetChildCount(); ++p) {
+        auto* part = dynamic_cast<CEditSentence*>(root->GetEditChild(p));
+        if (part == nullptr)
+            continue;
+        const std::u16string text = letters(TextOf(part));
+        if (part->m_partKind != PART_ANSWER && part->m_partKind != PART_EXPLANATION)
+            questions += text + u"\n";
+        else if (!text.empty())
+            answers.push_back(text);
+    }
+    const auto occurrences = [](const std::u16string& text, const std::u16string& piece) {
+        int count = 0;
+        for (size_t at = text.find(piece); at != std::u16string::npos; at = text.find(piece, at + piece.size()))
+            ++count;
+        return count;
+    };
+    for (const std::u16string& answer : answers)
+        EXPECT_LE(occurrences(printed, answer), occurrences(questions, answer))
+            << QString::fromStdU16String(answer).toStdString();
     EXPECT_EQ(Program().Finish(), 0);
 }
 
