@@ -77,7 +77,7 @@ void DrawBigOperatorText(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& option
 
 void CEditSigma::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
-    if (!m_dirty)
+    if (LeafMeasureHolds(context, map))
         return;
     // The face and upright style stay in the node's font: stored papers carry them.
     {

@@ -175,12 +175,14 @@ void CEditMathChar::CopyStyleToElement(CQNXMLNode* element)
 
 void CEditMathChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
-    if (!m_dirty)
+    if (LeafMeasureHolds(context, map))
         return;
     LAYOUT_CONTEXT own = context != nullptr ? *context : LAYOUT_CONTEXT{};
     if (IsSpacingOperator(GetText()))
         own.letterSpacing += kOperatorRoom;
     CEditChar::Measure(dc, map, &own);
+    // Held for the inputs this call was given, the operator's room being the character's own.
+    NoteLeafMeasured(context, map);
 
     SetLeftOverhang(0);
     SetRightOverhang(0);

@@ -198,7 +198,7 @@ void CEditChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
     // A line break takes over the metrics of the character before it while its container builds
     // lines, so it measures its own font each time it is asked, or it would keep borrowed ones.
-    if (!m_dirty && !IsLineBreak(this))
+    if (LeafMeasureHolds(context, map) && !IsLineBreak(this))
         return;
     m_width = 0;
     m_height = 0;
@@ -233,6 +233,7 @@ void CEditChar::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         }
     }
     m_dirty = 0;
+    NoteLeafMeasured(context, map);
 }
 
 void CEditChar::Layout(LAYOUT_CONTEXT* context, int)

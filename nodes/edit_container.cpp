@@ -272,6 +272,7 @@ void CEditContainer::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
         inputs.lineSpacing = context->lineSpacing;
         inputs.letterSpacing = context->letterSpacing;
         inputs.vertical = map != nullptr ? map->IsVertical() : 0;
+        inputs.wideText = context->options.wideTextOut;
         if (KeepsMeasure(inputs, context->remainingHeight) && IsVisible())
             return;
     }

@@ -114,6 +114,7 @@ protected:
         int lineSpacing = 0;
         int letterSpacing = 0;
         int vertical = 0;
+        bool wideText = true;    // how text goes out, which its extent depends on
         int indent = 0;          // the hanging indent lines start at
         int partKind = 0;
         int numberLabelMode = 0; // what decides whether question-number labels show

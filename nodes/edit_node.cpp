@@ -2,6 +2,7 @@
 
 #include "base/default_fonts.h"
 #include "base/element_classes.h"
+#include "nodes/display_map.h"
 #include "nodes/node_pool.h"
 #include "platform/heap.h"
 
@@ -304,6 +305,18 @@ void CEditNode::SetRightOverhang(int32_t overhang)
 void CEditNode::ChildrenChanged()
 {
     MarkDirty();
+}
+
+uint32_t LeafMeasureKey(const LAYOUT_CONTEXT* context, const CDisplayMap* map)
+{
+    // A spacing of 0 or less adds nothing. Bit 15 marks a key, so that no inputs give 0.
+    constexpr int32_t kSpacingLimit = 1 << 13;
+    const int32_t spacing = context != nullptr ? std::max<int32_t>(context->letterSpacing, 0) : 0;
+    if (spacing >= kSpacingLimit)
+        return 0;
+    const uint32_t vertical = map != nullptr && map->IsVertical() ? 1 : 0;
+    const uint32_t wideText = context == nullptr || context->options.wideTextOut ? 2 : 0;
+    return 0x8000u | (static_cast<uint32_t>(spacing) << 2) | wideText | vertical;
 }
 
 void CEditNode::MarkDirty()

@@ -78,6 +78,9 @@ struct CEditProperties {
     int32_t m_dirty : 8;      // 1: must be measured again
     int32_t m_caretStop : 8;  // 1: the caret may stand at this node
     int32_t m_modified : 8;   // modified flag of a question part
+    // The inputs a leaf was last measured with (LeafMeasureKey), 0 for none: its measure holds
+    // for a call with the same inputs only. In memory alone; a stream never carries it.
+    uint32_t m_measuredUnder : 16;
 };
 
 // Zero-filled by Reset, the LOGFONT then set.
@@ -154,6 +157,13 @@ struct LAYOUT_CONTEXT {
     CRunFont* runFont = nullptr;  // while measuring: the maker of `font`, keeping what its characters measured
     RENDER_OPTIONS options;       // how to draw, the same for the whole tree of one call
 };
+
+// What measuring a leaf reads besides the leaf itself: the letter spacing added to its text, the
+// writing direction (in vertical writing a labelled run's label adds to its ascent) and how its
+// text goes out (UTF-16 or code page 932, whose extents differ). A leaf keeps the key of its
+// last measuring, which holds for a call of the same key alone, wherever the leaf was meanwhile;
+// inputs the key cannot hold give 0, which holds for no call.
+uint32_t LeafMeasureKey(const LAYOUT_CONTEXT* context, const CDisplayMap* map);
 
 // The drawing options a call was given. Every measuring, layout and drawing call that reads them
 // is given a context: one without is its caller's fault, which a debug build stops at; a release
@@ -332,6 +342,17 @@ public:
     void SetDirtyRecursive(int value);
     // True when this node or a node below it must be measured again.
     bool HasDirtySubtree() const;
+    // Whether a leaf's last measuring holds for a call with the context and map: nothing marked
+    // it since, and it was taken with the same inputs. Its measuring notes the inputs it took.
+    bool LeafMeasureHolds(const LAYOUT_CONTEXT* context, const CDisplayMap* map) const
+    {
+        const uint32_t key = LeafMeasureKey(context, map);
+        return m_dirty == 0 && key != 0 && m_measuredUnder == key;
+    }
+    void NoteLeafMeasured(const LAYOUT_CONTEXT* context, const CDisplayMap* map)
+    {
+        m_measuredUnder = LeafMeasureKey(context, map);
+    }
     // Marks the node for measuring and tells its ancestors that a node below them is dirty; the
     // topmost hears which of its children holds the node through NoteChangedChild.
     void MarkDirty();

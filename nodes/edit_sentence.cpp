@@ -365,6 +365,7 @@ CEditContainer::MEASURE_INPUTS CEditSentence::InputsFor(const LAYOUT_CONTEXT& co
     inputs.lineSpacing = context.lineSpacing;
     inputs.letterSpacing = context.letterSpacing;
     inputs.vertical = vertical;
+    inputs.wideText = context.options.wideTextOut;
     // A question text computes its own hanging indent; the question's other parts hang under
     // the one it computed.
     inputs.indent = m_partKind == PART_QUESTION ? 0 : m_savedIndent;

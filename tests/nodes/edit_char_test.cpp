@@ -130,13 +130,38 @@ TEST_F(EditCharTest, MeasureGivesTheTextExtentAndMetrics)
     }
 }
 
-TEST_F(EditCharTest, MeasureSkipsACleanNodeAndUsesAHandedDownFont)
+// A character keeps what it measured for a call with the inputs it was measured with, as long
+// as nothing marks it; for another letter spacing, writing direction or way its text goes out it
+// measures again unmarked, as one the history kept while the paper's spacing changed must. Each
+// step first changes its font unmarked, which only a measuring taken anew shows.
+TEST_F(EditCharTest, MeasureKeepsTheMeasureOfItsInputsAloneAndUsesAHandedDownFont)
 {
+    struct Step {
+        int letterSpacing;
+        int vertical;
+        bool wideText;
+        bool measuresAgain;
+    };
+    const Step steps[] = {{0, 0, true, false}, {7, 0, true, true},  {7, 0, true, false},
+                          {7, 1, true, true},  {7, 1, false, true}, {0, 0, true, true}};
     CEditChar node(u'a');
     node.m_lf.Edit()->lfHeight = -kEm;
-    node.m_dirty = 0;
     Measure(&node, &dc, &map);
-    EXPECT_EQ(node.m_width, 0);
+    ASSERT_EQ(node.m_width, 50);
+    int em = kEm;
+    for (const Step& step : steps) {
+        const int before = node.m_width;
+        em += kEm;
+        node.m_lf.Edit()->lfHeight = -em;
+        CDisplayMap stepMap = map;
+        stepMap.SetVertical(step.vertical);
+        LAYOUT_CONTEXT context = MeasureContext(10000);
+        context.letterSpacing = step.letterSpacing;
+        context.options.wideTextOut = step.wideText;
+        node.Measure(&dc, &stepMap, &context);
+        EXPECT_EQ(node.m_width, step.measuresAgain ? em / 2 + step.letterSpacing : before)
+            << step.letterSpacing << " " << step.vertical << " " << step.wideText;
+    }
 
     LOGFONTA large{};
     large.lfHeight = -200;
