@@ -1,6 +1,8 @@
 #include "nodes/page_walk.h"
 
+#include "nodes/display_map.h"
 #include "nodes/edit_error.h"
+#include "nodes/question_parts.h"
 
 using namespace pagewalk;
 
@@ -164,6 +166,37 @@ void CPaginator::HandOnIndents(int first, int end)
     }
 }
 
+void CPaginator::MeasureQuestionTextAhead(const CEditSentence* part, CDC* dc, CDisplayMap* map,
+                                          const LAYOUT_CONTEXT& context)
+{
+    // Only where each question's parts stand together may one stand before its text. Question
+    // texts stand in the order of their numbers: the search ends at the first one numbered past
+    // the part's, a few blocks on where the part stands after its text.
+    if (m_root.m_partLayoutMode != kInterleaved)
+        return;
+    const int64_t key = QuestionKey(part);
+    for (int i = part->GetIndexInParent() + 1; i < m_root.GetChildCount(); ++i) {
+        CEditSentence* next = PlainPartOf(m_root.GetEditChild(i));
+        if (next == nullptr || next->m_partKind != PART_QUESTION || QuestionKey(next) < key)
+            continue;
+        if (QuestionKey(next) > key)
+            return;
+        // Its own place comes later in the walk: measured here with the part's room, it splits its
+        // lines anew there.
+        if (next->RemeasuresWithoutDevice(context, map != nullptr ? map->IsVertical() : 0)) {
+            m_sharedIndents[key] = next->m_savedIndent;
+        } else if (dc != nullptr) {
+            // Measured here, a changed text no longer looks changed where the walk reaches it:
+            // the repaint takes the whole view.
+            if (next->m_dirty != 0 || next->MayHaveDirtyBelow())
+                m_changedAreaKnown = false;
+            LAYOUT_CONTEXT ahead = context;
+            MeasureBlock(next, dc, map, &ahead, nullptr);
+        }
+        return;
+    }
+}
+
 void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context,
                               const IFurtherRoom* furtherRoom)
 {
@@ -171,6 +204,8 @@ void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOU
     PAGINATION_INPUTS inputs;
     inputs.furtherRoom = furtherRoom;
     if (part != nullptr && part->m_partKind != PART_QUESTION) {
+        if (!m_sharedIndents.contains(QuestionKey(part)))
+            MeasureQuestionTextAhead(part, dc, map, *context);
         const auto shared = m_sharedIndents.find(QuestionKey(part));
         inputs.hasSharedIndent = shared != m_sharedIndents.end();
         inputs.sharedIndent = inputs.hasSharedIndent ? shared->second : 0;

@@ -28,6 +28,7 @@
 
 class CEditBox;
 class CEditPrint;
+class CEditSentence;
 
 class CPaginator final : public IPagination {
 public:
@@ -144,6 +145,10 @@ private:
     // text computes for the question's other parts.
     void MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context,
                       const IFurtherRoom* furtherRoom);
+    // For a part that stands before its question's text: the text, among the question's parts
+    // that follow, measured as the part is (unless its measure holds), so that the part hangs
+    // under the indent the text computes, not under one an earlier walk left.
+    void MeasureQuestionTextAhead(const CEditSentence* part, CDC* dc, CDisplayMap* map, const LAYOUT_CONTEXT& context);
     // Lays out one box of a node where the context places it, unless it stands there already
     // with nothing changed since; while laying out lazily, a plain part's box is only marked.
     void PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);

@@ -15,6 +15,7 @@
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
 #include "tests/printfile/printfile_fixture.h"
+#include "tests/view/view_dialog_fakes.h"
 
 #include <QTemporaryDir>
 
@@ -87,14 +88,17 @@ std::vector<std::string> DescribeLayout(CEditPrint& root, int lastPage = INT_MAX
     return lines;
 }
 
-// "" when the layouts agree, else their first line that differs.
+// "" when the layouts agree, else their first line that differs, after the block it belongs to.
 std::string FirstDifference(const std::vector<std::string>& shown, const std::vector<std::string>& other)
 {
+    std::string block;
     for (size_t i = 0; i < std::max(shown.size(), other.size()); ++i) {
         const std::string a = i < shown.size() ? shown[i] : "(nothing)";
         const std::string b = i < other.size() ? other[i] : "(nothing)";
         if (a != b)
-            return "shown " + a + ", from nothing " + b;
+            return block + ": shown " + a + ", from nothing " + b;
+        if (!a.starts_with(" "))
+            block = a;
     }
     return "";
 }
@@ -167,6 +171,20 @@ public:
         view.ScrollToPoint(p);
         view.LogicalToDevicePoint(&p);
         return p;
+    }
+    // ページ設定, OK with nothing changed: the whole paper laid out again.
+    void PageSetupUnchanged()
+    {
+        const PageSetupRunner former = SetPageSetupRunner([](CPageSetupSheet&) { return IDOK; });
+        EXPECT_EQ(doc.DoPageSetup(0, nullptr), IDOK);
+        SetPageSetupRunner(former);
+    }
+    // A click into the block's first letter.
+    void ClickInto(int block)
+    {
+        const POINT p = ClientPoint(Root()->GetEditChild(block)->GetFirstInner());
+        view.OnLButtonDown(0, p);
+        view.OnLButtonUp(0, p);
     }
     // A click into the paper's first question text.
     void ClickIntoFirstQuestion()
@@ -263,5 +281,49 @@ INSTANTIATE_TEST_SUITE_P(
                                    BackIntoNameFieldEdit, 1},
                       SPACING_WALK{"BackIntoNameFieldEditOnANewPaper", "", BackIntoNameFieldEdit, 1}),
     [](const ::testing::TestParamInfo<SPACING_WALK>& info) { return std::string(info.param.name); });
+
+// A command that lays the paper out again whole, or a key, leaves it as the same paper opened again: a
+// vertical paper left by a random run, whose questions' answer and explanation parts stand
+// before their question texts, some after another question's parts, and hang under the indent
+// their texts compute further on.
+struct WHOLE_LAYOUT_COMMAND {
+    const char* name;
+    std::function<void(LayoutFromNothing&)> run;
+};
+
+class WholeLayout : public LayoutFromNothing, public ::testing::WithParamInterface<WHOLE_LAYOUT_COMMAND> {};
+
+TEST_P(WholeLayout, GivesThePaperAsReopened)
+{
+    OpenOrMake("command_runs/two_layouts/two_layouts.xml");
+    FakeQuestionDialogs questionDialogs;
+    questionDialogs.numberFormat = [](QUESTION_NUMBER_FORMAT* format) {
+        format->majorStyle = 5;
+        format->minorStyle = 2;
+        return true;
+    };
+    view.m_questionDialogs = &questionDialogs;
+    GetParam().run(*this);
+    const std::vector<std::string> shown = DescribeLayout(*Root());
+    EXPECT_EQ(FirstDifference(shown, Reopened()), "");
+    view.m_questionDialogs = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LettersBeforeAQuestionNumber, WholeLayout,
+    ::testing::Values(WHOLE_LAYOUT_COMMAND{"PageSetupUnchanged", [](LayoutFromNothing& test) { test.PageSetupUnchanged(); }},
+                      WHOLE_LAYOUT_COMMAND{"CharSpacing", [](LayoutFromNothing& test) { test.CharSpacing(385); }},
+                      WHOLE_LAYOUT_COMMAND{"QuestionNumberFormat",
+                                           [](LayoutFromNothing& test) {
+                                               EXPECT_TRUE(test.view.OnCommand(ViewCommand::kQuestionNumberFormat));
+                                           }},
+                      // Not a whole layout: a key typed into an explanation that stands before its
+                      // question text, laid out from that block on.
+                      WHOLE_LAYOUT_COMMAND{"KeyIntoAnExplanationBeforeItsText",
+                                           [](LayoutFromNothing& test) {
+                                               test.ClickInto(7);
+                                               test.view.OnChar(u'X');
+                                           }}),
+    [](const ::testing::TestParamInfo<WHOLE_LAYOUT_COMMAND>& info) { return std::string(info.param.name); });
 
 }  // namespace
