@@ -437,7 +437,7 @@ inline void TickNameFields(CEditPrint* root, bool ticked)
 
 // --- places for the caret in a paper read from the print file
 
-enum class Place { kStart, kMiddle, kEnd, kFormula, kTableCell, kNameField };
+enum class Place { kStart, kMiddle, kEnd, kFormula, kTableCell, kNameField, kEmptyNameFieldCell };
 
 inline const char* PlaceName(Place place)
 {
@@ -448,6 +448,7 @@ inline const char* PlaceName(Place place)
     case Place::kFormula: return "formula";
     case Place::kTableCell: return "table_cell";
     case Place::kNameField: return "name_field";
+    case Place::kEmptyNameFieldCell: return "empty_name_field_cell";
     }
     return "";
 }
@@ -481,12 +482,19 @@ inline bool StartsTextLine(CEditNode* node)
 
 // Where the caret goes: a line start of a question part's text near the place in the paper, a
 // character inside the formula or the table cell of the question in the middle, or one in the
-// first cell of the first page's name field.
+// first cell of the first page's name field, or the line break of its first empty cell.
 inline CEditNode* CaretPlace(CEditPrint* root, Place place)
 {
-    if (place == Place::kNameField) {
+    if (place == Place::kNameField || place == Place::kEmptyNameFieldCell) {
         CEditNode* field = root->GetNameFieldLayer()->GetEditChild(0);
-        return field == nullptr ? nullptr : FindBelow(field, [](CEditNode* node) {
+        if (field == nullptr)
+            return nullptr;
+        if (place == Place::kEmptyNameFieldCell)
+            return FindBelow(field, [](CEditNode* node) {
+                return IsLineBreak(node) && node->GetEditParent()->IsKind(EditKind::kCell) &&
+                       node->GetEditParent()->GetChildCount() == 1;
+            });
+        return FindBelow(field, [](CEditNode* node) {
             return node->IsKind(EditKind::kChar) && node->GetEditParent()->IsKind(EditKind::kCell);
         });
     }
@@ -514,6 +522,28 @@ inline CEditNode* CaretPlace(CEditPrint* root, Place place)
     for (int block = from - 1; block >= 0; --block) {
         if (CEditNode* found = FindBelow(root->GetEditChild(block), accepts))
             return found;
+    }
+    return nullptr;
+}
+
+// Empties the first cell of the first page's name field but for its last line break, as a teacher
+// who deleted its text leaves it.
+inline void EmptyFirstNameFieldCell(CEditPrint* root)
+{
+    CEditNode* field = root->GetNameFieldLayer()->GetEditChild(0);
+    CEditNode* cell = field == nullptr ? nullptr : FindBelow(field, [](CEditNode* node) { return node->IsKind(EditKind::kCell); });
+    while (cell != nullptr && cell->GetChildCount() > 1)
+        cell->DeleteChildAt(0);
+}
+
+// The first node of the line after the one the node starts: past the next line break of its part
+// (null when none follows).
+inline CEditNode* NextLineStart(CEditNode* node)
+{
+    CEditNode* part = node->GetEditParent();
+    for (int i = node->GetIndexInParent(); i + 1 < part->GetChildCount(); ++i) {
+        if (IsLineBreak(part->GetEditChild(i)))
+            return part->GetEditChild(i + 1);
     }
     return nullptr;
 }

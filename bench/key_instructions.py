@@ -2,8 +2,10 @@
 """Instructions per key of bench_sample_keystroke_bench, by callgrind.
 
 Runs the benchmark program under callgrind once for each filter given, one run after the other,
-and prints for each benchmark the instructions per key: what callgrind counted inside TimedEdit
-(the edit, its repaint, the window's idle turn and the repaint after it) over the calls of it.
+and prints for each benchmark the instructions per key twice: what callgrind counted inside
+TimedEdit (the edit, its repaint, the window's idle turn and the repaint after it: one turn of the
+event loop) and inside TimedKeyUntilPagesStand (that and every idle turn after it until the pages
+stand), each over the calls of it.
 The program turns callgrind's instrumentation on around each key alone, so that making the
 paper runs at a fraction of callgrind's cost, and writes each benchmark's counts apart under its
 name.
@@ -19,18 +21,18 @@ import subprocess
 import sys
 import tempfile
 
-TIMED = "TimedEdit"
+KEY_AND_TURN = "TimedEdit"
+UNTIL_PAGES_STAND = "TimedKeyUntilPagesStand"
 
 
 def part_counts(path):
-    """The benchmark a callgrind part was written for, the calls of TimedEdit and the
-    instructions counted inside it."""
+    """The benchmark a callgrind part was written for and, for each of the two timed functions,
+    the calls of it and the instructions counted inside them."""
     names = {}
     benchmark = None
-    calls = 0
-    total = 0
+    counts = {KEY_AND_TURN: [0, 0], UNTIL_PAGES_STAND: [0, 0]}
+    target = None
     pending_calls = None
-    target_is_timed = False
     with open(path, encoding="utf-8", errors="replace") as out:
         for line in out:
             line = line.rstrip("\n")
@@ -42,18 +44,19 @@ def part_counts(path):
                 if named.group(2):
                     names[named.group(1)] = named.group(2)
                 if line.startswith("cfn="):
-                    target_is_timed = TIMED in names.get(named.group(1), "")
+                    name = names.get(named.group(1), "")
+                    target = next((timed for timed in counts if timed + "(" in name), None)
                 continue
             if line.startswith("calls="):
-                pending_calls = int(line.split("=", 1)[1].split()[0]) if target_is_timed else None
+                pending_calls = int(line.split("=", 1)[1].split()[0]) if target is not None else None
                 continue
             if pending_calls is not None:
-                calls += pending_calls
+                # The line after a call holds the instructions counted inside it.
+                counts[target][0] += pending_calls
+                counts[target][1] += int(line.split()[1])
                 pending_calls = None
                 continue
-            if line.startswith("totals:") or line.startswith("summary:"):
-                total = int(line.split()[1])
-    return benchmark, calls, total
+    return benchmark, counts
 
 
 def main():
@@ -62,30 +65,32 @@ def main():
     parser.add_argument("filters", nargs="+")
     parser.add_argument("--min-time", default="0.01", help="--benchmark_min_time of each run")
     args = parser.parse_args()
-    print(f"{'benchmark':70} {'keys':>5} {'instructions/key':>18}", flush=True)
+    print(f"{'benchmark':70} {'keys':>5} {'key and turn/key':>18} {'until stand/key':>18}", flush=True)
     for pattern in args.filters:
         with tempfile.TemporaryDirectory() as folder:
             out = os.path.join(folder, "callgrind.out")
             subprocess.run(
-                ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--toggle-collect=*" + TIMED + "*",
+                ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--toggle-collect=*" + UNTIL_PAGES_STAND + "*",
                  "--callgrind-out-file=" + out, args.program,
                  "--benchmark_filter=" + pattern, "--benchmark_min_time=" + args.min_time],
                 check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            counts = {}
+            totals = {}
             order = []
             for name in os.listdir(folder):
-                benchmark, calls, total = part_counts(os.path.join(folder, name))
+                benchmark, counts = part_counts(os.path.join(folder, name))
                 if benchmark is None:
                     continue
-                if benchmark not in counts:
+                if benchmark not in totals:
                     order.append(benchmark)
-                    counts[benchmark] = [0, 0]
-                counts[benchmark][0] += calls
-                counts[benchmark][1] += total
+                    totals[benchmark] = {timed: [0, 0] for timed in counts}
+                for timed, (calls, total) in counts.items():
+                    totals[benchmark][timed][0] += calls
+                    totals[benchmark][timed][1] += total
         for benchmark in sorted(order):
-            calls, total = counts[benchmark]
-            per_key = total / calls if calls else float("nan")
-            print(f"{benchmark:70} {calls:5} {per_key:18,.0f}", flush=True)
+            per_key = {timed: total / calls if calls else float("nan") for timed, (calls, total) in totals[benchmark].items()}
+            keys = totals[benchmark][UNTIL_PAGES_STAND][0]
+            print(f"{benchmark:70} {keys:5} {per_key[KEY_AND_TURN]:18,.0f} {per_key[UNTIL_PAGES_STAND]:18,.0f}",
+                  flush=True)
     return 0
 
 
