@@ -50,6 +50,8 @@ public:
     void SetLine(int index, const EDIT_LINE& line);
     // Stores the record at index, growing the array to index + 1 records (new ones fresh).
     void SetLineAtGrow(int index, const EDIT_LINE& line);
+    // Room for count records, stored one after the other.
+    void ReserveLines(size_t count) { m_lines.reserve(count); }
     // Direct access for the owner's layout.
     EDIT_LINE* LineAt(int index) { return HasLine(index) ? &m_lines[static_cast<size_t>(index)] : nullptr; }
 

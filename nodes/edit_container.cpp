@@ -333,6 +333,8 @@ CEditContainer::LINES_BUILT CEditContainer::BuildLines(const LINE_SETTINGS& sett
         children.push_back(GetEditChild(i));
     CLineBuilder builder(settings);
     builder.Build(children);
+    // Every child passed through the lines: whether a frame is among them is known.
+    m_frameChild = builder.HasFrame() ? 1 : 0;
     std::vector<std::unique_ptr<CEditBox>> boxes = builder.TakeBoxes();
     for (size_t b = 0; b < boxes.size(); ++b)
         SetBoxAtGrow(static_cast<int>(b), std::move(boxes[b]));
@@ -342,11 +344,24 @@ CEditContainer::LINES_BUILT CEditContainer::BuildLines(const LINE_SETTINGS& sett
 
 CEditContainer::LINES_BUILT CEditContainer::ResplitLines(const LINE_SETTINGS& settings, int indent)
 {
-    std::vector<EDIT_LINE> lines;
-    for (int b = 0; b < GetBoxCount(); ++b) {
-        CEditBox* box = GetBox(b);
-        for (int l = 0; box != nullptr && l < box->GetLineCount(); ++l)
-            lines.push_back(*box->LineAt(l));
+    // The lines as they stand: those of a block of one box are read where they are, the boxes go
+    // only once the builder has put them into new ones.
+    std::vector<EDIT_LINE> gathered;
+    std::span<const EDIT_LINE> lines;
+    CEditBox* only = GetBoxCount() == 1 ? GetBox(0) : nullptr;
+    if (only != nullptr && only->GetLineCount() > 0) {
+        lines = std::span<const EDIT_LINE>(only->LineAt(0), static_cast<size_t>(only->GetLineCount()));
+    } else {
+        size_t count = 0;
+        for (int b = 0; b < GetBoxCount(); ++b)
+            count += GetBox(b) != nullptr ? static_cast<size_t>(GetBox(b)->GetLineCount()) : 0;
+        gathered.reserve(count);
+        for (int b = 0; b < GetBoxCount(); ++b) {
+            CEditBox* box = GetBox(b);
+            for (int l = 0; box != nullptr && l < box->GetLineCount(); ++l)
+                gathered.push_back(*box->LineAt(l));
+        }
+        lines = gathered;
     }
     // Plain leaves are every one an editing node: their list is made without visiting them.
     std::vector<CEditNode*> children;

@@ -151,6 +151,7 @@ void CLineBuilder::Resplit(std::span<CEditNode* const> children, std::span<const
     m_indent = indent;
     m_box = std::make_unique<CEditBox>();
     m_box->m_width = m_settings.available;
+    m_box->ReserveLines(lines.size());
     for (const EDIT_LINE& line : lines) {
         m_line = line;
         StoreLine();
@@ -324,6 +325,7 @@ void CLineBuilder::TakeNextColumnsRoom()
 
 void CLineBuilder::PlaceFrame(CEditNode* frame)
 {
+    m_frame = true;
     if (IsSideFloat(frame)) {
         m_sideFloat = true;
         m_floatWidth = frame->m_width;

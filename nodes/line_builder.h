@@ -110,6 +110,8 @@ public:
     // True when a frame stands beside the text, left or right: the container then takes the
     // whole available width.
     bool HasSideFloat() const { return m_sideFloat; }
+    // True when a floating frame stands among the children Build put into lines.
+    bool HasFrame() const { return m_frame; }
     // The hanging indent after the last child.
     int Indent() const { return m_indent; }
     // The heights left on the page, low to high (the high one excluded), with which the lines
@@ -161,6 +163,7 @@ private:
     int m_floatWidth = 0;
     int m_floatBottom = 0;
     bool m_sideFloat = false;
+    bool m_frame = false;
     int m_indent = 0;
     int m_lineIndex = 0;
     int m_position = 0;

@@ -21,7 +21,7 @@ bool CPaginator::WALK::BeginBlock(PAGE_CURSOR& cursor, const CEditNode* block, b
 {
     if (block == nullptr)
         return true;
-    if (!block->IsVisible()) {
+    if (!ShownBlock(block)) {
         cursor.hiddenAfterBreak = cursor.hiddenAfterBreak || cursor.breakDue;
         return true;
     }
@@ -35,7 +35,7 @@ bool CPaginator::WALK::BeginBlock(PAGE_CURSOR& cursor, const CEditNode* block, b
 
 void CPaginator::WALK::EndBlock(PAGE_CURSOR& cursor, const CEditNode* block)
 {
-    if (block != nullptr && block->IsVisible() && IsPageBreakBlock(block))
+    if (block != nullptr && ShownBlock(block) && IsPageBreakBlock(block))
         cursor.breakDue = true;
 }
 

@@ -20,7 +20,16 @@ namespace pagewalk {
 
 inline CEditContainer* AsContainer(CEditNode* node)
 {
+    // A plain question part, most blocks, is known by its kind without a cast through the types.
+    if (node != nullptr && node->IsKind(EditKind::kSentence))
+        return static_cast<CEditContainer*>(node);
     return dynamic_cast<CEditContainer*>(node);
+}
+
+// Whether a block of the root is shown: the root itself is never hidden.
+inline bool ShownBlock(const CEditNode* block)
+{
+    return block->m_hidden == 0;
 }
 
 // A plain question part (not a text box, page break or name field), whose hanging indent the
@@ -143,16 +152,8 @@ inline RECT PlacedRect(const CEditBox& box)
 // While the walk measures: the nodes it marks for measuring are its own, not an edit's.
 struct MEASURING_SCOPE {
     bool& measuring;
-    std::unordered_map<int64_t, int32_t>& sharedIndents;
-    MEASURING_SCOPE(bool& flag, std::unordered_map<int64_t, int32_t>& indents) : measuring(flag), sharedIndents(indents)
-    {
-        measuring = true;
-    }
-    ~MEASURING_SCOPE()
-    {
-        measuring = false;
-        sharedIndents.clear();
-    }
+    explicit MEASURING_SCOPE(bool& flag) : measuring(flag) { measuring = true; }
+    ~MEASURING_SCOPE() { measuring = false; }
 };
 
 // While the walk lays out after an edit: plain parts that only moved are settled later.
@@ -226,6 +227,12 @@ struct CPaginator::WALK : pagewalk::WALK_STATE {
     // block it resumed at on, which the blocks past the meeting keep.
     int meetAfter = INT32_MAX;
     CPageIndex::TAIL lastIndex;
+    // The page and column where the walk last noted where it stood (page 0: nowhere yet), and
+    // whether the block just walked had changed: the walk notes where it stands, and may meet the
+    // last walk, at the first block of each column and around the blocks that changed.
+    int checkpointPage = 0;
+    int checkpointColumn = 0;
+    bool afterChange = false;
 
     WALK(CPaginator* owner, int writingVertical, const RENDER_OPTIONS& drawing)
         : paginator(owner), root(&owner->m_root), vertical(writingVertical), options(drawing)
@@ -233,6 +240,13 @@ struct CPaginator::WALK : pagewalk::WALK_STATE {
         root->GetPrintableSize(&printableWidth, &printableHeight);
         columns = std::max(1, static_cast<int>(root->m_geometry.columnCount));
         columnWidth = root->ColumnWidth(printableWidth);
+    }
+
+    // Whether the walk notes where it stands before the block at index, which changed or not.
+    bool AtCheckpoint(int index, bool changed) const
+    {
+        return changed || afterChange || checkpointPage != placement.page || checkpointColumn != placement.at.column ||
+               index == meetAfter + 1;
     }
 
     // A zeroed context with the walk's drawing options and the paper's spacings: every context
@@ -244,11 +258,20 @@ struct CPaginator::WALK : pagewalk::WALK_STATE {
 
     void StartEstimate();
     void EstimateBlock(int index);
+    // Measures a shown block where the estimate stands, with the root's size, and gives it as a
+    // container (null: it is none).
+    CEditContainer* MeasureShownBlock(CEditNode* child);
+    // Moves the estimate over the block's boxes measured.
+    void EstimateBoxes(CEditNode* child, const CEditContainer* container);
+    // A shown block of the screen's walk, estimated and placed.
+    void WalkShownBlock(int index, CEditNode* child);
     void FinishEstimate();
     bool StartPlacement();
     // Starts the placement of the page alone for print, with its name field.
     void StartPrint(int page);
     void PlaceBlock(int index);
+    // Places the boxes of a shown block on the screen, the placement's cursor at the block.
+    void PlaceBoxes(int index, CEditNode* child, CEditContainer* container);
     void FinishPlacement();
 
     // The rule of the walk, which the estimate and the placement follow alike; `placing` lays the
@@ -297,24 +320,34 @@ struct CPaginator::WALK : pagewalk::WALK_STATE {
     // column's top, its one box moves on there. The context is the one it was measured with.
     void KeepNarrowBlockWhole(CEditNode* child, const LAYOUT_CONTEXT& context);
     void MeasureNameField(CEditNode* nameField);
+    // Measures the name field as it is measured shown, hidden or not, and gives the height it
+    // takes at its page's top.
+    int32_t MeasureNameFieldAsShown(CEditNode* nameField);
     void Place(CEditNode* node, CEditBox* box, int boxIndex, bool nameField);
     bool PlaceNameField(CEditNode* nameField);
 };
 
-// What the editor's walk noted at each block it passed, so that the next edit's walk resumes at
-// the first block that changed: the walk's state before the block, what the root and the page
-// index held then, and the block itself. Valid while what the whole paper is paginated with stays
-// as it was.
-
+// What the editor's walk noted of the blocks it passed, so that the next edit's walk resumes at
+// the first block that changed and ends where it stands as this walk stood. Where the walk stood
+// is noted before some blocks alone: the block it resumed at, the first block of each column or
+// page it started, a changed block and the block after it, the block it stopped before and the
+// paper's end; each block it passed is noted as itself. Valid while what the whole paper is
+// paginated with stays as it was.
 struct CPaginator::WALK_MEMO {
+    // Where the walk stood before the block at index: its state, what the root and the page index
+    // held then, and the block itself.
     struct BLOCK_START {
+        int32_t index = 0;
         pagewalk::WALK_STATE state;
         const CEditNode* block = nullptr;
-        const CEditContainer* container = nullptr;  // the block as a container, or null
-        bool visible = false;
         int32_t rootWidth = 0;
         int32_t rootHeight = 0;
-        CPageIndex::MARK index;  // of the state's page
+        CPageIndex::MARK mark;  // of the state's page
+    };
+    // A block the walk passed, and whether it was shown.
+    struct BLOCK_SEEN {
+        const CEditNode* block = nullptr;
+        bool visible = false;
     };
     // What every block is paginated with: the paper's geometry and spacings, the page table, the
     // writing direction and the drawing options.
@@ -338,7 +371,29 @@ struct CPaginator::WALK_MEMO {
     };
     static PAPER_INPUTS InputsOf(const CEditPrint& root, int vertical, const RENDER_OPTIONS& options);
     PAPER_INPUTS inputs;
+    // The starts noted, by index: the walk under way notes its own after those before where it
+    // resumed; the last walk's past where it stands wait in `ahead` from aheadFrom on, where the
+    // walk may meet them, until it meets them or passes them.
     std::vector<BLOCK_START> starts;
+    std::vector<BLOCK_START> ahead;
+    size_t aheadFrom = 0;
+    std::vector<BLOCK_SEEN> blocks;
+
+    // The start at or before the block at index (none: null).
+    const BLOCK_START* StartAtOrBefore(int index) const;
+    // A walk resumes at the start at index: the later starts wait ahead of it.
+    void ResumeAt(int index);
+    // Notes the start the walk stands at, passing the last walk's starts up to it.
+    void Note(const BLOCK_START& start);
+    // The last walk's start at index, if the walk may meet it there (null: none).
+    BLOCK_START* AheadAt(int index);
+    // The walk met the last one at the start ahead: the last walk's starts from there on become
+    // the memo's.
+    void TakeAhead();
+    // The walk stops short of the last walk's starts: those ahead of it are let go.
+    void DropAhead();
+    // The block the starts reach: that of the last one (0: none).
+    int Reach() const { return starts.empty() ? 0 : starts.back().index; }
     // The name fields the walk left, in layer order, with the height each takes at its page's top
     // (-1: hidden).
     struct NAME_FIELD_SEEN {

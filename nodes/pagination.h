@@ -69,7 +69,11 @@ public:
     // Draws the context's page after it was laid out for print, box by box.
     virtual void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) = 0;
 
-    // --- the blocks that wait: the window's idle turn paginates them
+    // --- the blocks that wait: the window's idle turns paginate them, a bounded share each, so
+    // that a key waits for no more than one share; whoever reads every page (the print, the
+    // preview, the exports, each page count shown) has them all paginated first.
     virtual bool HasPendingPagination() const = 0;
     virtual void FinishPagination() = 0;
+    // One idle turn's share; true while blocks still wait.
+    virtual bool ContinuePagination() = 0;
 };

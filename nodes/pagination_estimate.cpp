@@ -4,20 +4,19 @@
 #include "nodes/edit_error.h"
 #include "nodes/question_parts.h"
 
+#include <utility>
+
 using namespace pagewalk;
 
 void CPaginator::WALK::StartEstimate()
 {
     root->m_width = printableWidth;
     root->m_height = 0;
-    int32_t templateHeight = 0;
-    if (root->GetNameFieldTemplate() != nullptr) {
+    if (root->GetNameFieldTemplate() != nullptr)
         MeasureNameField(root->GetNameFieldTemplate());
-        templateHeight = root->GetNameFieldTemplate()->m_height;
-    }
-    // A name field of a page the paper reaches is shown; a hidden one, of a page it does not
-    // reach, measures nothing until the estimate reaches its page, and is expected to take the
-    // template's height until then.
+    // Each page's name field is expected to take its own height at the page's top, measured as
+    // shown even while it is hidden, a field of a page the paper does not reach: the room the
+    // lines running on into its page take does not hang on how far an earlier walk reached.
     const CEditNode& layer = *root->GetNameFieldLayer();
     const std::vector<int> pages = root->NameFieldPages();
     std::vector<int32_t>& tops = paginator->m_nameFieldTops;
@@ -27,16 +26,14 @@ void CPaginator::WALK::StartEstimate()
         const int page = pages[static_cast<size_t>(i)];
         if (nameField == nullptr || page == 0)
             continue;
-        MeasureNameField(nameField);
-        const CEditContainer* container = AsContainer(nameField);
-        const CEditBox* box = container != nullptr && nameField->IsVisible() ? container->GetBox(0) : nullptr;
         tops.resize(static_cast<size_t>(page), 0);
-        tops[static_cast<size_t>(page - 1)] = box != nullptr ? box->m_height : templateHeight;
+        tops[static_cast<size_t>(page - 1)] = MeasureNameFieldAsShown(nameField);
     }
     estimate = PAGE_CURSOR{};
     if (root->IsPageFlagged(1))
         TakeNameField(estimate, false);
-    paginator->m_sharedIndents.clear();
+    paginator->m_sharedIndents.Clear();
+    paginator->m_handOnNeeded = false;
 }
 
 void CPaginator::WALK::MeasureNameField(CEditNode* nameField)
@@ -52,12 +49,28 @@ void CPaginator::WALK::MeasureNameField(CEditNode* nameField)
     nameField->Measure(dc, map, &context);
 }
 
+int32_t CPaginator::WALK::MeasureNameFieldAsShown(CEditNode* nameField)
+{
+    const int32_t hidden = nameField->m_hidden;
+    nameField->m_hidden = 0;
+    MeasureNameField(nameField);
+    nameField->m_hidden = hidden;
+    const CEditContainer* container = AsContainer(nameField);
+    const CEditBox* box = container != nullptr ? container->GetBox(0) : nullptr;
+    return box != nullptr ? box->m_height : 0;
+}
+
 void CPaginator::WALK::EstimateBlock(int index)
 {
     CEditNode* child = root->GetEditChild(index);
     BeginBlock(estimate, child, false);
-    if (child == nullptr || !child->IsVisible())
+    if (child == nullptr || !ShownBlock(child))
         return;
+    EstimateBoxes(child, MeasureShownBlock(child));
+}
+
+CEditContainer* CPaginator::WALK::MeasureShownBlock(CEditNode* child)
+{
     LAYOUT_CONTEXT context = NewContext();
     context.availableWidth = columnWidth;
     context.fullWidth = printableWidth;
@@ -71,21 +84,59 @@ void CPaginator::WALK::EstimateBlock(int index)
     const COLUMNS_AHEAD furtherRoom(this, estimate.page, estimate.at.column);
     LAYOUT_CONTEXT measured = context;
     paginator->MeasureBlock(child, dc, map, &measured, &furtherRoom);
-    KeepNarrowBlockWhole(child, context);
-
-    if (CEditContainer* container = AsContainer(child)) {
-        for (int b = 0; b < container->GetBoxCount(); ++b) {
-            const CEditBox* box = container->GetBox(b);
-            if (box == nullptr)
-                continue;
-            MakeRoomFor(estimate, *box, IsPageBreakBlock(child), b + 1 < container->GetBoxCount(), false);
-            estimate.at.Placed(*box);
-            estimate.at.columnHoldsBlock = true;
-        }
-    }
-    EndBlock(estimate, child);
+    CEditContainer* container = AsContainer(child);
+    if (container != nullptr && container->GetBoxCount() > 1)
+        KeepNarrowBlockWhole(child, context);
     root->m_width = std::max(root->m_width, child->m_width);
     root->m_height = ToInt(static_cast<int64_t>(root->m_height) + child->m_height);
+    return container;
+}
+
+void CPaginator::WALK::EstimateBoxes(CEditNode* child, const CEditContainer* container)
+{
+    for (int b = 0; container != nullptr && b < container->GetBoxCount(); ++b) {
+        const CEditBox* box = container->GetBox(b);
+        if (box == nullptr)
+            continue;
+        MakeRoomFor(estimate, *box, IsPageBreakBlock(child), b + 1 < container->GetBoxCount(), false);
+        estimate.at.Placed(*box);
+        estimate.at.columnHoldsBlock = true;
+    }
+    EndBlock(estimate, child);
+}
+
+void CPaginator::WALK::WalkShownBlock(int index, CEditNode* child)
+{
+    // Before most blocks the estimate and the placement stand alike, and a block of one box that
+    // starts no page moves both alike: one move of the cursor serves both.
+    if (!(estimate == placement) || estimate.breakDue || IsPageBreakBlock(child)) {
+        EstimateBlock(index);
+        if (!abandoned)
+            PlaceBlock(index);
+        return;
+    }
+    estimate.hiddenAfterBreak = false;
+    placement.hiddenAfterBreak = false;
+    CEditContainer* container = MeasureShownBlock(child);
+    CEditBox* box = container != nullptr && container->GetBoxCount() == 1 ? container->GetBox(0) : nullptr;
+    const int page = estimate.page;
+    if (box != nullptr) {
+        MakeRoomFor(estimate, *box, false, false, false);
+        if (estimate.page == page) {
+            placement.at = estimate.at;
+            estimate.at.Placed(*box);
+            estimate.at.columnHoldsBlock = true;
+            Place(child, box, 0, false);
+            paginator->m_pageIndex.AddBox(placement.page, index, 0, PlacedRect(*box));
+            return;
+        }
+        // A page started: the placement starts it its own way, laying out its name field.
+        estimate.at.Placed(*box);
+        estimate.at.columnHoldsBlock = true;
+    } else {
+        EstimateBoxes(child, container);
+    }
+    PlaceBoxes(index, child, container);
 }
 
 void CPaginator::WALK::KeepNarrowBlockWhole(CEditNode* child, const LAYOUT_CONTEXT& context)
@@ -134,7 +185,7 @@ void CPaginator::Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& option
     m_pendingWalk.reset();
     m_memo.reset();
     ForgetChangedBlocks();
-    MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
+    MEASURING_SCOPE measuring(m_measuring);
     // Paragraph after paragraph sets its characters in the same few fonts: one run font serves
     // them all, for this call alone.
     CRunFont runFont;
@@ -147,21 +198,25 @@ void CPaginator::Measure(CDC* dc, CDisplayMap* map, const RENDER_OPTIONS& option
         for (int i = 0; i < m_root.GetChildCount(); ++i)
             walk.EstimateBlock(i);
         walk.FinishEstimate();
+        m_handOnNeeded = true;
         HandOnIndents(0, m_root.GetChildCount());
     } catch (const CEditError&) {
         // A node that gave up leaves the estimate as far as it got.
     }
+    m_sharedIndents.Clear();
 }
 
 void CPaginator::HandOnIndents(int first, int end)
 {
     // Parts measured before their question text, or not measured, take its indent for the next
-    // measuring, as when each question text hands it on as it is measured.
+    // measuring, as when each question text hands it on as it is measured. The walk hands it on
+    // as it passes them where it can: here only when a part came before its question text.
+    if (!std::exchange(m_handOnNeeded, false))
+        return;
     for (int i = first; i < end; ++i) {
         if (CEditSentence* part = PlainPartOf(m_root.GetEditChild(i))) {
-            const auto shared = m_sharedIndents.find(QuestionKey(part));
-            if (shared != m_sharedIndents.end())
-                part->m_savedIndent = shared->second;
+            if (const int32_t* shared = m_sharedIndents.Find(QuestionKey(part)))
+                part->m_savedIndent = *shared;
         }
     }
 }
@@ -184,7 +239,7 @@ void CPaginator::MeasureQuestionTextAhead(const CEditSentence* part, CDC* dc, CD
         // Its own place comes later in the walk: measured here with the part's room, it splits its
         // lines anew there.
         if (next->RemeasuresWithoutDevice(context, map != nullptr ? map->IsVertical() : 0)) {
-            m_sharedIndents[key] = next->m_savedIndent;
+            m_sharedIndents.Set(key, next->m_savedIndent);
         } else if (dc != nullptr) {
             // Measured here, a changed text no longer looks changed where the walk reaches it:
             // the repaint takes the whole view.
@@ -197,6 +252,17 @@ void CPaginator::MeasureQuestionTextAhead(const CEditSentence* part, CDC* dc, CD
     }
 }
 
+void CPaginator::HandOnIndent(CEditNode* block)
+{
+    CEditSentence* part = PlainPartOf(block);
+    if (part == nullptr || part->m_partKind == PART_QUESTION)
+        return;
+    if (const int32_t* shared = m_sharedIndents.Find(QuestionKey(part)))
+        part->m_savedIndent = *shared;
+    else
+        m_handOnNeeded = true;
+}
+
 void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context,
                               const IFurtherRoom* furtherRoom)
 {
@@ -204,18 +270,19 @@ void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOU
     PAGINATION_INPUTS inputs;
     inputs.furtherRoom = furtherRoom;
     if (part != nullptr && part->m_partKind != PART_QUESTION) {
-        if (!m_sharedIndents.contains(QuestionKey(part)))
+        if (m_sharedIndents.Find(QuestionKey(part)) == nullptr)
             MeasureQuestionTextAhead(part, dc, map, *context);
-        const auto shared = m_sharedIndents.find(QuestionKey(part));
-        inputs.hasSharedIndent = shared != m_sharedIndents.end();
-        inputs.sharedIndent = inputs.hasSharedIndent ? shared->second : 0;
+        const int32_t* shared = m_sharedIndents.Find(QuestionKey(part));
+        inputs.hasSharedIndent = shared != nullptr;
+        inputs.sharedIndent = shared != nullptr ? *shared : 0;
+        m_handOnNeeded = m_handOnNeeded || shared == nullptr;
     }
     context->pagination = &inputs;
     const int32_t indentBefore = part != nullptr ? part->m_savedIndent : 0;
     child->Measure(dc, map, context);
     context->pagination = nullptr;
     if (part != nullptr && part->m_partKind == PART_QUESTION) {
-        m_sharedIndents[QuestionKey(part)] = part->m_savedIndent;
+        m_sharedIndents.Set(QuestionKey(part), part->m_savedIndent);
         m_indentChanged = m_indentChanged || part->m_savedIndent != indentBefore;
     }
 }

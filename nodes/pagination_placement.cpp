@@ -87,15 +87,33 @@ void CPaginator::WALK::StartPrint(int printed)
 void CPaginator::WALK::PlaceBlock(int index)
 {
     CEditNode* child = root->GetEditChild(index);
-    // Print places the boxes the screen's walk gave its page, on that page alone.
-    if (printPage == 0 && !BeginBlock(placement, child, true)) {
-        abandoned = true;
+    if (printPage == 0) {
+        if (!BeginBlock(placement, child, true)) {
+            abandoned = true;
+            return;
+        }
+        // A hidden block neither draws nor answers a click.
+        if (child != nullptr && ShownBlock(child))
+            PlaceBoxes(index, child, AsContainer(child));
         return;
     }
-    CEditContainer* container = child != nullptr && child->IsVisible() ? AsContainer(child) : nullptr;
-    // A hidden block neither draws nor answers a click: only shown ones without boxes are kept.
-    if (printPage == 0 && child != nullptr && child->IsVisible() &&
-        (container == nullptr || container->GetBoxCount() == 0))
+    // Print places the boxes the screen's walk gave its page, on that page alone, page by page.
+    CEditContainer* container = child != nullptr && ShownBlock(child) ? AsContainer(child) : nullptr;
+    for (int b = 0; container != nullptr && b < container->GetBoxCount(); ++b) {
+        CEditBox* box = container->GetBox(b);
+        if (box == nullptr || box->m_page < printPage)
+            continue;
+        if (box->m_page > printPage)
+            break;
+        MakeRoomFor(placement, *box, IsPageBreakBlock(child), b + 1 < container->GetBoxCount(), true);
+        Place(child, box, b, false);
+    }
+}
+
+void CPaginator::WALK::PlaceBoxes(int index, CEditNode* child, CEditContainer* container)
+{
+    // A shown block without boxes draws where no page says: the index keeps it apart.
+    if (container == nullptr || container->GetBoxCount() == 0)
         paginator->m_pageIndex.AddBlockWithoutBox(index);
     if (container == nullptr)
         return;
@@ -103,22 +121,14 @@ void CPaginator::WALK::PlaceBlock(int index)
         CEditBox* box = container->GetBox(b);
         if (box == nullptr)
             continue;
-        // A block's boxes come page by page.
-        if (printPage != 0 && box->m_page != printPage) {
-            if (box->m_page > printPage)
-                break;
-            continue;
-        }
         if (!MakeRoomFor(placement, *box, IsPageBreakBlock(child), b + 1 < container->GetBoxCount(), true)) {
             abandoned = true;
             return;
         }
         Place(child, box, b, false);
-        if (printPage == 0)
-            paginator->m_pageIndex.AddBox(placement.page, index, b, PlacedRect(*box));
+        paginator->m_pageIndex.AddBox(placement.page, index, b, PlacedRect(*box));
     }
-    if (printPage == 0)
-        EndBlock(placement, child);
+    EndBlock(placement, child);
 }
 
 void CPaginator::WALK::FinishPlacement()

@@ -44,13 +44,13 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
     CDC* dc = request.dc;
     CDisplayMap* map = request.map;
     const int vertical = request.vertical;
-    const int throughPage = request.throughPage;
-    const int throughBlock = request.throughBlock;
     // A walk left waiting is given up: what it noted reaches its next block, no further, and a
     // walk that stopped at the paper's end without finishing leaves no end to meet.
     if (m_pendingWalk != nullptr && m_memo != nullptr) {
-        const int kept = std::min(m_pendingWalk->next + 1, m_pendingChildCount);
-        m_memo->starts.resize(std::min(m_memo->starts.size(), static_cast<size_t>(kept)));
+        m_memo->DropAhead();
+        if (m_pendingWalk->next >= m_pendingChildCount && !m_memo->starts.empty() &&
+            m_memo->starts.back().index >= m_pendingChildCount)
+            m_memo->starts.pop_back();
     }
     m_pendingWalk.reset();
     m_indentChanged = false;
@@ -80,7 +80,7 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
     }
     bool whole = false;
     {
-        MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
+        MEASURING_SCOPE measuring(m_measuring);
         LAZY_SCOPE lazy(m_placingLazily);
         auto walk = std::make_unique<WALK>(this, vertical, request.options);
         walk->dc = dc;
@@ -98,9 +98,14 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
                 WALK_MEMO::InputsOf(m_root, map != nullptr ? map->IsVertical() : 0, request.options);
             const bool memoHolds = m_memo != nullptr && m_memo->inputs == inputs;
             const int nameFieldPage = memoHolds ? FirstNameFieldPageChanged() : 1;
-            const int first = memoHolds ? std::min(FirstChangedBlock(), FirstBlockReaching(nameFieldPage)) : 0;
+            const int changedFrom = memoHolds ? std::min(FirstChangedBlock(), FirstBlockReaching(nameFieldPage)) : 0;
+            // The walk resumes where the last one noted where it stood, at or before the first
+            // block that changed; it may meet the last walk past the changed blocks alone.
+            const WALK_MEMO::BLOCK_START* resume = changedFrom > 0 ? m_memo->StartAtOrBefore(changedFrom) : nullptr;
+            const int first = resume != nullptr ? resume->index : 0;
             if (memoHolds) {
-                walk->meetAfter = LastChangedBlock(first, changedNameFields.empty() && nameFieldPage == INT32_MAX);
+                walk->meetAfter =
+                    LastChangedBlock(changedFrom, changedNameFields.empty() && nameFieldPage == INT32_MAX);
                 KeepLastIndex(*walk, first);
             }
             if (first > 0) {
@@ -113,70 +118,49 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
                     m_memo->inputs = inputs;
                     m_memo->nameFieldTops = m_nameFieldTops;
                 }
+                m_memo->ResumeAt(0);
                 walk->StartPlacement();
             }
-            bool mayWait = true;
-            bool met = false;
-            for (int i = first; i < m_root.GetChildCount(); ++i) {
-                if (MeetLastWalk(*walk, i)) {
-                    met = true;
-                    break;
-                }
-                NoteBlockStart(*walk, i);
-                ++m_blocksWalked;
-                CEditNode* block = m_root.GetEditChild(i);
-                // A block drawn anew is one that changed or was placed elsewhere: what it covered
-                // before and what it covers now.
-                const bool changed = block != nullptr && (block->m_dirty != 0 || block->MayHaveDirtyBelow());
-                const RECT before = block != nullptr ? DrawnExtent(block) : RECT{};
-                m_placedAnew = false;
-                walk->EstimateBlock(i);
-                if (!walk->abandoned)
-                    walk->PlaceBlock(i);
-                if (block != nullptr && block->IsVisible() && (changed || m_placedAnew)) {
-                    // A block without boxes draws where no extent says.
-                    const CEditContainer* container = AsContainer(block);
-                    if (container == nullptr || container->GetBoxCount() == 0)
-                        m_changedAreaKnown = false;
-                    Unite(&m_changedArea, before);
-                    Unite(&m_changedArea, DrawnExtent(block));
-                }
-                walk->next = i + 1;
-                if (mayWait && !walk->abandoned && i >= throughBlock && walk->placement.page > throughPage) {
-                    // Looked at once: the later blocks wait when none of them needs the device.
-                    mayWait = false;
-                    if (LaterBlocksCanWait(*walk, map != nullptr ? map->IsVertical() : 0)) {
-                        NoteBlockStart(*walk, walk->next);
-                        HandOnIndents(first, walk->next);
-                        walk->map = nullptr;
-                        walk->dc = nullptr;
-                        m_pendingVertical = map != nullptr ? map->IsVertical() : 0;
-                        m_pendingChildCount = m_root.GetChildCount();
-                        m_pageIndex.SetPageCount(walk->placement.page);
-                        m_pageCount = std::max(m_pageCount, walk->placement.page);
-                        m_pageIndex.Complete();
-                        m_pendingWalk = std::move(walk);
-                        leaveNameFields();
-                        return;
-                    }
-                }
-            }
-            if (met) {
+            WALK_LIMITS limits;
+            limits.mayWait = true;
+            // Past the blocks asked for and the first that changed, which the walk resumed before.
+            limits.throughBlock = std::max(request.throughBlock, changedFrom);
+            limits.throughPage = request.throughPage;
+            limits.vertical = map != nullptr ? map->IsVertical() : 0;
+            limits.drawsAnew = true;
+            switch (WalkOn(*walk, limits)) {
+            case WalkStop::kMet:
                 HandOnIndents(first, walk->next);  // the block met
+                EndWalk();
                 leaveNameFields();
                 return;
-            }
-            walk->FinishEstimate();
-            HandOnIndents(first, m_root.GetChildCount());
-            if (!walk->abandoned) {
+            case WalkStop::kWaits:
+            case WalkStop::kPaused:
+                HandOnIndents(first, walk->next);
+                walk->map = nullptr;
+                walk->dc = nullptr;
+                m_pendingVertical = limits.vertical;
+                m_pendingChildCount = m_root.GetChildCount();
+                m_pendingWalk = std::move(walk);
+                LeaveWaiting();
+                leaveNameFields();
+                return;
+            case WalkStop::kEnd:
+                walk->FinishEstimate();
+                HandOnIndents(first, m_root.GetChildCount());
                 NoteWalkEnd(*walk);
                 walk->FinishPlacement();
+                EndWalk();
                 leaveNameFields();
+                break;
+            case WalkStop::kAbandoned:
+                break;
             }
         } catch (const CEditError&) {
             whole = true;
         }
         if (whole || walk->abandoned) {
+            EndWalk();
             m_memo.reset();
             m_changedAreaKnown = false;
         }
@@ -188,6 +172,84 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
     }
 }
 
+CPaginator::WalkStop CPaginator::WalkOn(WALK& walk, const WALK_LIMITS& limits)
+{
+    const int count = m_root.GetChildCount();
+    int64_t left = limits.blocks;
+    bool mayWait = limits.mayWait;
+    if (m_memo != nullptr && m_memo->blocks.size() < static_cast<size_t>(count))
+        m_memo->blocks.resize(static_cast<size_t>(count));
+    while (walk.next < count) {
+        const int i = walk.next;
+        CEditNode* block = m_root.GetEditChild(i);
+        if (block == nullptr || !ShownBlock(block)) {
+            // A hidden block takes no room: the walk only passes it, handing a part its question's
+            // indent for when it is shown.
+            walk.BeginBlock(walk.estimate, block, false);
+            walk.BeginBlock(walk.placement, block, true);
+            HandOnIndent(block);
+            NoteBlockSeen(i, block);
+            ++m_blocksWalked;
+            walk.next = i + 1;
+            if (--left <= 0 && walk.next < count)
+                return WalkStop::kPaused;
+            continue;
+        }
+        const bool changed = block->m_dirty != 0 || block->MayHaveDirtyBelow();
+        // Where a column or page starts and around the blocks that changed, the walk may meet the
+        // last one and notes where it stands; a block between those only moves on.
+        if (walk.AtCheckpoint(i, changed)) {
+            if (MeetLastWalk(walk, i))
+                return WalkStop::kMet;
+            NoteBlockStart(walk, i);
+        }
+        walk.afterChange = changed;
+        NoteBlockSeen(i, block);
+        ++m_blocksWalked;
+        // A block drawn anew is one that changed or was placed elsewhere: what it covered before
+        // and what it covers now.
+        const bool drawn = limits.drawsAnew;
+        const RECT before = drawn ? DrawnExtent(block) : RECT{};
+        m_placedAnew = false;
+        walk.WalkShownBlock(i, block);
+        if (drawn && (changed || m_placedAnew)) {
+            // A block without boxes draws where no extent says.
+            const CEditContainer* container = AsContainer(block);
+            if (container == nullptr || container->GetBoxCount() == 0)
+                m_changedAreaKnown = false;
+            Unite(&m_changedArea, before);
+            Unite(&m_changedArea, DrawnExtent(block));
+        }
+        walk.next = i + 1;
+        if (walk.abandoned)
+            return WalkStop::kAbandoned;
+        if (mayWait && i >= limits.throughBlock && walk.placement.page > limits.throughPage) {
+            // Looked at once: the later blocks wait when none of them needs the device.
+            mayWait = false;
+            if (LaterBlocksCanWait(walk, limits.vertical))
+                return WalkStop::kWaits;
+        }
+        if (--left <= 0 && walk.next < count)
+            return WalkStop::kPaused;
+    }
+    return WalkStop::kEnd;
+}
+
+void CPaginator::LeaveWaiting()
+{
+    WALK& walk = *m_pendingWalk;
+    NoteBlockStart(walk, walk.next);
+    m_pageIndex.SetPageCount(walk.placement.page);
+    m_pageCount = std::max(m_pageCount, walk.placement.page);
+    m_pageIndex.Complete();
+}
+
+void CPaginator::EndWalk()
+{
+    m_pendingWalk.reset();
+    m_sharedIndents.Clear();
+}
+
 bool CPaginator::TakeChangedArea(RECT* area)
 {
     *area = std::exchange(m_changedArea, RECT{});
@@ -196,51 +258,73 @@ bool CPaginator::TakeChangedArea(RECT* area)
 
 void CPaginator::FinishPagination()
 {
+    while (ContinuePagination(INT64_MAX)) {
+    }
+}
+
+bool CPaginator::ContinuePagination()
+{
+    return ContinuePagination(kBlocksPerIdleTurn);
+}
+
+bool CPaginator::ContinuePagination(int64_t blocks)
+{
     if (m_pendingWalk == nullptr)
-        return;
-    std::unique_ptr<WALK> walk = std::move(m_pendingWalk);
+        return false;
+    WALK& walk = *m_pendingWalk;
     // Children added or taken out since: the next layout walks the paper anew.
     // Blocks changed since cannot be measured here: the index waits for the next layout too.
-    if (m_pendingChildCount != m_root.GetChildCount() || !LaterBlocksCanWait(*walk, m_pendingVertical)) {
+    if (m_pendingChildCount != m_root.GetChildCount() || !LaterBlocksCanWait(walk, m_pendingVertical)) {
+        EndWalk();
         m_pageIndex.Invalidate();
         m_memo.reset();
-        return;
+        return false;
     }
-    MEASURING_SCOPE measuring(m_measuring, m_sharedIndents);
+    MEASURING_SCOPE measuring(m_measuring);
     LAZY_SCOPE lazy(m_placingLazily);
     CDisplayMap map;
     map.SetVertical(m_pendingVertical);
-    walk->map = &map;
-    const int first = walk->next;
+    walk.map = &map;
+    const int first = walk.next;
     // Blocks changed since the walk was left waiting come before where it may meet the last one,
     // and so does the block it noted as it stopped.
-    walk->meetAfter = std::max(walk->meetAfter, LastChangedBlock(first, true));
+    walk.meetAfter = std::max(walk.meetAfter, LastChangedBlock(first, true));
     try {
-        for (int i = walk->next; i < m_root.GetChildCount(); ++i) {
-            if (MeetLastWalk(*walk, i)) {
-                HandOnIndents(first, i);
-                NoteNameFields();
-                return;
-            }
-            NoteBlockStart(*walk, i);
-            ++m_blocksWalked;
-            walk->EstimateBlock(i);
-            walk->PlaceBlock(i);
-            if (walk->abandoned) {
-                m_pageIndex.Invalidate();
-                m_memo.reset();
-                return;
-            }
+        WALK_LIMITS limits;
+        limits.blocks = blocks;
+        const WalkStop stop = WalkOn(walk, limits);
+        walk.map = nullptr;
+        switch (stop) {
+        case WalkStop::kMet:
+            HandOnIndents(first, walk.next);
+            EndWalk();
+            NoteNameFields();
+            return false;
+        case WalkStop::kWaits:
+        case WalkStop::kPaused:
+            HandOnIndents(first, walk.next);
+            LeaveWaiting();
+            return true;
+        case WalkStop::kEnd:
+            walk.FinishEstimate();
+            HandOnIndents(first, m_root.GetChildCount());
+            NoteWalkEnd(walk);
+            walk.FinishPlacement();
+            EndWalk();
+            NoteNameFields();
+            return false;
+        case WalkStop::kAbandoned:
+            break;
         }
-        walk->FinishEstimate();
-        HandOnIndents(first, m_root.GetChildCount());
-        NoteWalkEnd(*walk);
-        walk->FinishPlacement();
-        NoteNameFields();
+        EndWalk();
+        m_pageIndex.Invalidate();
+        m_memo.reset();
     } catch (const CEditError&) {
         // A node that gave up leaves the boxes placed so far.
+        EndWalk();
         m_memo.reset();
     }
+    return false;
 }
 
 RECT CPaginator::DrawnExtent(CEditNode* node)

@@ -49,8 +49,9 @@ public:
     bool TakeChangedArea(RECT* area) override;
     void DrawPage(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context) override;
     // Paginates the blocks left waiting, if any, with the drawing options of the walk that left
-    // them.
+    // them: all of them, or as many as one idle turn walks.
     void FinishPagination() override;
+    bool ContinuePagination() override;
     bool HasPendingPagination() const override { return m_pendingWalk != nullptr; }
 
     // --- what the root's own node operations run
@@ -89,7 +90,34 @@ private:
     // What the editor's walk noted at each block, for the next edit's walk to resume from.
     struct WALK_MEMO;
 
+    // How a walk over the blocks came to stop: at the paper's end, where it met the last walk,
+    // leaving the later blocks waiting, at the end of its share of blocks, or at a flagged page
+    // without a name field left.
+    enum class WalkStop { kEnd, kMet, kWaits, kPaused, kAbandoned };
+    // How far a walk goes: an edit's may leave the later blocks waiting once past the block and
+    // the page it must reach, and draws anew the blocks it changed or moved; an idle turn's walks
+    // as many blocks as it is given.
+    struct WALK_LIMITS {
+        bool mayWait = false;
+        int throughBlock = 0;
+        int throughPage = 0;
+        int vertical = 0;
+        bool drawsAnew = false;
+        int64_t blocks = INT64_MAX;
+    };
+    // The blocks one idle turn walks at most: a key typed meanwhile waits no longer than that.
+    static constexpr int64_t kBlocksPerIdleTurn = 4096;
+
     void RelayoutAfterEdit(const PAGINATION_REQUEST& request);
+    // The one loop of every walk after an edit, the edit's own and the idle turns': from the
+    // walk's next block on, each block estimated and placed, until the walk stops.
+    WalkStop WalkOn(WALK& walk, const WALK_LIMITS& limits);
+    // Walks at most `blocks` of the blocks that wait; true while some still wait.
+    bool ContinuePagination(int64_t blocks);
+    // The walk is left waiting before its next block: what it noted so far holds.
+    void LeaveWaiting();
+    // The walk under way ends: nothing waits, and the indents it handed on are forgotten.
+    void EndWalk();
     // Layout as the editor runs it: a plain question part whose boxes moved keeps its children
     // where they stood until it is settled.
     void LayoutLazily(int vertical, const RENDER_OPTIONS& options);
@@ -113,11 +141,14 @@ private:
     // The first block that changed since the memo was made, or the first the memo does not reach.
     int FirstChangedBlock() const;
     // Notes where the walk stands before the block at index (the child count: after the last).
-    void NoteBlockStart(const WALK& walk, int index);
-    // Puts the walk, the root's size and the page index where they stood before the block.
+    void NoteBlockStart(WALK& walk, int index);
+    // Notes the block at index as the walk passes it.
+    void NoteBlockSeen(int index, const CEditNode* block);
+    // Puts the walk, the root's size and the page index where they stood before the block, which
+    // the memo noted.
     void ResumeWalk(WALK& walk, int index);
     // Notes where the walk stands after the last block, the memo then reaching no further.
-    void NoteWalkEnd(const WALK& walk);
+    void NoteWalkEnd(WALK& walk);
     // The last block changed since the last relayout, atLeast at least (INT32_MAX: the walk may
     // not meet the last one, as when children were added or taken out or name fields changed).
     int LastChangedBlock(int atLeast, bool nameFieldsKept) const;
@@ -138,7 +169,10 @@ private:
     int FirstBlockReaching(int page) const;
     // Lays the shown name fields out at their pages' tops, each in its place.
     void PlaceNameFieldsInPlace(const std::vector<CEditNode*>& nameFields, int vertical, const RENDER_OPTIONS& options);
-    // Parts of the blocks first to end - 1 take their question text's indent from this measuring.
+    // Parts of the blocks first to end - 1 take their question text's indent from this measuring,
+    // where one passed before its question text was measured; HandOnIndent hands it to a part the
+    // walk passes unmeasured.
+    void HandOnIndent(CEditNode* block);
     void HandOnIndents(int first, int end);
     // Measures a block for the estimate, handing it in the context the hanging indent of its
     // question's text and the room of the columns it runs on into, and takes the indent a question
@@ -180,14 +214,47 @@ private:
     bool m_framePartsKnown = false;
     // A question text's hanging indent changed in the current walk: its other parts may not wait.
     bool m_indentChanged = false;
+    // A part was passed before its question text's indent was known: HandOnIndents hands it on.
+    bool m_handOnNeeded = false;
     bool m_placingLazily = false;
     // What the relayouts after edits changed on screen (see TakeChangedArea), and whether a box
     // of the block being placed was placed anew.
     RECT m_changedArea{};
     bool m_changedAreaKnown = false;
     bool m_placedAnew = false;
-    // The hanging indents of the question texts measured so far in a pass, by major and sub number.
-    std::unordered_map<int64_t, int32_t> m_sharedIndents;
+    // The hanging indents of the question texts measured so far in a walk, by major and sub
+    // number; the one looked up last is kept at hand, as a question's parts mostly follow each
+    // other.
+    class SHARED_INDENTS {
+    public:
+        const int32_t* Find(int64_t key) const
+        {
+            if (m_last == nullptr || m_lastKey != key) {
+                const auto found = m_indents.find(key);
+                m_lastKey = key;
+                m_last = found != m_indents.end() ? &found->second : nullptr;
+            }
+            return m_last;
+        }
+        void Set(int64_t key, int32_t indent)
+        {
+            int32_t& kept = m_indents[key];
+            kept = indent;
+            m_lastKey = key;
+            m_last = &kept;
+        }
+        void Clear()
+        {
+            m_indents.clear();
+            m_last = nullptr;
+        }
+
+    private:
+        std::unordered_map<int64_t, int32_t> m_indents;
+        mutable int64_t m_lastKey = 0;
+        mutable const int32_t* m_last = nullptr;
+    };
+    SHARED_INDENTS m_sharedIndents;
     // The page index of the last walk; valid while the root has as many children as it had then
     // (any edit lays the paper out again before it is drawn).
     CPageIndex m_pageIndex;
@@ -199,8 +266,8 @@ private:
     int m_pendingChildCount = -1;
     // A name field stands at its print position, its place on the screen pending.
     bool m_nameFieldsPrinted = false;
-    // The height each page's name field is expected to take at the page's top, from page 1: a
-    // shown one its own, a hidden one the template's; the estimate's start notes them, and every
+    // The height each page's name field is expected to take at the page's top, from page 1, its
+    // own whether shown or hidden; the estimate's start notes them, and every
     // walk until the next start moves boxes on by them, the estimate and the placement alike.
     std::vector<int32_t> m_nameFieldTops;
     int64_t m_blocksWalked = 0;

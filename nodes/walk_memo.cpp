@@ -39,12 +39,12 @@ int CPaginator::FirstNameFieldPageChanged() const
 
 int CPaginator::FirstBlockReaching(int page) const
 {
-    // The last block the walk started on an earlier page, which may run on into the page.
+    // The last block the walk noted it started on an earlier page, which may run on into the page.
     const std::vector<WALK_MEMO::BLOCK_START>& starts = m_memo->starts;
     const auto after = std::partition_point(starts.begin(), starts.end(), [page](const WALK_MEMO::BLOCK_START& start) {
         return start.state.placement.page < page;
     });
-    return after == starts.begin() ? 0 : static_cast<int>(after - starts.begin()) - 1;
+    return after == starts.begin() ? 0 : (after - 1)->index;
 }
 
 CPaginator::WALK_MEMO::PAPER_INPUTS CPaginator::WALK_MEMO::InputsOf(const CEditPrint& root, int vertical,
@@ -127,11 +127,11 @@ void CPaginator::ForgetChangedBlocks()
 
 int CPaginator::FirstChangedBlock() const
 {
-    const int noted = static_cast<int>(m_memo->starts.size());
+    const int reach = m_memo->Reach();
     // Only the blocks noted as changed since differ, and those from where children were added or
     // taken out on.
     if (!m_compareAll) {
-        int first = std::max(0, std::min({noted - 1, m_root.GetChildCount(), m_firstMovedBlock}));
+        int first = std::max(0, std::min({reach, m_root.GetChildCount(), m_firstMovedBlock}));
         for (const CEditNode* block : m_changedBlocks) {
             if (block->GetParent() == &m_root)
                 first = std::min(first, block->GetIndexInParent());
@@ -140,51 +140,48 @@ int CPaginator::FirstChangedBlock() const
     }
     // A block stands as it stood when it is the same node, as visible as it was, and measuring
     // it again would keep its measure.
+    const std::vector<WALK_MEMO::BLOCK_SEEN>& seen = m_memo->blocks;
     int first = 0;
-    while (first + 1 < noted && first < m_root.GetChildCount()) {
-        const WALK_MEMO::BLOCK_START& start = m_memo->starts[static_cast<size_t>(first)];
+    while (first < reach && first < m_root.GetChildCount() && static_cast<size_t>(first) < seen.size()) {
+        const WALK_MEMO::BLOCK_SEEN& was = seen[static_cast<size_t>(first)];
         CEditNode* block = m_root.GetEditChild(first);
-        if (block != start.block || block == nullptr || block->IsVisible() != start.visible)
+        if (block != was.block || block == nullptr || block->IsVisible() != was.visible)
             break;
-        if (start.visible &&
-            (start.container != nullptr ? !start.container->IsMeasureCurrent() : block->HasDirtySubtree()))
+        const CEditContainer* container = AsContainer(block);
+        if (was.visible && (container != nullptr ? !container->IsMeasureCurrent() : block->HasDirtySubtree()))
             break;
         ++first;
     }
     return first;
 }
 
-void CPaginator::NoteBlockStart(const WALK& walk, int index)
+void CPaginator::NoteBlockStart(WALK& walk, int index)
 {
+    walk.checkpointPage = walk.placement.page;
+    walk.checkpointColumn = walk.placement.at.column;
     if (m_memo == nullptr)
         return;
-    // The entries after the index stay those of the last walk until this one passes them: the
-    // blocks where it may meet that walk.
-    std::vector<WALK_MEMO::BLOCK_START>& starts = m_memo->starts;
-    if (starts.size() < static_cast<size_t>(index)) {
-        m_memo.reset();  // a gap: the memo no longer follows the walk
-        return;
-    }
     WALK_MEMO::BLOCK_START start;
+    start.index = index;
     start.state = walk;
     start.block = index < m_root.GetChildCount() ? m_root.GetEditChild(index) : nullptr;
-    start.visible = start.block != nullptr && start.block->IsVisible();
-    start.container = start.block != nullptr ? AsContainer(const_cast<CEditNode*>(start.block)) : nullptr;
     start.rootWidth = m_root.m_width;
     start.rootHeight = m_root.m_height;
-    start.index = m_pageIndex.MarkAt(walk.placement.page);
-    if (starts.size() == static_cast<size_t>(index))
-        starts.push_back(start);
-    else
-        starts[static_cast<size_t>(index)] = start;
+    start.mark = m_pageIndex.MarkAt(walk.placement.page);
+    m_memo->Note(start);
 }
 
-void CPaginator::NoteWalkEnd(const WALK& walk)
+void CPaginator::NoteBlockSeen(int index, const CEditNode* block)
 {
-    const int count = m_root.GetChildCount();
-    NoteBlockStart(walk, count);
     if (m_memo != nullptr)
-        m_memo->starts.resize(static_cast<size_t>(count) + 1);
+        m_memo->blocks[static_cast<size_t>(index)] = {block, block != nullptr && ShownBlock(block)};
+}
+
+void CPaginator::NoteWalkEnd(WALK& walk)
+{
+    NoteBlockStart(walk, m_root.GetChildCount());
+    if (m_memo != nullptr)
+        m_memo->DropAhead();
 }
 
 int CPaginator::LastChangedBlock(int atLeast, bool nameFieldsKept) const
@@ -222,48 +219,62 @@ bool CPaginator::MeetLastWalk(WALK& walk, int index)
 {
     if (index <= walk.meetAfter || walk.abandoned || m_indentChanged || m_memo == nullptr)
         return false;
-    std::vector<WALK_MEMO::BLOCK_START>& starts = m_memo->starts;
     const int count = m_root.GetChildCount();
-    if (index >= count || starts.size() != static_cast<size_t>(count) + 1)
+    std::vector<WALK_MEMO::BLOCK_START>& ahead = m_memo->ahead;
+    WALK_MEMO::BLOCK_START* met = index < count ? m_memo->AheadAt(index) : nullptr;
+    // The last walk must have reached the paper's end.
+    if (met == nullptr || ahead.back().index != count)
         return false;
-    const WALK_MEMO::BLOCK_START& at = starts[static_cast<size_t>(index)];
-    const int endPage = starts.back().state.placement.page;
+    const WALK_MEMO::BLOCK_START& at = *met;
+    const int endPage = ahead.back().state.placement.page;
     const int page = std::max(walk.placement.page, 1);
     if (at.block != m_root.GetEditChild(index) || !(static_cast<const WALK_STATE&>(walk) == at.state) ||
         walk.lastIndex.spans.size() < static_cast<size_t>(endPage) || page > endPage)
         return false;
 
     // The walk stands where the last one stood: every later block stands as that walk left it.
-    // The entries after the meeting follow what the walk changed before it.
+    // The starts from the meeting on follow what the walk changed before it.
+    const size_t from = static_cast<size_t>(met - ahead.data());
     const int64_t heightChange = int64_t(m_root.m_height) - at.rootHeight;
     const bool widthChanged = m_root.m_width != at.rootWidth;
-    const int64_t withoutBoxChange = int64_t(m_pageIndex.BlocksWithoutBoxCount()) - int64_t(at.index.blocksWithoutBox);
+    const int64_t withoutBoxChange = int64_t(m_pageIndex.BlocksWithoutBoxCount()) - int64_t(at.mark.blocksWithoutBox);
     const int64_t overhang = m_pageIndex.Overhang();
-    // The differences are read before the entries from the one met on follow them.
-    if (heightChange != 0 || widthChanged || withoutBoxChange != 0 || overhang > at.index.overhang) {
-        int32_t width = m_root.m_width;
-        for (int j = index; j <= count; ++j) {
-            WALK_MEMO::BLOCK_START& start = starts[static_cast<size_t>(j)];
+    // The differences are read before the starts from the one met on follow them.
+    if (heightChange != 0 || withoutBoxChange != 0 || overhang > at.mark.overhang) {
+        for (size_t k = from; k < ahead.size(); ++k) {
+            WALK_MEMO::BLOCK_START& start = ahead[k];
             start.rootHeight = ToInt(start.rootHeight + heightChange);
-            start.index.blocksWithoutBox = static_cast<size_t>(int64_t(start.index.blocksWithoutBox) + withoutBoxChange);
-            start.index.overhang = std::max(start.index.overhang, overhang);
-            if (!widthChanged)
-                continue;
-            start.rootWidth = width;
+            start.mark.blocksWithoutBox = static_cast<size_t>(int64_t(start.mark.blocksWithoutBox) + withoutBoxChange);
+            start.mark.overhang = std::max(start.mark.overhang, overhang);
+        }
+    }
+    if (widthChanged) {
+        // Each start's width is the widest shown block before it.
+        int32_t width = m_root.m_width;
+        size_t k = from;
+        for (int j = index; j <= count && k < ahead.size(); ++j) {
+            for (; k < ahead.size() && ahead[k].index == j; ++k)
+                ahead[k].rootWidth = width;
             const CEditNode* block = j < count ? m_root.GetEditChild(j) : nullptr;
-            if (block != nullptr && block->IsVisible())
+            if (block != nullptr && ShownBlock(block))
                 width = std::max(width, block->m_width);
         }
     }
-    m_root.m_width = starts.back().rootWidth;
-    m_root.m_height = starts.back().rootHeight;
+    m_root.m_width = ahead.back().rootWidth;
+    m_root.m_height = ahead.back().rootHeight;
     // The meeting's page holds the walk's blocks and then those of the last walk, which the
-    // entries of its blocks see as far as filled; the later pages stand as the last walk left them.
+    // starts noted on it see as far as filled; the later pages stand as the last walk left them.
     m_pageIndex.SetPageCount(page);
-    for (int j = index; j < count && starts[static_cast<size_t>(j)].state.placement.page == page; ++j) {
-        starts[static_cast<size_t>(j)].index.span = m_pageIndex.MarkAt(page).span;
+    const int lastOnPage = walk.lastIndex.spans[static_cast<size_t>(page - 1)].lastBlock;
+    size_t k = from;
+    for (int j = index; j < count; ++j) {
+        const bool noteOnPage = k < ahead.size() && ahead[k].state.placement.page == page;
+        if (j > lastOnPage && !noteOnPage)
+            break;
+        if (noteOnPage && ahead[k].index == j)
+            ahead[k++].mark.span = m_pageIndex.MarkAt(page).span;
         const CEditNode* block = m_root.GetEditChild(j);
-        const CEditContainer* container = block != nullptr && block->IsVisible() ? AsContainer(const_cast<CEditNode*>(block)) : nullptr;
+        const CEditContainer* container = block != nullptr && ShownBlock(block) ? AsContainer(const_cast<CEditNode*>(block)) : nullptr;
         for (int b = 0; container != nullptr && b < container->GetBoxCount(); ++b) {
             const CEditBox* box = container->GetBox(b);
             if (box != nullptr && box->m_page == page)
@@ -273,17 +284,19 @@ bool CPaginator::MeetLastWalk(WALK& walk, int index)
     m_pageIndex.AppendTail(walk.lastIndex, index, page, endPage);
     m_pageCount = endPage;
     m_pageIndex.Complete();
+    m_memo->TakeAhead();
     return true;
 }
 
 void CPaginator::ResumeWalk(WALK& walk, int index)
 {
-    const WALK_MEMO::BLOCK_START& start = m_memo->starts[static_cast<size_t>(index)];
+    const WALK_MEMO::BLOCK_START& start = *m_memo->StartAtOrBefore(index);
     static_cast<WALK_STATE&>(walk) = start.state;
-    walk.next = index;
+    walk.next = start.index;
     m_root.m_width = start.rootWidth;
     m_root.m_height = start.rootHeight;
-    m_pageIndex.RewindTo(start.state.placement.page, start.index);
+    m_pageIndex.RewindTo(start.state.placement.page, start.mark);
+    m_memo->ResumeAt(start.index);
 }
 
 bool CPaginator::LaterBlocksCanWait(const WALK& walk, int vertical)
@@ -335,16 +348,62 @@ bool CPaginator::LaterBlocksCanWait(const WALK& walk, int vertical)
 bool CPaginator::BlockCanWait(int index, const LAYOUT_CONTEXT& context, int vertical) const
 {
     CEditNode* child = m_root.GetEditChild(index);
-    if (child == nullptr || !child->IsVisible())
+    if (child == nullptr || !ShownBlock(child))
         return true;
     const CEditSentence* part = PlainPartOf(child);
     if (part == nullptr)
         return false;
     if (part->m_partKind != PART_QUESTION) {
-        const auto shared = m_sharedIndents.find(QuestionKey(part));
-        if (shared != m_sharedIndents.end() && shared->second != part->m_savedIndent)
+        const int32_t* shared = m_sharedIndents.Find(QuestionKey(part));
+        if (shared != nullptr && *shared != part->m_savedIndent)
             return false;
     }
     return part->RemeasuresWithoutDevice(context, vertical);
 }
 
+
+const CPaginator::WALK_MEMO::BLOCK_START* CPaginator::WALK_MEMO::StartAtOrBefore(int index) const
+{
+    const auto after = std::upper_bound(starts.begin(), starts.end(), index,
+                                        [](int at, const BLOCK_START& start) { return at < start.index; });
+    return after == starts.begin() ? nullptr : &*(after - 1);
+}
+
+void CPaginator::WALK_MEMO::ResumeAt(int index)
+{
+    const auto from = std::lower_bound(starts.begin(), starts.end(), index,
+                                       [](const BLOCK_START& start, int at) { return start.index < at; });
+    ahead.assign(std::make_move_iterator(from), std::make_move_iterator(starts.end()));
+    aheadFrom = 0;
+    starts.erase(from, starts.end());
+}
+
+void CPaginator::WALK_MEMO::Note(const BLOCK_START& start)
+{
+    while (!starts.empty() && starts.back().index >= start.index)
+        starts.pop_back();
+    starts.push_back(start);
+    while (aheadFrom < ahead.size() && ahead[aheadFrom].index <= start.index)
+        ++aheadFrom;
+}
+
+CPaginator::WALK_MEMO::BLOCK_START* CPaginator::WALK_MEMO::AheadAt(int index)
+{
+    while (aheadFrom < ahead.size() && ahead[aheadFrom].index < index)
+        ++aheadFrom;
+    return aheadFrom < ahead.size() && ahead[aheadFrom].index == index ? &ahead[aheadFrom] : nullptr;
+}
+
+void CPaginator::WALK_MEMO::TakeAhead()
+{
+    while (!starts.empty() && aheadFrom < ahead.size() && starts.back().index >= ahead[aheadFrom].index)
+        starts.pop_back();
+    starts.insert(starts.end(), ahead.begin() + static_cast<std::ptrdiff_t>(aheadFrom), ahead.end());
+    DropAhead();
+}
+
+void CPaginator::WALK_MEMO::DropAhead()
+{
+    ahead.clear();
+    aheadFrom = 0;
+}

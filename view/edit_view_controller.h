@@ -295,8 +295,9 @@ public:
     // The scroll bars after the paper's extent changed outside an edit; the view is painted again
     // when that moved the place shown.
     void FollowNewExtent();
-    // Once the window is idle after a relayout that left blocks waiting: they are paginated, and
-    // the scroll bars take the paper's whole extent.
+    // Once the window is idle after a relayout that left blocks waiting: a share of them is
+    // paginated, another idle turn asked for while some still wait, and the scroll bars take the
+    // extent of the pages known.
     void OnIdle();
     void OnVScroll(int code, int trackPos = 0);
     void OnHScroll(int code, int trackPos = 0);

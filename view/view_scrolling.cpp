@@ -37,7 +37,9 @@ void CEditViewController::OnIdle()
     CEditPrint* root = Root();
     if (root == nullptr || !root->Pagination().HasPendingPagination())
         return;
-    root->Pagination().FinishPagination();
+    // One share of the blocks that wait a turn: a key typed meanwhile is read before the next.
+    if (root->Pagination().ContinuePagination())
+        m_host.RequestIdleWork();
     FollowNewExtent();
 }
 

@@ -66,33 +66,14 @@ const KEY kTaller{"taller", [](CCaret& caret, CUndoGroup& group) {
                           part->GetEditChild(i)->SetFontSize(&size, &group);
                   }};
 
-class WalkAfterEditTest : public ::testing::TestWithParam<WALK_PAPER> {
+// Lays papers out as the editor and whole, and compares where their pages, blocks, boxes and name
+// fields stand.
+class PagesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         CreateGdiResources();
         printfiletest::RegisterPaperFaces();
-    }
-
-    void SetUp() override { map.SetVertical(GetParam().vertical); }
-
-    static int BreakIndex(const CEditPrint& root, int eighths) { return root.GetChildCount() * eighths / 8; }
-
-    void MakePaper(CEditPrint& root)
-    {
-        const WALK_PAPER paper = GetParam();
-        const int questions = static_cast<int>(paper.pages * bigpaper::kSampleQuestionsPerPage);
-        ASSERT_TRUE(LoadXmlString(&root, bigpaper::Utf8ToUtf16Text(bigpaper::RepeatedPaper(questions, paper.vertical))));
-        bigpaper::AddEveryNodeKind(&root);
-        // Page breaks an eighth and five eighths into the paper, after which the pages line up
-        // again whatever moved before them.
-        for (int eighths : {5, 1}) {
-            auto* pageBreak = new CEditKaiPage();
-            pageBreak->Fill(paper.vertical);
-            ASSERT_GE(root.InsertChildAt(BreakIndex(root, eighths), pageBreak), 0);
-        }
-        if (paper.nameFields)
-            bigpaper::TickNameFields(&root, true);
     }
 
     // The paper laid out whole as the editor lays it out, which notes its walk for the edits.
@@ -110,39 +91,6 @@ protected:
         root.Measure(&dc, &map, &measure);
         LAYOUT_CONTEXT layout;
         root.Layout(&layout, root.m_vertical);
-    }
-
-    // The key at the place, its relayout through the caret's page and block as the view asks
-    // it, and the idle turn after it.
-    void TypeAsTheEditor(CEditPrint& root, Place place, const KEY& key)
-    {
-        CCaret caret;
-        caret.SetCaretNode(bigpaper::CaretPlace(&root, place));
-        ASSERT_NE(caret.CaretNode(), nullptr);
-        caret.m_logFont = caret.CaretNode()->m_lf;
-        const int block = root.BlockIndexOf(caret.CaretNode());
-        const int page = root.GetEditChild(block)->m_page;
-        groups.push_back(std::make_unique<CUndoGroup>());
-        key.apply(caret, *groups.back());
-        root.Pagination().Paginate({.dc = &dc,
-                                    .map = &map,
-                                    .options = kEditorOptions,
-                                    .vertical = root.m_vertical,
-                                    .throughPage = page,
-                                    .throughBlock = block + 1});
-        if (root.Pagination().HasPendingPagination())
-            root.Pagination().FinishPagination();
-    }
-
-    void TypeAndLayOutWhole(CEditPrint& root, Place place, const KEY& key)
-    {
-        CCaret caret;
-        caret.SetCaretNode(bigpaper::CaretPlace(&root, place));
-        ASSERT_NE(caret.CaretNode(), nullptr);
-        caret.m_logFont = caret.CaretNode()->m_lf;
-        groups.push_back(std::make_unique<CUndoGroup>());
-        key.apply(caret, *groups.back());
-        LayOutWhole(root);
     }
 
     static CPaginator& PaginatorOf(CEditPrint& root) { return static_cast<CPaginator&>(root.Pagination()); }
@@ -207,11 +155,70 @@ protected:
 
     CRecordingDC dc;
     CDisplayMap map = IdentityMap();
-    // The papers outlive the undo groups, which hold nodes taken out of them.
     CEditPrint edited;
     CEditPrint fresh;
+};
+
+class WalkAfterEditTest : public PagesTest, public ::testing::WithParamInterface<WALK_PAPER> {
+protected:
+    void SetUp() override { map.SetVertical(GetParam().vertical); }
+
+    static int BreakIndex(const CEditPrint& root, int eighths) { return root.GetChildCount() * eighths / 8; }
+
+    void MakePaper(CEditPrint& root)
+    {
+        const WALK_PAPER paper = GetParam();
+        const int questions = static_cast<int>(paper.pages * bigpaper::kSampleQuestionsPerPage);
+        ASSERT_TRUE(LoadXmlString(&root, bigpaper::Utf8ToUtf16Text(bigpaper::RepeatedPaper(questions, paper.vertical))));
+        bigpaper::AddEveryNodeKind(&root);
+        // Page breaks an eighth and five eighths into the paper, after which the pages line up
+        // again whatever moved before them.
+        for (int eighths : {5, 1}) {
+            auto* pageBreak = new CEditKaiPage();
+            pageBreak->Fill(paper.vertical);
+            ASSERT_GE(root.InsertChildAt(BreakIndex(root, eighths), pageBreak), 0);
+        }
+        if (paper.nameFields)
+            bigpaper::TickNameFields(&root, true);
+    }
+
+    // The key at the place, its relayout through the caret's page and block as the view asks
+    // it, and the idle turn after it.
+    void TypeAsTheEditor(CEditPrint& root, Place place, const KEY& key)
+    {
+        CCaret caret;
+        caret.SetCaretNode(bigpaper::CaretPlace(&root, place));
+        ASSERT_NE(caret.CaretNode(), nullptr);
+        caret.m_logFont = caret.CaretNode()->m_lf;
+        const int block = root.BlockIndexOf(caret.CaretNode());
+        const int page = root.GetEditChild(block)->m_page;
+        groups.push_back(std::make_unique<CUndoGroup>());
+        key.apply(caret, *groups.back());
+        root.Pagination().Paginate({.dc = &dc,
+                                    .map = &map,
+                                    .options = kEditorOptions,
+                                    .vertical = root.m_vertical,
+                                    .throughPage = page,
+                                    .throughBlock = block + 1});
+        if (root.Pagination().HasPendingPagination())
+            root.Pagination().FinishPagination();
+    }
+
+    void TypeAndLayOutWhole(CEditPrint& root, Place place, const KEY& key)
+    {
+        CCaret caret;
+        caret.SetCaretNode(bigpaper::CaretPlace(&root, place));
+        ASSERT_NE(caret.CaretNode(), nullptr);
+        caret.m_logFont = caret.CaretNode()->m_lf;
+        groups.push_back(std::make_unique<CUndoGroup>());
+        key.apply(caret, *groups.back());
+        LayOutWhole(root);
+    }
+
+    // The papers, in the base, outlive the undo groups, which hold nodes taken out of them.
     std::vector<std::unique_ptr<CUndoGroup>> groups;
 };
+
 
 // Keys at the start, middle and end: a letter, a line added, a line taken out, and characters
 // made taller, each leaving the pages, blocks and page index of a whole layout.
@@ -295,5 +302,57 @@ INSTANTIATE_TEST_SUITE_P(Papers, WalkAfterEditTest,
                                     (info.param.vertical ? "vertical" : "horizontal") +
                                     (info.param.nameFields ? "_with_name_fields" : "");
                          });
+
+// A paper of long parts whose pages 1 to 12 carry name fields three lines high, taller than the
+// paper's empty template.
+void MakeTallNameFieldPaper(CEditPrint& root)
+{
+    root.SetMargins(2000, 2000, 2000, 2000);
+    root.m_lineSpacing = 100;
+    for (int page = 1; page <= 12; ++page) {
+        auto* field = new TestBlock(EditKind::kKimeiran);
+        for (int line = 0; line < 3; ++line) {
+            AddKana(field, 20, kPaperEm, 0);
+            nodetest::AddCR(field, 0, kPaperEm, 0);
+        }
+        root.GetNameFieldLayer()->AppendChild(field);
+        root.SetPageFlagged(page, true);
+    }
+    for (int q = 1; q <= 4; ++q)
+        AddPart(&root, q, 0, PART_QUESTION, nullptr, 3000, kPaperEm);
+}
+
+class PaperValuesWalkTest : public PagesTest {};
+
+// Laid out on a larger paper, the paper reaches fewer pages and hides the later name fields; back
+// on the smaller one it reaches them again. The lines running on into those pages take the room
+// their own fields leave, as in a layout from nothing, whatever the template's height: measured
+// for the template's, they made boxes too tall for every page with a field, and left pages that
+// held their name field alone.
+TEST_F(PaperValuesWalkTest, PagesReachedAgainTakeTheRoomTheirOwnNameFieldsLeave)
+{
+    MakeTallNameFieldPaper(edited);
+    LayOutAsTheEditor(edited);
+    edited.SetPaperSize(25700, 36400);
+    LayOutAsTheEditor(edited);
+    ASSERT_TRUE(edited.GetNameFieldLayer()->GetEditChild(11)->m_hidden != 0) << "the larger paper was to reach fewer pages";
+    edited.SetPaperSize(21000, 29700);
+    edited.EditCharacterRecord()->m_letterSpacing = 100;
+    LayOutAsTheEditor(edited);
+
+    MakeTallNameFieldPaper(fresh);
+    fresh.EditCharacterRecord()->m_letterSpacing = 100;
+    LayOutWhole(fresh);
+    ExpectSamePages(edited, fresh);
+    // Every page holds a box of a block.
+    std::vector<bool> holdsBlock(static_cast<size_t>(edited.Pagination().PageCount()) + 1, false);
+    for (int i = 0; i < edited.GetChildCount(); ++i) {
+        const auto* part = dynamic_cast<const CEditContainer*>(edited.GetEditChild(i));
+        for (int b = 0; part != nullptr && b < part->GetBoxCount(); ++b)
+            holdsBlock.at(static_cast<size_t>(part->GetBox(b)->m_page)) = true;
+    }
+    for (int page = 1; page <= edited.Pagination().PageCount(); ++page)
+        EXPECT_TRUE(holdsBlock[static_cast<size_t>(page)]) << "page " << page << " holds its name field alone";
+}
 
 }  // namespace
