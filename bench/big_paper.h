@@ -534,6 +534,9 @@ inline void EmptyFirstNameFieldCell(CEditPrint* root)
     CEditNode* cell = field == nullptr ? nullptr : FindBelow(field, [](CEditNode* node) { return node->IsKind(EditKind::kCell); });
     while (cell != nullptr && cell->GetChildCount() > 1)
         cell->DeleteChildAt(0);
+    // Measured again, the field takes the emptied cell's size before the keys.
+    if (cell != nullptr)
+        cell->MarkDirty();
 }
 
 // The first node of the line after the one the node starts: past the next line break of its part

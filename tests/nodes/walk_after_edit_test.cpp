@@ -38,6 +38,7 @@ struct WALK_PAPER {
     int pages;
     int vertical;
     bool nameFields;
+    bool pageBreaks = true;
 };
 
 // An edit at the caret, recorded into the group.
@@ -56,6 +57,24 @@ const KEY kLineAdded{"line added", [](CCaret& caret, CUndoGroup& group) {
 const KEY kLineRemoved{"line removed", [](CCaret& caret, CUndoGroup& group) {
                            ASSERT_TRUE(caret.CaretNode()->DeleteBackward(&caret, &group));
                        }};
+// Three lines pasted at once: the text of each and its line break, in one relayout.
+const KEY kThreeLinesPasted{"three lines pasted", [](CCaret& caret, CUndoGroup& group) {
+                                for (int line = 0; line < 3; ++line) {
+                                    CStringW typed(u"貼り付けた行");
+                                    ASSERT_TRUE(caret.CaretNode()->InsertChars(&caret, &typed, &group));
+                                    ASSERT_TRUE(caret.CaretNode()->InsertLineBreak(&caret, &group));
+                                }
+                            }};
+// The caret's line selected, from its start to the next line's, and deleted.
+const KEY kLineSelectedDeleted{"selected line deleted", [](CCaret& caret, CUndoGroup& group) {
+                                   CEditNode* next = bigpaper::NextLineStart(caret.CaretNode());
+                                   ASSERT_NE(next, nullptr);
+                                   caret.SetAnchorNode(caret.CaretNode());
+                                   caret.SetAnchorAfter(0);
+                                   caret.SetCaretNode(next);
+                                   caret.SetCaretAfter(0);
+                                   ASSERT_TRUE(CEditNode::DeleteSelection(&caret, &group));
+                               }};
 // Characters set twice as large: the block grows by less than a line's multiple.
 const KEY kTaller{"taller", [](CCaret& caret, CUndoGroup& group) {
                       CEditNode* node = caret.CaretNode();
@@ -174,6 +193,8 @@ protected:
         // Page breaks an eighth and five eighths into the paper, after which the pages line up
         // again whatever moved before them.
         for (int eighths : {5, 1}) {
+            if (!paper.pageBreaks)
+                break;
             auto* pageBreak = new CEditKaiPage();
             pageBreak->Fill(paper.vertical);
             ASSERT_GE(root.InsertChildAt(BreakIndex(root, eighths), pageBreak), 0);
@@ -220,8 +241,9 @@ protected:
 };
 
 
-// Keys at the start, middle and end: a letter, a line added, a line taken out, and characters
-// made taller, each leaving the pages, blocks and page index of a whole layout.
+// Keys at the start, middle and end: a letter, a line added, a line taken out by joining two, three
+// lines pasted, a selected line deleted, and characters made taller, each leaving the pages,
+// blocks and page index of a whole layout.
 TEST_P(WalkAfterEditTest, PagesStandAsAWholeLayoutPutsThemAfterEveryKey)
 {
     MakePaper(edited);
@@ -232,7 +254,8 @@ TEST_P(WalkAfterEditTest, PagesStandAsAWholeLayoutPutsThemAfterEveryKey)
     LayOutWhole(fresh);
     ExpectSamePages(edited, fresh);
     for (Place place : {Place::kStart, Place::kMiddle, Place::kEnd}) {
-        for (const KEY* key : {&kLetter, &kLineAdded, &kLineRemoved, &kTaller, &kLetter}) {
+        for (const KEY* key : {&kLetter, &kLineAdded, &kLineRemoved, &kThreeLinesPasted, &kLineSelectedDeleted, &kTaller,
+                               &kLetter}) {
             SCOPED_TRACE(key->name + " at " + bigpaper::PlaceName(place));
             TypeAsTheEditor(edited, place, *key);
             TypeAndLayOutWhole(fresh, place, *key);
@@ -274,6 +297,8 @@ TEST_P(WalkAfterEditTest, ALetterThatKeepsItsBlocksHeightWalksAFewBlocks)
 // page on before the break, which moves every later page and leaves the walk to go on to the end.
 TEST_P(WalkAfterEditTest, ALineAddedWalksUntilThePagesLineUpAgain)
 {
+    if (!GetParam().pageBreaks)
+        GTEST_SKIP() << "the paper has no page break to line the pages up";
     CEditPrint& root = edited;
     MakePaper(root);
     if (HasFatalFailure())
@@ -296,11 +321,14 @@ TEST_P(WalkAfterEditTest, ALineAddedWalksUntilThePagesLineUpAgain)
 INSTANTIATE_TEST_SUITE_P(Papers, WalkAfterEditTest,
                          ::testing::Values(WALK_PAPER{40, 0, false}, WALK_PAPER{40, 1, false}, WALK_PAPER{40, 0, true},
                                            WALK_PAPER{40, 1, true}, WALK_PAPER{160, 0, false}, WALK_PAPER{160, 1, false},
-                                           WALK_PAPER{160, 0, true}, WALK_PAPER{160, 1, true}),
+                                           WALK_PAPER{160, 0, true}, WALK_PAPER{160, 1, true},
+                                           WALK_PAPER{40, 0, false, false}, WALK_PAPER{40, 1, false, false},
+                                           WALK_PAPER{160, 0, false, false}, WALK_PAPER{160, 1, false, false}),
                          [](const auto& info) {
                              return std::to_string(info.param.pages) + "_pages_" +
                                     (info.param.vertical ? "vertical" : "horizontal") +
-                                    (info.param.nameFields ? "_with_name_fields" : "");
+                                    (info.param.nameFields ? "_with_name_fields" : "") +
+                                    (info.param.pageBreaks ? "" : "_without_page_breaks");
                          });
 
 // A paper of long parts whose pages 1 to 12 carry name fields three lines high, taller than the
