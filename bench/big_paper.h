@@ -526,17 +526,22 @@ inline CEditNode* CaretPlace(CEditPrint* root, Place place)
     return nullptr;
 }
 
-// Empties the first cell of the first page's name field but for its last line break, as a teacher
-// who deleted its text leaves it.
-inline void EmptyFirstNameFieldCell(CEditPrint* root)
+// Empties every cell of the first page's name field but for its last line break, as a teacher who
+// deleted its text leaves it.
+inline void EmptyFirstNameField(CEditPrint* root)
 {
     CEditNode* field = root->GetNameFieldLayer()->GetEditChild(0);
-    CEditNode* cell = field == nullptr ? nullptr : FindBelow(field, [](CEditNode* node) { return node->IsKind(EditKind::kCell); });
-    while (cell != nullptr && cell->GetChildCount() > 1)
-        cell->DeleteChildAt(0);
-    // Measured again, the field takes the emptied cell's size before the keys.
-    if (cell != nullptr)
-        cell->MarkDirty();
+    if (field == nullptr)
+        return;
+    FindBelow(field, [](CEditNode* node) {
+        if (!node->IsKind(EditKind::kCell))
+            return false;
+        while (node->GetChildCount() > 1)
+            node->DeleteChildAt(0);
+        // Measured again, the field takes the emptied cells' size before the keys.
+        node->MarkDirty();
+        return false;
+    });
 }
 
 // The first node of the line after the one the node starts: past the next line break of its part

@@ -6,9 +6,10 @@
 // of papers of 40, 160 and 640 pages in both writing directions; a character typed inside a table
 // cell, a letter typed into a formula (with the formula family registered as the problem editor
 // registers it at its start), a character typed into the first page's name field while it is
-// edited and one typed into a cell of it emptied before, with name fields ticked on the first four pages,
-// too; and the letter at the start, middle and end again with those name fields ticked. The edit
-// is taken back by the view's Undo between iterations, outside the timing.
+// edited and one typed into a cell of it with every cell emptied before, with name fields ticked
+// on the first four pages, too; and the letter at the start, middle and end again with those
+// name fields ticked. The edit is taken back by the view's Undo between iterations, outside the
+// timing.
 //
 // Each key is timed twice over: with its repaint and the window's idle turn after it, as one turn
 // of the event loop has it (TimedEdit), and with every idle turn after that until the pages stand
@@ -159,7 +160,7 @@ void SampleEdit(benchmark::State& state, const std::string& name, int pages, int
     if (ticked)
         TickNameFields(paper.get(), true);
     if (place == Place::kEmptyNameFieldCell)
-        EmptyFirstNameFieldCell(paper.get());
+        EmptyFirstNameField(paper.get());
     CEditNode* caretNode = CaretPlace(paper.get(), place);
     if (caretNode == nullptr) {
         GiveBack(std::move(paper));

@@ -363,13 +363,9 @@ CEditContainer::LINES_BUILT CEditContainer::ResplitLines(const LINE_SETTINGS& se
         }
         lines = gathered;
     }
-    // Plain leaves are every one an editing node: their list is made without visiting them.
-    std::vector<CEditNode*> children;
-    children.reserve(static_cast<size_t>(GetChildCount()));
-    for (int i = 0; i < GetChildCount(); ++i)
-        children.push_back(m_leavesTracked ? static_cast<CEditNode*>(GetChildAt(i)) : GetEditChild(i));
+    // The children are read where the lines reach them, most lines keeping theirs.
     CLineBuilder builder(settings);
-    builder.Resplit(children, lines, indent);
+    builder.Resplit(*this, lines, indent);
     DeleteBoxes();
     std::vector<std::unique_ptr<CEditBox>> boxes = builder.TakeBoxes();
     for (size_t b = 0; b < boxes.size(); ++b)

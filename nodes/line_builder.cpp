@@ -106,6 +106,8 @@ CLineBuilder::CLineBuilder(const LINE_SETTINGS& settings)
 
 CEditNode* CLineBuilder::Child(int index) const
 {
+    if (m_parent != nullptr)
+        return m_parent->GetEditChild(index);
     if (index < 0 || static_cast<size_t>(index) >= m_children.size())
         return nullptr;
     return m_children[static_cast<size_t>(index)];
@@ -145,9 +147,9 @@ void CLineBuilder::Build(std::span<CEditNode* const> children)
     m_children = {};
 }
 
-void CLineBuilder::Resplit(std::span<CEditNode* const> children, std::span<const EDIT_LINE> lines, int indent)
+void CLineBuilder::Resplit(const CEditNode& parent, std::span<const EDIT_LINE> lines, int indent)
 {
-    m_children = children;
+    m_parent = &parent;
     m_indent = indent;
     m_box = std::make_unique<CEditBox>();
     m_box->m_width = m_settings.available;
@@ -170,7 +172,7 @@ void CLineBuilder::Resplit(std::span<CEditNode* const> children, std::span<const
     }
     m_box->m_height = std::max(m_box->m_height, std::max(m_y, m_floatBottom));
     StoreBox();
-    m_children = {};
+    m_parent = nullptr;
 }
 
 bool CLineBuilder::EndsLineBefore(const CEditNode* child)

@@ -102,8 +102,9 @@ public:
     // Puts lines that Build made for these children before into boxes again, as Build would for
     // the settings' page room; the lines stay as they are, and each line's children take its box
     // and line number. For lines without floating frames, whose breaking the page room does not
-    // change; the hanging indent is the one Build ended with.
-    void Resplit(std::span<CEditNode* const> children, std::span<const EDIT_LINE> lines, int indent);
+    // change; the hanging indent is the one Build ended with. The children are the parent's,
+    // read only where a line's children move to another box or line.
+    void Resplit(const CEditNode& parent, std::span<const EDIT_LINE> lines, int indent);
 
     // The boxes built, box 0 first; the builder keeps none.
     std::vector<std::unique_ptr<CEditBox>> TakeBoxes() { return std::move(m_boxes); }
@@ -151,6 +152,8 @@ private:
 
     LINE_SETTINGS m_settings;
     std::span<CEditNode* const> m_children;
+    // The node whose children Resplit reads in place of the span (null: the span).
+    const CEditNode* m_parent = nullptr;
     std::vector<std::unique_ptr<CEditBox>> m_boxes;
     std::unique_ptr<CEditBox> m_box;
     int m_boxIndex = 0;

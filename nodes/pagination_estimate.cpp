@@ -71,22 +71,27 @@ void CPaginator::WALK::EstimateBlock(int index)
 
 CEditContainer* CPaginator::WALK::MeasureShownBlock(CEditNode* child)
 {
-    LAYOUT_CONTEXT context = NewContext();
-    context.availableWidth = columnWidth;
-    context.fullWidth = printableWidth;
-    context.remainingHeight = printableHeight;
-    context.page = estimate.page;
-    context.columnWidth = columnWidth;
-    context.pageHeight = printableHeight;
-    context.column = estimate.at.column + 1;
-    context.originY = ToInt(estimate.at.Used());
-    context.runFont = runFont;
+    // The context where the estimate stands: the block is measured with one, and a block split
+    // into boxes is looked at with another as it was before the measuring.
+    auto contextHere = [this] {
+        LAYOUT_CONTEXT context = NewContext();
+        context.availableWidth = columnWidth;
+        context.fullWidth = printableWidth;
+        context.remainingHeight = printableHeight;
+        context.page = estimate.page;
+        context.columnWidth = columnWidth;
+        context.pageHeight = printableHeight;
+        context.column = estimate.at.column + 1;
+        context.originY = ToInt(estimate.at.Used());
+        context.runFont = runFont;
+        return context;
+    };
     const COLUMNS_AHEAD furtherRoom(this, estimate.page, estimate.at.column);
-    LAYOUT_CONTEXT measured = context;
+    LAYOUT_CONTEXT measured = contextHere();
     paginator->MeasureBlock(child, dc, map, &measured, &furtherRoom);
     CEditContainer* container = AsContainer(child);
     if (container != nullptr && container->GetBoxCount() > 1)
-        KeepNarrowBlockWhole(child, context);
+        KeepNarrowBlockWhole(child, contextHere());
     root->m_width = std::max(root->m_width, child->m_width);
     root->m_height = ToInt(static_cast<int64_t>(root->m_height) + child->m_height);
     return container;

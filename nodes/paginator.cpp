@@ -151,6 +151,7 @@ void CPaginator::RelayoutAfterEdit(const PAGINATION_REQUEST& request)
                 NoteWalkEnd(*walk);
                 walk->FinishPlacement();
                 EndWalk();
+                UpdateFrameParts();
                 leaveNameFields();
                 break;
             case WalkStop::kAbandoned:
@@ -311,6 +312,7 @@ bool CPaginator::ContinuePagination(int64_t blocks)
             NoteWalkEnd(walk);
             walk.FinishPlacement();
             EndWalk();
+            UpdateFrameParts();
             NoteNameFields();
             return false;
         case WalkStop::kAbandoned:

@@ -116,7 +116,9 @@ private:
     bool ContinuePagination(int64_t blocks);
     // The walk is left waiting before its next block: what it noted so far holds.
     void LeaveWaiting();
-    // The walk under way ends: nothing waits, and the indents it handed on are forgotten.
+    // The walk under way ends: nothing waits, and the indents it handed on are forgotten. A walk
+    // that reached the paper's end is followed by UpdateFrameParts, so that the next key finds
+    // the parts holding a frame without looking through every block.
     void EndWalk();
     // Layout as the editor runs it: a plain question part whose boxes moved keeps its children
     // where they stood until it is settled.
