@@ -1,11 +1,14 @@
 #include "fuzz/command_runner/command_run.h"
 
 #include "fuzz/command_runner/caret_key_rules.h"
+#include "fuzz/command_runner/fresh_layout.h"
 #include "fuzz/command_runner/paper_tree.h"
+#include "fuzz/command_runner/printed_name_fields.h"
 #include "fuzz/command_runner/shortest_replay.h"
 #include "tests/support/document_for_view.h"
 
 #include "dialogs/answer_display_dialog.h"
+#include "dialogs/dialog_template.h"
 #include "dialogs/kunten_dialog.h"
 #include "dialogs/kunten_session.h"
 #include "dialogs/name_field_dialog.h"
@@ -20,6 +23,7 @@
 #include "nodes/edit_kind.h"
 #include "nodes/edit_node.h"
 #include "nodes/edit_print.h"
+#include "nodes/edit_sentence.h"
 #include "nodes/first_line_layout.h"
 #include "nodes/pagination.h"
 #include "nodes/undo.h"
@@ -28,9 +32,11 @@
 #include "platform/gdi_qt.h"
 #include "platform/shell.h"
 #include "platform/utf8.h"
+#include "surface/edit_surface.h"
 #include "view/edit_view_controller.h"
 #include "view/render_settings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -38,10 +44,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <string_view>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -291,6 +302,134 @@ const CEditNode* NameFieldHolding(const CEditNode* node)
     return nullptr;
 }
 
+// While it stands, the paper's question parts carry no mark of being edited.
+class QuestionMarksCleared {
+public:
+    explicit QuestionMarksCleared(CEditPrint& root)
+    {
+        for (int i = 0; i < root.GetChildCount(); ++i) {
+            if (auto* part = dynamic_cast<CEditSentence*>(root.GetEditChild(i))) {
+                m_marks.push_back({part, part->m_modified, part->m_mondaiInfo.m_modified});
+                part->m_modified = 0;
+                part->m_mondaiInfo.m_modified = 0;
+            }
+        }
+    }
+    ~QuestionMarksCleared()
+    {
+        for (const MARK& mark : m_marks) {
+            mark.part->m_modified = mark.modified;
+            mark.part->m_mondaiInfo.m_modified = mark.recordModified;
+        }
+    }
+    QuestionMarksCleared(const QuestionMarksCleared&) = delete;
+    QuestionMarksCleared& operator=(const QuestionMarksCleared&) = delete;
+
+private:
+    struct MARK {
+        CEditSentence* part;
+        int modified;
+        int recordModified;
+    };
+    std::vector<MARK> m_marks;
+};
+
+// The first line where two print files (UTF-16) part, with both lines.
+std::string FirstDifferentLine(const std::string& a, const std::string& b)
+{
+    const auto lines = [](const std::string& bytes) {
+        std::u16string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (size_t end; (end = text.find(u'\n', start)) != std::u16string::npos; start = end + 1)
+            out.push_back(Utf16ToUtf8(text.substr(start, end - start)));
+        out.push_back(Utf16ToUtf8(text.substr(start)));
+        return out;
+    };
+    const std::vector<std::string> before = lines(a);
+    const std::vector<std::string> after = lines(b);
+    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        const std::string x = i < before.size() ? before[i] : "(none)";
+        const std::string y = i < after.size() ? after[i] : "(none)";
+        if (x == y)
+            continue;
+        size_t from = 0;
+        while (from < x.size() && from < y.size() && x[from] == y[from])
+            ++from;
+        from = from > 80 ? from - 80 : 0;
+        return "line " + std::to_string(i + 1) + "\nbefore: " + x.substr(from, 400) + "\nafter:  " + y.substr(from, 400);
+    }
+    return "the same lines";
+}
+
+// The ways the history's rule fails.
+namespace HistoryFailure {
+constexpr const char* kNotWritten = "the paper's print file cannot be written";
+constexpr const char* kRedoRefused = "a Redo after Undo-all is refused";
+constexpr const char* kAnotherPaper = "Undo-all then Redo-all gives back another paper";
+constexpr const char* kException = "an exception left Undo-all or Redo-all";
+}  // namespace HistoryFailure
+constexpr std::string_view kHistoryFailures[] = {HistoryFailure::kNotWritten, HistoryFailure::kRedoRefused,
+                                                 HistoryFailure::kAnotherPaper, HistoryFailure::kException};
+
+// The steps that may end a name-field edit without its commit: they take steps back, into the
+// edit or out of it, or put another paper in place (after the save question).
+bool TakesStepsBackOrReplacesThePaper(const STEP& step)
+{
+    switch (step.kind) {
+    case StepKind::UndoRedo:
+    case StepKind::SpacingAcross:
+    case StepKind::UndoRedoAll:
+    case StepKind::File: return true;
+    case StepKind::Command: return step.args[0] == ViewCommand::kEditUndo || step.args[0] == ViewCommand::kEditRedo;
+    default: return false;
+    }
+}
+
+// What a name field holds, its own hidden flag aside: the commit copies it onto every page.
+std::string FieldContentText(const CEditNode& field)
+{
+    PAPER_TREE_NODE description = DescribeNode(field);
+    description.hidden = 0;
+    return PaperTreeText(description);
+}
+
+// The page-setup sheet as a page-setup step fills it and ends it.
+PageSetupRunner SheetFilledFrom(const STEP& step)
+{
+    return [step](CPageSetupSheet& sheet) {
+        using namespace PageSetupArg;
+        const auto& a = step.args;
+        CPageSizePage& size = sheet.SizePage();
+        if (a[kPaper] > 0 || a[kLandscape] != 0) {
+            const PAPER_SIZE_ENTRY& entry = kSheetPapers[std::clamp(a[kPaper], 0, 2)];
+            size.m_paperWidth = a[kLandscape] != 0 ? entry.height : entry.width;
+            size.m_paperHeight = a[kLandscape] != 0 ? entry.width : entry.height;
+        }
+        size.m_columns = a[kColumns];
+        if (a[kLineSpacing] >= 0)
+            size.m_lineSpacing = a[kLineSpacing];
+        if (a[kCharSpacing] >= 0)
+            size.m_charSpacing = a[kCharSpacing];
+        sheet.FieldPage().m_layoutIndex = std::clamp(a[kLayout], 0, 3);
+        return a[kResult];
+    };
+}
+
+// The sheet with a button of its answer-sheet page pressed, as the user presses it, then closed.
+PageSetupRunner SheetButtonPressed(const STEP& step)
+{
+    return [step](CPageSetupSheet& sheet) {
+        constexpr int kButtons[] = {CPageFieldPage::kAnswerDisplay, CPageFieldPage::kNameField,
+                                    CPageFieldPage::kResetSizes};
+        if (auto* button = FindControl<QAbstractButton>(&sheet.FieldPage(), kButtons[std::clamp(step.args[0], 0, 2)]))
+            button->click();
+        return step.args[1] != 0 ? IDOK : IDCANCEL;
+    };
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -347,7 +486,7 @@ void PrepareCommandRuns()
 // One run
 
 struct CommandRun::State {
-    explicit State(const std::string& paperPath);
+    State(const std::string& paperPath, const RUN_RULES& rules);
     ~State();
 
     std::optional<RUN_FAILURE> Execute(const STEP& step);
@@ -360,12 +499,24 @@ struct CommandRun::State {
     std::optional<RUN_FAILURE> CheckNameFieldsAndFramesLaidOut();
     std::optional<RUN_FAILURE> CheckCaretKeepsToItsMode();
     std::optional<RUN_FAILURE> Save(bool as, int filter);
+    std::optional<RUN_FAILURE> CheckLayoutFromNothing();
+    std::optional<RUN_FAILURE> CheckEditKeptItsTyping(const std::string& typed);
+    std::optional<RUN_FAILURE> UndoAllRedoAll(bool compare);
+    std::optional<RUN_FAILURE> Print(bool check);
+    void AfterEvent();
+    // The paper's print file and side files as a save writes them, into a folder of their own
+    // under the run's, without ending a name-field edit; empty when the write failed.
+    std::map<std::string, std::string> PaperFiles();
+    void RunIdleTurns();
     void RunFileCommand(const STEP& step);
+    void TypeBeforeANumber(const STEP& step);
+    void PasteOverALine(int what);
     std::optional<POINT> ClientCentre(const CEditNode* node) const;
     int AnswerShell(SHELL_REQUEST& request);
     void SetDialogRunners(const STEP& step);
 
     QTemporaryDir folder;
+    const RUN_RULES rules;
     std::string paper;
     std::unique_ptr<IPrintFileAccess> files = CreatePrintFileAccess();
     DocHostForView docHost;
@@ -381,6 +532,9 @@ struct CommandRun::State {
     int saveAsCount = 0;
     int saveAsFilter = kSaveAsPackageFilter;
     std::vector<std::u16string> messages;
+    CFreshLayouts freshLayouts;
+    int printCount = 0;
+    int paperFilesCount = 0;
     // What the program keeps for the whole process, put back when the run ends.
     const RENDER_OPTIONS formerOptions = ProblemEditorRenderOptions();
     ShellHandler formerShell;
@@ -390,7 +544,7 @@ struct CommandRun::State {
     NameFieldRunner formerNameField;
 };
 
-CommandRun::State::State(const std::string& paperPath)
+CommandRun::State::State(const std::string& paperPath, const RUN_RULES& rules) : rules(rules)
 {
     PrepareCommandRuns();
     // Every run starts from what a fresh program has.
@@ -457,6 +611,12 @@ int CommandRun::State::AnswerShell(SHELL_REQUEST& request)
         request.file = SourceFolder() + "/" + answers.OneOf(kPictures);
         request.filterIndex = 1;
         return IDOK;
+    case ShellRequestKind::Print:
+        // Every page into a PDF file of the run's own.
+        request.file = folder.path().toStdString() + "/printed-" + std::to_string(++printCount) + ".pdf";
+        request.fromPage = 0;
+        request.toPage = 0;
+        return IDOK;
     case ShellRequestKind::SaveFile: {
         const bool plain = saveAsFilter == kSaveAsPlainFilter;
         request.file = folder.path().toStdString() + "/saved-" + std::to_string(++saveAsCount) + (plain ? ".xml" : ".qns");
@@ -469,24 +629,12 @@ int CommandRun::State::AnswerShell(SHELL_REQUEST& request)
 
 void CommandRun::State::SetDialogRunners(const STEP& step)
 {
-    SetPageSetupRunner([step](CPageSetupSheet& sheet) {
-        using namespace PageSetupArg;
-        const auto& a = step.args;
-        CPageSizePage& size = sheet.SizePage();
-        if (a[kPaper] > 0 || a[kLandscape] != 0) {
-            const PAPER_SIZE_ENTRY& entry = kSheetPapers[std::clamp(a[kPaper], 0, 2)];
-            size.m_paperWidth = a[kLandscape] != 0 ? entry.height : entry.width;
-            size.m_paperHeight = a[kLandscape] != 0 ? entry.width : entry.height;
-        }
-        size.m_columns = a[kColumns];
-        if (a[kLineSpacing] >= 0)
-            size.m_lineSpacing = a[kLineSpacing];
-        if (a[kCharSpacing] >= 0)
-            size.m_charSpacing = a[kCharSpacing];
-        sheet.FieldPage().m_layoutIndex = std::clamp(a[kLayout], 0, 3);
-        return a[kResult];
-    });
+    SetPageSetupRunner(step.kind == StepKind::SheetButton ? SheetButtonPressed(step) : SheetFilledFrom(step));
     SetSpacingRunner([step](CSpacingDlg& dialog) {
+        if (step.kind == StepKind::SpacingAcross) {
+            dialog.m_spacing = step.args[2];
+            return IDOK;
+        }
         dialog.m_spacing = step.args[1];
         return step.args[2] != 0 ? IDOK : IDCANCEL;
     });
@@ -619,6 +767,23 @@ void CommandRun::State::Drive(const STEP& step)
             view.OnCommand(ViewCommand::kEditRedo);
         break;
     case StepKind::File: RunFileCommand(step); break;
+    case StepKind::SpacingAcross:
+        for (int i = 0; i < a[0]; ++i)
+            view.OnCommand(ViewCommand::kEditUndo);
+        PaintWhole();
+        if (a[1] != 0)
+            doc.OnLineSpacing(nullptr);
+        else
+            doc.OnCharSpacing(nullptr);
+        PaintWhole();
+        for (int i = 0; i < a[0]; ++i)
+            view.OnCommand(ViewCommand::kEditRedo);
+        break;
+    case StepKind::SheetButton: doc.DoPageSetup(2, nullptr); break;
+    case StepKind::PasteOver: PasteOverALine(a[0]); break;
+    case StepKind::TypeBeforeNumber: TypeBeforeANumber(step); break;
+    case StepKind::Print:
+    case StepKind::UndoRedoAll: break;  // run and checked by Execute
     }
     // The commands the view posted run after the event, as the window runs them.
     for (size_t i = 0; i < host.posted.size() && i < 8; ++i)
@@ -665,14 +830,27 @@ std::optional<RUN_FAILURE> CommandRun::State::Execute(const STEP& step)
     case StepKind::File: answers.Start(step.args[1]); break;
     case StepKind::AnswerDisplay:
     case StepKind::NameField: answers.Start(step.args[0]); break;
+    case StepKind::SheetButton: answers.Start(step.args[2]); break;
     default: answers.Start(static_cast<int>(step.kind) * 7919 + step.args[0]); break;
     }
     SetDialogRunners(step);
     std::optional<CARET_KEY_PRESS> keyPress;
     if (step.kind == StepKind::Key)
         keyPress = NoteCaretKeyPress(step, view);
+    // What the name field being edited holds, which the step's end of the edit must keep.
+    std::optional<std::string> typed;
+    if (rules.editsKeepTheirTyping && view.GetViewMode() == ViewMode::kNameField && view.GetNameField() != nullptr &&
+        !TakesStepsBackOrReplacesThePaper(step))
+        typed = FieldContentText(*view.GetNameField());
+    // The print and Undo-all with Redo-all check what they did themselves.
+    std::optional<RUN_FAILURE> ownFailure;
     try {
-        Drive(step);
+        if (step.kind == StepKind::Print)
+            ownFailure = Print(rules.printShowsNameFields);
+        else if (step.kind == StepKind::UndoRedoAll)
+            ownFailure = UndoAllRedoAll(rules.historyGivesPaperBack);
+        else
+            Drive(step);
     } catch (const std::exception& error) {
         return RUN_FAILURE{-1, "an exception left the step", error.what()};
     } catch (...) {
@@ -682,17 +860,258 @@ std::optional<RUN_FAILURE> CommandRun::State::Execute(const STEP& step)
         if (auto failure = Save(step.kind == StepKind::SaveAs, step.args[0]))
             return failure;
     }
-    // The window's idle turn, then its whole client painted as after an expose.
-    if (host.idleRequested) {
-        host.idleRequested = false;
-        view.OnIdle();
-    }
+    RunIdleTurns();
     PaintWhole();
     if (auto failure = CheckRules())
         return failure;
-    if (keyPress)
-        return CheckCaretKeyRule(*keyPress, view);
+    if (ownFailure)
+        return ownFailure;
+    if (typed && view.GetViewMode() != ViewMode::kNameField) {
+        if (auto failure = CheckEditKeptItsTyping(*typed))
+            return failure;
+    }
+    if (keyPress) {
+        if (auto failure = CheckCaretKeyRule(*keyPress, view))
+            return failure;
+    }
+    if (rules.layoutFromNothing)
+        return CheckLayoutFromNothing();
     return std::nullopt;
+}
+
+void CommandRun::State::RunIdleTurns()
+{
+    // The window's idle turns, as long as the view asks for them or the walk goes on, as a window
+    // left alone lets it end.
+    for (int turn = 0; turn < 4; ++turn) {
+        const bool pending = doc.GetRoot() != nullptr && doc.GetRoot()->Pagination().HasPendingPagination();
+        if (!host.idleRequested && !pending)
+            break;
+        host.idleRequested = false;
+        view.OnIdle();
+    }
+}
+
+// The end of an event as the window ends it: the commands the view posted, the idle turns and
+// the whole client painted.
+void CommandRun::State::AfterEvent()
+{
+    for (size_t i = 0; i < host.posted.size() && i < 8; ++i)
+        view.OnCommand(host.posted[i]);
+    host.posted.clear();
+    RunIdleTurns();
+    PaintWhole();
+}
+
+std::optional<RUN_FAILURE> CommandRun::State::CheckEditKeptItsTyping(const std::string& typed)
+{
+    CEditPrint* root = doc.GetRoot();
+    if (root == nullptr)
+        return std::nullopt;
+    if (const CEditNode* nameFieldTemplate = root->GetNameFieldTemplate();
+        nameFieldTemplate == nullptr || FieldContentText(*nameFieldTemplate) != typed)
+        return RUN_FAILURE{-1, "an edit of a name field ended without its typing in the template", ""};
+    const CEditNode* layer = root->GetNameFieldLayer();
+    for (int i = 0; i < layer->GetChildCount(); ++i) {
+        if (FieldContentText(*layer->GetEditChild(i)) != typed)
+            return RUN_FAILURE{-1, "an edit of a name field ended without its typing on every page",
+                               "field " + std::to_string(i + 1) + " of " + std::to_string(layer->GetChildCount())};
+    }
+    return std::nullopt;
+}
+
+std::optional<RUN_FAILURE> CommandRun::State::CheckLayoutFromNothing()
+{
+    CEditPrint* root = doc.GetRoot();
+    if (root == nullptr)
+        return std::nullopt;
+    if (root->Pagination().HasPendingPagination())
+        return RUN_FAILURE{-1, "the idle turns leave the walk unfinished", ""};
+    PAPER_LAYOUT fresh;
+    if (!freshLayouts.LayoutOf(*root, host.GetMeasuringDC(), ProblemEditorRenderOptions(), &fresh))
+        return RUN_FAILURE{-1, "the node archive cannot copy the paper", ""};
+    const LAYOUT_DIFFERENCE difference = LayoutDifference(DescribeLayout(*root), fresh);
+    if (difference.what.empty())
+        return std::nullopt;
+    return RUN_FAILURE{-1, "the layout differs from one from nothing: " + difference.what, difference.detail};
+}
+
+std::map<std::string, std::string> CommandRun::State::PaperFiles()
+{
+    std::map<std::string, std::string> written;
+    CEditPrint* root = doc.GetRoot();
+    if (root == nullptr)
+        return written;
+    const fs::path where = fs::path(folder.path().toStdString()) / ("paper-files-" + std::to_string(++paperFilesCount));
+    std::error_code error;
+    fs::create_directories(where, error);
+    bool saved = false;
+    {
+        // The paper keeps naming its own files. The marks of the questions edited, which every
+        // Undo and Redo sets on the caret's part, are written as none and put back after.
+        RootFileNames names(root);
+        const QuestionMarksCleared cleared(*root);
+        saved = files->WritePrintFile(root, (where / "paper.xml").string());
+    }
+    for (const auto& entry : fs::directory_iterator(where, error)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        written[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove_all(where, error);
+    if (!saved)
+        written.clear();
+    return written;
+}
+
+
+std::optional<RUN_FAILURE> CommandRun::State::UndoAllRedoAll(bool compare)
+{
+    using namespace HistoryFailure;
+    if (doc.GetRoot() == nullptr)
+        return std::nullopt;
+    const std::map<std::string, std::string> before = compare ? PaperFiles() : std::map<std::string, std::string>();
+    if (compare && before.empty())
+        return RUN_FAILURE{-1, kNotWritten, ""};
+    const CUndoHistory& history = doc.History();
+    const auto told = [this](size_t from) {
+        std::string text;
+        for (size_t i = from; i < messages.size(); ++i)
+            text += (text.empty() ? "" : " / ") + Utf16ToUtf8(messages[i]);
+        return text;
+    };
+    // 元に戻す until nothing is left to take back, or until the view refuses a step (back into the
+    // edit of a name field whose page is gone), which ends the Undos there.
+    int undone = 0;
+    while (history.GetCount() > 0 && history.GetPosition() < history.GetCount()) {
+        const int position = history.GetPosition();
+        view.OnCommand(ViewCommand::kEditUndo);
+        AfterEvent();
+        if (history.GetPosition() == position)
+            break;
+        ++undone;
+    }
+    for (int i = 0; i < undone; ++i) {
+        const int position = history.GetPosition();
+        const size_t from = messages.size();
+        view.OnCommand(ViewCommand::kEditRedo);
+        AfterEvent();
+        if (history.GetPosition() == position)
+            return RUN_FAILURE{-1, kRedoRefused,
+                               "redo " + std::to_string(i + 1) + " of " + std::to_string(undone) + ": " + told(from)};
+    }
+    if (!compare)
+        return std::nullopt;
+    const std::map<std::string, std::string> after = PaperFiles();
+    if (after == before)
+        return std::nullopt;
+    std::string detail = std::to_string(undone) + " undone and redone";
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        if (found == after.end()) {
+            detail += "; " + name + " is no longer written";
+        } else if (found->second != bytes) {
+            detail += "; " + name + " differs" +
+                      (name.ends_with(".xml") ? " at " + FirstDifferentLine(bytes, found->second) : std::string());
+        }
+    }
+    for (const auto& [name, bytes] : after)
+        if (before.count(name) == 0)
+            detail += "; " + name + " is written anew";
+    return RUN_FAILURE{-1, kAnotherPaper, detail};
+}
+
+std::optional<RUN_FAILURE> CommandRun::State::Print(bool check)
+{
+    CEditPrint* root = doc.GetRoot();
+    if (root == nullptr)
+        return std::nullopt;
+    // What the print must show of the name fields, read from the paper laid out from nothing, so
+    // that the screen's own walk is left as the print finds it.
+    std::map<int, std::u16string> letters;
+    if (check) {
+        if (std::unique_ptr<CEditPrint> copy = CopyNeverMeasured(*root)) {
+            LayOutWhole(*copy, host.GetMeasuringDC(), ProblemEditorRenderOptions());
+            const CEditNode* edited = nullptr;
+            if (view.GetViewMode() == ViewMode::kNameField && view.GetNameField() != nullptr &&
+                view.GetNameField()->GetEditParent() == root->GetNameFieldLayer())
+                edited = copy->GetNameFieldLayer()->GetEditChild(view.GetNameField()->GetIndexInParent());
+            letters = NameFieldLetters(*copy, edited, ProblemEditorRenderOptions());
+        }
+    }
+    const size_t from = messages.size();
+    const int printsBefore = printCount;
+    view.OnCommand(ViewCommand::kFilePrint);
+    AfterEvent();
+    std::string told;
+    for (size_t i = from; i < messages.size(); ++i)
+        told += (told.empty() ? "" : " / ") + Utf16ToUtf8(messages[i]);
+    if (!told.empty())
+        return RUN_FAILURE{-1, "the print reported a message", told};
+    if (printCount == printsBefore)
+        return std::nullopt;
+    const std::string pdf = folder.path().toStdString() + "/printed-" + std::to_string(printCount) + ".pdf";
+    std::optional<RUN_FAILURE> failure;
+    if (check && !letters.empty()) {
+        if (const std::optional<std::vector<std::u16string>> pages = PdfPageTexts(pdf)) {
+            if (const std::string missing = MissingNameFieldLetters(letters, *pages); !missing.empty())
+                failure = RUN_FAILURE{-1, "a printed page lacks letters of its name field", missing};
+        }
+    }
+    std::error_code error;
+    fs::remove(pdf, error);
+    return failure;
+}
+
+void CommandRun::State::TypeBeforeANumber(const STEP& step)
+{
+    // The question numbers of the shown parts.
+    std::vector<const CEditNode*> numbers;
+    const CEditPrint* root = doc.GetRoot();
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        const CEditNode* block = root->GetEditChild(i);
+        if (block == nullptr || !block->IsVisible())
+            continue;
+        for (int k = 0; k < block->GetChildCount(); ++k) {
+            const CEditNode* child = block->GetEditChild(k);
+            if (child != nullptr && child->HasKindFlags(EditKind::kQuestionNumber))
+                numbers.push_back(child);
+        }
+    }
+    const CEditNode* number = PlacedOne(numbers, step.args[0]);
+    if (number == nullptr)
+        return;
+    // A click at the number's leading edge, Home to the first stop of its line, then the text.
+    const RECT& r = number->LayoutRect();
+    POINT p{r.left + 1, (r.top + r.bottom) / 2};
+    view.LogicalToDevicePoint(&p);
+    view.OnLButtonDown(0, p);
+    view.OnLButtonUp(0, p);
+    PaintWhole();
+    view.OnKeyDown(SurfaceKey::kHome, false);
+    PaintWhole();
+    for (char16_t unit : step.text)
+        view.OnChar(unit);
+}
+
+void CommandRun::State::PasteOverALine(int what)
+{
+    if (what == PasteOverArg::kInlinePicture)
+        view.OnCommand(ViewCommand::kInsertImageInline);
+    else if (what == PasteOverArg::kFramedPicture)
+        view.OnCommand(ViewCommand::kInsertImage);
+    PaintWhole();
+    // The caret's line, and for a line as it is the next one too, where a frame between them
+    // stands: selected, copied and pasted over itself.
+    view.OnKeyDown(SurfaceKey::kHome, false);
+    PaintWhole();
+    if (what == PasteOverArg::kAsItIs) {
+        view.OnKeyDown(SurfaceKey::kDown, true);
+        PaintWhole();
+    }
+    view.OnKeyDown(SurfaceKey::kEnd, true);
+    PaintWhole();
+    view.OnCommand(ViewCommand::kEditCopy);
+    view.OnCommand(ViewCommand::kEditPaste);
 }
 
 std::optional<RUN_FAILURE> CommandRun::State::Save(bool as, int filter)
@@ -967,7 +1386,10 @@ std::optional<RUN_FAILURE> CommandRun::State::CheckRules()
     return std::nullopt;
 }
 
-CommandRun::CommandRun(const std::string& paperPath) : m_state(std::make_unique<State>(paperPath)) {}
+CommandRun::CommandRun(const std::string& paperPath, const RUN_RULES& rules)
+    : m_state(std::make_unique<State>(paperPath, rules))
+{
+}
 
 CommandRun::~CommandRun() = default;
 
@@ -1001,6 +1423,17 @@ std::string CommandRun::CaretText() const
     return text;
 }
 
+std::optional<RUN_FAILURE> CommandRun::End()
+{
+    if (!m_state->rules.historyGivesPaperBack)
+        return std::nullopt;
+    try {
+        return m_state->UndoAllRedoAll(true);
+    } catch (const std::exception& error) {
+        return RUN_FAILURE{-1, HistoryFailure::kException, error.what()};
+    }
+}
+
 std::optional<RUN_FAILURE> CommandRun::Run(const std::vector<STEP>& steps,
                                            const std::function<void(int index, const STEP& step)>& progress)
 {
@@ -1012,18 +1445,24 @@ std::optional<RUN_FAILURE> CommandRun::Run(const std::vector<STEP>& steps,
             return failure;
         }
     }
-    return std::nullopt;
+    if (steps.empty())
+        return std::nullopt;
+    std::optional<RUN_FAILURE> failure = End();
+    if (failure)
+        failure->step = static_cast<int>(steps.size()) - 1;
+    return failure;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Runs, their shortest replays and their reports
 
 RUN_REPORT RunSteps(const std::string& paperPath, const std::vector<STEP>& steps, bool* opened,
-                    const std::function<void(int index, const STEP& step)>& progress)
+                    const std::function<void(int index, const STEP& step)>& progress, const RUN_RULES& rules)
 {
     RUN_REPORT report;
     report.paper = PaperName(paperPath);
-    CommandRun run(paperPath);
+    report.rules = rules;
+    CommandRun run(paperPath, rules);
     if (opened != nullptr)
         *opened = run.Opened();
     if (!run.Opened())
@@ -1034,9 +1473,10 @@ RUN_REPORT RunSteps(const std::string& paperPath, const std::vector<STEP>& steps
     return report;
 }
 
-bool FailsTheSameWay(const std::string& paperPath, const std::vector<STEP>& steps, const std::string& rule)
+bool FailsTheSameWay(const std::string& paperPath, const std::vector<STEP>& steps, const std::string& rule,
+                     const RUN_RULES& rules)
 {
-    const RUN_REPORT report = RunSteps(paperPath, steps);
+    const RUN_REPORT report = RunSteps(paperPath, steps, nullptr, {}, rules);
     return report.failure && report.failure->rule == rule;
 }
 
@@ -1046,10 +1486,18 @@ std::vector<STEP> ShortestReplay(const RUN_REPORT& report)
         return report.steps;
     const std::string path = PaperPath(report.paper);
     const std::string rule = report.failure->rule;
+    // Only the history's rule needs Undo-all and Redo-all at the run's end, which runs after
+    // every step and so leaves the steps' way as it was.
+    RUN_RULES rules = report.rules;
+    if (std::find(std::begin(kHistoryFailures), std::end(kHistoryFailures), rule) == std::end(kHistoryFailures))
+        rules.historyGivesPaperBack = false;
     constexpr int kMostCandidates = 400;
+    constexpr auto kMostTime = std::chrono::minutes(5);
+    const auto deadline = std::chrono::steady_clock::now() + kMostTime;
     int candidates = 0;
     return ShortestFailingList<STEP>(report.steps, [&](const std::vector<STEP>& steps) {
-        return ++candidates <= kMostCandidates && FailsTheSameWay(path, steps, rule);
+        return ++candidates <= kMostCandidates && std::chrono::steady_clock::now() < deadline &&
+               FailsTheSameWay(path, steps, rule, rules);
     });
 }
 

@@ -22,6 +22,27 @@ struct RUN_FAILURE {
     std::string detail;
 };
 
+// The rules a run checks beside the editing rules, each of which a run may leave out (a seeded
+// test whose paper shows a cause being mended elsewhere keeps to the others meanwhile):
+// - the layout from nothing: after every step and the idle turns until the walk ends, the page
+//   count and every block's, box's and name field's hidden flag, page and rectangle are those of a
+//   layout of the same paper from nothing (fuzz/command_runner/fresh_layout.h);
+// - the history: 元に戻す until nothing is left, then やり直し as often, gives back the paper
+//   saved before them byte for byte (at each undo-redo-all step and at the run's end); an Undo
+//   the view refuses (back into the edit of a name field whose page is gone) ends the Undos there;
+// - the print: each page printed holds the letters its name field shows, and while a field is
+//   edited, the letters typed into it, which the edit puts on every page;
+// - the name-field edit: a step that ends an edit, unless it takes steps back (元に戻す, やり直し)
+//   or puts another paper in place (新規作成, 開く), leaves what the field held on every page's
+//   field and in the template the paper saves, as the edit's commit puts it there.
+struct RUN_RULES {
+    bool layoutFromNothing = true;
+    bool historyGivesPaperBack = true;
+    bool printShowsNameFields = true;
+    bool editsKeepTheirTyping = true;
+    bool operator==(const RUN_RULES&) const = default;
+};
+
 // The window the runs show the paper in, in pixels.
 inline constexpr SIZE kRunnerClient{900, 640};
 
@@ -44,7 +65,7 @@ class CommandRun {
 public:
     // Copies the paper, with the files beside it, into a folder of the run's own and opens it;
     // for `kNewPaper` makes a new paper, which its first save names in that folder.
-    explicit CommandRun(const std::string& paperPath);
+    explicit CommandRun(const std::string& paperPath, const RUN_RULES& rules = {});
     ~CommandRun();
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
@@ -53,7 +74,10 @@ public:
     bool Opened() const;
     // Runs the step and checks the rules after it.
     std::optional<RUN_FAILURE> Step(const STEP& step);
-    // Runs the steps until one breaks a rule. `progress`, when given, hears of each step before it runs.
+    // The rules kept when the steps end: the history's (as at an undo-redo-all step).
+    std::optional<RUN_FAILURE> End();
+    // Runs the steps until one breaks a rule, then ends the run (End), a failure there counted
+    // at the last step. `progress`, when given, hears of each step before it runs.
     std::optional<RUN_FAILURE> Run(const std::vector<STEP>& steps,
                                    const std::function<void(int index, const STEP& step)>& progress = {});
     // The messages the program showed, in order.
@@ -75,14 +99,17 @@ struct RUN_REPORT {
     uint64_t seed = 0;        // 0: the steps came from elsewhere (a replay, a fuzzer's bytes)
     std::vector<STEP> steps;  // up to and with the failing step
     std::optional<RUN_FAILURE> failure;
+    RUN_RULES rules;
 };
 
 // Runs the steps on a fresh copy of the paper; nullopt in the report's failure when every step
 // kept the rules, and when the paper does not open (then `opened` is false).
 RUN_REPORT RunSteps(const std::string& paperPath, const std::vector<STEP>& steps, bool* opened = nullptr,
-                    const std::function<void(int index, const STEP& step)>& progress = {});
+                    const std::function<void(int index, const STEP& step)>& progress = {},
+                    const RUN_RULES& rules = {});
 // Whether the steps fail on a fresh copy of the paper with the signature given.
-bool FailsTheSameWay(const std::string& paperPath, const std::vector<STEP>& steps, const std::string& rule);
+bool FailsTheSameWay(const std::string& paperPath, const std::vector<STEP>& steps, const std::string& rule,
+                     const RUN_RULES& rules = {});
 
 // The shortest replay of a failed report that still fails the same way (delta debugging over its
 // steps, each candidate run on a fresh copy of the paper; after some hundreds of candidates the

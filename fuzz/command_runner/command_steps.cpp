@@ -58,9 +58,30 @@ constexpr KIND_ROW kKinds[] = {
     {StepKind::Save, "save", 12},         {StepKind::SaveAs, "save-as", 6},
     {StepKind::ClickPageBreak, "click-page-break", 6}, {StepKind::EditNameField, "edit-name-field", 10},
     {StepKind::UndoRedo, "undo-redo", 10}, {StepKind::File, "file", 4},
+    {StepKind::SpacingAcross, "spacing-across", 4}, {StepKind::SheetButton, "sheet-button", 4},
+    {StepKind::Print, "print", 2},        {StepKind::PasteOver, "paste-over", 4},
+    {StepKind::TypeBeforeNumber, "type-before-number", 5}, {StepKind::UndoRedoAll, "undo-redo-all", 3},
 };
 
 constexpr const char* kFileCommandNames[] = {"new", "open", "recent"};
+constexpr const char* kSheetButtonNames[] = {"answer-display", "name-field", "reset"};
+constexpr const char* kPasteOverNames[] = {"inline-picture", "picture", "line"};
+
+// The index of the word among the names, or -1.
+template <size_t N>
+int NameIndex(const char* const (&names)[N], const std::string& word)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (word == names[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+template <size_t N>
+const char* NameAt(const char* const (&names)[N], int index)
+{
+    return index >= 0 && index < static_cast<int>(N) ? names[index] : names[0];
+}
 
 const KIND_ROW* KindRow(StepKind kind)
 {
@@ -351,6 +372,25 @@ STEP NextStep(IStepChoices& choices, SIZE client)
         a[0] = Choose(choices, static_cast<int>(std::size(kFileCommandNames)));
         a[1] = Choose(choices, 1000);
         break;
+    case StepKind::SpacingAcross: {
+        a[0] = Between(choices, 1, 4);
+        a[1] = Choose(choices, 3) == 0 ? 1 : 0;
+        constexpr int kValues[] = {0, 100, 264, 326, 500};
+        a[2] = kValues[Choose(choices, static_cast<int>(std::size(kValues)))];
+        break;
+    }
+    case StepKind::SheetButton:
+        a[0] = Choose(choices, static_cast<int>(std::size(kSheetButtonNames)));
+        a[1] = Choose(choices, 4) == 0 ? 0 : 1;
+        a[2] = Choose(choices, 1000);
+        break;
+    case StepKind::Print:
+    case StepKind::UndoRedoAll: break;
+    case StepKind::PasteOver: a[0] = Choose(choices, static_cast<int>(std::size(kPasteOverNames))); break;
+    case StepKind::TypeBeforeNumber:
+        a[0] = Choose(choices, 8);
+        step.text = PiecesText(choices, kTypedPieces, 3);
+        break;
     }
     return step;
 }
@@ -535,6 +575,22 @@ std::string StepText(const STEP& step)
         text += " answer";
         add(a[1]);
         break;
+    case StepKind::SpacingAcross:
+        add(a[0]);
+        text += a[1] != 0 ? " line" : " char";
+        add(a[2]);
+        break;
+    case StepKind::SheetButton:
+        text += std::string(" ") + NameAt(kSheetButtonNames, a[0]) + (a[1] != 0 ? " ok" : " cancel") + " answer";
+        add(a[2]);
+        break;
+    case StepKind::Print:
+    case StepKind::UndoRedoAll: break;
+    case StepKind::PasteOver: text += std::string(" ") + NameAt(kPasteOverNames, a[0]); break;
+    case StepKind::TypeBeforeNumber:
+        add(a[0]);
+        text += " " + Quoted(step.text);
+        break;
     }
     return text;
 }
@@ -622,6 +678,26 @@ std::optional<STEP> ParseStep(const std::string& line)
         }
         break;
     }
+    case StepKind::SpacingAcross:
+        ok = ints(1, {0}) && (has(2, "char") || has(2, "line")) && ints(3, {2});
+        a[1] = has(2, "line") ? 1 : 0;
+        break;
+    case StepKind::SheetButton:
+        a[0] = words.size() > 1 ? NameIndex(kSheetButtonNames, words[1]) : -1;
+        a[1] = has(2, "ok") ? 1 : 0;
+        ok = a[0] >= 0 && (has(2, "ok") || has(2, "cancel")) && has(3, "answer") && ints(4, {2});
+        break;
+    case StepKind::Print:
+    case StepKind::UndoRedoAll: break;
+    case StepKind::PasteOver:
+        a[0] = words.size() > 1 ? NameIndex(kPasteOverNames, words[1]) : -1;
+        ok = a[0] >= 0;
+        break;
+    case StepKind::TypeBeforeNumber:
+        ok = ints(1, {0}) && words.size() >= 3;
+        if (ok)
+            step.text = Utf8ToUtf16(words[2]);
+        break;
     }
     if (!ok)
         return std::nullopt;

@@ -40,7 +40,31 @@ enum class StepKind : uint8_t {
     UndoRedo,       // 元に戻す arg 0 times, then やり直し as often
     File,           // 新規作成, 開く or a recent paper (arg 0, FileCommand), the save question
                     // answered from the answer (arg 1)
+    SpacingAcross,  // 元に戻す arg 0 times, 文字間隔 (arg 1 = 0) or 行間隔 (1) set to arg 2 with OK,
+                    // then やり直し as often
+    SheetButton,    // 別紙解答...: a button of the answer-sheet page (arg 0, SheetButtonArg), its
+                    // dialog answered from the answer (arg 2), then the sheet's OK (arg 1 = 1) or
+                    // Cancel
+    Print,          // 印刷... into a PDF file, every page
+    PasteOver,      // a line holding a picture or an object pasted over itself (arg 0, PasteOverArg):
+                    // Home, Shift+End, コピー, 貼り付け
+    TypeBeforeNumber,  // text typed before a shown question number (arg 0, modulo their count)
+    UndoRedoAll,    // 元に戻す until nothing is left to take back, then やり直し as often
 };
+
+// The buttons of the page-setup sheet's answer-sheet page.
+namespace SheetButtonArg {
+constexpr int kAnswerDisplay = 0;  // 解答・解説　表示・非表示...
+constexpr int kNameField = 1;      // 記名欄...
+constexpr int kResetSizes = 2;     // フィールドサイズのリセット
+}  // namespace SheetButtonArg
+
+// What the line pasted over holds besides what it held.
+namespace PasteOverArg {
+constexpr int kInlinePicture = 0;  // a picture inserted in the line first (画像ファイル　行内挿入...)
+constexpr int kFramedPicture = 1;  // a picture inserted in a frame first (画像ファイル　挿入...)
+constexpr int kAsItIs = 2;         // the line as it is, an object or picture it holds included
+}  // namespace PasteOverArg
 
 // What a file step does, and the paper it opens.
 namespace FileCommand {

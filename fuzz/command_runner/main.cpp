@@ -1,11 +1,13 @@
 // The random command runs from the command line, for long runs:
 //   command_runner [--seeds FIRST-LAST] [--seconds N] [--steps N] [--jobs N] [--paper NAME] [--out FOLDER]
+//                  [--without RULE,...]
 //       runs the seeds (each on the paper the seed chooses, or on the one named) in child
 //       processes of this program until the seeds or the time run out; every failure, a broken
 //       rule or a stop of the process (a sanitizer's report, an assertion, a signal), is cut down
 //       to its shortest replay and printed, and kept in FOLDER when given; a catalogue of the
-//       failures by the way they failed ends the run. Exits 1 when anything failed.
-//   command_runner --replay FILE [--paper NAME] [--trace]
+//       failures by the way they failed ends the run. Exits 1 when anything failed. --without
+//       leaves rules out (RUN_RULES): layout, history, print, edit.
+//   command_runner --replay FILE [--paper NAME] [--trace] [--without RULE,...]
 //       runs one replay (its paper from its "# paper" line unless named) and says how it ended;
 //       with --trace, where the caret stands after each step and the paper's tree at the end.
 //   command_runner --print [--seeds FIRST-LAST] [--steps N] [--paper NAME]
@@ -50,12 +52,15 @@ struct OPTIONS {
     bool child = false;
     bool trace = false;
     bool print = false;
+    RUN_RULES rules;
+    std::string without;  // as given, for the children
 };
 
 [[noreturn]] void Usage()
 {
     std::fputs("usage: command_runner [--seeds FIRST-LAST] [--seconds N] [--steps N] [--jobs N] [--paper NAME] "
-               "[--out FOLDER]\n       command_runner --replay FILE [--paper NAME] [--trace]\n"
+               "[--out FOLDER] [--without RULE,...]\n"
+               "       command_runner --replay FILE [--paper NAME] [--trace] [--without RULE,...]\n"
                "       command_runner --print [--seeds FIRST-LAST] [--steps N] [--paper NAME]\n"
                "       command_runner --bytes FILE\n",
                stderr);
@@ -99,6 +104,21 @@ OPTIONS ReadOptions(int argc, char** argv)
             options.trace = true;
         } else if (word == "--child") {
             options.child = true;
+        } else if (word == "--without") {
+            options.without = value();
+            std::istringstream names(options.without);
+            for (std::string name; std::getline(names, name, ',');) {
+                if (name == "layout")
+                    options.rules.layoutFromNothing = false;
+                else if (name == "history")
+                    options.rules.historyGivesPaperBack = false;
+                else if (name == "print")
+                    options.rules.printShowsNameFields = false;
+                else if (name == "edit")
+                    options.rules.editsKeepTheirTyping = false;
+                else
+                    Usage();
+            }
         } else {
             Usage();
         }
@@ -139,7 +159,8 @@ int RunChild(const OPTIONS& options)
         const auto started = std::chrono::steady_clock::now();
         // Each step is told before it runs, so that a stop of the process names its step.
         RUN_REPORT report = RunSteps(paper, SeededSteps(seed, options.steps, kRunnerClient), &opened,
-                                     [](int index, const STEP&) { std::cout << "step " << index << std::endl; });
+                                     [](int index, const STEP&) { std::cout << "step " << index << std::endl; },
+                                     options.rules);
         report.seed = seed;
         if (!opened) {
             std::cout << "skipped" << std::endl;
@@ -175,22 +196,23 @@ int RunReplay(const OPTIONS& options)
     }
     if (options.trace) {
         // Each step with where the caret stands after it, then the paper's tree.
-        CommandRun run(PaperPath(paper));
+        CommandRun run(PaperPath(paper), options.rules);
         if (!run.Opened())
             return 2;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            std::optional<RUN_FAILURE> failure = run.Step(steps[i]);
+        std::optional<RUN_FAILURE> failure;
+        for (size_t i = 0; i < steps.size() && !failure; ++i) {
+            failure = run.Step(steps[i]);
             std::cout << i + 1 << ": " << StepText(steps[i]) << "\n    " << run.CaretText() << std::endl;
-            if (failure) {
-                std::cout << "fail " << failure->rule << "\n" << failure->detail << std::endl;
-                break;
-            }
         }
+        if (!failure && !steps.empty())
+            failure = run.End();
+        if (failure)
+            std::cout << "fail " << failure->rule << "\n" << failure->detail << std::endl;
         std::cout << run.TreeText() << "the run's files: " << run.KeepFolder() << std::endl;
         return 0;
     }
     bool opened = false;
-    RUN_REPORT report = RunSteps(PaperPath(paper), steps, &opened);
+    RUN_REPORT report = RunSteps(PaperPath(paper), steps, &opened, {}, options.rules);
     if (!opened) {
         std::fprintf(stderr, "command_runner: the program does not open %s\n", paper.c_str());
         return 2;
@@ -294,7 +316,7 @@ QStringList ChildEnvironment()
 
 // One replay in a child process, to see how it stops.
 CHILD_RESULT RunReplayInChild(const std::string& program, const std::string& paper, const std::vector<STEP>& steps,
-                              const std::string& scratch)
+                              const std::string& scratch, const std::string& without)
 {
     {
         std::ofstream file(scratch, std::ios::binary);
@@ -302,7 +324,10 @@ CHILD_RESULT RunReplayInChild(const std::string& program, const std::string& pap
     }
     QProcess process;
     process.setEnvironment(ChildEnvironment());
-    process.start(QString::fromStdString(program), {"--replay", QString::fromStdString(scratch)});
+    QStringList arguments{"--replay", QString::fromStdString(scratch)};
+    if (!without.empty())
+        arguments << "--without" << QString::fromStdString(without);
+    process.start(QString::fromStdString(program), arguments);
     CHILD_RESULT result;
     if (!process.waitForFinished(600000)) {
         process.kill();
@@ -376,6 +401,8 @@ void Parent::Start(CHILD& child, uint64_t fromSeed)
                              "--steps", QString::number(m_options.steps)};
     if (!m_options.paper.empty())
         arguments << "--paper" << QString::fromStdString(m_options.paper);
+    if (!m_options.without.empty())
+        arguments << "--without" << QString::fromStdString(m_options.without);
     child.process->start(QString::fromStdString(m_program), arguments);
     child.process->waitForStarted();
     child.nextSeed = fromSeed;
@@ -464,7 +491,7 @@ void Parent::ShrinkStop(const CHILD& child, const std::string& signature)
             candidates = std::max(candidates, kMostCandidates + 1);
             return false;
         }
-        const CHILD_RESULT result = RunReplayInChild(m_program, paper, candidate, scratch);
+        const CHILD_RESULT result = RunReplayInChild(m_program, paper, candidate, scratch, m_options.without);
         if (result.exitCode == 0 && !result.crashed)
             return false;
         if (result.output.rfind("fail ", 0) == 0)

@@ -172,6 +172,8 @@ bool FirstDifference(const PAPER_TREE_NODE& a, const PAPER_TREE_NODE& b, std::st
 
 }  // namespace
 
+PAPER_TREE_NODE DescribeNode(const CEditNode& node) { return Describe(node); }
+
 PAPER_TREE_NODE DescribePaperTree(CEditPrint& root, PaperSide side)
 {
     PAPER_TREE_NODE tree = Describe(root);

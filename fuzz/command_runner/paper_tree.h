@@ -28,6 +28,9 @@ struct PAPER_TREE_NODE {
 enum class PaperSide { OnScreen, Reopened };
 PAPER_TREE_NODE DescribePaperTree(CEditPrint& root, PaperSide side);
 
+// One node and what stands below it, as the paper's tree describes them.
+PAPER_TREE_NODE DescribeNode(const CEditNode& node);
+
 // A difference between the tree on screen and the tree reopened that the print file makes by its
 // own rules: each exception changes both trees alike before they are compared.
 struct REOPEN_EXCEPTION {
