@@ -47,13 +47,8 @@ struct SEEDED_RUN {
     RUN_RULES rules = {};
 };
 
-// Rules left out of a run while a cause it meets is being mended:
-// - the steps of seed 1307 paste over a line holding a picture, whose floating frame's steps
-//   replay apart from the paste's, so that Undo-all and Redo-all give the line back in another
-//   order;
-// - on the paper of two layouts a whole layout after the open lays its first question's parts out
-//   otherwise than the open did.
-constexpr RUN_RULES kWithoutHistory{.historyGivesPaperBack = false};
+// A rule left out of a run while a cause it meets is being mended: on the paper of two layouts a
+// whole layout after the open lays its first question's parts out otherwise than the open did.
 constexpr RUN_RULES kWithoutLayout{.layoutFromNothing = false};
 
 // A few runs on papers of both directions, with formulas, kanbun, pictures, an embedded object and
@@ -61,20 +56,20 @@ constexpr RUN_RULES kWithoutLayout{.layoutFromNothing = false};
 // times and most set pages up. The samples run as shipped, and as they stood when their seeds were
 // chosen, kept as test data.
 const SEEDED_RUN kSeededRuns[] = {
-    {"samples/sample_paper.xml", 1307, 60, kWithoutHistory},
+    {"samples/sample_paper.xml", 1307, 60},
     {"samples/vertical_sample.xml", 2169, 60},
-    {"tests/data/command_runs/observation_tables_sample.xml", 1307, 60, kWithoutHistory},
+    {"tests/data/command_runs/observation_tables_sample.xml", 1307, 60},
     {"tests/data/command_runs/observation_tables_vertical_sample.xml", 2169, 60},
     {"tests/data/printfile/horizontal_inline_nodes.xml", 1913, 60},
     {"tests/data/printfile/vertical_kanbun.xml", 559, 60},
     {"tests/data/printfile/horizontal_formula.xml", 1385, 60},
     {"tests/data/printfile/vertical_two_columns.xml", 2416, 60},
     {"tests/data/printfile/horizontal_object.xml", 1500, 60},
-    {"tests/data/printfile/names/テスト.xml", 1307, 60, kWithoutHistory},
-    {"tests/data/printfile/crafted/stored_break_in_labelled_underline.xml", 1307, 60, kWithoutHistory},
+    {"tests/data/printfile/names/テスト.xml", 1307, 60},
+    {"tests/data/printfile/crafted/stored_break_in_labelled_underline.xml", 1307, 60},
     {"tests/data/printfile/crafted/stored_break_in_in_text_answer.xml", 2169, 60},
     {"tests/data/command_runs/two_layouts/two_layouts.xml", 1913, 60, kWithoutLayout},
-    {kNewPaper, 1307, 60, kWithoutHistory},
+    {kNewPaper, 1307, 60},
 };
 
 }  // namespace
