@@ -533,6 +533,7 @@ struct CommandRun::State {
     int saveAsFilter = kSaveAsPackageFilter;
     std::vector<std::u16string> messages;
     CFreshLayouts freshLayouts;
+    bool lastStep = true;  // whether the step running is the last of the run's steps
     int printCount = 0;
     int paperFilesCount = 0;
     // What the program keeps for the whole process, put back when the run ends.
@@ -874,7 +875,7 @@ std::optional<RUN_FAILURE> CommandRun::State::Execute(const STEP& step)
         if (auto failure = CheckCaretKeyRule(*keyPress, view))
             return failure;
     }
-    if (rules.layoutFromNothing)
+    if (rules.layoutFromNothing && (rules.layoutAfterEveryStep || lastStep))
         return CheckLayoutFromNothing();
     return std::nullopt;
 }
@@ -1440,6 +1441,7 @@ std::optional<RUN_FAILURE> CommandRun::Run(const std::vector<STEP>& steps,
     for (size_t i = 0; i < steps.size(); ++i) {
         if (progress)
             progress(static_cast<int>(i), steps[i]);
+        m_state->lastStep = i + 1 == steps.size();
         if (std::optional<RUN_FAILURE> failure = Step(steps[i])) {
             failure->step = static_cast<int>(i);
             return failure;
@@ -1491,6 +1493,9 @@ std::vector<STEP> ShortestReplay(const RUN_REPORT& report)
     RUN_RULES rules = report.rules;
     if (std::find(std::begin(kHistoryFailures), std::end(kHistoryFailures), rule) == std::end(kHistoryFailures))
         rules.historyGivesPaperBack = false;
+    // The report's steps end with the failing one: each candidate is kept when it fails so after
+    // its last step, where the layout is compared.
+    rules.layoutAfterEveryStep = false;
     constexpr int kMostCandidates = 400;
     constexpr auto kMostTime = std::chrono::minutes(5);
     const auto deadline = std::chrono::steady_clock::now() + kMostTime;

@@ -35,11 +35,14 @@ struct RUN_FAILURE {
 // - the name-field edit: a step that ends an edit, unless it takes steps back (元に戻す, やり直し)
 //   or puts another paper in place (新規作成, 開く), leaves what the field held on every page's
 //   field and in the template the paper saves, as the edit's commit puts it there.
+// The layout from nothing may be compared after the last step only: a failure being cut short
+// fails at its last step, and its candidates run in a sixth of the time.
 struct RUN_RULES {
     bool layoutFromNothing = true;
     bool historyGivesPaperBack = true;
     bool printShowsNameFields = true;
     bool editsKeepTheirTyping = true;
+    bool layoutAfterEveryStep = true;
     bool operator==(const RUN_RULES&) const = default;
 };
 
