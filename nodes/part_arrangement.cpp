@@ -116,9 +116,9 @@ public:
         newBreaks.push_back(std::move(pageBreak));
     }
     // The lists in turn, one block from each, exhausted lists skipped.
-    void Interleave(const std::vector<const NodeList*>& lists)
+    void Interleave(const std::vector<const NodeList*>& lists, size_t from = 0)
     {
-        for (size_t i = 0;; ++i) {
+        for (size_t i = from;; ++i) {
             bool any = false;
             for (const NodeList* list : lists) {
                 if (i < list->size()) {
@@ -129,6 +129,26 @@ public:
             if (!any)
                 return;
         }
+    }
+    // The main blocks in their order, each question text followed by the next block of each of
+    // the other lists; a main block that is no question text (a text box, a heading) takes no
+    // turn, so that it never parts a question text from its answer field, answer and explanation.
+    // What the question texts leave of the other lists follows in turn.
+    void InterleaveWithQuestionTexts(const NodeList& main, const std::vector<const NodeList*>& parts)
+    {
+        size_t turn = 0;
+        for (CEditNode* block : main) {
+            order.push_back(block);
+            const CEditSentence* part = AsQuestionPart(block);
+            if (part == nullptr || part->m_partKind != PART_QUESTION)
+                continue;
+            for (const NodeList* list : parts) {
+                if (turn < list->size())
+                    order.push_back((*list)[turn]);
+            }
+            ++turn;
+        }
+        Interleave(parts, turn);
     }
 };
 
@@ -150,7 +170,7 @@ Plan PlanOrder(int mode, const PART_LISTS& lists, int vertical)
     plan.order.reserve(lists.main.size() + lists.answerFields.size() + lists.answers.size() +
                        lists.explanations.size() + 3);
     if (mode == kInterleaved) {
-        plan.Interleave({&lists.main, &lists.answerFields, &lists.answers, &lists.explanations});
+        plan.InterleaveWithQuestionTexts(lists.main, {&lists.answerFields, &lists.answers, &lists.explanations});
         return plan;
     }
     plan.Append(lists.main);

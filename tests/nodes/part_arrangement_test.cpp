@@ -65,6 +65,10 @@ TEST(PartArrangement, TableOfModes)
         {kFull, 3, 0, "Q1 Q2 Q2.1 T | F1 A1 E1 F2 A2 E2 F2.1 A2.1 E2.1"},
         {"Q1 Q2 T | F1 F2 | A1 A2 | E1 E2", 0, 0, "Q1 F1 A1 E1 Q2 F2 A2 E2 T"},
         {"Q1 Q2 | F1 F2 | A1 A2 | E1 E2", 4, 0, "Q1 F1 A1 E1 Q2 F2 A2 E2"},
+        // text boxes before and between the question texts keep each question's parts after its
+        // text; parts no question text takes follow in turn
+        {"T Q1 T Q2 | F1 F2 | A1 A2 | E1 E2", 0, 0, "T Q1 F1 A1 E1 T Q2 F2 A2 E2"},
+        {"T Q1 | F1 F2 | A1 A2 | E1", 0, 0, "T Q1 F1 A1 E1 F2 A2"},
         // hiding empty answer-side parts, with major parts shown as headings of their sub parts
         {kSparse, 0, 1, "Q1 F1- A1- E1 Q2 F2- A2- E2- Q2.1 F2.1- A2.1 E2.1 T"},
         {kSparse, 1, 1, "Q1 Q2 Q2.1 T F1- F2- F2.1- | A1- A2 A2.1 | E1 E2 E2.1"},

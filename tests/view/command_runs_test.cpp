@@ -1275,6 +1275,18 @@ TEST(CommandRunReplays, TheMarkOfAQuestionEditedIsNoPartOfWhatUndoAllGivesBack)
     )");
 }
 
+// A text box took a turn of the interleaved arrangement as if it were a question text: back from
+// the sections, each question's answer field, answer and explanation stood before its own text,
+// which a layout from nothing then placed otherwise than the walk that followed the page setup.
+TEST(CommandRunReplays, BackFromTheSectionsEachQuestionsPartsFollowItsTextPastATextBox)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/fill_in_vertical_sample.xml", R"(
+        command 32903 answer 994  # テキストボックス
+        page-setup page 0 layout 1 columns 0 paper 2 landscape 0 line 0 char -1 result 1
+        page-setup page 2 layout 0 columns 0 paper 0 landscape 0 line 1000 char -1 result 1
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
