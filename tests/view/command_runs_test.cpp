@@ -47,10 +47,6 @@ struct SEEDED_RUN {
     RUN_RULES rules = {};
 };
 
-// A rule left out of a run while a cause it meets is being mended: on the paper of two layouts a
-// whole layout after the open lays its first question's parts out otherwise than the open did.
-constexpr RUN_RULES kWithoutLayout{.layoutFromNothing = false};
-
 // A few runs on papers of both directions, with formulas, kanbun, pictures, an embedded object and
 // inline nodes, letters before a question's number, and on a new paper; each run saves two to five
 // times and most set pages up. The samples run as shipped, and as they stood when their seeds were
@@ -68,7 +64,7 @@ const SEEDED_RUN kSeededRuns[] = {
     {"tests/data/printfile/names/テスト.xml", 1307, 60},
     {"tests/data/printfile/crafted/stored_break_in_labelled_underline.xml", 1307, 60},
     {"tests/data/printfile/crafted/stored_break_in_in_text_answer.xml", 2169, 60},
-    {"tests/data/command_runs/two_layouts/two_layouts.xml", 1913, 60, kWithoutLayout},
+    {"tests/data/command_runs/two_layouts/two_layouts.xml", 1913, 60},
     {kNewPaper, 1307, 60},
 };
 
@@ -1284,6 +1280,28 @@ TEST(CommandRunReplays, BackFromTheSectionsEachQuestionsPartsFollowItsTextPastAT
         command 32903 answer 994  # テキストボックス
         page-setup page 0 layout 1 columns 0 paper 2 landscape 0 line 0 char -1 result 1
         page-setup page 2 layout 0 columns 0 paper 0 landscape 0 line 1000 char -1 result 1
+    )");
+}
+
+// Undo or Redo across a letter or line spacing put back nodes measured under the former spacing:
+// the page they stood on left too little room for the name field put back, or a page too few.
+TEST(CommandRunReplays, WhatUndoAndRedoPutBackAcrossASpacingIsMeasuredForTheSpacingThen)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/stored_break_in_labelled_underline.xml", R"(
+        name-field answer 256
+        spacing-across 1 char 264
+    )");
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/long_questions_vertical_sample.xml", R"(
+        name-field answer 149
+        name-field answer 224
+        spacing-across 4 char 326
+    )");
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/observation_tables_sample.xml", R"(
+        page-setup page 2 layout 3 columns 0 paper 0 landscape 0 line 1000 char 100 result 1
+        command 32894 answer 142  # 新規小問挿入
+        spacing-across 2 line 264
+        name-field answer 52
+        spacing-across 4 char 500
     )");
 }
 
