@@ -246,7 +246,7 @@ struct CPaginator::WALK : pagewalk::WALK_STATE {
     bool AtCheckpoint(int index, bool changed) const
     {
         return changed || afterChange || checkpointPage != placement.page || checkpointColumn != placement.at.column ||
-               index == meetAfter + 1;
+               index - 1 == meetAfter;
     }
 
     // A zeroed context with the walk's drawing options and the paper's spacings: every context
