@@ -257,6 +257,20 @@ void CPaginator::MeasureQuestionTextAhead(const CEditSentence* part, CDC* dc, CD
     }
 }
 
+void CPaginator::TakeIndentOfQuestionTextBefore(const CEditSentence* part)
+{
+    // Question texts stand in the order of their numbers: the search ends at one numbered below.
+    const int64_t key = QuestionKey(part);
+    for (int i = part->GetIndexInParent() - 1; i >= 0; --i) {
+        const CEditSentence* text = PlainPartOf(m_root.GetEditChild(i));
+        if (text == nullptr || text->m_partKind != PART_QUESTION || QuestionKey(text) > key)
+            continue;
+        if (QuestionKey(text) == key)
+            m_sharedIndents.Set(key, text->m_savedIndent);
+        return;
+    }
+}
+
 void CPaginator::HandOnIndent(CEditNode* block)
 {
     CEditSentence* part = PlainPartOf(block);
@@ -277,6 +291,8 @@ void CPaginator::MeasureBlock(CEditNode* child, CDC* dc, CDisplayMap* map, LAYOU
     if (part != nullptr && part->m_partKind != PART_QUESTION) {
         if (m_sharedIndents.Find(QuestionKey(part)) == nullptr)
             MeasureQuestionTextAhead(part, dc, map, *context);
+        if (m_sharedIndents.Find(QuestionKey(part)) == nullptr)
+            TakeIndentOfQuestionTextBefore(part);
         const int32_t* shared = m_sharedIndents.Find(QuestionKey(part));
         inputs.hasSharedIndent = shared != nullptr;
         inputs.sharedIndent = shared != nullptr ? *shared : 0;

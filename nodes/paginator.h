@@ -185,6 +185,9 @@ private:
     // that follow, measured as the part is (unless its measure holds), so that the part hangs
     // under the indent the text computes, not under one an earlier walk left.
     void MeasureQuestionTextAhead(const CEditSentence* part, CDC* dc, CDisplayMap* map, const LAYOUT_CONTEXT& context);
+    // For a part whose question text stands before it but was not measured in this walk: the
+    // indent the text's last measure computed, which a part copied back may not hold.
+    void TakeIndentOfQuestionTextBefore(const CEditSentence* part);
     // Lays out one box of a node where the context places it, unless it stands there already
     // with nothing changed since; while laying out lazily, a plain part's box is only marked.
     void PlaceBox(CEditNode* node, CEditBox* box, LAYOUT_CONTEXT* context, int vertical);

@@ -1305,6 +1305,22 @@ TEST(CommandRunReplays, WhatUndoAndRedoPutBackAcrossASpacingIsMeasuredForTheSpac
     )");
 }
 
+// A question inserted where the answers follow the questions and answer fields puts the later
+// answers back as new nodes: the walk, which starts after their question texts, hung them under
+// no indent, a line shorter than a layout from nothing.
+TEST(CommandRunReplays, AnAnswerPutBackAfterItsQuestionTextHangsUnderTheIndentTheTextComputed)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/command_runs/two_layouts/two_layouts.xml", R"(
+        right-click 163 485 item 8
+        key PageDown
+        key End
+        drag 126 436 to -13 -48
+        command 32894 answer 626  # 新規小問挿入
+        page-setup page 2 layout 2 columns 0 paper 2 landscape 0 line 0 char -1 result 1
+        command 32893 answer 900  # 新規大問挿入
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
