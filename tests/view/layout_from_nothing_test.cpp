@@ -4,6 +4,7 @@
 // spacing changed come back measured for the spacing they come back to; and a paper laid out
 // again whole lays out as it did at its open.
 #include "tests/view/document_view_fixture.h"
+#include "tests/view/qt_view_helpers.h"
 
 #include "dialogs/name_field_dialog.h"
 #include "dialogs/page_setup_sheet.h"
@@ -29,16 +30,6 @@
 using namespace viewtest;
 
 namespace {
-
-// The window around the view: a screen's client, measuring in the screen's real fonts.
-class ScreenHost : public TestHost {
-public:
-    ScreenHost() { client = SIZE{900, 640}; }
-    CDC* GetMeasuringDC() override { return m_screen.get(); }
-
-private:
-    std::unique_ptr<CDC> m_screen = CreateQtScreenDC();
-};
 
 std::string RectText(const RECT& r)
 {

@@ -36,16 +36,6 @@ using namespace viewtest;
 
 namespace {
 
-// The window around the view: a screen's client, measuring in the screen's real fonts.
-class ScreenHost : public TestHost {
-public:
-    ScreenHost() { client = SIZE{900, 640}; }
-    CDC* GetMeasuringDC() override { return m_screen.get(); }
-
-private:
-    std::unique_ptr<CDC> m_screen = CreateQtScreenDC();
-};
-
 // The letters of a node's characters, in paper order.
 std::u16string Letters(const CEditNode* node)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gdi_qt.h"
+#include "tests/view/view_fixture.h"
 #include "view/edit_view_controller.h"
 
 #include <QBuffer>
@@ -40,6 +41,16 @@ inline void PutOnClipboard(const QString& type, const QByteArray& bytes)
     data->setData(type, bytes);
     QGuiApplication::clipboard()->setMimeData(data);
 }
+
+// The window around the view: a screen's client, measuring in the screen's real fonts.
+class ScreenHost : public TestHost {
+public:
+    ScreenHost() { client = SIZE{900, 640}; }
+    CDC* GetMeasuringDC() override { return m_screen.get(); }
+
+private:
+    std::unique_ptr<CDC> m_screen = CreateQtScreenDC();
+};
 
 // The window around the view, measuring with the screen's real fonts, its client one sheet.
 class SheetHost : public IEditViewHost {
