@@ -299,7 +299,7 @@ void CEditSigma::Serialize(CArchive& ar)
     const LOGFONTA font = ReadArchivedLogFont(ar);
     int32_t shift = 0;
     ar >> shift;
-    CheckStreamedValues(ar, {shift});
+    shift = StreamedMeasure(shift);  // set when the glyph is measured
     CEditMathChar::Serialize(ar);
     m_glyphFont = font;
     m_glyphShift = shift;

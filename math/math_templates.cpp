@@ -461,10 +461,10 @@ void CEditBigOperatorTemplate::SerializeBigOperator(CArchive& ar, std::initializ
     std::vector<int32_t> values;
     auto readFields = [&](std::initializer_list<int32_t*> fields) {
         for (size_t i = 0; i < fields.size(); ++i) {
+            // The stretched widths, the glyph's shift and the inner width are measures.
             int32_t value = 0;
             ar >> value;
-            CheckStreamedValues(ar, {value});
-            values.push_back(value);
+            values.push_back(StreamedMeasure(value));
         }
     };
     readFields(before);

@@ -304,17 +304,28 @@ void ReadLogFontBlock(CArchive& ar, LOGFONTA& font)
     CheckStreamedValues(ar, {font.lfHeight, font.lfWidth});
 }
 
-// A layout record as the last layout left it: a node that is not dirty is drawn with it without
-// being measured again, so its extent lies within a metre and its places within the pages of the
-// largest paper.
-void CheckStreamedLayout(CArchive& ar, const CEditProperties& l, const LAYOUT_SPARE_FIELDS& spare)
+// A layout record as the last layout left it. Its font and spare ints are the node's and must lie
+// within their bounds; its extent and places are measures, which every node read takes again
+// before it is laid out (it reads dirty): false where they lie past a metre or the largest paper's
+// pages, as a formula measured wider than a metre does, and the caller forgets them.
+bool StreamedLayoutWithin(CArchive& ar, const CEditProperties& l, const LAYOUT_SPARE_FIELDS& spare)
 {
-    CheckStreamedValues(ar, {l.m_width, l.m_height, l.m_ascent, l.m_axis, spare.extra[0], spare.extra[1],
-                             l.m_lf->lfHeight, l.m_lf->lfWidth});
-    CheckStreamedValues(ar, {l.m_rcLayout.left, l.m_rcLayout.top, l.m_rcLayout.right, l.m_rcLayout.bottom,
-                             l.m_ptText.x, l.m_ptText.y, l.m_rcHit.left, l.m_rcHit.top, l.m_rcHit.right,
-                             l.m_rcHit.bottom, l.m_lineIndex, l.m_indexInLine, l.m_boxIndex, l.m_page},
-                        kMaxStreamedPosition);
+    CheckStreamedValues(ar, {spare.extra[0], spare.extra[1], l.m_lf->lfHeight, l.m_lf->lfWidth});
+    return StreamedValuesWithin({l.m_width, l.m_height, l.m_ascent, l.m_axis}) &&
+           StreamedValuesWithin({l.m_rcLayout.left, l.m_rcLayout.top, l.m_rcLayout.right, l.m_rcLayout.bottom,
+                                 l.m_ptText.x, l.m_ptText.y, l.m_rcHit.left, l.m_rcHit.top, l.m_rcHit.right,
+                                 l.m_rcHit.bottom, l.m_lineIndex, l.m_indexInLine, l.m_boxIndex, l.m_page},
+                                kMaxStreamedPosition);
+}
+
+void ForgetStreamedLayout(CEditProperties& l)
+{
+    l.m_width = l.m_height = l.m_ascent = l.m_axis = 0;
+    l.m_rcLayout = RECT{};
+    l.m_ptText = POINT{};
+    l.m_rcHit = RECT{};
+    l.m_lineIndex = l.m_indexInLine = l.m_boxIndex = 0;
+    l.m_page = 1;
 }
 
 // The fields of the node part, read into one place before any is applied.
@@ -365,7 +376,8 @@ void ReadNodeFields(CArchive& ar, NODE_FIELDS& f)
     ar >> f.labelSize;
     f.label.Serialize(ar);
     ar >> f.leftOverhang >> f.rightOverhang;
-    CheckStreamedLayout(ar, f.layout, f.spare);
+    if (!StreamedLayoutWithin(ar, f.layout, f.spare))
+        ForgetStreamedLayout(f.layout);
     CheckStreamedValues(ar, {f.font.m_fontSize, f.border.m_borderWidth, f.border.m_beforeWidth, f.border.m_afterWidth,
                              f.dimension.m_areaWidth, f.dimension.m_areaHeight, f.character.m_letterSpacing,
                              f.character.m_underlineWidth, f.character.m_lineThroughWidth, f.labelSize,
@@ -610,6 +622,9 @@ void CEditContainer::Serialize(CArchive& ar)
         ar.ThrowException(CArchiveException::genericException);
     std::vector<std::unique_ptr<CEditBox>> boxes;
     boxes.reserve(static_cast<size_t>(boxCount));
+    // Lines are measures: where one lies past its bounds, the container reads without boxes and
+    // splits its lines anew when measured.
+    bool linesWithin = true;
     for (int32_t b = 0; b < boxCount; ++b) {
         const DWORD lineCount = ar.ReadCount();
         ar.CheckAvailable(uint64_t(lineCount) * kEditLineImageSize);
@@ -620,16 +635,20 @@ void CEditContainer::Serialize(CArchive& ar)
             EDIT_LINE record;
             if (!EditLineFromImage(image, record))
                 ar.ThrowException(CArchiveException::genericException);
-            CheckStreamedLayout(ar, record, LAYOUT_SPARE_FIELDS{{record.m_extra[0], record.m_extra[1]}, record.m_tm2});
-            CheckStreamedValues(ar, {record.m_aboveAxis, record.m_belowAxis, record.m_descent, record.m_indent,
-                                     record.m_slack, record.m_maxFontSize});
-            CheckStreamedValues(ar, {record.m_first, record.m_last, record.m_count, record.m_textCount,
-                                     record.m_spaces},
-                                kMaxStreamedPosition);
+            linesWithin =
+                StreamedLayoutWithin(ar, record, LAYOUT_SPARE_FIELDS{{record.m_extra[0], record.m_extra[1]}, record.m_tm2}) &&
+                StreamedValuesWithin({record.m_aboveAxis, record.m_belowAxis, record.m_descent, record.m_indent,
+                                      record.m_slack, record.m_maxFontSize}) &&
+                StreamedValuesWithin({record.m_first, record.m_last, record.m_count, record.m_textCount,
+                                      record.m_spaces},
+                                     kMaxStreamedPosition) &&
+                linesWithin;
             box->SetLineAtGrow(static_cast<int>(i), record);
         }
         boxes.push_back(std::move(box));
     }
+    if (!linesWithin)
+        boxes.clear();
     CEditNode::Serialize(ar);
     m_marginLeft = margins[0];
     m_marginTop = margins[1];
@@ -665,13 +684,19 @@ void RegisterNodeClasses(CRuntimeClassRegistry& registry, NODE_PROGRAM program)
 // ---------------------------------------------------------------------------------------------
 // Bounds
 
+bool StreamedValuesWithin(std::initializer_list<int32_t> values, int32_t bound)
+{
+    return std::all_of(values.begin(), values.end(),
+                       [bound](int32_t value) { return value >= -bound && value <= bound; });
+}
+
 void CheckStreamedValues(CArchive& ar, std::initializer_list<int32_t> values, int32_t bound)
 {
-    for (const int32_t value : values) {
-        if (value < -bound || value > bound)
-            ar.ThrowException(CArchiveException::genericException);
-    }
+    if (!StreamedValuesWithin(values, bound))
+        ar.ThrowException(CArchiveException::genericException);
 }
+
+int32_t StreamedMeasure(int32_t value) { return StreamedValuesWithin({value}) ? value : 0; }
 
 void CheckStreamedTexts(CArchive& ar, const CEditNode& node)
 {

@@ -63,11 +63,17 @@ void ReadFaceBytes(CArchive& ar, char (&face)[LF_FACESIZE]);
 // overhang, a line width or spacing, a template's gap or shift) lies within a metre either way,
 // as no paper is larger; a place of the last layout, an index or a count within the pages of the
 // largest paper. Beyond them the layout's arithmetic would overflow, so a stream holding one is
-// malformed.
+// malformed; a measure the last layout left is forgotten instead, as the node measures again.
 inline constexpr int32_t kMaxStreamedSize = 100000;
 inline constexpr int32_t kMaxStreamedPosition = 1 << 28;
+// Whether every value lies within ±bound.
+bool StreamedValuesWithin(std::initializer_list<int32_t> values, int32_t bound = kMaxStreamedSize);
 // Raises genericException unless every value lies within ±bound.
 void CheckStreamedValues(CArchive& ar, std::initializer_list<int32_t> values, int32_t bound = kMaxStreamedSize);
+// A measure the last layout left, as read: the value within a metre, else 0. Every node read is
+// measured again before it is laid out, so one measured past a metre (a formula at a wide letter
+// spacing) reads back with the measure forgotten, not refused.
+int32_t StreamedMeasure(int32_t value);
 // Raises genericException unless every text of the node's own that a print file takes (its text,
 // faces, label text, a kept picture's name) is XML text. Node lists are checked whole when read;
 // the marks and glyphs a formula template holds beside its children are checked as they are read.

@@ -334,7 +334,8 @@ TEST(StrokingRoutines, TheOverAndUnderTableStrokesItsOwnArrows)
 
 // A node list from the clipboard is read whole or refused: a control character in a mark a
 // template holds beside its slots would make the paper unsavable, and a size beyond a metre or a
-// matrix of absurd rows × columns would overflow the formula's layout.
+// matrix of absurd rows × columns would overflow the formula's layout; a measure the last layout
+// left is forgotten instead, as the formula measures again.
 TEST(FormulaStreams, ListsWithUnsavableMarksOrAbsurdSizesAreRefused)
 {
     RegisterFormulaFamily();
@@ -363,8 +364,9 @@ TEST(FormulaStreams, ListsWithUnsavableMarksOrAbsurdSizesAreRefused)
          [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { n.m_lf.Edit()->lfHeight = -2000000000; }); }, false},
         {"a glyph font height near the int range",
          [&] { return template_(new CEditSigmaSub(), [](CEditSigmaSub& n) { n.m_glyphFont.lfHeight = 2000000000; }); }, false},
+        // A measure, which the template takes again: forgotten, not refused.
         {"a summation's inner width near the int range",
-         [&] { return template_(new CEditSigmaUnder(), [](CEditSigmaUnder& n) { n.m_innerWidth = 2000000000; }); }, false},
+         [&] { return template_(new CEditSigmaUnder(), [](CEditSigmaUnder& n) { n.m_innerWidth = 2000000000; }); }, true},
         {"a fenced group's extra height near the int range",
          [&] { return template_(new CEditFenced(), [](CEditFenced& n) { n.m_extraHeight = -2000000000; }); }, false},
         {"a matrix of 65536 × 65536 cells",

@@ -384,6 +384,41 @@ TEST_F(NodeArchiveTest, StoredMetricsAreReadPastAndTheNodeIsMeasuredAgain)
     EXPECT_EQ(lineBreak->m_dirty, 1);
 }
 
+// A paragraph measured past a metre (a long formula at a wide letter spacing) is the teacher's:
+// copied and read back, it keeps its text and forgets the measure, which it takes again; a font
+// past a metre is no paper's and is still refused.
+TEST_F(NodeArchiveTest, AMeasurePastAMetreIsForgottenAndTheParagraphReadBack)
+{
+    const auto measuredWide = [](CEditSentence& paragraph) {
+        paragraph.AppendChild(new CEditChar(u'a'));
+        paragraph.m_width = 250000;
+        paragraph.m_rcLayout = RECT{0, 0, 250000, 400};
+        auto box = std::make_unique<CEditBox>();
+        EDIT_LINE line;
+        line.m_width = 250000;
+        line.m_count = 1;
+        box->SetLineAtGrow(0, line);
+        paragraph.SetBoxAtGrow(0, std::move(box));
+    };
+    CEditSentence wide;
+    measuredWide(wide);
+    const auto nodes = NodeListFromBytes(ListBytes({&wide}), &ProblemEditorClasses());
+    ASSERT_EQ(nodes.size(), 1u);
+    const auto* paragraph = dynamic_cast<const CEditSentence*>(nodes[0].get());
+    ASSERT_NE(paragraph, nullptr);
+    ASSERT_EQ(paragraph->GetChildCount(), 1);
+    EXPECT_EQ(paragraph->GetEditChild(0)->GetText(), u"a");
+    EXPECT_EQ(paragraph->m_width, 0);
+    EXPECT_EQ(paragraph->m_rcLayout.right, 0);
+    EXPECT_EQ(paragraph->GetBoxCount(), 0);
+    EXPECT_EQ(paragraph->m_dirty, 1);
+
+    CEditSentence tall;
+    measuredWide(tall);
+    tall.m_lf.Edit()->lfHeight = -250000;
+    EXPECT_THROW(NodeListFromBytes(ListBytes({&tall}), &ProblemEditorClasses()), CArchiveException);
+}
+
 TEST_F(NodeArchiveTest, EveryClassComesBackAsItsOwnClassWithItsFields)
 {
     std::unique_ptr<CEditMonno> monno(MakeNode(new CEditMonno(11, 0), u"x"));

@@ -1321,6 +1321,19 @@ TEST(CommandRunReplays, AnAnswerPutBackAfterItsQuestionTextHangsUnderTheIndentTh
     )");
 }
 
+// A Σ holding a pasted line, at a letter spacing of 5 mm, is measured wider than a metre: the node
+// archive refused such a measure, so the paper could not be copied (nor the formula pasted).
+TEST(CommandRunReplays, AFormulaMeasuredWiderThanAMetreCopiesWithItsMeasureForgotten)
+{
+    ExpectTheReplayKeepsTheRules("samples/sample_paper.xml", R"(
+        paste-over line
+        command 210 answer 842  # 数式テンプレート
+        command 57637 answer 891  # 貼り付け
+        command 57637 answer 238  # 貼り付け
+        spacing-across 3 char 500
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
