@@ -103,13 +103,17 @@ void CEditKaiPage::Fill(int vertical)
 
 void CEditKaiPage::Measure(CDC* dc, CDisplayMap* map, LAYOUT_CONTEXT* context)
 {
-    ClearMeasure();
-    if (m_hidden != 0)
+    // Measured anew as a paragraph, which keeps its line break's measure where its inputs did not
+    // change: the walk of the idle turns, which measures without a device, counts on that.
+    if (m_hidden != 0) {
+        ClearMeasure();
         return;
+    }
     for (int i = 0; i + 1 < GetChildCount(); ++i) {
         if (CEditNode* child = GetEditChild(i); child != nullptr && child->m_hidden != 2) {
             child->m_hidden = 2;
             child->m_dirty = 1;
+            ClearMeasure();  // a child hidden here: its lines are split anew
         }
     }
     CEditSentence::Measure(dc, map, context);

@@ -1334,6 +1334,23 @@ TEST(CommandRunReplays, AFormulaMeasuredWiderThanAMetreCopiesWithItsMeasureForgo
     )");
 }
 
+// A page break measured again by the walk of the idle turns, which measures without a device,
+// forgot its boxes first and so its line break's measure: its line break measured 0 high, the
+// block 0.63 mm shorter than from nothing.
+TEST(CommandRunReplays, APageBreakTheIdleWalkMeasuresKeepsItsLineBreaksHeight)
+{
+    ExpectTheReplayKeepsTheRules("tests/data/printfile/crafted/points_label_in_a_later_part.xml", R"(
+        command 32904 answer 536  # 改ページ
+        undo-redo-all
+        command 32904 answer 32  # 改ページ
+        key Left
+        command 32896 answer 281  # 問題を後に
+        edit-name-field 0
+        key Left
+        type "="
+    )");
+}
+
 TEST(CommandRuns, EveryStepReadsBackFromItsReplayLine)
 {
     std::vector<STEP> steps = SeededSteps(7, 600, kRunnerClient);
