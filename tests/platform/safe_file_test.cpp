@@ -1595,6 +1595,22 @@ TEST(FileReplacementGroup, ASaveInTheSameSecondOnTheSameInodeIsFoundByWhatTheFil
     }
 }
 
+namespace {
+
+// Steps under which each file's status gives an inode of its own, taken from its path, and one
+// modification time for all.
+FILE_REPLACEMENT_STEPS StepsWithFixedStatus()
+{
+    FILE_REPLACEMENT_STEPS steps;
+    steps.status = [](const std::string& path, FILE_STATUS& status) {
+        status.inode = std::hash<std::string>()(path);
+        status.modifiedSeconds = 1600000000;
+        status.modifiedNanoseconds = 0;
+    };
+    return steps;
+}
+
+}  // namespace
 
 // On a file system whose times and inodes tell no save from another, a save's stamps of the files
 // it wrote take the digest of the bytes as they reached the files, written in pieces, and read
@@ -1611,12 +1627,7 @@ TEST(FileReplacementGroup, ASavesStampsTakeWhatItWroteAndReadNothingBack)
                            WAY{"the main file replaced under the hold", SaveMainFileInPlace, 1}}) {
         SCOPED_TRACE(way.name);
         std::vector<std::string> reads;
-        FILE_REPLACEMENT_STEPS steps;
-        steps.status = [](const std::string& path, FILE_STATUS& status) {
-            status.inode = std::hash<std::string>()(path);
-            status.modifiedSeconds = 1600000000;
-            status.modifiedNanoseconds = 0;
-        };
+        FILE_REPLACEMENT_STEPS steps = StepsWithFixedStatus();
         steps.read = [&](const std::string& path) { reads.push_back(path); };
         const StepsScope scope(steps);
         const FileWriteStep formerWrite = SetFileWriteStep([](int fd, std::string_view bytes) -> long {
@@ -1692,12 +1703,7 @@ TEST(FileReplacementGroup, AnOpensStampsTakeTheDigestOfTheBytesItsReadersRead)
     for (const READER& reader : readers) {
         SCOPED_TRACE(reader.name);
         std::vector<std::string> reads;
-        FILE_REPLACEMENT_STEPS steps;
-        steps.status = [](const std::string& path, FILE_STATUS& status) {
-            status.inode = std::hash<std::string>()(path);
-            status.modifiedSeconds = 1600000000;
-            status.modifiedNanoseconds = 0;
-        };
+        FILE_REPLACEMENT_STEPS steps = StepsWithFixedStatus();
         steps.read = [&](const std::string& path) { reads.push_back(std::filesystem::path(path).filename().string()); };
         const StepsScope scope(steps);
         XmlTempDir dir;
